@@ -1,0 +1,52 @@
+#include "platform/ByteString.h"
+
+#include <array>
+
+namespace kv {
+namespace {
+
+// Characters of the bytes 0x80-0x9F; the rest of the page equals Latin-1. The undefined
+// bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D keep their own codes.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
+char16_t ByteToChar(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return kHigh[byte - 0x80];
+    return byte;
+}
+
+unsigned char CharToByte(char16_t ch)
+{
+    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF))
+        return static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < kHigh.size(); ++i)
+        if (kHigh[i] == ch)
+            return static_cast<unsigned char>(0x80 + i);
+    return '?';
+}
+
+QString BytesToText(std::string_view bytes)
+{
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(ByteToChar(static_cast<unsigned char>(bytes[i])));
+    return text;
+}
+
+ByteString TextToBytes(const QString& text)
+{
+    ByteString bytes(static_cast<std::size_t>(text.size()), '\0');
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(CharToByte(in[i].unicode()));
+    return bytes;
+}
+
+} // namespace kv

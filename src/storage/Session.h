@@ -1,0 +1,16 @@
+#pragma once
+// The storage core's program-wide state, gathered in one place. Later parts of the core add
+// the logged-in user, the settings and the passphrase state here.
+#include <QString>
+
+namespace kv {
+
+struct StorageSession {
+    QString DbPath;            // full path of the open database file
+    bool DatabaseOpen = false; // whether a database is open
+};
+
+// The one session of the running program.
+StorageSession& Session();
+
+} // namespace kv

@@ -1,0 +1,1 @@
+// The compiled text tables: messages, form texts and tips of the day.

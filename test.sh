@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds Kelvane with its tests and runs every test.
+#   ./test.sh             the normal build
+#   ./test.sh --sanitize  the same under AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")"
+build=build/test
+extra=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build/sanitize
+  extra=(-DKELVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp"
+else
+  extra=(-DCMAKE_BUILD_TYPE=Debug)
+fi
+tools/deps.sh
+cmake -S . -B "$build" -G Ninja "${extra[@]}"
+cmake --build "$build" -j "$(nproc)"
+cd "$build"
+ctest -j "$(nproc)" --output-on-failure --timeout 600

@@ -1,0 +1,55 @@
+#include "support/TestSupport.h"
+
+#include <cctype>
+#include <stdexcept>
+
+namespace kvtest {
+
+TempFolder::TempFolder() = default;
+
+QString TempFolder::file(const QString& name) const { return dir_.filePath(name); }
+
+std::string TempFolder::fileUtf8(const QString& name) const { return file(name).toStdString(); }
+
+std::string Hex(const std::string& hex)
+{
+    std::string out;
+    int high = -1;
+    for (char c : hex) {
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            throw std::invalid_argument("bad hex digit");
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<char>(high * 16 + v));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        throw std::invalid_argument("odd hex length");
+    return out;
+}
+
+std::string ToHex(const std::string& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty())
+            out.push_back(' ');
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+} // namespace kvtest
