@@ -4,7 +4,10 @@
 
 namespace kv {
 
-QString EnabledSections() { return QStringLiteral(KELVANE_ENABLED_SECTIONS); }
+QString EnabledSections()
+{
+    return QStringLiteral(KELVANE_ENABLED_SECTIONS);
+}
 
 std::vector<int> EnabledSectionCodes()
 {

@@ -7,9 +7,15 @@ namespace kvtest {
 
 TempFolder::TempFolder() = default;
 
-QString TempFolder::file(const QString& name) const { return dir_.filePath(name); }
+QString TempFolder::file(const QString& name) const
+{
+    return dir_.filePath(name);
+}
 
-std::string TempFolder::fileUtf8(const QString& name) const { return file(name).toStdString(); }
+std::string TempFolder::fileUtf8(const QString& name) const
+{
+    return file(name).toStdString();
+}
 
 std::string Hex(const std::string& hex)
 {

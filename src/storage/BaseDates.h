@@ -1,0 +1,19 @@
+#pragma once
+// The fixed origins of every masked date count the program stores. They are part of the file
+// format: change them and every stored count moves. 1992-01-01 lies near the middle of the
+// dates the program accepts (1907-07-03 to 2076-03-31), so every accepted day has a day number
+// within +-32767 from it, which the 16-bit day columns need.
+#include <QDate>
+
+namespace kv {
+
+// Origin of minute counts (payload tag 25, appointment times) and of the diary's day numbers.
+inline const QDate MinuteBaseDate{1992, 1, 1};
+// Origin of the day-number index columns of appointments, tasks and budget transactions.
+inline const QDate DayColumnBaseDate{1992, 1, 1};
+
+// The earliest and latest dates the calendar and the date pickers accept.
+inline const QDate CalendarMinDate{1907, 7, 3};
+inline const QDate CalendarMaxDate{2076, 3, 31};
+
+} // namespace kv
