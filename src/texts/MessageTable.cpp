@@ -1,0 +1,7 @@
+#include "texts/MessageTable.h"
+
+namespace kv {
+
+QString GetMessageText(int) { return QString(); }
+
+} // namespace kv

@@ -1,1 +1,0 @@
-// The compiled text tables: messages, form texts and tips of the day.
