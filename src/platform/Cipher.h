@@ -36,8 +36,8 @@ void SHA1_BytesHash(void* output, const void* input, std::size_t length);
                              int keyBits, int blockBits, CipherDirection direction);
 
 // AES-256 in CBC mode over exactly `length` bytes (a multiple of 16), no padding added or
-// removed; key 32 bytes, IV 16 bytes and not changed. False, with nothing written, for a length
-// that is not a multiple of 16 or a failure inside the library.
+// removed; key 32 bytes, IV 16 bytes and not changed. False for a length that is not a
+// multiple of 16 (nothing written) or a failure inside the library (the output is unusable).
 [[nodiscard]] bool AES_BytesMode(void* output, const void* input, std::size_t length,
                                  const void* key, CipherDirection direction, const void* iv);
 
