@@ -1,8 +1,10 @@
 // kelvane-bench: prints speed figures as ratios against floors measured in the same run.
+#include "BackupBench.h"
+
 #include <cstdio>
 
-int main()
+int main(int argc, char** argv)
 {
     std::printf("kelvane-bench\n");
-    return 0;
+    return kvbench::RunBackupBench(argc, argv);
 }

@@ -1,0 +1,515 @@
+#include "shell/CompressedBackup.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <zlib.h>
+
+using namespace kv;
+using kvtest::Hex;
+using kvtest::TempFolder;
+using kvtest::ToHex;
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+void WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+std::string ReadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    const QByteArray all = file.readAll();
+    return std::string(all.constData(), static_cast<std::size_t>(all.size()));
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+std::string Random(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string out(n, '\0');
+    for (auto& c : out)
+        c = static_cast<char>(gen() & 0xFF);
+    return out;
+}
+
+// Database-like: 4 KiB pages, some random (encrypted rows), some repetitive (free pages,
+// indexes with similar keys).
+std::string PageMix(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string out;
+    out.reserve(n);
+    while (out.size() < n) {
+        const std::size_t page = std::min<std::size_t>(4096, n - out.size());
+        if (gen() % 3 == 0) {
+            for (std::size_t i = 0; i < page; ++i)
+                out.push_back(static_cast<char>(gen() & 0xFF));
+        } else {
+            const unsigned fill = gen() % 7;
+            for (std::size_t i = 0; i < page; ++i)
+                out.push_back(static_cast<char>(i % 64 < 8 ? (i * 31 + fill) & 0xFF : fill));
+        }
+    }
+    return out;
+}
+
+std::string Compressible(std::size_t n)
+{
+    std::string out;
+    out.reserve(n);
+    for (std::size_t i = 0; out.size() < n; ++i)
+        out += "Row " + std::to_string(i % 5000) + ": budget;debit;groceries;\n";
+    out.resize(n);
+    return out;
+}
+
+std::string ZlibCompress(const std::string& data)
+{
+    uLongf length = compressBound(static_cast<uLong>(data.size()));
+    std::string out(length, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &length,
+                       reinterpret_cast<const Bytef*>(data.data()),
+                       static_cast<uLong>(data.size())),
+              Z_OK);
+    out.resize(length);
+    return out;
+}
+
+std::string Le32(std::uint32_t v)
+{
+    std::string out;
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xFF));
+    return out;
+}
+
+// A backup assembled by hand, so that every field can be made wrong on its own.
+std::string Craft(const std::string& stream, const std::string& path, std::uint32_t size,
+                  int lengthByte = -1, char marker = 3)
+{
+    return stream + path + static_cast<char>(lengthByte < 0 ? path.size() : lengthByte) + marker +
+           Le32(size);
+}
+
+class CompressedBackupTest : public ::testing::Test {
+protected:
+    TempFolder tmp;
+
+    // Writes data as a source file and compresses it; the backup's path.
+    QString Backup(const std::string& data, const QString& name = QStringLiteral("mydata.kvn"))
+    {
+        const QString source = tmp.file(name);
+        WriteFile(source, data);
+        const QString backup = tmp.file(name + QStringLiteral(".kvz"));
+        const BackupResult result = CompressFile(source, backup);
+        EXPECT_TRUE(result.ok()) << int(result.error);
+        return backup;
+    }
+};
+
+} // namespace
+
+TEST_F(CompressedBackupTest, OneByteFileLayoutByteForByte)
+{
+    const QString source = tmp.file("a.kvn");
+    WriteFile(source, "x");
+    const QString backup = tmp.file("a.kvz");
+    const BackupResult result = CompressFile(source, backup);
+    ASSERT_TRUE(result.ok());
+
+    const std::string path = source.toStdString();
+    const std::string expected =
+        ZlibCompress("x") + path + char(path.size()) + '\x03' + Hex("01 00 00 00");
+    EXPECT_EQ(ToHex(ReadFile(backup)), ToHex(expected));
+    EXPECT_EQ(result.bytes, static_cast<qint64>(expected.size()));
+    EXPECT_EQ(result.message, 0);
+}
+
+TEST_F(CompressedBackupTest, PathOf255BytesIsStoredAnd256Refused)
+{
+    const qsizetype folderLength = tmp.path().size() + 1;
+    const QString name255 = QString(255 - folderLength - 4, QLatin1Char('n')) + ".kvn";
+    const QString source = tmp.file(name255);
+    ASSERT_EQ(source.size(), 255);
+    WriteFile(source, PageMix(10000, 1));
+
+    const QString backup = tmp.file("long.kvz");
+    ASSERT_TRUE(CompressFile(source, backup).ok());
+    const std::string bytes = ReadFile(backup);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 6]), 255);
+    EXPECT_EQ(bytes.substr(bytes.size() - 261, 255), source.toStdString());
+
+    const BackupResult expanded = ExpandFile(backup, tmp.file("out.kvr"));
+    ASSERT_TRUE(expanded.ok());
+    EXPECT_EQ(expanded.backup.storedPath, source);
+    EXPECT_EQ(ReadFile(tmp.file("out.kvr")), PageMix(10000, 1));
+
+    const QString source256 = tmp.file("n" + name255);
+    WriteFile(source256, "data");
+    const BackupResult refused = CompressFile(source256, tmp.file("long256.kvz"));
+    EXPECT_EQ(refused.error, BackupError::PathNotStorable);
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("long256.kvz")));
+}
+
+TEST_F(CompressedBackupTest, PathIsStoredInWindows1252AndRefusedOutsideIt)
+{
+    const QString source = tmp.file(QString::fromUtf8("caf\u00e9\u20ac.kvn"));
+    WriteFile(source, "budget");
+    const QString backup = tmp.file("cafe.kvz");
+    ASSERT_TRUE(CompressFile(source, backup).ok());
+    const std::string bytes = ReadFile(backup);
+    const std::string name = bytes.substr(bytes.size() - 6 - 9, 9);
+    EXPECT_EQ(ToHex(name), ToHex("caf\xE9\x80.kvn"));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 6]), source.size());
+    const BackupResult trailer = ReadBackupTrailer(backup);
+    ASSERT_TRUE(trailer.ok());
+    EXPECT_EQ(trailer.backup.storedPath, source);
+
+    // Characters with no Windows-1252 byte could not come back from the trailer.
+    for (const QString& name :
+         {QString::fromUtf8("\u6570\u636e.kvn"), QString::fromUtf8("\u0100.kvn"),
+          QString::fromUtf8("\U0001F600.kvn")}) {
+        const QString other = tmp.file(name);
+        WriteFile(other, "budget");
+        const QStringList before = Entries(tmp.path());
+        const BackupResult refused = CompressFile(other, tmp.file("x.kvz"));
+        EXPECT_EQ(refused.error, BackupError::PathNotStorable) << name.toStdString();
+        EXPECT_EQ(refused.message, 0);
+        EXPECT_EQ(Entries(tmp.path()), before);
+    }
+}
+
+// Fed chunk by chunk, the stream must be the very bytes of one compress() call; sizes straddle
+// the chunk boundary and deflate's 32 KiB window.
+TEST_F(CompressedBackupTest, StreamEqualsCompressAndRoundTrips)
+{
+    struct Case {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"1 byte", "\x03"},
+        {"100 bytes", Random(100, 2)},
+        {"window+1", PageMix(32 * 1024 + 1, 3)},
+        {"chunk-1", PageMix(kChunk - 1, 4)},
+        {"chunk", Random(kChunk, 5)},
+        {"chunk+1", PageMix(kChunk + 1, 6)},
+        {"3 chunks+17", Compressible(3 * kChunk + 17)},
+        {"1 MiB random", Random(1024 * 1024, 7)},
+        {"5 MiB compressible", Compressible(5 * 1024 * 1024)},
+        {"3 MiB pages", PageMix(3 * 1024 * 1024, 8)},
+        {"8 MiB zeros, near deflate's best ratio", std::string(8 * 1024 * 1024, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString source = tmp.file("db.kvn");
+        const QString backup = tmp.file("db.kvz");
+        const QString output = tmp.file("db.kvr");
+        QFile::remove(backup);
+        WriteFile(source, c.data);
+
+        const BackupResult compressed = CompressFile(source, backup);
+        ASSERT_TRUE(compressed.ok()) << int(compressed.error);
+        const std::string bytes = ReadFile(backup);
+        ASSERT_EQ(compressed.bytes, static_cast<qint64>(bytes.size()));
+        const std::string reference = ZlibCompress(c.data);
+        const std::size_t trailer = static_cast<std::size_t>(source.toStdString().size()) + 6;
+        ASSERT_EQ(bytes.size(), reference.size() + trailer);
+        EXPECT_TRUE(bytes.compare(0, reference.size(), reference) == 0);
+        EXPECT_EQ(bytes.substr(bytes.size() - 4), Le32(static_cast<std::uint32_t>(c.data.size())));
+
+        const BackupResult expanded = ExpandFile(backup, output);
+        ASSERT_TRUE(expanded.ok()) << int(expanded.error);
+        EXPECT_EQ(expanded.bytes, static_cast<qint64>(c.data.size()));
+        EXPECT_EQ(expanded.backup.streamSize, static_cast<qint64>(reference.size()));
+        EXPECT_TRUE(ReadFile(output) == c.data);
+    }
+    EXPECT_EQ(Entries(tmp.path()), QStringList({"db.kvn", "db.kvr", "db.kvz"}));
+}
+
+TEST_F(CompressedBackupTest, AnyZlibToolExpandsTheFirstCBytes)
+{
+    QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    ASSERT_FALSE(python.isEmpty()) << "python3 is needed for this test";
+
+    for (const std::string& data : {std::string("z"), PageMix(700 * 1024, 9)}) {
+        const QString backup = Backup(data);
+        const BackupResult trailer = ReadBackupTrailer(backup);
+        ASSERT_TRUE(trailer.ok());
+        QProcess proc;
+        proc.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import zlib,sys\n"
+                                           "d=open(sys.argv[1],'rb').read()[:int(sys.argv[2])]\n"
+                                           "sys.stdout.buffer.write(zlib.decompress(d))"),
+                            backup, QString::number(trailer.backup.streamSize)});
+        ASSERT_TRUE(proc.waitForFinished(60000));
+        ASSERT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().toStdString();
+        const QByteArray out = proc.readAllStandardOutput();
+        EXPECT_TRUE(std::string(out.constData(), static_cast<std::size_t>(out.size())) == data);
+        QFile::remove(backup);
+    }
+}
+
+TEST_F(CompressedBackupTest, CompressRefusals)
+{
+    const QString empty = tmp.file("empty.kvn");
+    WriteFile(empty, "");
+    const QString data = tmp.file("data.kvn");
+    WriteFile(data, "some bytes");
+    const QString existing = tmp.file("existing.kvz");
+    WriteFile(existing, "older backup");
+
+    struct Case {
+        const char* what;
+        QString source;
+        QString destination;
+        BackupError error;
+        int message;
+    } cases[] = {
+        {"empty source", empty, tmp.file("e.kvz"), BackupError::EmptyFile, 133},
+        {"missing source", tmp.file("nope.kvn"), tmp.file("n.kvz"), BackupError::SourceUnreadable,
+         0},
+        {"source path ends in /", tmp.path() + "/", tmp.file("f.kvz"), BackupError::PathNotStorable,
+         0},
+        {"source is a folder", tmp.path(), tmp.file("g.kvz"), BackupError::SourceUnreadable, 0},
+        {"existing destination", data, existing, BackupError::DestinationExists, 0},
+        {"destination folder missing", data, tmp.file("no/such/folder/d.kvz"),
+         BackupError::DestinationUnwritable, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = Entries(tmp.path());
+        const BackupResult result = CompressFile(c.source, c.destination);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.bytes, 0);
+        EXPECT_EQ(Entries(tmp.path()), before);
+    }
+    EXPECT_EQ(ReadFile(existing), "older backup");
+}
+
+// A database may end with a 3 five bytes from its end; only an intact backup is refused as
+// already compressed.
+TEST_F(CompressedBackupTest, OnlyAnIntactBackupCountsAsAlreadyCompressed)
+{
+    const std::string looksLikeTrailer = PageMix(5000, 10) + Hex("05 03 10 00 00 00");
+    const QString database = tmp.file("db.kvn");
+    WriteFile(database, looksLikeTrailer);
+    ASSERT_TRUE(CompressFile(database, tmp.file("db.kvz")).ok());
+    ASSERT_TRUE(ExpandFile(tmp.file("db.kvz"), tmp.file("db.kvr")).ok());
+    EXPECT_TRUE(ReadFile(tmp.file("db.kvr")) == looksLikeTrailer);
+
+    const QStringList before = Entries(tmp.path());
+    const BackupResult again = CompressFile(tmp.file("db.kvz"), tmp.file("again.kvz"));
+    EXPECT_EQ(again.error, BackupError::AlreadyCompressed);
+    EXPECT_EQ(again.message, 130);
+    EXPECT_EQ(Entries(tmp.path()), before);
+
+    // A damaged backup is just data.
+    std::string damaged = ReadFile(tmp.file("db.kvz"));
+    damaged[10] = static_cast<char>(damaged[10] ^ 0x55);
+    WriteFile(tmp.file("damaged.kvz"), damaged);
+    EXPECT_TRUE(CompressFile(tmp.file("damaged.kvz"), tmp.file("damaged2.kvz")).ok());
+}
+
+TEST_F(CompressedBackupTest, BadBackupsAreRefusedAndNothingIsWritten)
+{
+    const std::string data = PageMix(20000, 11);
+    const std::string stream = ZlibCompress(data);
+    const std::string path = "C:\\Data\\mydata.kvn";
+    const auto size = static_cast<std::uint32_t>(data.size());
+    const std::string good = Craft(stream, path, size);
+    std::string flippedInside = good;
+    flippedInside[stream.size() / 2] = static_cast<char>(flippedInside[stream.size() / 2] ^ 1);
+    std::string flippedCheck = good;
+    flippedCheck[stream.size() - 1] = static_cast<char>(flippedCheck[stream.size() - 1] ^ 1);
+    std::string badMarker = good;
+    badMarker[good.size() - 5] = 4;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        BackupError error;
+    } cases[] = {
+        {"5 bytes", "\x78\x9C\x03\x00\x03", BackupError::NotABackup},
+        {"only a trailer", Craft("", "a", 1), BackupError::NotABackup},
+        {"foreign file", std::string("SQLite format 3") + std::string(1, '\0') + Random(3000, 12),
+         BackupError::NotABackup},
+        {"foreign file with a 3 in place", Random(3000, 13) + "abcd" + Hex("04 03 10 00 00 00"),
+         BackupError::DamagedStream},
+        {"marker wrong", badMarker, BackupError::NotABackup},
+        {"length byte zero", Craft(stream, path, size, 0), BackupError::NotABackup},
+        {"length longer than the file", Craft("", path, size, 255), BackupError::NotABackup},
+        {"truncated stream", Craft(stream.substr(0, stream.size() - 7), path, size),
+         BackupError::DamagedStream},
+        {"stream cut in half", Craft(stream.substr(0, stream.size() / 2), path, size),
+         BackupError::DamagedStream},
+        {"flipped byte in the stream", flippedInside, BackupError::DamagedStream},
+        {"flipped check value", flippedCheck, BackupError::DamagedStream},
+        {"garbage after the stream", Craft(stream + "junk", path, size),
+         BackupError::DamagedStream},
+        {"two streams", Craft(stream + stream, path, size), BackupError::DamagedStream},
+        {"size one too small", Craft(stream, path, size - 1), BackupError::DamagedStream},
+        {"size one too large", Craft(stream, path, size + 1), BackupError::DamagedStream},
+        {"size zero", Craft(stream, path, 0), BackupError::NotABackup},
+        {"size negative", Craft(stream, path, 0xFFFFFFFFu), BackupError::NotABackup},
+        {"size beyond any ratio", Craft(stream, path, 0x7FFFFFFFu), BackupError::NotABackup},
+        {"stored path ends in a separator", Craft(stream, "C:\\Data\\", size),
+         BackupError::NotABackup},
+        {"stored path ends in /", Craft(stream, "/home/u/", size), BackupError::NotABackup},
+        {"stored path is ..", Craft(stream, "..", size), BackupError::NotABackup},
+        {"stored path ends in ..", Craft(stream, "C:\\Data\\..", size), BackupError::NotABackup},
+        {"stored path ends in /.", Craft(stream, "/home/.", size), BackupError::NotABackup},
+        {"stored path with NUL", Craft(stream, std::string("ab\0c", 4), size),
+         BackupError::NotABackup},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString backup = tmp.file("bad.kvz");
+        WriteFile(backup, c.bytes);
+        const QStringList before = Entries(tmp.path());
+
+        const BackupResult result = ExpandFile(backup, tmp.file("out.kvr"));
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.message, 131);
+        EXPECT_EQ(result.bytes, 0);
+        EXPECT_EQ(Entries(tmp.path()), before);
+        EXPECT_EQ(ReadFile(backup), c.bytes);
+        if (c.error == BackupError::NotABackup) {
+            EXPECT_EQ(ReadBackupTrailer(backup).message, 131);
+        }
+    }
+
+    WriteFile(tmp.file("bad.kvz"), good);
+    EXPECT_TRUE(ExpandFile(tmp.file("bad.kvz"), tmp.file("out.kvr")).ok());
+    EXPECT_TRUE(ReadFile(tmp.file("out.kvr")) == data);
+}
+
+TEST_F(CompressedBackupTest, EmptyOrMissingBackup)
+{
+    WriteFile(tmp.file("empty.kvz"), "");
+    const BackupResult empty = ExpandFile(tmp.file("empty.kvz"), tmp.file("out.kvr"));
+    EXPECT_EQ(empty.error, BackupError::EmptyFile);
+    EXPECT_EQ(empty.message, 133);
+    const BackupResult missing = ExpandFile(tmp.file("missing.kvz"), tmp.file("out.kvr"));
+    EXPECT_EQ(missing.error, BackupError::SourceUnreadable);
+    EXPECT_EQ(missing.message, 131);
+    EXPECT_EQ(Entries(tmp.path()), QStringList({"empty.kvz"}));
+}
+
+// The stored path is information only: a crafted one cannot steer where the expansion writes.
+TEST_F(CompressedBackupTest, StoredPathNeverDecidesWhereOutputGoes)
+{
+    const std::string data = "payload";
+    const std::string path = "../../outside/evil.kvn";
+    WriteFile(tmp.file("crafted.kvz"), Craft(ZlibCompress(data), path, 7));
+    QDir().mkpath(tmp.file("inner/deeper"));
+
+    const BackupResult result = ExpandFile(tmp.file("crafted.kvz"), tmp.file("inner/deeper/x.kvr"));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.backup.storedPath, QString::fromStdString(path));
+    EXPECT_EQ(ExpandedFileName(result.backup.storedPath), QStringLiteral("evil.kvr"));
+    EXPECT_EQ(ReadFile(tmp.file("inner/deeper/x.kvr")), data);
+    EXPECT_EQ(Entries(tmp.path()), QStringList({"crafted.kvz", "inner"}));
+    EXPECT_EQ(Entries(tmp.file("inner/deeper")), QStringList({"x.kvr"}));
+}
+
+TEST_F(CompressedBackupTest, ExistingLongerOutputIsReplacedWholeOrNotAtAll)
+{
+    const std::string older = Random(100000, 14);
+    const QString output = tmp.file("mydata.kvr");
+    const QString backup = Backup("short database");
+
+    std::string damaged = ReadFile(backup);
+    damaged[5] = static_cast<char>(damaged[5] ^ 0x20);
+    WriteFile(tmp.file("damaged.kvz"), damaged);
+    WriteFile(output, older);
+    const QStringList before = Entries(tmp.path());
+    EXPECT_EQ(ExpandFile(tmp.file("damaged.kvz"), output).message, 131);
+    EXPECT_TRUE(ReadFile(output) == older);
+    EXPECT_EQ(Entries(tmp.path()), before);
+
+    ASSERT_TRUE(ExpandFile(backup, output).ok());
+    EXPECT_EQ(ReadFile(output), "short database");
+    EXPECT_EQ(Entries(tmp.path()), before);
+}
+
+TEST_F(CompressedBackupTest, ExpandNeverOverwritesTheBackupItself)
+{
+    const QString backup = Backup("database");
+    const std::string bytes = ReadFile(backup);
+    const BackupResult result = ExpandFile(backup, backup);
+    EXPECT_EQ(result.message, 131);
+    EXPECT_EQ(ReadFile(backup), bytes);
+
+    EXPECT_EQ(ExpandFile(backup, tmp.file("no/such/folder/x.kvr")).error,
+              BackupError::OutputUnwritable);
+}
+
+TEST(CompressedBackupNames, ExpandedFileName)
+{
+    const struct {
+        QString stored;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"C:\\Data\\mydata.kvn", QString("mydata.kvr")},
+        {"/home/u/mydata.kvn", QString("mydata.kvr")},
+        {"mydata.kvn", QString("mydata.kvr")},
+        {"a/b\\c.kvn", QString("c.kvr")},
+        {"a\\b/c.kvn", QString("c.kvr")},
+        {"my.home.kvn", QString("my.home.kvr")},
+        {"x", QString("r")},
+        {"../../evil.kvn", QString("evil.kvr")},
+        {"", std::nullopt},
+        {"/", std::nullopt},
+        {"C:\\Data\\", std::nullopt},
+        {".", std::nullopt},
+        {"..", std::nullopt},
+        {"a/..", std::nullopt},
+        {"a\\.", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandedFileName(c.stored), c.expected) << c.stored.toStdString();
+}
+
+TEST(CompressedBackupNames, TitleStampAndUniqueName)
+{
+    const QDateTime stamp(QDate(2007, 12, 8), QTime(15, 30, 45), Qt::UTC);
+    EXPECT_EQ(BackupTitle("C:\\Data\\my.home.kvn"), "my");
+    EXPECT_EQ(BackupTitle("/data/nodot"), "nodot");
+    EXPECT_EQ(BackupFileName("C:\\Data\\my.home.kvn", stamp), "my071208153045.kvz");
+    EXPECT_EQ(
+        BackupFileName("/srv/mydata.kvn", QDateTime(QDate(2031, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+        "mydata310102030405.kvz");
+
+    TempFolder tmp;
+    const QString db = "/srv/mydata.kvn";
+    EXPECT_EQ(UniqueBackupPath(tmp.path(), db, stamp), tmp.file("mydata071208153045.kvz"));
+    WriteFile(tmp.file("mydata071208153045.kvz"), "1");
+    EXPECT_EQ(UniqueBackupPath(tmp.path(), db, stamp), tmp.file("mydata071208153045.2.kvz"));
+    WriteFile(tmp.file("mydata071208153045.2.kvz"), "2");
+    EXPECT_EQ(UniqueBackupPath(tmp.path(), db, stamp), tmp.file("mydata071208153045.3.kvz"));
+}
