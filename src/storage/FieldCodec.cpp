@@ -136,16 +136,16 @@ void Discard(ByteString& plain)
     plain.clear();
 }
 
-// IV and ciphertext of [id] value 0x03 fill, written after `prefix` bytes of a new string whose
-// first `prefix` bytes the caller fills. The plain block is built inside the result and
-// encrypted in place, so it exists nowhere else.
-ByteString EncryptField(const FieldKey& key, std::size_t prefix, std::optional<std::int32_t> id,
+// IV and ciphertext of [id] value 0x03 fill (the id only when bound), written after `prefix`
+// bytes of a new string whose first `prefix` bytes the caller fills. The plain block is built
+// inside the result and encrypted in place, so it exists nowhere else.
+ByteString EncryptField(const FieldKey& key, std::size_t prefix, bool bound, std::int32_t id,
                         std::string_view value, const unsigned char* iv)
 {
     std::size_t blanks = 0;
-    if (!id && value.empty())
+    if (!bound && value.empty())
         blanks = static_cast<std::size_t>(RandomDraw() * kMaxBlanks);
-    const std::size_t plainLength = (id ? kIdLength : 0) + value.size() + blanks;
+    const std::size_t plainLength = (bound ? kIdLength : 0) + value.size() + blanks;
     const std::size_t fill = BlowfishBlock - (plainLength + 1) % BlowfishBlock;
     const std::size_t blockLength = plainLength + 1 + fill;
 
@@ -157,8 +157,8 @@ ByteString EncryptField(const FieldKey& key, std::size_t prefix, std::optional<s
         RNG_KeyGenerate(ivOut, FieldIvLength);
     unsigned char* block = ivOut + FieldIvLength;
     unsigned char* at = block;
-    if (id) {
-        WriteLittleEndian(at, *id);
+    if (bound) {
+        WriteLittleEndian(at, id);
         at += kIdLength;
     }
     if (!value.empty())
@@ -262,7 +262,7 @@ ByteString WithLastKey(int mode, std::string_view value, int* message)
     FieldKey key;
     std::memcpy(key.bytes, lastKey.bytes, FieldKeyLength);
     if (mode == FieldMode::EncryptLastKey)
-        return EncryptField(key, 0, std::nullopt, value, nullptr);
+        return EncryptField(key, 0, false, 0, value, nullptr);
     ByteString plain;
     DecryptField(key, value, plain);
     return plain;
@@ -315,8 +315,7 @@ ByteString EncryptFieldWithKeyIndex(std::int32_t recordId, bool bound, std::stri
     FieldKey key;
     if (!DeriveAndRemember(keyIndex, key))
         return {};
-    const std::optional<std::int32_t> id = bound ? std::optional(recordId) : std::nullopt;
-    ByteString result = EncryptField(key, 2, id, value, iv);
+    ByteString result = EncryptField(key, 2, bound, recordId, value, iv);
     if (!result.empty()) {
         result[0] = static_cast<char>(keyIndex >> 8);
         result[1] = static_cast<char>(keyIndex & 0xFF);
