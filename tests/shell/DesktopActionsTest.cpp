@@ -24,11 +24,13 @@ TEST(DesktopActionsTest, WebAddressesOpenOverHttpOnlyWhenChecked)
     ShellTestHooks hooks;
     EXPECT_TRUE(OpenWebAddress(QStringLiteral("www.example.com")));
     EXPECT_TRUE(OpenWebAddress(QStringLiteral(" WWW.Example.com/a/b ")));
+    EXPECT_TRUE(OpenWebAddress(QStringLiteral("www.my_site.example/x_y")));
     for (const char* hostile :
          {"javascript:alert(1)", "file:///etc/passwd", "http://evil.example", "www.example.com/",
           "www.example.com/a?b=c", "www.x.com\" & calc", "", "www.example.com:8080"})
         EXPECT_FALSE(OpenWebAddress(QString::fromUtf8(hostile))) << hostile;
-    EXPECT_EQ(Opened(hooks), (QStringList{"http://www.example.com", "http://www.example.com/a/b"}));
+    EXPECT_EQ(Opened(hooks), (QStringList{"http://www.example.com", "http://www.example.com/a/b",
+                                          "http://www.my_site.example/x_y"}));
     EXPECT_TRUE(hooks.messages.isEmpty());
 }
 
