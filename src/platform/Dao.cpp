@@ -188,11 +188,11 @@ std::int64_t InsertIntoOther(Connection& c, const std::shared_ptr<Connection>& s
     if (!other->HasTable(table))
         throw DaoError(DaoErr::TableNotFound, table);
 
-    const bool joined = c.Level() > 0;
-    if (joined)
+    // Inside a transaction the other file joins it, so that Rollback undoes the copy there
+    // too; the copy itself is all or nothing either way.
+    if (c.Level() > 0)
         c.Enlist(other);
-    else
-        other->Begin();
+    other->Begin();
     std::int64_t count = 0;
     try {
         Statement from = c.Prepare(jet::Translate(select));
@@ -200,8 +200,9 @@ std::int64_t InsertIntoOther(Connection& c, const std::shared_ptr<Connection>& s
         const int columns = from.ColumnCount();
         std::string names, marks;
         for (int k = 0; k < columns; ++k) {
-            names += (k ? "," : "") +
-                     jet::QuoteName(QString::fromUtf8(sqlite3_column_name(from.get(), k)));
+            if (k)
+                names += ',';
+            names += jet::QuoteName(QString::fromUtf8(sqlite3_column_name(from.get(), k)));
             marks += k ? ",?" : "?";
         }
         Statement into = other->Prepare("INSERT INTO " + jet::QuoteName(table) + " (" + names +
@@ -214,17 +215,13 @@ std::int64_t InsertIntoOther(Connection& c, const std::shared_ptr<Connection>& s
             ++count;
         }
     } catch (...) {
-        if (!joined) {
-            try {
-                other->Rollback();
-            } catch (const DaoError&) {
-            }
+        try {
+            other->Rollback();
+        } catch (const DaoError&) {
         }
-        // Inside a transaction the caller's Rollback undoes both files.
         throw;
     }
-    if (!joined)
-        other->Commit();
+    other->Commit();
     return count;
 }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cctype>
 #include <cstring>
 #include <openssl/rand.h>
 #include <random>
@@ -15,6 +16,8 @@ namespace {
 // another program is reported at once.
 constexpr int kBusyTimeoutMs = 1000;
 constexpr std::size_t kStatementCacheSize = 64;
+// Page cache per connection, in KiB: a file of 100,000 rows stays mostly in memory.
+constexpr int kPageCacheKiB = 16384;
 
 using RegistryKey = std::pair<QString, bool>; // canonical path, read-only connection
 std::map<RegistryKey, std::weak_ptr<Connection>>& Registry()
@@ -276,6 +279,9 @@ sqlite3* OpenRaw(const QString& path, bool readOnly)
 
 std::shared_ptr<Connection> Connection::Register(sqlite3* db, const QString& path, bool readOnly)
 {
+    // Only now: the pragma reads the schema, which for a locked file would wait once more.
+    const std::string cache = "PRAGMA cache_size=-" + std::to_string(kPageCacheKiB);
+    sqlite3_exec(db, cache.c_str(), nullptr, nullptr, nullptr);
     std::shared_ptr<Connection> conn(new Connection(db, path, readOnly));
     Registry()[{path, readOnly}] = conn;
     return conn;
@@ -359,13 +365,23 @@ Statement Connection::Prepare(const std::string& sql)
         Throw(rc);
     if (!stmt)
         throw DaoError(DaoErr::SyntaxError, QStringLiteral("empty statement"));
-    while (tail && *tail && (*tail == ' ' || *tail == ';' || *tail == '\n'))
+    while (tail && *tail && (std::isspace(static_cast<unsigned char>(*tail)) || *tail == ';'))
         ++tail;
     if (tail && *tail) {
         sqlite3_finalize(stmt);
         throw DaoError(DaoErr::SyntaxError, QStringLiteral("one statement at a time"));
     }
     return Statement(*this, stmt, sql);
+}
+
+sqlite3_stmt* Connection::PrepareOwned(const std::string& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK)
+        Throw(rc);
+    return stmt;
 }
 
 void Connection::Return(std::string key, sqlite3_stmt* stmt)
@@ -497,6 +513,7 @@ bool Connection::LostTransaction()
     if (depth_ == 0 || !sqlite3_get_autocommit(db_))
         return false;
     depth_ = 0;
+    ++rollbacks_;
     for (auto& other : enlisted_) {
         try {
             other->Rollback();
@@ -543,6 +560,7 @@ void Connection::Commit()
             }
         }
         depth_ = 0;
+        ++rollbacks_;
         throw;
     }
     depth_ = 0;
@@ -554,6 +572,7 @@ void Connection::Rollback()
         return;
     if (depth_ == 0)
         throw DaoError(DaoErr::NotInTransaction);
+    ++rollbacks_;
     if (depth_ > 1) {
         const std::string name = "kv_level" + std::to_string(depth_ - 1);
         Exec("ROLLBACK TO " + name);

@@ -131,6 +131,15 @@ public:
     std::int64_t NewUniqueId(const TableSchema& table);
     void ReleaseId(std::int64_t id) { pendingIds_.erase(id); }
 
+    // Changes whenever data written through this connection may have changed: rows changed,
+    // or a transaction or save point rolled back.
+    std::pair<std::int64_t, std::uint64_t> DataVersion() const
+    {
+        return {sqlite3_total_changes64(db_), rollbacks_};
+    }
+    // A statement the caller keeps and finalizes itself.
+    sqlite3_stmt* PrepareOwned(const std::string& sql);
+
 private:
     friend class Statement;
     Connection(sqlite3* db, QString path, bool readOnly);
@@ -148,6 +157,7 @@ private:
         cacheIndex_;
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
     int depth_ = 0;
+    std::uint64_t rollbacks_ = 0;
     std::vector<std::shared_ptr<Connection>> enlisted_;
     std::unordered_set<std::int64_t> pendingIds_;
 };

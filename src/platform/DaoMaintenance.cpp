@@ -277,10 +277,12 @@ RepairResult RepairDatabase(const QString& path)
         if (primary == SQLITE_NOTADB)
             throw DaoError(DaoErr::NotADatabase,
                            QStringLiteral("not a database; nothing to repair"));
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            throw DaoError(DaoErr::Locked);
         if (rc == SQLITE_OK && verdict == QLatin1String("ok"))
             return result;
+        // Only damage is repaired; a locked file, a disk error or a lack of memory is reported
+        // and the file left alone.
+        if (rc != SQLITE_OK && primary != SQLITE_CORRUPT)
+            ThrowSqlite(db.db, rc);
     }
     result.WasDamaged = true;
 

@@ -8,34 +8,90 @@
 namespace kv::dao {
 namespace {
 
-// Copied rows are packed, one string per row: a kind byte per value, then 8 bytes for a
-// number, or a 4-byte length and the bytes.
-void Pack(std::string& out, const DbValue& v)
+// Rows are kept packed, one string per row: a kind byte per value, then 8 bytes for a number,
+// or a 4-byte length and the bytes.
+// Bytes that the values of columns first.. of the statement's current row take packed.
+std::size_t PackedRowSize(sqlite3_stmt* stmt, int first)
 {
-    out.push_back(static_cast<char>(v.kind()));
-    switch (v.kind()) {
-    case DbValue::Kind::Null:
-        break;
-    case DbValue::Kind::Integer: {
-        const std::int64_t n = v.integer();
-        out.append(reinterpret_cast<const char*>(&n), sizeof n);
-        break;
+    const int n = sqlite3_column_count(stmt);
+    std::size_t size = 0;
+    for (int i = first; i < n; ++i) {
+        const int type = sqlite3_column_type(stmt, i);
+        size += 1 + (type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 8 : 0);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            size += 4 + static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
     }
-    case DbValue::Kind::Double: {
-        const double d = v.real();
-        out.append(reinterpret_cast<const char*>(&d), sizeof d);
-        break;
-    }
-    case DbValue::Kind::Bytes: {
-        const auto n = static_cast<std::uint32_t>(v.bytes().size());
-        out.append(reinterpret_cast<const char*>(&n), sizeof n);
-        out.append(v.bytes());
-        break;
-    }
+    return size;
+}
+
+// Appends the values of columns first.. of the statement's current row to out.
+void PackColumns(sqlite3_stmt* stmt, int first, std::string& out)
+{
+    const int n = sqlite3_column_count(stmt);
+    out.reserve(out.size() + PackedRowSize(stmt, first));
+    for (int i = first; i < n; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: {
+            const std::int64_t v = sqlite3_column_int64(stmt, i);
+            out.push_back(static_cast<char>(DbValue::Kind::Integer));
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(stmt, i);
+            out.push_back(static_cast<char>(DbValue::Kind::Double));
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            // Text first: asking for the blob of a text value keeps it as it is.
+            const void* p = sqlite3_column_blob(stmt, i);
+            const auto bytes = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
+            out.push_back(static_cast<char>(DbValue::Kind::Bytes));
+            out.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+            if (bytes)
+                out.append(static_cast<const char*>(p), bytes);
+            break;
+        }
+        default:
+            out.push_back(static_cast<char>(DbValue::Kind::Null));
+        }
     }
 }
 
-DbValue Unpack(const std::string& in, std::size_t& at)
+std::size_t PackedSize(std::string_view in, std::size_t at)
+{
+    switch (static_cast<DbValue::Kind>(in[at])) {
+    case DbValue::Kind::Integer:
+    case DbValue::Kind::Double:
+        return 9;
+    case DbValue::Kind::Bytes: {
+        std::uint32_t n;
+        std::memcpy(&n, in.data() + at + 1, sizeof n);
+        return 5 + n;
+    }
+    default:
+        return 1;
+    }
+}
+
+// Puts an owned statement back to its unused state at scope end.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+// Rows read ahead by a sequential move.
+constexpr int kReadAhead = 32;
+// Copied rows are kept in chunks of this size.
+constexpr std::size_t kChunkSize = 1 << 20;
+
+DbValue Unpack(std::string_view in, std::size_t& at)
 {
     const auto kind = static_cast<DbValue::Kind>(in[at++]);
     switch (kind) {
@@ -57,7 +113,7 @@ DbValue Unpack(const std::string& in, std::size_t& at)
         std::uint32_t n;
         std::memcpy(&n, in.data() + at, sizeof n);
         at += sizeof n;
-        DbValue v(in.substr(at, n));
+        DbValue v(ByteString(in.substr(at, n)));
         at += n;
         return v;
     }
@@ -133,6 +189,7 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
         const std::string from = " FROM " + jet::QuoteName(table.name);
         const std::string where = rs->where_.empty() ? "" : " WHERE " + rs->where_;
         rs->fetchSql_ = "SELECT " + columns + from + " WHERE rowid=?";
+        rs->columnsSql_ = columns;
 
         if (type == dbOpenSnapshot) {
             rs->mode_ = Mode::Copied;
@@ -169,6 +226,8 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
 RecordsetImpl::~RecordsetImpl()
 {
     Discard();
+    sqlite3_finalize(fetchOne_);
+    sqlite3_finalize(fetchMany_);
 }
 
 void RecordsetImpl::Materialize(const std::string& sql, const DbParams& params, bool withRowids)
@@ -189,11 +248,16 @@ void RecordsetImpl::Materialize(const std::string& sql, const DbParams& params, 
     }
     while (stmt.Step()) {
         if (withRowids)
-            rowids_.push_back(stmt.Column(0).integer());
-        std::string row;
-        for (int i = first; i < columns; ++i)
-            Pack(row, stmt.Column(i));
-        rows_.push_back(std::move(row));
+            rowids_.push_back(sqlite3_column_int64(stmt.get(), 0));
+        // Rows go into chunks that are never moved once filled.
+        const std::size_t size = PackedRowSize(stmt.get(), first);
+        if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(std::max(kChunkSize, size));
+        }
+        std::string& chunk = chunks_.back();
+        rowAt_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), chunk.size(), size});
+        PackColumns(stmt.get(), first, chunk);
     }
 }
 
@@ -274,41 +338,98 @@ bool RecordsetImpl::CurrentGone() const
     return loaded_ ? gone_[static_cast<std::size_t>(pos_)] != 0 : lazyGone_;
 }
 
-void RecordsetImpl::SetCurrent(std::ptrdiff_t pos)
+void RecordsetImpl::SetCurrent(std::ptrdiff_t pos, int direction)
 {
     pos_ = pos;
     bof_ = eof_ = false;
-    ReadCurrent();
+    ReadCurrent(direction);
 }
 
-void RecordsetImpl::ReadCurrent()
+void RecordsetImpl::ForgetRow()
 {
-    current_.clear();
+    row_ = {};
     currentMissing_ = false;
+}
+
+void RecordsetImpl::ReadCurrent(int direction)
+{
+    ForgetRow();
     if (mode_ == Mode::Copied) {
-        const std::string& row = rows_[static_cast<std::size_t>(pos_)];
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            current_.push_back(CoerceOnRead(Unpack(row, at), types_[i]));
+        const RowPlace& at = rowAt_[static_cast<std::size_t>(pos_)];
+        row_ = std::string_view(chunks_[at.chunk]).substr(at.offset, at.size);
+    } else if (CurrentGone()) {
         return;
+    } else if (loaded_ && direction != 0) {
+        const std::int64_t rowid = CurrentRowid();
+        auto it = prefetched_.find(rowid);
+        if (it == prefetched_.end() || prefetchVersion_ != conn_->DataVersion()) {
+            Prefetch(pos_, direction);
+            it = prefetched_.find(rowid);
+        }
+        if (it == prefetched_.end()) {
+            currentMissing_ = true;
+            return;
+        }
+        row_ = it->second;
+    } else {
+        if (!fetchOne_)
+            fetchOne_ = conn_->PrepareOwned(fetchSql_);
+        ResetOnExit reset{fetchOne_};
+        sqlite3_bind_int64(fetchOne_, 1, CurrentRowid());
+        const int rc = sqlite3_step(fetchOne_);
+        if (rc == SQLITE_DONE) {
+            currentMissing_ = true;
+            return;
+        }
+        if (rc != SQLITE_ROW)
+            conn_->Throw(rc);
+        fetched_.clear();
+        PackColumns(fetchOne_, 0, fetched_);
+        row_ = fetched_;
     }
-    if (CurrentGone())
-        return;
-    Statement stmt = conn_->Prepare(fetchSql_);
-    stmt.Bind(1, DbValue(CurrentRowid()));
-    if (!stmt.Step()) {
-        currentMissing_ = true;
-        return;
+    offsets_.clear();
+    for (std::size_t at = 0, i = 0; i < names_.size(); ++i) {
+        offsets_.push_back(static_cast<std::uint32_t>(at));
+        at += PackedSize(row_, at);
     }
-    for (std::size_t i = 0; i < names_.size(); ++i)
-        current_.push_back(CoerceOnRead(stmt.Column(static_cast<int>(i)), types_[i]));
+}
+
+void RecordsetImpl::Prefetch(std::ptrdiff_t from, int direction)
+{
+    if (!fetchMany_) {
+        std::string marks;
+        for (int k = 0; k < kReadAhead; ++k)
+            marks += k ? ",?" : "?";
+        fetchMany_ =
+            conn_->PrepareOwned("SELECT rowid, " + columnsSql_ + " FROM " +
+                                jet::QuoteName(table_->name) + " WHERE rowid IN (" + marks + ")");
+    }
+    prefetched_.clear();
+    ResetOnExit reset{fetchMany_};
+    int n = 0;
+    for (std::ptrdiff_t i = from;
+         i >= 0 && i < static_cast<std::ptrdiff_t>(keys_.size()) && n < kReadAhead; i += direction)
+        if (!gone_[static_cast<std::size_t>(i)])
+            sqlite3_bind_int64(fetchMany_, ++n, keys_[static_cast<std::size_t>(i)]);
+    int rc;
+    while ((rc = sqlite3_step(fetchMany_)) == SQLITE_ROW)
+        PackColumns(fetchMany_, 1, prefetched_[sqlite3_column_int64(fetchMany_, 0)]);
+    if (rc != SQLITE_DONE)
+        conn_->Throw(rc);
+    prefetchVersion_ = conn_->DataVersion();
+}
+
+DbValue RecordsetImpl::Decode(int i) const
+{
+    std::size_t at = offsets_[static_cast<std::size_t>(i)];
+    return CoerceOnRead(Unpack(row_, at), types_[static_cast<std::size_t>(i)]);
 }
 
 void RecordsetImpl::RequireRow() const
 {
     if (bof_ || eof_)
         throw DaoError(DaoErr::NoCurrentRecord);
-    if (CurrentGone() || currentMissing_)
+    if (CurrentGone() || currentMissing_ || row_.data() == nullptr)
         throw DaoError(DaoErr::RecordDeleted);
 }
 
@@ -324,7 +445,7 @@ void RecordsetImpl::Discard()
 std::int64_t RecordsetImpl::RecordCount()
 {
     if (mode_ == Mode::Copied)
-        return static_cast<std::int64_t>(rows_.size());
+        return static_cast<std::int64_t>(rowAt_.size());
     EnsureLoaded();
     return static_cast<std::int64_t>(std::count(gone_.begin(), gone_.end(), 0));
 }
@@ -335,7 +456,7 @@ void RecordsetImpl::MoveFirst()
     EnsureLoaded();
     for (std::size_t i = 0; i < Count(); ++i) {
         if (!IsGone(i)) {
-            SetCurrent(static_cast<std::ptrdiff_t>(i));
+            SetCurrent(static_cast<std::ptrdiff_t>(i), 1);
             return;
         }
     }
@@ -348,7 +469,7 @@ void RecordsetImpl::MoveLast()
     EnsureLoaded();
     for (std::size_t i = Count(); i-- > 0;) {
         if (!IsGone(i)) {
-            SetCurrent(static_cast<std::ptrdiff_t>(i));
+            SetCurrent(static_cast<std::ptrdiff_t>(i), -1);
             return;
         }
     }
@@ -367,10 +488,10 @@ void RecordsetImpl::MoveNext()
     if (i >= Count()) {
         pos_ = static_cast<std::ptrdiff_t>(Count());
         eof_ = true;
-        current_.clear();
+        ForgetRow();
         return;
     }
-    SetCurrent(static_cast<std::ptrdiff_t>(i));
+    SetCurrent(static_cast<std::ptrdiff_t>(i), 1);
 }
 
 void RecordsetImpl::MovePrevious()
@@ -385,10 +506,10 @@ void RecordsetImpl::MovePrevious()
     if (i < 0) {
         pos_ = -1;
         bof_ = true;
-        current_.clear();
+        ForgetRow();
         return;
     }
-    SetCurrent(i);
+    SetCurrent(i, -1);
 }
 
 bool RecordsetImpl::FindFirst(const QString& criteria, const DbParams& params)
@@ -456,7 +577,7 @@ void RecordsetImpl::Edit()
     RequireRow();
     buffer_.assign(table_->columns.size(), DbValue());
     for (std::size_t i = 0; i < columnOfTable_.size(); ++i)
-        buffer_[static_cast<std::size_t>(columnOfTable_[i])] = current_[i];
+        buffer_[static_cast<std::size_t>(columnOfTable_[i])] = Decode(static_cast<int>(i));
     dirty_.assign(table_->columns.size(), 0);
     editRowid_ = CurrentRowid();
     edit_ = EditMode::Edit;
@@ -544,7 +665,7 @@ void RecordsetImpl::Delete()
         stmt.Bind(1, DbValue(CurrentRowid()));
         stmt.Step();
     }
-    current_.clear();
+    ForgetRow();
     if (sqlite3_changes64(conn_->db()) == 0) {
         currentMissing_ = true;
         throw DaoError(DaoErr::RecordDeleted);
@@ -570,7 +691,7 @@ DbValue RecordsetImpl::Value(int index) const
     if (edit_ != EditMode::None)
         return buffer_[static_cast<std::size_t>(columnOfTable_[static_cast<std::size_t>(index)])];
     RequireRow();
-    return current_[static_cast<std::size_t>(index)];
+    return Decode(index);
 }
 
 void RecordsetImpl::SetValue(int index, const DbValue& value)

@@ -46,15 +46,20 @@ private:
     void LoadKeys();
     void EnsureLoaded();
     void Materialize(const std::string& sql, const DbParams& params, bool withRowids);
-    // Makes row pos current (reads it); pos must be a valid index.
-    void SetCurrent(std::ptrdiff_t pos);
-    void ReadCurrent();
+    // Makes row pos current (reads it); pos must be a valid index. A sequential move reads
+    // the next rows in the same direction along with it.
+    void SetCurrent(std::ptrdiff_t pos, int direction = 0);
+    void ReadCurrent(int direction = 0);
+    void Prefetch(std::ptrdiff_t from, int direction);
+    void ForgetRow();
+    // The value of visible column i of the current row.
+    DbValue Decode(int i) const;
     std::optional<std::size_t> PositionOf(std::int64_t rowid);
     std::int64_t CurrentRowid() const;
     bool CurrentGone() const;
     void RequireRow() const;
     void Discard();
-    std::size_t Count() const { return mode_ == Mode::Keyset ? keys_.size() : rows_.size(); }
+    std::size_t Count() const { return mode_ == Mode::Keyset ? keys_.size() : rowAt_.size(); }
     bool IsGone(std::size_t i) const { return mode_ == Mode::Keyset && gone_[i]; }
 
     std::shared_ptr<Connection> conn_;
@@ -69,6 +74,7 @@ private:
     bool rowidOrder_ = false;
     DbParams params_;
     std::string fetchSql_;
+    std::string columnsSql_;
 
     // Keyset mode.
     bool loaded_ = false;
@@ -78,7 +84,13 @@ private:
     std::int64_t lazyRowid_ = 0; // the current row before the ids are read
     bool lazyGone_ = false;
     // Copied mode.
-    std::vector<std::string> rows_; // each row's values, packed
+    struct RowPlace {
+        std::uint32_t chunk;
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::vector<std::string> chunks_; // every row's values, packed, one after the other
+    std::vector<RowPlace> rowAt_;
     std::vector<std::int64_t> rowids_;
     // Position lookup for row ids in recordset order (built when needed).
     std::unordered_map<std::int64_t, std::size_t> positions_;
@@ -88,8 +100,17 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool noMatch_ = false;
-    std::vector<DbValue> current_;
+    // The current row, packed (in rows_, in fetched_ or in prefetched_), and where each of its
+    // values starts; values are decoded when asked for.
+    std::string_view row_;
+    std::vector<std::uint32_t> offsets_;
+    std::string fetched_;
     bool currentMissing_ = false; // the row was deleted by someone else
+    // Rows read ahead by sequential moves, valid while the connection's data is unchanged.
+    std::unordered_map<std::int64_t, std::string> prefetched_;
+    std::pair<std::int64_t, std::uint64_t> prefetchVersion_{-1, 0};
+    sqlite3_stmt* fetchOne_ = nullptr;
+    sqlite3_stmt* fetchMany_ = nullptr;
 
     EditMode edit_ = EditMode::None;
     std::vector<DbValue> buffer_; // by table column

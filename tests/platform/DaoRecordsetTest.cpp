@@ -383,3 +383,44 @@ TEST_F(Recordsets, FindOnAWholeTableUsesTheIndex)
     ASSERT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(last)}));
     EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(19999));
 }
+
+TEST_F(Recordsets, RowsReadAheadNeverGoStale)
+{
+    std::vector<std::int64_t> keys;
+    db.BeginTrans();
+    for (int i = 0; i < 100; ++i)
+        keys.push_back(AddRow(db, 8, i));
+    db.CommitTrans();
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT fPK, fR1, fR3 FROM tt WHERE fSec=8 ORDER BY fR3"));
+    rs.MoveNext();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(1));
+
+    db.Execute(QStringLiteral("UPDATE tt SET fR1=5"));
+    rs.MoveNext();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR1")), DbValue(5));
+
+    db.BeginTrans();
+    db.Execute(QStringLiteral("UPDATE tt SET fR1=6"));
+    rs.MoveNext();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR1")), DbValue(6));
+    db.Rollback();
+    rs.MoveNext();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR1")), DbValue(5));
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(4));
+
+    // A row deleted behind the recordset's back reads as deleted; the walk goes on past it.
+    db.Execute(QStringLiteral("DELETE * FROM tt WHERE fPK=?"), {DbValue(keys[5])});
+    rs.MoveNext();
+    EXPECT_DAO_ERROR(rs.Value(QStringLiteral("fR3")), DaoErr::RecordDeleted);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(6));
+    std::int64_t count = 1;
+    for (rs.MoveNext(); !rs.Eof(); rs.MoveNext())
+        ++count;
+    EXPECT_EQ(count, 94);
+    // Backwards, reading ahead the other way.
+    rs.MoveLast();
+    for (int r3 = 99; r3 >= 90; --r3, rs.MovePrevious())
+        EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(r3));
+}
