@@ -163,3 +163,33 @@ TEST(DaoFile, JournalModeKeepsOneFile)
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(files, QStringList{QStringLiteral("single.kvn")});
 }
+
+TEST(DaoFile, TestOpenRollsBackTheJournalOfACrash)
+{
+    TempFolder dir;
+    const QString path = dir.file("crashed.kvn");
+    {
+        Database db = NewSampleDatabase(path);
+        for (int i = 0; i < 50; ++i)
+            AddRow(db, 1, i, std::string(500, 'k'));
+    }
+    // The state a crash in the middle of a write leaves: the file and its journal, no lock.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size=1; BEGIN; UPDATE tt SET fR3=fR3+1000;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString copy = dir.file("copy.kvn");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+
+    Database db = DBEngine::OpenDatabase(copy, true);
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fR3 >= 1000"), dbOpenSnapshot);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 50);
+}
