@@ -188,3 +188,7 @@ int RunBackupBench(int argc, char** argv)
 }
 
 } // namespace kvbench
+
+#include "BenchRegistry.h"
+
+KELVANE_BENCH("backup", kvbench::RunBackupBench);

@@ -102,3 +102,7 @@ int RunFieldCodecBench(int argc, char** argv)
 }
 
 } // namespace kvbench
+
+#include "BenchRegistry.h"
+
+KELVANE_BENCH("fieldcodec", kvbench::RunFieldCodecBench);

@@ -1,13 +1,46 @@
 // kelvane-bench: prints speed figures as ratios against floors measured in the same run.
-#include "BackupBench.h"
-#include "FieldCodecBench.h"
+//   kelvane-bench                 every benchmark
+//   kelvane-bench engine backup   only those named
+#include "BenchRegistry.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace kvbench {
+namespace {
+
+std::map<std::string, BenchFunction>& Benches()
+{
+    static std::map<std::string, BenchFunction> benches;
+    return benches;
+}
+
+} // namespace
+
+BenchRegistration::BenchRegistration(const char* name, BenchFunction run)
+{
+    Benches()[name] = std::move(run);
+}
+
+} // namespace kvbench
 
 int main(int argc, char** argv)
 {
     std::printf("kelvane-bench\n");
-    const int fieldCodec = kvbench::RunFieldCodecBench(argc, argv);
-    const int backup = kvbench::RunBackupBench(argc, argv);
-    return fieldCodec != 0 ? fieldCodec : backup;
+    std::map<std::string, bool> wanted;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--", 2) != 0)
+            wanted[argv[i]] = true;
+    int result = 0;
+    for (auto& [name, run] : kvbench::Benches()) {
+        if (!wanted.empty() && !wanted.count(name))
+            continue;
+        std::printf("\n== %s ==\n", name.c_str());
+        std::fflush(stdout);
+        if (run(argc, argv) != 0)
+            result = 1;
+    }
+    return result;
 }

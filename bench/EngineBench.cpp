@@ -1,0 +1,192 @@
+// Speed of the database engine layer against plain SQLite on the same file: a month list (5,000
+// of 100,000 rows read through an ordered dynaset), a whole-section snapshot, and the savers'
+// pattern (open the table, find by key, edit, update, close).
+#include "platform/Dao.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <sqlite3.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F> double Seconds(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Best of a few runs.
+template <class F> double Best(int runs, F&& f)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, Seconds(f));
+    return best;
+}
+
+std::int64_t RawCount(sqlite3* db, const char* sql, int a, int b)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, a);
+    sqlite3_bind_int(stmt, 2, b);
+    std::int64_t n = 0, sum = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++n;
+        // Every value is looked at, as any reader of whole rows does.
+        for (int i = 0; i < columns; ++i)
+            sum += sqlite3_column_type(stmt, i) + sqlite3_column_bytes(stmt, i);
+    }
+    sqlite3_finalize(stmt);
+    return n + (sum < 0 ? 1 : 0);
+}
+
+void Report(const char* what, double ours, double floor)
+{
+    std::printf("  %-44s %8.2f ms  floor %8.2f ms  ratio %5.2f\n", what, ours * 1e3, floor * 1e3,
+                ours / floor);
+}
+
+} // namespace
+
+void RunEngineBench()
+{
+    using namespace kv;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.kvn"));
+    Database db = DBEngine::CreateDatabase(path);
+    TableDef t = db.CreateTableDef(QStringLiteral("tt"));
+    auto add = [&](const char* name, int type, const char* dflt = "", int attributes = 0) {
+        FieldDef f = t.CreateField(QLatin1String(name), type);
+        f.DefaultValue = QLatin1String(dflt);
+        f.Attributes = attributes;
+        t.AppendField(f);
+    };
+    add("fPK", dbLong, "GenUniqueID()", dbAutoIncrField);
+    add("fEtx", dbMemo);
+    add("fSec", dbByte, "0");
+    add("fSub", dbByte, "0");
+    for (const char* r : {"fR1", "fR2", "fR3", "fR4", "fR5"})
+        add(r, dbLong, "0");
+    add("fT1", dbText);
+    add("fD1", dbDate, "Now()");
+    add("AE", dbInteger, "1");
+    IndexDef pk = t.CreateIndex(QStringLiteral("PrimaryKey"));
+    pk.Primary = pk.Unique = true;
+    pk.Fields = {QStringLiteral("fPK")};
+    t.AppendIndex(pk);
+    for (const char* c : {"fSec", "fSub", "fR1", "fR2", "fR3", "fR4", "fR5"}) {
+        IndexDef i = t.CreateIndex(QLatin1String(c));
+        i.Fields = {QLatin1String(c)};
+        t.AppendIndex(i);
+    }
+    db.AppendTableDef(t);
+
+    constexpr int kRows = 100000;
+    std::mt19937 random(7);
+    std::vector<std::int64_t> keys;
+    const double fill = Seconds([&] {
+        db.BeginTrans();
+        Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
+        for (int i = 0; i < kRows; ++i) {
+            rs.AddNew();
+            keys.push_back(rs.Value(QStringLiteral("fPK")).integer());
+            rs.SetValue(QStringLiteral("fSec"), 17);
+            rs.SetValue(QStringLiteral("fSub"), i % 3);
+            rs.SetValue(QStringLiteral("fR3"), static_cast<int>(random() % 6000));
+            rs.SetValue(QStringLiteral("fEtx"), ByteString(200, static_cast<char>('a' + i % 26)));
+            rs.SetValue(QStringLiteral("fT1"), ByteString(24, 'x'));
+            rs.Update();
+        }
+        db.CommitTrans();
+    });
+    std::printf("engine: %d rows added through a recordset in %.0f ms\n", kRows, fill * 1e3);
+
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+
+    // About 5,000 rows: one budget, a range of days.
+    const int from = 1000, to = 1900;
+    const double monthFloor = Best(5, [&] {
+        RawCount(raw,
+                 "SELECT * FROM tt WHERE fSec=17 AND fSub=0 AND fR3 BETWEEN ?1 AND ?2 ORDER BY fR3",
+                 from, to);
+    });
+    std::int64_t seen = 0;
+    const double month = Best(5, [&] {
+        Recordset rs = db.OpenRecordset(
+            QStringLiteral(
+                "SELECT * FROM tt WHERE fSec=17 And  fSub=0 And (fR3 Between ? And ?) ORDER BY "
+                "fR3 WITH OWNERACCESS OPTION;"),
+            dbOpenDynaset, {DbValue(from), DbValue(to)});
+        seen = 0;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            seen += static_cast<std::int64_t>(rs.Value(QStringLiteral("fEtx")).bytes().size() > 0);
+            (void)rs.Value(QStringLiteral("fR3"));
+        }
+    });
+    std::printf("  month list: %lld rows\n", static_cast<long long>(seen));
+    Report("month list (dynaset, ordered)", month, monthFloor);
+
+    const double sectionFloor =
+        Best(3, [&] { RawCount(raw, "SELECT * FROM tt WHERE fSec=?1", 17, 0); });
+    const double section = Best(3, [&] {
+        Recordset rs =
+            db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=17"), dbOpenSnapshot);
+        for (; !rs.Eof(); rs.MoveNext())
+            (void)rs.Value(QStringLiteral("fEtx"));
+    });
+    Report("whole section (snapshot, 100,000 rows)", section, sectionFloor);
+
+    constexpr int kSaves = 2000;
+    const double saveFloor = Best(3, [&] {
+        sqlite3* w = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &w, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(w, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* find = nullptr;
+        sqlite3_stmt* update = nullptr;
+        for (int i = 0; i < kSaves; ++i) {
+            sqlite3_prepare_v2(w, "SELECT * FROM tt WHERE fPK=?", -1, &find, nullptr);
+            sqlite3_bind_int64(find, 1, keys[static_cast<std::size_t>(i) * 37 % keys.size()]);
+            sqlite3_step(find);
+            sqlite3_finalize(find);
+            sqlite3_prepare_v2(w, "UPDATE tt SET fEtx=?, AE=3 WHERE rowid=?", -1, &update, nullptr);
+            sqlite3_bind_blob(update, 1, "payload", 7, SQLITE_STATIC);
+            sqlite3_bind_int64(update, 2, keys[static_cast<std::size_t>(i) * 37 % keys.size()]);
+            sqlite3_step(update);
+            sqlite3_finalize(update);
+        }
+        sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(w);
+    });
+    const double save = Best(3, [&] {
+        db.BeginTrans();
+        for (int i = 0; i < kSaves; ++i) {
+            Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
+            rs.FindFirst(QStringLiteral("fPK=") +
+                         QString::number(keys[static_cast<std::size_t>(i) * 37 % keys.size()]));
+            rs.Edit();
+            rs.SetValue(QStringLiteral("fEtx"), "payload");
+            rs.SetValue(QStringLiteral("AE"), 3);
+            rs.Update();
+        }
+        db.Rollback();
+    });
+    Report("2,000 saves (open tt, find by key, edit)", save, saveFloor);
+    sqlite3_close_v2(raw);
+}
+
+#include "BenchRegistry.h"
+
+static int RunEngineBenchMain(int, char**)
+{
+    RunEngineBench();
+    return 0;
+}
+KELVANE_BENCH("engine", RunEngineBenchMain);

@@ -1,0 +1,276 @@
+#pragma once
+// The database engine of the program: database files, their tables, text properties,
+// recordsets, action statements and transactions, over SQLite. Every refusal is thrown as a
+// DaoError (see DaoErrors.h); nothing here talks to the user.
+//
+// Files: a database file is one SQLite file kept in rollback-journal mode, so it stays a single
+// file between operations. Opening NEVER creates a file. All handles opened on one path inside
+// the program share one connection: the short-lived connections that writers open next to the
+// program-wide database see the same data and the same transaction. A handle's Close releases
+// that handle only; the connection closes with its last handle and recordset.
+//
+// Columns: Text and Memo columns hold byte strings (stored as SQLite BLOBs); Booleans are -1
+// and 0; Date columns hold OLE day numbers (platform/DateTime.h). Values assigned to a column
+// are converted to its type as the engine always did: Byte 0..255, Integer -32768..32767, Long
+// 32-bit, Text at most its size in bytes; anything outside gives DaoError 6 (Overflow) or 3163
+// (field too small) and nothing is written. The same limits are CHECK constraints of the table,
+// so action statements cannot break them either.
+#include "platform/DaoErrors.h"
+#include "platform/DbValue.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+namespace dao {
+class Connection;
+class RecordsetImpl;
+} // namespace dao
+
+// Column types by the engine's numbers.
+enum DbType : int {
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3, // 16-bit
+    dbLong = 4,    // 32-bit
+    dbDate = 8,
+    dbText = 10,
+    dbMemo = 12,
+};
+// Field attribute: the engine numbers new rows itself. Only on a Long column that is the
+// table's one-column primary key; new rows get a random, unique, non-zero 32-bit number.
+constexpr int dbAutoIncrField = 16;
+
+enum RecordsetType : int {
+    dbOpenDynaset = 2,  // searchable and updatable
+    dbOpenSnapshot = 4, // a read-only copy taken at opening
+};
+
+// One column of a table definition. Size is the Text length in bytes (0 means 255).
+// DefaultValue is an expression of the engine: "" (none), a number, True, False, a quoted
+// text, "Now()" (the naive local time of adding) or "GenUniqueID()" (on the auto-numbered key).
+// Text and Memo columns always accept the empty text; AllowZeroLength is kept for the
+// definition only.
+struct FieldDef {
+    QString Name;
+    int Type = dbText;
+    int Size = 0;
+    int Attributes = 0;
+    QString DefaultValue;
+    bool AllowZeroLength = false;
+};
+
+struct IndexDef {
+    QString Name;
+    bool Primary = false;
+    bool Unique = false;
+    QStringList Fields;
+};
+
+// A table definition: collected first, stored as a whole by Database::AppendTableDef, and
+// read back by Database::GetTableDef.
+class TableDef {
+public:
+    explicit TableDef(QString name = QString()) : name_(std::move(name)) {}
+
+    const QString& Name() const { return name_; }
+    FieldDef CreateField(const QString& name, int type, int size = 0) const;
+    IndexDef CreateIndex(const QString& name) const;
+    // 3380 for a second column of the same name.
+    void AppendField(const FieldDef& field);
+    // 3284 for a second index of the same name, 3283 for a second primary index,
+    // 3264 for an index without columns.
+    void AppendIndex(const IndexDef& index);
+    const std::vector<FieldDef>& Fields() const { return fields_; }
+    const std::vector<IndexDef>& Indexes() const { return indexes_; }
+    // The column of that name (case-insensitive); 3265 when there is none.
+    FieldDef& Field(const QString& name);
+    const FieldDef& Field(const QString& name) const;
+
+private:
+    QString name_;
+    std::vector<FieldDef> fields_;
+    std::vector<IndexDef> indexes_;
+};
+
+class Recordset;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool IsOpen() const { return conn_ != nullptr; }
+    // The path the handle was opened with.
+    const QString& Name() const { return name_; }
+    bool IsReadOnly() const { return readOnly_; }
+    // Releases this handle; does nothing when it is not open. An open transaction of the
+    // connection is rolled back when the last handle and recordset on the file close.
+    void Close();
+
+    // Runs an action statement (UPDATE, DELETE, INSERT, ALTER TABLE ... ADD COLUMN, CREATE
+    // INDEX ...), binding params to its "?" marks in order; returns the number of rows changed.
+    // "INSERT INTO t IN ? SELECT ..." (or IN "path") copies the selected rows into table t of
+    // the database file at that path; inside a transaction that copy is committed and rolled
+    // back together with this database.
+    std::int64_t Execute(const QString& sql, const DbParams& params = {});
+
+    // A table name or a SELECT statement. A dynaset over a table or over a SELECT of plain
+    // columns from one table with WHERE and ORDER BY is updatable; other queries (GROUP BY,
+    // expressions, joins) and snapshots are read-only.
+    Recordset OpenRecordset(const QString& source, int type = dbOpenDynaset,
+                            const DbParams& params = {});
+
+    // Transactions of the connection (shared by every handle on the file). They nest: an inner
+    // BeginTrans opens a save point that its CommitTrans keeps and its Rollback undoes.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int TransactionLevel() const;
+
+    // Named properties of the file. GetProperty/SetProperty give 3270 for a missing name;
+    // CreateProperty appends one (3367 when the name exists). Names are case-insensitive.
+    // Type 10 (text) keeps bytes; the numeric types keep numbers.
+    DbValue GetProperty(const QString& name) const;
+    void SetProperty(const QString& name, const DbValue& value);
+    void CreateProperty(const QString& name, int type, const DbValue& value);
+
+    TableDef CreateTableDef(const QString& name) const { return TableDef(name); }
+    // Stores a table with its columns and indexes as one step; 3010 when it exists.
+    void AppendTableDef(const TableDef& table);
+    // The stored definition (columns in order with type, size, attributes and default;
+    // indexes with their flags); 3265 when there is no such table.
+    TableDef GetTableDef(const QString& name) const;
+    QStringList TableNames() const;
+    // Forgets cached table definitions (after another program changed the file).
+    void Refresh();
+
+    // A handle on a connection; made by DBEngine.
+    Database(std::shared_ptr<dao::Connection> conn, QString name, bool readOnly);
+
+private:
+    dao::Connection& conn() const;
+    std::shared_ptr<dao::Connection> conn_;
+    QString name_;
+    bool readOnly_ = false;
+};
+
+// Rolls back at scope end unless committed.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(Database& db);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard&) = delete;
+    TransactionGuard& operator=(const TransactionGuard&) = delete;
+    void Commit();
+
+private:
+    Database& db_;
+    bool open_;
+};
+
+// Rows of a table or query. A recordset keeps its file's connection alive until it is closed.
+// Positioning follows the engine: after opening, the first row is current (Bof and Eof both
+// true when there is none); MoveNext past the last row gives Eof, MovePrevious before the first
+// gives Bof; moving further, or reading with no current row, gives 3021.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    bool IsOpen() const { return impl_ != nullptr; }
+    // Discards a pending AddNew or Edit.
+    void Close();
+    bool Updatable() const;
+
+    bool Eof() const;
+    bool Bof() const;
+    // Exact number of rows (without deleted ones, with rows added through this recordset).
+    std::int64_t RecordCount();
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+
+    // The first row in recordset order that meets the criteria (a WHERE condition in the same
+    // dialect as the statements, with its own "?" params). Runs as an indexed query, so a find
+    // by fPK or by indexed columns does not read the table. Returns !NoMatch(); without a
+    // match the current row stays as it was. 3251 on a query that is not one table's rows.
+    bool FindFirst(const QString& criteria, const DbParams& params = {});
+    bool NoMatch() const;
+
+    // AddNew: a new row buffer with every column's default at once, the auto-numbered key
+    // included, readable before Update. Edit: the current row's values. Update stores the
+    // buffer (3167 when the row has been deleted meanwhile) and leaves the current row as it
+    // was before AddNew. Moving or finding discards a pending buffer, as CancelUpdate does.
+    void AddNew();
+    void Edit();
+    void Update();
+    void CancelUpdate();
+    // Deletes the current row; no row is current until the next move.
+    void Delete();
+
+    // Column values by name (case-insensitive; 3265 for a name not in the recordset) or by
+    // position. During AddNew/Edit they read the buffer.
+    DbValue Value(const QString& column) const;
+    DbValue Value(int index) const;
+    // Assigns to the buffer, converted to the column's type (errors 6, 3163, 3162, 3421, 3164).
+    void SetValue(const QString& column, const DbValue& value);
+
+    int FieldCount() const;
+    QString FieldName(int index) const;
+
+    // Made by Database::OpenRecordset.
+    explicit Recordset(std::unique_ptr<dao::RecordsetImpl> impl);
+
+private:
+    dao::RecordsetImpl& impl() const;
+    std::unique_ptr<dao::RecordsetImpl> impl_;
+};
+
+// The engine's file operations.
+namespace DBEngine {
+
+// Creates a new, empty database file and opens it. Refuses a path where a file exists (3204)
+// and a path whose folder does not exist (3044).
+Database CreateDatabase(const QString& path);
+
+// Opens an existing file, never creating one. Not found: 3024 (3044 when the folder is
+// missing); not a database, truncated or damaged: 3049; locked by another program: 3734.
+// The read-only form is the test-open: it reads the schema and checks every page's structure,
+// so a damaged file is found here; it writes nothing (a journal left by a crash is rolled back,
+// as any open does).
+Database OpenDatabase(const QString& path, bool readOnly = false);
+
+// Writes a compacted copy of source to destination; fails (3204) when destination exists.
+// A failure removes whatever it wrote and leaves source untouched.
+void CompactDatabase(const QString& source, const QString& destination);
+// Compacts the file in place: the compacted copy is written beside it and then renamed over
+// it in one step, so any failure leaves the original as it was. Refused (3045) while the file
+// is open in this program.
+void CompactDatabase(const QString& path);
+
+struct RepairResult {
+    bool WasDamaged = false; // false: the file passed the check and was left alone
+    QString DamagedCopy;     // where the damaged original was kept
+    std::int64_t RowsRecovered = 0;
+};
+// Checks the whole file; when it is damaged, copies every readable row of every table into a
+// new file that then replaces it, keeping the damaged original as "<path>.damaged" (or
+// "<path>.damaged-N" when that name is taken). A file that is no database at all, or whose
+// schema cannot be read, gives 3049 and stays as it is. Refused (3045) while the file is open.
+RepairResult RepairDatabase(const QString& path);
+
+} // namespace DBEngine
+
+} // namespace kv

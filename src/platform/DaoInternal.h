@@ -1,0 +1,177 @@
+#pragma once
+// Inside of the database engine layer; no other folder includes this header.
+#include "platform/Dao.h"
+
+#include <QHash>
+#include <list>
+#include <map>
+#include <optional>
+#include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kv {
+
+// A decimal number in bytes (blanks around allowed), as a whole or a floating-point number.
+std::optional<DbValue> ParseNumberBytes(std::string_view text);
+// Rounded half to even; nothing for a value outside the 64-bit range.
+std::optional<std::int64_t> RoundToInteger(double v);
+// Up to 15 significant digits.
+ByteString NumberText(double v);
+
+} // namespace kv
+
+namespace kv::dao {
+
+// Name of the side table holding the file's named properties.
+inline constexpr const char* kPropertyTable = "kvProperties";
+
+struct ColumnInfo {
+    QString name;
+    int type = 0; // a DbType, or 0 for a column of no known type (values pass unchanged)
+    int size = 0;
+    int attributes = 0;
+    QString defaultValue; // as the engine writes it ("Now()", "0", ...)
+    bool rowidAlias = false;
+};
+
+struct TableSchema {
+    QString name;
+    std::vector<ColumnInfo> columns;
+    std::vector<IndexDef> indexes;
+    int rowidColumn = -1; // the column that is the row id, if any
+    int Find(const QString& column) const;
+};
+
+// Column declaration of a field (type, primary key, default and range check) for CREATE TABLE
+// and ALTER TABLE ... ADD COLUMN. Throws 3259/3219/3388 for what cannot be stored.
+std::string ColumnSql(const FieldDef& field, bool rowidAlias, const QString& primaryName);
+// The field a stored column declaration stands for.
+ColumnInfo ColumnFromDecl(const QString& name, const QString& decl, bool rowidAlias,
+                          const QString& sqlDefault);
+// The type of a Jet DDL type name (TEXT, LONG, DATETIME ...); 0 when unknown.
+int TypeFromDdlName(const QString& name);
+// A value assigned to a column, converted to its type or refused.
+DbValue CoerceForWrite(const DbValue& value, const ColumnInfo& column);
+// A stored value in the form of its column's type.
+DbValue CoerceOnRead(DbValue value, int type);
+// The column's default for a new row (not for the auto-numbered key).
+DbValue EvaluateDefault(const ColumnInfo& column);
+
+// Maps an SQLite result code to the engine's error and throws it.
+[[noreturn]] void ThrowSqlite(sqlite3* db, int rc);
+
+class Connection;
+
+// A prepared statement borrowed from the connection's cache; reset and returned at scope end.
+class Statement {
+public:
+    Statement(Connection& conn, sqlite3_stmt* stmt, std::string key);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+
+    sqlite3_stmt* get() const { return stmt_; }
+    void Bind(int index, const DbValue& value);
+    // A name (table, column, property) as SQL text, which compares with stored names.
+    void BindText(int index, const QString& text);
+    // Binds values to ?1..?n; 3061 when the statement wants another number of values.
+    void BindAll(const DbParams& params);
+    // True for a row, false when done; throws the engine's error.
+    bool Step();
+    DbValue Column(int i) const;
+    int ColumnCount() const { return sqlite3_column_count(stmt_); }
+
+private:
+    Connection* conn_;
+    sqlite3_stmt* stmt_;
+    std::string key_;
+};
+
+class Connection {
+public:
+    // The shared connection of a path (canonical form), opened when there is none. A read-only
+    // request is served by an open read-write connection when one exists.
+    static std::shared_ptr<Connection> Acquire(const QString& canonicalPath, bool readOnly);
+    // Opens a freshly made empty file at that path and registers it.
+    static std::shared_ptr<Connection> AcquireNew(const QString& canonicalPath);
+    // Whether any connection of this program is open on the path.
+    static bool IsOpen(const QString& canonicalPath);
+
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db() const { return db_; }
+    const QString& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+
+    Statement Prepare(const std::string& sql);
+    // Runs SQL without results.
+    void Exec(const std::string& sql);
+    [[noreturn]] void Throw(int rc) { ThrowSqlite(db_, rc); }
+
+    std::shared_ptr<const TableSchema> Schema(const QString& table);
+    bool HasTable(const QString& table);
+    void InvalidateSchema() { schemas_.clear(); }
+
+    void Begin();
+    void Commit();
+    void Rollback();
+    int Level() const { return depth_; }
+    // Binds another file's connection to the running transaction: it commits and rolls back
+    // with it.
+    void Enlist(const std::shared_ptr<Connection>& other);
+
+    // A random, non-zero 32-bit key that no row of the table and no pending new row has.
+    std::int64_t NewUniqueId(const TableSchema& table);
+    void ReleaseId(std::int64_t id) { pendingIds_.erase(id); }
+
+    // Changes whenever data written through this connection may have changed: rows changed,
+    // or a transaction or save point rolled back.
+    std::pair<std::int64_t, std::uint64_t> DataVersion() const
+    {
+        return {sqlite3_total_changes64(db_), rollbacks_};
+    }
+    // A statement the caller keeps and finalizes itself.
+    sqlite3_stmt* PrepareOwned(const std::string& sql);
+
+private:
+    friend class Statement;
+    Connection(sqlite3* db, QString path, bool readOnly);
+    static std::shared_ptr<Connection> Register(sqlite3* db, const QString& path, bool readOnly);
+    void Return(std::string key, sqlite3_stmt* stmt);
+    // Puts the counters back in step when SQLite ended a transaction on its own.
+    bool LostTransaction();
+
+    sqlite3* db_;
+    QString path_;
+    bool readOnly_;
+    // Most recently used statements first.
+    std::list<std::pair<std::string, sqlite3_stmt*>> cache_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
+        cacheIndex_;
+    std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
+    int depth_ = 0;
+    std::uint64_t rollbacks_ = 0;
+    std::vector<std::shared_ptr<Connection>> enlisted_;
+    std::unordered_set<std::int64_t> pendingIds_;
+};
+
+// Reads the schema (the first read of a file: a non-database or a truncated file fails here),
+// and with fullCheck also checks the structure of every page. Returns the SQLite result.
+int ValidateFile(sqlite3* db, bool fullCheck);
+
+// Opens SQLite on an existing file, without registering it; read-only or read-write.
+sqlite3* OpenRaw(const QString& path, bool readOnly);
+
+// Database-level helpers shared by the maintenance functions.
+QString CanonicalPath(const QString& path);
+// 3024/3044 for a missing file or folder, 3044 for a folder, 3049 for an empty file.
+void CheckExistingFile(const QString& path);
+
+} // namespace kv::dao

@@ -1,0 +1,378 @@
+// Compacting and repairing database files. Both write a new file beside the original and put
+// it in place with one rename, so a failure at any step leaves the original as it was.
+#include "platform/DaoInternal.h"
+#include "platform/JetSql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kv::DBEngine {
+namespace {
+
+using dao::ThrowSqlite;
+
+// Closes a private connection at scope end.
+struct RawDb {
+    sqlite3* db = nullptr;
+    RawDb() = default;
+    explicit RawDb(sqlite3* d) : db(d) {}
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+    ~RawDb() { reset(); }
+    void reset()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+        db = nullptr;
+    }
+};
+
+// One prepared statement of a private connection.
+struct RawStmt {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = SQLITE_OK;
+    RawStmt(sqlite3* db, const std::string& sql)
+    {
+        rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    }
+    RawStmt(const RawStmt&) = delete;
+    RawStmt& operator=(const RawStmt&) = delete;
+    ~RawStmt() { sqlite3_finalize(stmt); }
+    bool ok() const { return rc == SQLITE_OK && stmt; }
+};
+
+void Exec(sqlite3* db, const std::string& sql)
+{
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqlite(db, rc);
+}
+
+// A name beside path that no file has yet.
+QString FreeName(const QString& path, const QString& suffix)
+{
+    QString name = path + suffix;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + suffix + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+bool SyncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void SyncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Moves the finished file over the original in one step, with the original's permissions.
+void Replace(const QString& finished, const QString& original)
+{
+    QFile::setPermissions(finished, QFile::permissions(original));
+    if (!SyncFile(finished)) {
+        QFile::remove(finished);
+        throw DaoError(DaoErr::DiskError, finished);
+    }
+    if (std::rename(QFile::encodeName(finished).constData(),
+                    QFile::encodeName(original).constData()) != 0) {
+        QFile::remove(finished);
+        throw DaoError(DaoErr::DiskError, original);
+    }
+    SyncFolder(original);
+}
+
+// Opens a file for reading; a journal left by a crash is rolled back first.
+sqlite3* OpenForReading(const QString& path)
+{
+    sqlite3* db = dao::OpenRaw(path, true);
+    const int rc = dao::ValidateFile(db, false);
+    if (rc == SQLITE_READONLY_ROLLBACK) {
+        sqlite3_close_v2(db);
+        return dao::OpenRaw(path, false);
+    }
+    return db;
+}
+
+void RefuseWhileOpen(const QString& path)
+{
+    if (dao::Connection::IsOpen(dao::CanonicalPath(path)))
+        throw DaoError(DaoErr::FileInUse, path);
+}
+
+// Copies the readable rows of one table. Reads the table in row-id order from both ends,
+// then every id any of its indexes still knows, so that rows beyond a damaged page survive.
+std::int64_t CopyTable(sqlite3* from, sqlite3* to, const QString& table)
+{
+    std::vector<std::string> names;
+    bool rowidIsColumn = false;
+    {
+        RawStmt info(to, "SELECT name, type, pk FROM pragma_table_info(?)");
+        const QByteArray name = table.toUtf8();
+        if (info.ok())
+            sqlite3_bind_text(info.stmt, 1, name.constData(), static_cast<int>(name.size()),
+                              SQLITE_TRANSIENT);
+        int pkCount = 0;
+        bool integerPk = false;
+        while (info.ok() && sqlite3_step(info.stmt) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0)));
+            if (sqlite3_column_int(info.stmt, 2) > 0) {
+                ++pkCount;
+                integerPk = QString::fromUtf8(
+                                reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1)))
+                                .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+            }
+        }
+        rowidIsColumn = pkCount == 1 && integerPk;
+    }
+    if (names.empty())
+        return 0;
+    std::string columns, marks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        columns += (i ? ", " : "") + jet::QuoteName(QString::fromStdString(names[i]));
+        marks += i ? ", ?" : "?";
+    }
+    const std::string quoted = jet::QuoteName(table);
+    const std::string target = rowidIsColumn ? columns : "rowid, " + columns;
+    const std::string targetMarks = rowidIsColumn ? marks : "?, " + marks;
+    RawStmt insert(to, "INSERT OR IGNORE INTO " + quoted + " (" + target + ") VALUES (" +
+                           targetMarks + ")");
+    if (!insert.ok())
+        ThrowSqlite(to, insert.rc);
+
+    std::unordered_set<std::int64_t> copied;
+    std::int64_t count = 0;
+    const int n = static_cast<int>(names.size());
+    auto take = [&](sqlite3_stmt* row) {
+        const std::int64_t rowid = sqlite3_column_int64(row, 0);
+        if (!copied.insert(rowid).second)
+            return;
+        int slot = 1;
+        if (!rowidIsColumn)
+            sqlite3_bind_int64(insert.stmt, slot++, rowid);
+        for (int i = 0; i < n; ++i)
+            sqlite3_bind_value(insert.stmt, slot++, sqlite3_column_value(row, i + 1));
+        const int rc = sqlite3_step(insert.stmt);
+        sqlite3_reset(insert.stmt);
+        if (rc == SQLITE_DONE && sqlite3_changes(to) > 0)
+            ++count;
+        else if ((rc & 0xff) != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT)
+            ThrowSqlite(to, rc);
+    };
+    const std::string select = "SELECT rowid, " + columns + " FROM " + quoted;
+    for (const char* order : {"", " ORDER BY rowid DESC"}) {
+        RawStmt scan(from, select + order);
+        while (scan.ok() && sqlite3_step(scan.stmt) == SQLITE_ROW)
+            take(scan.stmt);
+    }
+    std::vector<std::string> indexes;
+    {
+        RawStmt list(from, "SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=?");
+        const QByteArray name = table.toUtf8();
+        if (list.ok())
+            sqlite3_bind_text(list.stmt, 1, name.constData(), static_cast<int>(name.size()),
+                              SQLITE_TRANSIENT);
+        while (list.ok() && sqlite3_step(list.stmt) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)));
+    }
+    std::vector<std::int64_t> known;
+    for (const std::string& index : indexes) {
+        RawStmt ids(from, "SELECT rowid FROM " + quoted + " INDEXED BY " +
+                              jet::QuoteName(QString::fromStdString(index)));
+        while (ids.ok() && sqlite3_step(ids.stmt) == SQLITE_ROW) {
+            const std::int64_t id = sqlite3_column_int64(ids.stmt, 0);
+            if (!copied.count(id))
+                known.push_back(id);
+        }
+    }
+    RawStmt one(from, select + " WHERE rowid=?");
+    for (std::int64_t id : known) {
+        if (!one.ok() || copied.count(id))
+            continue;
+        sqlite3_bind_int64(one.stmt, 1, id);
+        if (sqlite3_step(one.stmt) == SQLITE_ROW)
+            take(one.stmt);
+        sqlite3_reset(one.stmt);
+    }
+    return count;
+}
+
+} // namespace
+
+void CompactDatabase(const QString& source, const QString& destination)
+{
+    dao::CheckExistingFile(source);
+    const QFileInfo target(destination);
+    if (destination.isEmpty() || !target.absoluteDir().exists())
+        throw DaoError(DaoErr::PathNotFound, destination);
+    if (target.exists() || target.isSymLink())
+        throw DaoError(DaoErr::DatabaseExists, destination);
+    RawDb db(OpenForReading(source));
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db.db, "VACUUM INTO ?", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray name = destination.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK) {
+        QFile::remove(destination);
+        ThrowSqlite(db.db, rc);
+    }
+    if (!SyncFile(destination)) {
+        QFile::remove(destination);
+        throw DaoError(DaoErr::DiskError, destination);
+    }
+}
+
+void CompactDatabase(const QString& path)
+{
+    dao::CheckExistingFile(path);
+    RefuseWhileOpen(path);
+    const QString temporary = FreeName(path, QStringLiteral(".compacting"));
+    CompactDatabase(path, temporary);
+    Replace(temporary, path);
+}
+
+RepairResult RepairDatabase(const QString& path)
+{
+    dao::CheckExistingFile(path);
+    RefuseWhileOpen(path);
+    RepairResult result;
+
+    // A read-write connection, so that a journal left by a crash is rolled back first.
+    {
+        RawDb db(dao::OpenRaw(path, false));
+        RawStmt check(db.db, "PRAGMA integrity_check(1)");
+        int rc = check.rc;
+        QString verdict;
+        if (check.ok()) {
+            rc = sqlite3_step(check.stmt);
+            if (rc == SQLITE_ROW) {
+                verdict = QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0)));
+                rc = SQLITE_OK;
+            }
+        }
+        const int primary = rc & 0xff;
+        if (primary == SQLITE_NOTADB)
+            throw DaoError(DaoErr::NotADatabase,
+                           QStringLiteral("not a database; nothing to repair"));
+        if (rc == SQLITE_OK && verdict == QLatin1String("ok"))
+            return result;
+        // Only damage is repaired; a locked file, a disk error or a lack of memory is reported
+        // and the file left alone.
+        if (rc != SQLITE_OK && primary != SQLITE_CORRUPT)
+            ThrowSqlite(db.db, rc);
+    }
+    result.WasDamaged = true;
+
+    // Read the damaged file without writing to it; writable_schema lets SQLite read a file
+    // shorter than its header says.
+    RawDb from(dao::OpenRaw(path, true));
+    sqlite3_exec(from.db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    struct Entry {
+        std::string type, name, sql;
+    };
+    std::vector<Entry> schema;
+    {
+        RawStmt list(from.db, "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND "
+                              "name NOT LIKE 'sqlite_%' ORDER BY rowid");
+        if (!list.ok())
+            throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
+        int rc;
+        while ((rc = sqlite3_step(list.stmt)) == SQLITE_ROW)
+            schema.push_back({reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)),
+                              reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 1)),
+                              reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 2))});
+        if (rc != SQLITE_DONE)
+            throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
+    }
+
+    const QString temporary = FreeName(path, QStringLiteral(".repairing"));
+    {
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DaoError(DaoErr::CannotOpen, temporary);
+    }
+    try {
+        {
+            RawDb to(dao::OpenRaw(temporary, false));
+            Exec(to.db, "PRAGMA journal_mode=DELETE");
+            Exec(to.db, "BEGIN");
+            std::vector<QString> tables;
+            for (const Entry& e : schema) {
+                if (e.type != "table")
+                    continue;
+                // Only the first statement of the text is compiled, and only a CREATE TABLE.
+                if (!QString::fromStdString(e.sql).trimmed().startsWith(
+                        QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+                    continue;
+                RawStmt create(to.db, e.sql);
+                if (create.ok() && sqlite3_step(create.stmt) == SQLITE_DONE)
+                    tables.push_back(QString::fromStdString(e.name));
+            }
+            for (const QString& table : tables)
+                result.RowsRecovered += CopyTable(from.db, to.db, table);
+            for (const Entry& e : schema) {
+                if (e.type != "index" || !QString::fromStdString(e.sql).trimmed().startsWith(
+                                             QLatin1String("CREATE"), Qt::CaseInsensitive))
+                    continue;
+                RawStmt create(to.db, e.sql);
+                if (create.ok())
+                    sqlite3_step(create.stmt);
+            }
+            Exec(to.db, "COMMIT");
+            RawStmt check(to.db, "PRAGMA integrity_check(1)");
+            if (!check.ok() || sqlite3_step(check.stmt) != SQLITE_ROW ||
+                std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0))) !=
+                    "ok")
+                throw DaoError(DaoErr::NotADatabase,
+                               QStringLiteral("the repaired copy failed its check"));
+        }
+        from.reset();
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+
+    result.DamagedCopy = FreeName(path, QStringLiteral(".damaged"));
+    if (!QFile::copy(path, result.DamagedCopy)) {
+        QFile::remove(temporary);
+        QFile::remove(result.DamagedCopy);
+        throw DaoError(DaoErr::DiskError, result.DamagedCopy);
+    }
+    // A journal of the damaged file must never be played onto the repaired one.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) &&
+        std::rename(
+            QFile::encodeName(journal).constData(),
+            QFile::encodeName(result.DamagedCopy + QStringLiteral("-journal")).constData()) != 0) {
+        QFile::remove(temporary);
+        QFile::remove(result.DamagedCopy);
+        throw DaoError(DaoErr::DiskError, journal);
+    }
+    Replace(temporary, path);
+    return result;
+}
+
+} // namespace kv::DBEngine

@@ -1,0 +1,848 @@
+#include "platform/DaoRecordset.h"
+
+#include "platform/JetSql.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kv::dao {
+namespace {
+
+// Rows are kept packed, one string per row: a kind byte per value, then 8 bytes for a number,
+// or a 4-byte length and the bytes.
+// Bytes that the values of columns first.. of the statement's current row take packed.
+std::size_t PackedRowSize(sqlite3_stmt* stmt, int first)
+{
+    const int n = sqlite3_column_count(stmt);
+    std::size_t size = 0;
+    for (int i = first; i < n; ++i) {
+        const int type = sqlite3_column_type(stmt, i);
+        size += 1 + (type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 8 : 0);
+        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+            size += 4 + static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+    }
+    return size;
+}
+
+// Appends the values of columns first.. of the statement's current row to out.
+void PackColumns(sqlite3_stmt* stmt, int first, std::string& out)
+{
+    const int n = sqlite3_column_count(stmt);
+    out.reserve(out.size() + PackedRowSize(stmt, first));
+    for (int i = first; i < n; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: {
+            const std::int64_t v = sqlite3_column_int64(stmt, i);
+            out.push_back(static_cast<char>(DbValue::Kind::Integer));
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(stmt, i);
+            out.push_back(static_cast<char>(DbValue::Kind::Double));
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            // Text first: asking for the blob of a text value keeps it as it is.
+            const void* p = sqlite3_column_blob(stmt, i);
+            const auto bytes = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
+            out.push_back(static_cast<char>(DbValue::Kind::Bytes));
+            out.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+            if (bytes)
+                out.append(static_cast<const char*>(p), bytes);
+            break;
+        }
+        default:
+            out.push_back(static_cast<char>(DbValue::Kind::Null));
+        }
+    }
+}
+
+std::size_t PackedSize(std::string_view in, std::size_t at)
+{
+    switch (static_cast<DbValue::Kind>(in[at])) {
+    case DbValue::Kind::Integer:
+    case DbValue::Kind::Double:
+        return 9;
+    case DbValue::Kind::Bytes: {
+        std::uint32_t n;
+        std::memcpy(&n, in.data() + at + 1, sizeof n);
+        return 5 + n;
+    }
+    default:
+        return 1;
+    }
+}
+
+// Puts an owned statement back to its unused state at scope end.
+struct ResetOnExit {
+    sqlite3_stmt* stmt;
+    ~ResetOnExit()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+// Rows read ahead by a sequential move.
+constexpr int kReadAhead = 32;
+// Copied rows are kept in chunks of this size.
+constexpr std::size_t kChunkSize = 1 << 20;
+
+DbValue Unpack(std::string_view in, std::size_t& at)
+{
+    const auto kind = static_cast<DbValue::Kind>(in[at++]);
+    switch (kind) {
+    case DbValue::Kind::Null:
+        return DbValue();
+    case DbValue::Kind::Integer: {
+        std::int64_t n;
+        std::memcpy(&n, in.data() + at, sizeof n);
+        at += sizeof n;
+        return DbValue(n);
+    }
+    case DbValue::Kind::Double: {
+        double d;
+        std::memcpy(&d, in.data() + at, sizeof d);
+        at += sizeof d;
+        return DbValue(d);
+    }
+    case DbValue::Kind::Bytes: {
+        std::uint32_t n;
+        std::memcpy(&n, in.data() + at, sizeof n);
+        at += sizeof n;
+        DbValue v(ByteString(in.substr(at, n)));
+        at += n;
+        return v;
+    }
+    }
+    return DbValue();
+}
+
+bool IsNameToken(const jet::Token& t)
+{
+    return t.kind == jet::Token::Name || t.kind == jet::Token::QuotedName;
+}
+
+} // namespace
+
+std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> conn,
+                                                   bool readOnlyHandle, const QString& source,
+                                                   int type, const DbParams& params)
+{
+    if (type != dbOpenDynaset && type != dbOpenSnapshot)
+        throw DaoError(DaoErr::InvalidOperation, QStringLiteral("recordset type %1").arg(type));
+    jet::Tokens tokens = jet::Tokenize(source);
+    jet::StripTail(tokens);
+    if (tokens.empty())
+        throw DaoError(DaoErr::SyntaxError, QStringLiteral("empty source"));
+
+    std::unique_ptr<RecordsetImpl> rs(new RecordsetImpl);
+    rs->conn_ = std::move(conn);
+    Connection& c = *rs->conn_;
+
+    std::optional<jet::SimpleSelect> query;
+    if (tokens.size() == 1 && IsNameToken(tokens[0]))
+        query = jet::SimpleSelect{tokens[0].text, {}, {}, {}};
+    else
+        query = jet::ParseSimpleSelect(tokens);
+
+    if (!query) {
+        if (!jet::IsWord(tokens[0], "SELECT"))
+            throw DaoError(DaoErr::SyntaxError, source);
+        rs->mode_ = Mode::Copied;
+        rs->Materialize(jet::Translate(tokens), params, false);
+    } else {
+        rs->table_ = c.Schema(query->table);
+        const TableSchema& table = *rs->table_;
+        if (query->columns.empty()) {
+            for (std::size_t i = 0; i < table.columns.size(); ++i)
+                rs->columnOfTable_.push_back(static_cast<int>(i));
+        } else {
+            for (const QString& name : query->columns) {
+                const int k = table.Find(name);
+                if (k < 0)
+                    throw DaoError(DaoErr::TooFewParameters, name);
+                rs->columnOfTable_.push_back(k);
+            }
+        }
+        std::string columns;
+        for (int k : rs->columnOfTable_) {
+            const ColumnInfo& col = table.columns[static_cast<std::size_t>(k)];
+            rs->names_.push_back(col.name);
+            rs->types_.push_back(col.type);
+            columns += (columns.empty() ? "" : ", ") + jet::QuoteName(col.name);
+        }
+        const int wanted = jet::CountParams(query->where) + jet::CountParams(query->orderBy);
+        if (wanted != static_cast<int>(params.size()))
+            throw DaoError(
+                DaoErr::TooFewParameters,
+                QStringLiteral("%1 values expected, %2 given").arg(wanted).arg(params.size()));
+        rs->params_ = params;
+        if (!query->where.empty())
+            rs->where_ = jet::Translate(query->where);
+        rs->rowidOrder_ = query->orderBy.empty();
+        rs->order_ = rs->rowidOrder_ ? "ORDER BY rowid"
+                                     : "ORDER BY " + jet::Translate(query->orderBy) + ", rowid";
+        const std::string from = " FROM " + jet::QuoteName(table.name);
+        const std::string where = rs->where_.empty() ? "" : " WHERE " + rs->where_;
+        rs->fetchSql_ = "SELECT " + columns + from + " WHERE rowid=?";
+        rs->columnsSql_ = columns;
+
+        if (type == dbOpenSnapshot) {
+            rs->mode_ = Mode::Copied;
+            rs->Materialize("SELECT rowid, " + columns + from + where + " " + rs->order_, params,
+                            true);
+        } else {
+            rs->mode_ = Mode::Keyset;
+            rs->updatable_ = !readOnlyHandle && !c.readOnly();
+            if (rs->rowidOrder_) {
+                Statement first =
+                    c.Prepare("SELECT rowid" + from + where + " " + rs->order_ + " LIMIT 1");
+                first.BindAll(params);
+                if (first.Step()) {
+                    rs->lazyRowid_ = first.Column(0).integer();
+                    rs->bof_ = rs->eof_ = false;
+                } else {
+                    rs->loaded_ = true;
+                }
+            } else {
+                rs->LoadKeys();
+                rs->loaded_ = true;
+            }
+            if (!rs->loaded_) {
+                rs->ReadCurrent();
+                return rs;
+            }
+        }
+    }
+    if (rs->Count() > 0)
+        rs->SetCurrent(0);
+    return rs;
+}
+
+RecordsetImpl::~RecordsetImpl()
+{
+    Discard();
+    sqlite3_finalize(fetchOne_);
+    sqlite3_finalize(fetchMany_);
+}
+
+void RecordsetImpl::Materialize(const std::string& sql, const DbParams& params, bool withRowids)
+{
+    Statement stmt = conn_->Prepare(sql);
+    stmt.BindAll(params);
+    const int first = withRowids ? 1 : 0;
+    const int columns = stmt.ColumnCount();
+    if (!withRowids) {
+        for (int i = 0; i < columns; ++i) {
+            const char* decl = sqlite3_column_decltype(stmt.get(), i);
+            names_.push_back(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)));
+            types_.push_back(
+                decl ? TypeFromDdlName(
+                           QString::fromUtf8(decl).section(QLatin1Char('('), 0, 0).trimmed())
+                     : 0);
+        }
+    }
+    while (stmt.Step()) {
+        if (withRowids)
+            rowids_.push_back(sqlite3_column_int64(stmt.get(), 0));
+        // Rows go into chunks that are never moved once filled.
+        const std::size_t size = PackedRowSize(stmt.get(), first);
+        if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(std::max(kChunkSize, size));
+        }
+        std::string& chunk = chunks_.back();
+        rowAt_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), chunk.size(), size});
+        PackColumns(stmt.get(), first, chunk);
+    }
+}
+
+void RecordsetImpl::LoadKeys()
+{
+    keys_.clear();
+    Statement stmt = conn_->Prepare("SELECT rowid FROM " + jet::QuoteName(table_->name) +
+                                    (where_.empty() ? "" : " WHERE " + where_) + " " + order_);
+    stmt.BindAll(params_);
+    while (stmt.Step())
+        keys_.push_back(stmt.Column(0).integer());
+    gone_.assign(keys_.size(), 0);
+    positionsValid_ = false;
+}
+
+void RecordsetImpl::EnsureLoaded()
+{
+    if (mode_ != Mode::Keyset || loaded_)
+        return;
+    // Only a row-id ordered recordset is read lazily, so its ids are sorted.
+    LoadKeys();
+    for (std::int64_t id : addedBeforeLoad_) {
+        const auto it = std::lower_bound(keys_.begin(), keys_.end(), id);
+        if (it == keys_.end() || *it != id) {
+            gone_.insert(gone_.begin() + (it - keys_.begin()), 0);
+            keys_.insert(it, id);
+        }
+    }
+    addedBeforeLoad_.clear();
+    const auto it = std::lower_bound(keys_.begin(), keys_.end(), lazyRowid_);
+    const auto idx = it - keys_.begin();
+    if (it == keys_.end() || *it != lazyRowid_) {
+        // The current row is gone: keep its place so that moving goes on from there.
+        keys_.insert(it, lazyRowid_);
+        gone_.insert(gone_.begin() + idx, 1);
+    } else if (lazyGone_) {
+        gone_[static_cast<std::size_t>(idx)] = 1;
+    }
+    pos_ = idx;
+    loaded_ = true;
+    positionsValid_ = false;
+}
+
+std::optional<std::size_t> RecordsetImpl::PositionOf(std::int64_t rowid)
+{
+    if (mode_ == Mode::Keyset && rowidOrder_) {
+        const auto it = std::lower_bound(keys_.begin(), keys_.end(), rowid);
+        if (it == keys_.end() || *it != rowid)
+            return std::nullopt;
+        return static_cast<std::size_t>(it - keys_.begin());
+    }
+    const std::vector<std::int64_t>& ids = mode_ == Mode::Keyset ? keys_ : rowids_;
+    if (!positionsValid_) {
+        positions_.clear();
+        positions_.reserve(ids.size());
+        // The first position of an id wins, as in recordset order.
+        for (std::size_t i = ids.size(); i-- > 0;)
+            positions_[ids[i]] = i;
+        positionsValid_ = true;
+    }
+    const auto it = positions_.find(rowid);
+    if (it == positions_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::int64_t RecordsetImpl::CurrentRowid() const
+{
+    if (mode_ == Mode::Keyset)
+        return loaded_ ? keys_[static_cast<std::size_t>(pos_)] : lazyRowid_;
+    return rowids_.empty() ? 0 : rowids_[static_cast<std::size_t>(pos_)];
+}
+
+bool RecordsetImpl::CurrentGone() const
+{
+    if (mode_ != Mode::Keyset)
+        return false;
+    return loaded_ ? gone_[static_cast<std::size_t>(pos_)] != 0 : lazyGone_;
+}
+
+void RecordsetImpl::SetCurrent(std::ptrdiff_t pos, int direction)
+{
+    pos_ = pos;
+    bof_ = eof_ = false;
+    ReadCurrent(direction);
+}
+
+void RecordsetImpl::ForgetRow()
+{
+    row_ = {};
+    currentMissing_ = false;
+}
+
+void RecordsetImpl::ReadCurrent(int direction)
+{
+    ForgetRow();
+    if (mode_ == Mode::Copied) {
+        const RowPlace& at = rowAt_[static_cast<std::size_t>(pos_)];
+        row_ = std::string_view(chunks_[at.chunk]).substr(at.offset, at.size);
+    } else if (CurrentGone()) {
+        return;
+    } else if (loaded_ && direction != 0) {
+        const std::int64_t rowid = CurrentRowid();
+        auto it = prefetched_.find(rowid);
+        if (it == prefetched_.end() || prefetchVersion_ != conn_->DataVersion()) {
+            Prefetch(pos_, direction);
+            it = prefetched_.find(rowid);
+        }
+        if (it == prefetched_.end()) {
+            currentMissing_ = true;
+            return;
+        }
+        row_ = it->second;
+    } else {
+        if (!fetchOne_)
+            fetchOne_ = conn_->PrepareOwned(fetchSql_);
+        ResetOnExit reset{fetchOne_};
+        sqlite3_bind_int64(fetchOne_, 1, CurrentRowid());
+        const int rc = sqlite3_step(fetchOne_);
+        if (rc == SQLITE_DONE) {
+            currentMissing_ = true;
+            return;
+        }
+        if (rc != SQLITE_ROW)
+            conn_->Throw(rc);
+        fetched_.clear();
+        PackColumns(fetchOne_, 0, fetched_);
+        row_ = fetched_;
+    }
+    offsets_.clear();
+    for (std::size_t at = 0, i = 0; i < names_.size(); ++i) {
+        offsets_.push_back(static_cast<std::uint32_t>(at));
+        at += PackedSize(row_, at);
+    }
+}
+
+void RecordsetImpl::Prefetch(std::ptrdiff_t from, int direction)
+{
+    if (!fetchMany_) {
+        std::string marks;
+        for (int k = 0; k < kReadAhead; ++k)
+            marks += k ? ",?" : "?";
+        fetchMany_ =
+            conn_->PrepareOwned("SELECT rowid, " + columnsSql_ + " FROM " +
+                                jet::QuoteName(table_->name) + " WHERE rowid IN (" + marks + ")");
+    }
+    prefetched_.clear();
+    ResetOnExit reset{fetchMany_};
+    int n = 0;
+    for (std::ptrdiff_t i = from;
+         i >= 0 && i < static_cast<std::ptrdiff_t>(keys_.size()) && n < kReadAhead; i += direction)
+        if (!gone_[static_cast<std::size_t>(i)])
+            sqlite3_bind_int64(fetchMany_, ++n, keys_[static_cast<std::size_t>(i)]);
+    int rc;
+    while ((rc = sqlite3_step(fetchMany_)) == SQLITE_ROW)
+        PackColumns(fetchMany_, 1, prefetched_[sqlite3_column_int64(fetchMany_, 0)]);
+    if (rc != SQLITE_DONE)
+        conn_->Throw(rc);
+    prefetchVersion_ = conn_->DataVersion();
+}
+
+DbValue RecordsetImpl::Decode(int i) const
+{
+    std::size_t at = offsets_[static_cast<std::size_t>(i)];
+    return CoerceOnRead(Unpack(row_, at), types_[static_cast<std::size_t>(i)]);
+}
+
+void RecordsetImpl::RequireRow() const
+{
+    if (bof_ || eof_)
+        throw DaoError(DaoErr::NoCurrentRecord);
+    if (CurrentGone() || currentMissing_ || row_.data() == nullptr)
+        throw DaoError(DaoErr::RecordDeleted);
+}
+
+void RecordsetImpl::Discard()
+{
+    if (edit_ == EditMode::Add && table_ && table_->rowidColumn >= 0)
+        conn_->ReleaseId(newId_);
+    edit_ = EditMode::None;
+    buffer_.clear();
+    dirty_.clear();
+}
+
+std::int64_t RecordsetImpl::RecordCount()
+{
+    if (mode_ == Mode::Copied)
+        return static_cast<std::int64_t>(rowAt_.size());
+    EnsureLoaded();
+    return static_cast<std::int64_t>(std::count(gone_.begin(), gone_.end(), 0));
+}
+
+void RecordsetImpl::MoveFirst()
+{
+    Discard();
+    EnsureLoaded();
+    for (std::size_t i = 0; i < Count(); ++i) {
+        if (!IsGone(i)) {
+            SetCurrent(static_cast<std::ptrdiff_t>(i), 1);
+            return;
+        }
+    }
+    throw DaoError(DaoErr::NoCurrentRecord);
+}
+
+void RecordsetImpl::MoveLast()
+{
+    Discard();
+    EnsureLoaded();
+    for (std::size_t i = Count(); i-- > 0;) {
+        if (!IsGone(i)) {
+            SetCurrent(static_cast<std::ptrdiff_t>(i), -1);
+            return;
+        }
+    }
+    throw DaoError(DaoErr::NoCurrentRecord);
+}
+
+void RecordsetImpl::MoveNext()
+{
+    Discard();
+    if (eof_)
+        throw DaoError(DaoErr::NoCurrentRecord);
+    EnsureLoaded();
+    auto i = static_cast<std::size_t>(pos_ + 1);
+    while (i < Count() && IsGone(i))
+        ++i;
+    if (i >= Count()) {
+        pos_ = static_cast<std::ptrdiff_t>(Count());
+        eof_ = true;
+        ForgetRow();
+        return;
+    }
+    SetCurrent(static_cast<std::ptrdiff_t>(i), 1);
+}
+
+void RecordsetImpl::MovePrevious()
+{
+    Discard();
+    if (bof_)
+        throw DaoError(DaoErr::NoCurrentRecord);
+    EnsureLoaded();
+    std::ptrdiff_t i = pos_ - 1;
+    while (i >= 0 && IsGone(static_cast<std::size_t>(i)))
+        --i;
+    if (i < 0) {
+        pos_ = -1;
+        bof_ = true;
+        ForgetRow();
+        return;
+    }
+    SetCurrent(i, -1);
+}
+
+bool RecordsetImpl::FindFirst(const QString& criteria, const DbParams& params)
+{
+    Discard();
+    if (!table_)
+        throw DaoError(DaoErr::NotSupported, QStringLiteral("FindFirst on a query result"));
+    jet::Tokens tokens = jet::Tokenize(criteria);
+    jet::StripTail(tokens);
+    if (tokens.empty())
+        throw DaoError(DaoErr::SyntaxError, QStringLiteral("empty criteria"));
+    if (jet::CountParams(tokens) != static_cast<int>(params.size()))
+        throw DaoError(DaoErr::TooFewParameters, criteria);
+    const std::string sql = "SELECT rowid FROM " + jet::QuoteName(table_->name) + " WHERE " +
+                            (where_.empty() ? "" : "(" + where_ + ") AND ") + "(" +
+                            jet::Translate(tokens) + ") " + order_;
+    DbParams all = params_;
+    all.insert(all.end(), params.begin(), params.end());
+    Statement stmt = conn_->Prepare(sql);
+    stmt.BindAll(all);
+    while (stmt.Step()) {
+        const std::int64_t rowid = stmt.Column(0).integer();
+        if (mode_ == Mode::Keyset && !loaded_) {
+            lazyRowid_ = rowid;
+            lazyGone_ = false;
+            bof_ = eof_ = false;
+            noMatch_ = false;
+            ReadCurrent();
+            return true;
+        }
+        if (const auto p = PositionOf(rowid); p && !IsGone(*p)) {
+            SetCurrent(static_cast<std::ptrdiff_t>(*p));
+            noMatch_ = false;
+            return true;
+        }
+    }
+    noMatch_ = true;
+    return false;
+}
+
+void RecordsetImpl::AddNew()
+{
+    if (!updatable_)
+        throw DaoError(DaoErr::ReadOnly);
+    Discard();
+    const auto& columns = table_->columns;
+    std::vector<DbValue> buffer;
+    buffer.reserve(columns.size());
+    for (const ColumnInfo& col : columns)
+        buffer.push_back(col.rowidAlias ? DbValue() : EvaluateDefault(col));
+    if (table_->rowidColumn >= 0) {
+        newId_ = conn_->NewUniqueId(*table_);
+        buffer[static_cast<std::size_t>(table_->rowidColumn)] = DbValue(newId_);
+    }
+    buffer_ = std::move(buffer);
+    dirty_.assign(columns.size(), 1);
+    edit_ = EditMode::Add;
+}
+
+void RecordsetImpl::Edit()
+{
+    if (!updatable_)
+        throw DaoError(DaoErr::ReadOnly);
+    Discard();
+    RequireRow();
+    buffer_.assign(table_->columns.size(), DbValue());
+    for (std::size_t i = 0; i < columnOfTable_.size(); ++i)
+        buffer_[static_cast<std::size_t>(columnOfTable_[i])] = Decode(static_cast<int>(i));
+    dirty_.assign(table_->columns.size(), 0);
+    editRowid_ = CurrentRowid();
+    edit_ = EditMode::Edit;
+}
+
+void RecordsetImpl::Update()
+{
+    if (edit_ == EditMode::None)
+        throw DaoError(DaoErr::UpdateWithoutEdit);
+    const auto& columns = table_->columns;
+    const std::string table = jet::QuoteName(table_->name);
+    if (edit_ == EditMode::Add) {
+        std::string names, marks;
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            names += (k ? ", " : "") + jet::QuoteName(columns[k].name);
+            marks += k ? ", ?" : "?";
+        }
+        {
+            Statement stmt =
+                conn_->Prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")");
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                stmt.Bind(static_cast<int>(k) + 1, buffer_[k]);
+            stmt.Step();
+        }
+        const std::int64_t rowid =
+            table_->rowidColumn >= 0 ? newId_ : sqlite3_last_insert_rowid(conn_->db());
+        Discard();
+        if (!loaded_) {
+            addedBeforeLoad_.push_back(rowid);
+        } else if (rowidOrder_) {
+            const auto it = std::lower_bound(keys_.begin(), keys_.end(), rowid);
+            const auto idx = it - keys_.begin();
+            gone_.insert(gone_.begin() + idx, 0);
+            keys_.insert(it, rowid);
+            if (idx <= pos_)
+                ++pos_;
+        } else {
+            keys_.push_back(rowid);
+            gone_.push_back(0);
+            if (eof_)
+                pos_ = static_cast<std::ptrdiff_t>(keys_.size());
+            positionsValid_ = false;
+        }
+        return;
+    }
+    std::string sets;
+    DbParams values;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (!dirty_[k])
+            continue;
+        sets += (sets.empty() ? "" : ", ") + jet::QuoteName(columns[k].name) + "=?";
+        values.push_back(buffer_[k]);
+    }
+    if (!sets.empty()) {
+        values.push_back(DbValue(editRowid_));
+        Statement stmt = conn_->Prepare("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
+        stmt.BindAll(values);
+        stmt.Step();
+        if (sqlite3_changes64(conn_->db()) == 0) {
+            Discard();
+            currentMissing_ = true;
+            throw DaoError(DaoErr::RecordDeleted);
+        }
+    }
+    Discard();
+    ReadCurrent();
+}
+
+void RecordsetImpl::CancelUpdate()
+{
+    if (edit_ == EditMode::None)
+        throw DaoError(DaoErr::UpdateWithoutEdit);
+    Discard();
+}
+
+void RecordsetImpl::Delete()
+{
+    if (!updatable_)
+        throw DaoError(DaoErr::ReadOnly);
+    Discard();
+    RequireRow();
+    {
+        Statement stmt =
+            conn_->Prepare("DELETE FROM " + jet::QuoteName(table_->name) + " WHERE rowid=?");
+        stmt.Bind(1, DbValue(CurrentRowid()));
+        stmt.Step();
+    }
+    ForgetRow();
+    if (sqlite3_changes64(conn_->db()) == 0) {
+        currentMissing_ = true;
+        throw DaoError(DaoErr::RecordDeleted);
+    }
+    if (loaded_)
+        gone_[static_cast<std::size_t>(pos_)] = 1;
+    else
+        lazyGone_ = true;
+}
+
+int RecordsetImpl::IndexOf(const QString& column) const
+{
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i].compare(column, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+DbValue RecordsetImpl::Value(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw DaoError(DaoErr::ItemNotFound, QString::number(index));
+    if (edit_ != EditMode::None)
+        return buffer_[static_cast<std::size_t>(columnOfTable_[static_cast<std::size_t>(index)])];
+    RequireRow();
+    return Decode(index);
+}
+
+void RecordsetImpl::SetValue(int index, const DbValue& value)
+{
+    if (edit_ == EditMode::None)
+        throw DaoError(DaoErr::UpdateWithoutEdit);
+    if (index < 0 || index >= FieldCount())
+        throw DaoError(DaoErr::ItemNotFound, QString::number(index));
+    const auto k = static_cast<std::size_t>(columnOfTable_[static_cast<std::size_t>(index)]);
+    const ColumnInfo& col = table_->columns[k];
+    if (col.rowidAlias || (col.attributes & dbAutoIncrField))
+        throw DaoError(DaoErr::FieldNotUpdatable, col.name);
+    buffer_[k] = CoerceForWrite(value, col);
+    dirty_[k] = 1;
+}
+
+QString RecordsetImpl::FieldName(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw DaoError(DaoErr::ItemNotFound, QString::number(index));
+    return names_[static_cast<std::size_t>(index)];
+}
+
+} // namespace kv::dao
+
+// ---- the public recordset ----
+
+namespace kv {
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::Recordset(std::unique_ptr<dao::RecordsetImpl> impl) : impl_(std::move(impl)) {}
+
+dao::RecordsetImpl& Recordset::impl() const
+{
+    if (!impl_)
+        throw DaoError(DaoErr::ObjectClosed);
+    return *impl_;
+}
+
+void Recordset::Close()
+{
+    impl_.reset();
+}
+
+bool Recordset::Updatable() const
+{
+    return impl().Updatable();
+}
+
+bool Recordset::Eof() const
+{
+    return impl().Eof();
+}
+
+bool Recordset::Bof() const
+{
+    return impl().Bof();
+}
+
+std::int64_t Recordset::RecordCount()
+{
+    return impl().RecordCount();
+}
+
+void Recordset::MoveFirst()
+{
+    impl().MoveFirst();
+}
+
+void Recordset::MoveLast()
+{
+    impl().MoveLast();
+}
+
+void Recordset::MoveNext()
+{
+    impl().MoveNext();
+}
+
+void Recordset::MovePrevious()
+{
+    impl().MovePrevious();
+}
+
+bool Recordset::FindFirst(const QString& criteria, const DbParams& params)
+{
+    return impl().FindFirst(criteria, params);
+}
+
+bool Recordset::NoMatch() const
+{
+    return impl().NoMatch();
+}
+
+void Recordset::AddNew()
+{
+    impl().AddNew();
+}
+
+void Recordset::Edit()
+{
+    impl().Edit();
+}
+
+void Recordset::Update()
+{
+    impl().Update();
+}
+
+void Recordset::CancelUpdate()
+{
+    impl().CancelUpdate();
+}
+
+void Recordset::Delete()
+{
+    impl().Delete();
+}
+
+DbValue Recordset::Value(const QString& column) const
+{
+    const int index = impl().IndexOf(column);
+    if (index < 0)
+        throw DaoError(DaoErr::ItemNotFound, column);
+    return impl_->Value(index);
+}
+
+DbValue Recordset::Value(int index) const
+{
+    return impl().Value(index);
+}
+
+void Recordset::SetValue(const QString& column, const DbValue& value)
+{
+    const int index = impl().IndexOf(column);
+    if (index < 0)
+        throw DaoError(DaoErr::ItemNotFound, column);
+    impl_->SetValue(index, value);
+}
+
+int Recordset::FieldCount() const
+{
+    return impl().FieldCount();
+}
+
+QString Recordset::FieldName(int index) const
+{
+    return impl().FieldName(index);
+}
+
+} // namespace kv

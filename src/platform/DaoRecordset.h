@@ -1,0 +1,122 @@
+#pragma once
+// Inside of the recordset; no other folder includes this header.
+//
+// A recordset over one table's rows keeps row ids and reads each row by its id when it becomes
+// current (a dynaset), or copies every row when it opens (a snapshot). A query that is more
+// than one table's rows (GROUP BY, expressions) is copied too and cannot be changed.
+// A dynaset without ORDER BY runs in row-id order and reads its ids only when it first moves,
+// so that opening the whole table to find and change one row costs one indexed lookup.
+#include "platform/DaoInternal.h"
+
+namespace kv::dao {
+
+class RecordsetImpl {
+public:
+    static std::unique_ptr<RecordsetImpl> Open(std::shared_ptr<Connection> conn,
+                                               bool readOnlyHandle, const QString& source, int type,
+                                               const DbParams& params);
+    ~RecordsetImpl();
+
+    bool Updatable() const { return updatable_; }
+    bool Bof() const { return bof_; }
+    bool Eof() const { return eof_; }
+    std::int64_t RecordCount();
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    bool FindFirst(const QString& criteria, const DbParams& params);
+    bool NoMatch() const { return noMatch_; }
+    void AddNew();
+    void Edit();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    DbValue Value(int index) const;
+    int IndexOf(const QString& column) const;
+    void SetValue(int index, const DbValue& value);
+    int FieldCount() const { return static_cast<int>(names_.size()); }
+    QString FieldName(int index) const;
+
+private:
+    enum class Mode { Keyset, Copied };
+    enum class EditMode { None, Edit, Add };
+
+    RecordsetImpl() = default;
+    void LoadKeys();
+    void EnsureLoaded();
+    void Materialize(const std::string& sql, const DbParams& params, bool withRowids);
+    // Makes row pos current (reads it); pos must be a valid index. A sequential move reads
+    // the next rows in the same direction along with it.
+    void SetCurrent(std::ptrdiff_t pos, int direction = 0);
+    void ReadCurrent(int direction = 0);
+    void Prefetch(std::ptrdiff_t from, int direction);
+    void ForgetRow();
+    // The value of visible column i of the current row.
+    DbValue Decode(int i) const;
+    std::optional<std::size_t> PositionOf(std::int64_t rowid);
+    std::int64_t CurrentRowid() const;
+    bool CurrentGone() const;
+    void RequireRow() const;
+    void Discard();
+    std::size_t Count() const { return mode_ == Mode::Keyset ? keys_.size() : rowAt_.size(); }
+    bool IsGone(std::size_t i) const { return mode_ == Mode::Keyset && gone_[i]; }
+
+    std::shared_ptr<Connection> conn_;
+    Mode mode_ = Mode::Keyset;
+    bool updatable_ = false;
+    std::shared_ptr<const TableSchema> table_; // null for a query copied without row ids
+    std::vector<int> columnOfTable_;           // visible column -> table column
+    std::vector<QString> names_;
+    std::vector<int> types_;
+    std::string where_; // translated WHERE condition, may be empty
+    std::string order_; // "ORDER BY ..., rowid"
+    bool rowidOrder_ = false;
+    DbParams params_;
+    std::string fetchSql_;
+    std::string columnsSql_;
+
+    // Keyset mode.
+    bool loaded_ = false;
+    std::vector<std::int64_t> keys_;
+    std::vector<char> gone_; // deleted through this recordset
+    std::vector<std::int64_t> addedBeforeLoad_;
+    std::int64_t lazyRowid_ = 0; // the current row before the ids are read
+    bool lazyGone_ = false;
+    // Copied mode.
+    struct RowPlace {
+        std::uint32_t chunk;
+        std::size_t offset;
+        std::size_t size;
+    };
+    std::vector<std::string> chunks_; // every row's values, packed, one after the other
+    std::vector<RowPlace> rowAt_;
+    std::vector<std::int64_t> rowids_;
+    // Position lookup for row ids in recordset order (built when needed).
+    std::unordered_map<std::int64_t, std::size_t> positions_;
+    bool positionsValid_ = false;
+
+    std::ptrdiff_t pos_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool noMatch_ = false;
+    // The current row, packed (in rows_, in fetched_ or in prefetched_), and where each of its
+    // values starts; values are decoded when asked for.
+    std::string_view row_;
+    std::vector<std::uint32_t> offsets_;
+    std::string fetched_;
+    bool currentMissing_ = false; // the row was deleted by someone else
+    // Rows read ahead by sequential moves, valid while the connection's data is unchanged.
+    std::unordered_map<std::int64_t, std::string> prefetched_;
+    std::pair<std::int64_t, std::uint64_t> prefetchVersion_{-1, 0};
+    sqlite3_stmt* fetchOne_ = nullptr;
+    sqlite3_stmt* fetchMany_ = nullptr;
+
+    EditMode edit_ = EditMode::None;
+    std::vector<DbValue> buffer_; // by table column
+    std::vector<char> dirty_;
+    std::int64_t editRowid_ = 0;
+    std::int64_t newId_ = 0;
+};
+
+} // namespace kv::dao

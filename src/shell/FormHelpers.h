@@ -1,0 +1,57 @@
+#pragma once
+// Small procedures every window calls: the font change at load, the busy state, placing the
+// pop-up text editor, number and date texts, cleaning amount boxes and the status comment.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace kv {
+
+// Every widget of the form (the form included) whose font family is "MS Sans Serif", in any
+// letter case, gets the family "Tahoma"; other fonts are left alone.
+void ApplyFormFont(QWidget* form);
+
+// Busy: IdleResetFlag set, the wait cursor shown, the main window and the form disabled. Not
+// busy: all of that undone. Either way the status comment is cleared. form may be null.
+void SetBusy(QWidget* form, bool busy);
+
+// Shows the pop-up text editor modally over control, unless it is shown already. Its top-left
+// corner is the control's position in its container plus dLeft and dTop (twips; 360 twips
+// higher when a subject line is wanted): with the container's screen position as the offsets,
+// the editor covers the control. Sets TextEditorTarget, and empties TextEditorSubject when no
+// subject line is wanted. Nothing is shown while the main window has registered no editor.
+void ShowTextEditorAt(QWidget* control, bool withSubject, double dLeft, double dTop);
+
+// Opens or closes the combo box's list.
+void ShowComboDropDown(QComboBox* combo, bool open);
+
+// 0 when the field is empty or holds a date (SystemDateFromText); otherwise message 49 with an
+// OK button, and -1. Date editors always hold a date. A null field gives 0.
+int CheckDateField(QWidget* field);
+
+// The value with two decimals when it is numeric (NumericValue), else "0.00"; the decimal
+// separator is the locale's, and there are no group separators.
+QString FormatAmount(const QVariant& value);
+
+// The date a typed text denotes: the system's reading (SystemDateFromText) first; otherwise a
+// text that begins with a month name, the day, a comma and the year ("March 5, 2004"). A text
+// beginning with the locale's own name of a month has every occurrence of that name replaced by
+// the English name, in the caller's text too. Nothing when no date comes out.
+std::optional<QDateTime> ParseDateText(QString& text);
+
+// The text unchanged when it is numeric (SystemNumberFromText) and holds no "e" in either case;
+// otherwise only its digits and DecimalSeparatorChar.
+QString StripNonNumeric(const QString& text);
+
+// The box's text becomes StripNonNumeric of it, with the caret at the end and nothing selected.
+void NormalizeAmountBox(QLineEdit* box);
+
+// The text of the main window's status comment panel.
+void SetStatusComment(const QString& text);
+
+} // namespace kv

@@ -1,0 +1,155 @@
+#include "storage/DatabaseFile.h"
+
+#include "storage/ProgramVersion.h"
+#include "storage/Session.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace kv {
+namespace {
+
+QString Padded(std::int64_t n, int width)
+{
+    const QString digits = QString::number(n < 0 ? -n : n).rightJustified(width, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+} // namespace
+
+std::array<TableFieldEntry, kTableFieldCount> GetTableFieldList()
+{
+    const QString zero = QStringLiteral("0");
+    return {{
+        {QStringLiteral("fPK"), dbLong, QStringLiteral("GenUniqueID()"), dbAutoIncrField},
+        {QStringLiteral("fEtx"), dbMemo, std::nullopt, std::nullopt},
+        {QStringLiteral("fSec"), dbByte, zero, std::nullopt},
+        {QStringLiteral("fSub"), dbByte, zero, std::nullopt},
+        {QStringLiteral("fR1"), dbLong, zero, std::nullopt},
+        {QStringLiteral("fR2"), dbLong, zero, std::nullopt},
+        {QStringLiteral("fR3"), dbLong, zero, std::nullopt},
+        {QStringLiteral("fR4"), dbLong, zero, std::nullopt},
+        {QStringLiteral("fR5"), dbLong, zero, std::nullopt},
+        {QStringLiteral("fF1"), dbBoolean, zero, std::nullopt},
+        {QStringLiteral("fF2"), dbBoolean, zero, std::nullopt},
+        {QStringLiteral("fF3"), dbBoolean, zero, std::nullopt},
+        {QStringLiteral("fT1"), dbText, std::nullopt, std::nullopt},
+        {QStringLiteral("fT2"), dbText, std::nullopt, std::nullopt},
+        {QStringLiteral("fT3"), dbText, std::nullopt, std::nullopt},
+        {QStringLiteral("fT4"), dbText, std::nullopt, std::nullopt},
+        {QStringLiteral("fT5"), dbText, std::nullopt, std::nullopt},
+        {QStringLiteral("fD1"), dbDate, QStringLiteral("Now()"), std::nullopt},
+        {QStringLiteral("fD2"), dbDate, zero, std::nullopt},
+        {QStringLiteral("fG1"), dbInteger, zero, std::nullopt},
+        {QStringLiteral("AE"), dbInteger, QStringLiteral("1"), std::nullopt},
+    }};
+}
+
+std::optional<DaoError> SetDatabaseProperty(Database& db, const QString& name, const DbValue& value,
+                                            int type)
+{
+    try {
+        db.SetProperty(name, value);
+        return std::nullopt;
+    } catch (const DaoError& e) {
+        if (e.number() != DaoErr::PropertyNotFound)
+            return e;
+    }
+    try {
+        db.CreateProperty(name, type, value);
+        return std::nullopt;
+    } catch (const DaoError& e) {
+        return e;
+    }
+}
+
+void CreateTableIndex(const QString& indexName, bool primary, bool unique,
+                      const QString& columnName, TableDef& table)
+{
+    IndexDef index = table.CreateIndex(indexName);
+    index.Primary = primary;
+    index.Unique = unique;
+    index.Fields.append(columnName);
+    table.AppendIndex(index);
+}
+
+int CreateDatabaseFile(const QString& path)
+{
+    Database db;
+    try {
+        db = DBEngine::CreateDatabase(path);
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+    // From here on the file is ours: a half-made one is removed rather than left to be
+    // opened later as a database without its table.
+    try {
+        if (auto failure = SetDatabaseProperty(
+                db, QStringLiteral("KvnVersion"),
+                DbValue::FromText(FormatVersionText(kProgramVersionMajor, kProgramVersionMinor,
+                                                    kProgramVersionRevision)),
+                dbText))
+            throw *failure;
+
+        TableDef table = db.CreateTableDef(QStringLiteral("tt"));
+        for (const TableFieldEntry& entry : GetTableFieldList()) {
+            FieldDef field = table.CreateField(entry.name, entry.type);
+            if (entry.attributes)
+                field.Attributes = *entry.attributes;
+            if (entry.type == dbText)
+                field.AllowZeroLength = true;
+            // SQLite fixes a column's default when the table is made, so it is part of the
+            // definition rather than set on the stored table afterwards.
+            if (entry.defaultValue)
+                field.DefaultValue = *entry.defaultValue;
+            table.AppendField(field);
+        }
+        CreateTableIndex(QStringLiteral("PrimaryKey"), true, true, QStringLiteral("fPK"), table);
+        for (const char* column : {"fSec", "fSub", "fR1", "fR2", "fR3", "fR4", "fR5"})
+            CreateTableIndex(QLatin1String(column), false, false, QLatin1String(column), table);
+        db.AppendTableDef(table);
+        db.Refresh();
+        db.Close();
+    } catch (const DaoError& e) {
+        db.Close();
+        QFile::remove(path);
+        return e.number();
+    }
+    return 0;
+}
+
+QString FormatVersionText(int major, int minor, int revision)
+{
+    return Padded(major, 3) + QLatin1Char('.') + Padded(minor, 3) + QLatin1Char('.') +
+           Padded(revision, 4);
+}
+
+QString VersionString(std::int32_t major, std::int32_t minor, std::int32_t revision)
+{
+    return FormatVersionText(major, minor, revision);
+}
+
+QString CreateArchiveDatabase()
+{
+    const QString dbPath = Session().DbPath;
+    if (dbPath.isEmpty())
+        return QString();
+    const QString archive = dbPath.left(dbPath.size() - 1) + QLatin1Char('a');
+    // A database whose name already ends in "a" would be its own archive: rows archived into
+    // it and then deleted from it would be lost.
+    if (archive == dbPath)
+        return QString();
+    if (!QFileInfo::exists(archive) && CreateDatabaseFile(archive) != 0)
+        return QString();
+    return archive;
+}
+
+QString FileNameOfPath(const QString& path, bool folderWanted)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (folderWanted)
+        return slash < 0 ? QString() : path.left(slash);
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+} // namespace kv

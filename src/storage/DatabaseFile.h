@@ -1,0 +1,56 @@
+#pragma once
+// The database file: table tt with its columns and indexes, the version property, the calendar
+// archive beside the database, and the small path and version helpers.
+#include "platform/Dao.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace kv {
+
+// Number of columns of table tt.
+constexpr int kTableFieldCount = 21;
+
+// One column of table tt: name, engine type, default expression and attributes (none when
+// empty).
+struct TableFieldEntry {
+    QString name;
+    std::uint8_t type;
+    std::optional<QString> defaultValue;
+    std::optional<int> attributes;
+};
+
+// The columns of tt in their order.
+std::array<TableFieldEntry, kTableFieldCount> GetTableFieldList();
+
+// Creates the file at path with the property KvnVersion, table tt and its indexes, and closes
+// it again. Returns 0; on failure the engine's error number, and nothing is left at the path.
+// A path where a file exists is refused (3204) and the file stays untouched.
+int CreateDatabaseFile(const QString& path);
+
+// Stores the value in the named property, creating it with the given type when the file has
+// none of that name. Returns the engine's error when the file refuses; the caller reports it.
+std::optional<DaoError> SetDatabaseProperty(Database& db, const QString& name, const DbValue& value,
+                                            int type);
+
+// Adds one index on one column to a table definition that is not yet stored.
+void CreateTableIndex(const QString& indexName, bool primary, bool unique,
+                      const QString& columnName, TableDef& table);
+
+// The three numbers zero-padded to 3, 3 and 4 digits and joined by "." (002.005.0017); a
+// number wider than its field keeps all its digits.
+QString FormatVersionText(int major, int minor, int revision);
+// The same text; the version decisions compare such texts.
+QString VersionString(std::int32_t major, std::int32_t minor, std::int32_t revision);
+
+// The archive path of the open database (DbPath with its last character replaced by "a"),
+// creating the archive file first when it does not exist. The empty text when there is no
+// database path, when the archive would be the database itself, or when it cannot be created.
+QString CreateArchiveDatabase();
+
+// The file-name part of a path, or with folderWanted its folder part (without the last "/").
+QString FileNameOfPath(const QString& path, bool folderWanted);
+
+} // namespace kv

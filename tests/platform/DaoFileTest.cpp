@@ -1,0 +1,195 @@
+// Creating and opening database files, and how bad files are refused.
+#include "DaoFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+using namespace kv;
+using namespace kvtest;
+
+TEST(DaoFile, CreateRefusesTakenPathsAndOpenNeverCreates)
+{
+    TempFolder dir;
+    const QString existing = dir.file("taken.kvn");
+    WriteFile(existing, "precious bytes");
+    EXPECT_DAO_ERROR(DBEngine::CreateDatabase(existing), DaoErr::DatabaseExists);
+    EXPECT_EQ(FileBytes(existing), QByteArray("precious bytes"));
+
+    EXPECT_DAO_ERROR(DBEngine::CreateDatabase(dir.file("no/such/folder/x.kvn")),
+                     DaoErr::PathNotFound);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("no")));
+
+    EXPECT_DAO_ERROR(DBEngine::OpenDatabase(dir.file("missing.kvn")), DaoErr::FileNotFound);
+    EXPECT_DAO_ERROR(DBEngine::OpenDatabase(dir.file("missing.kvn"), true), DaoErr::FileNotFound);
+    EXPECT_DAO_ERROR(DBEngine::OpenDatabase(dir.file("nofolder/missing.kvn")),
+                     DaoErr::PathNotFound);
+    EXPECT_DAO_ERROR(DBEngine::OpenDatabase(dir.path()), DaoErr::PathNotFound);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("missing.kvn")));
+
+    {
+        Database db = DBEngine::CreateDatabase(dir.file("new.kvn"));
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_EQ(db.Name(), dir.file("new.kvn"));
+    }
+    EXPECT_GT(QFileInfo(dir.file("new.kvn")).size(), 0);
+    Database again = DBEngine::OpenDatabase(dir.file("new.kvn"), true);
+    EXPECT_TRUE(again.TableNames().isEmpty());
+}
+
+TEST(DaoFile, BadFilesGive3049AndStayUnchanged)
+{
+    TempFolder dir;
+    // A real database with rows, to cut and to damage.
+    const QString good = dir.file("good.kvn");
+    {
+        Database db = NewSampleDatabase(good);
+        for (int i = 0; i < 300; ++i)
+            AddRow(db, 17, i, std::string(400, static_cast<char>('a' + i % 26)));
+    }
+    const QByteArray healthy = FileBytes(good);
+    ASSERT_GT(healthy.size(), 40 * 4096);
+
+    QByteArray damagedPage = healthy;
+    for (int i = 0; i < 4096; ++i)
+        damagedPage[20 * 4096 + i] = static_cast<char>((i * 37) & 0xff);
+    QByteArray badHeader = healthy;
+    badHeader[0] = 'X';
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("This is a letter, not a database.\n")},
+        {"random", QByteArray(8192, '\x5a')},
+        {"bad header", badHeader},
+        {"truncated mid-page", healthy.left(healthy.size() / 2 + 100)},
+        {"truncated at a page", healthy.left(10 * 4096)},
+        {"damaged page", damagedPage},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.file(QStringLiteral("bad-%1.kvn").arg(QLatin1String(c.name)));
+        WriteFile(path, c.bytes);
+        // The test-open finds every one of them; the ordinary open at least the unreadable ones.
+        EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path, true), DaoErr::NotADatabase);
+        if (std::string(c.name) != "damaged page")
+            EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path), DaoErr::NotADatabase);
+        EXPECT_EQ(FileBytes(path), c.bytes) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal"))) << c.name;
+    }
+    EXPECT_NO_THROW(DBEngine::OpenDatabase(good, true));
+}
+
+TEST(DaoFile, LockedFileGives3734AndStaysUnchanged)
+{
+    TempFolder dir;
+    const QString path = dir.file("locked.kvn");
+    {
+        Database db = NewSampleDatabase(path);
+        AddRow(db, 1, 1);
+    }
+    const QByteArray before = FileBytes(path);
+
+    // Another connection (as another program would) holds an exclusive lock.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+
+    EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path, true), DaoErr::Locked);
+    EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path), DaoErr::Locked);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    EXPECT_EQ(FileBytes(path), before);
+    Database db = DBEngine::OpenDatabase(path, true);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 1);
+}
+
+TEST(DaoFile, HandlesOnOnePathShareOneConnection)
+{
+    TempFolder dir;
+    const QString path = dir.file("shared.kvn");
+    Database main = NewSampleDatabase(path);
+    Database writer = DBEngine::OpenDatabase(path);
+    // The same file reached through another spelling of its path.
+    Database third = DBEngine::OpenDatabase(dir.path() + QStringLiteral("/./shared.kvn"));
+
+    main.BeginTrans();
+    AddRow(writer, 9, 1);
+    EXPECT_EQ(third.TransactionLevel(), 1);
+    EXPECT_EQ(main.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 1);
+    main.Rollback();
+    EXPECT_EQ(main.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 0);
+
+    writer.Close();
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_DAO_ERROR(writer.Execute(QStringLiteral("DELETE FROM tt")), DaoErr::ObjectClosed);
+    AddRow(main, 9, 2);
+    EXPECT_EQ(third.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 1);
+
+    // A read-only handle on the shared connection reads but never writes.
+    Database reader = DBEngine::OpenDatabase(path, true);
+    EXPECT_EQ(reader.OpenRecordset(QStringLiteral("tt")).RecordCount(), 1);
+    EXPECT_DAO_ERROR(reader.Execute(QStringLiteral("DELETE FROM tt")), DaoErr::ReadOnly);
+    EXPECT_FALSE(reader.OpenRecordset(QStringLiteral("tt")).Updatable());
+
+    // A recordset keeps the file's connection after every handle closed.
+    Recordset rs = main.OpenRecordset(QStringLiteral("tt"));
+    main.Close();
+    third.Close();
+    reader.Close();
+    EXPECT_EQ(rs.Value(QStringLiteral("fSec")), DbValue(9));
+}
+
+TEST(DaoFile, JournalModeKeepsOneFile)
+{
+    TempFolder dir;
+    const QString path = dir.file("single.kvn");
+    Database db = NewSampleDatabase(path);
+    AddRow(db, 1, 1);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "delete");
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(raw);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(files, QStringList{QStringLiteral("single.kvn")});
+}
+
+TEST(DaoFile, TestOpenRollsBackTheJournalOfACrash)
+{
+    TempFolder dir;
+    const QString path = dir.file("crashed.kvn");
+    {
+        Database db = NewSampleDatabase(path);
+        for (int i = 0; i < 50; ++i)
+            AddRow(db, 1, i, std::string(500, 'k'));
+    }
+    // The state a crash in the middle of a write leaves: the file and its journal, no lock.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size=1; BEGIN; UPDATE tt SET fR3=fR3+1000;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString copy = dir.file("copy.kvn");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+
+    Database db = DBEngine::OpenDatabase(copy, true);
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("-journal")));
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fR3 >= 1000"), dbOpenSnapshot);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 50);
+}
