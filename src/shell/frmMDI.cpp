@@ -551,6 +551,9 @@ bool frmMDI::ShowSectionWindow(int code)
     }
     QMdiSubWindow* sub = mdiArea_->addSubWindow(window, Qt::FramelessWindowHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Its menu would close the section behind the switch's back, and its Ctrl+F4 is the month
+    // view's key.
+    sub->setSystemMenu(nullptr);
     sectionSubWindow_ = sub;
     ShellState().CurrentSection = code;
     sub->showMaximized();
