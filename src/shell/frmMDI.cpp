@@ -216,11 +216,6 @@ frmMDI::frmMDI(const QString& enabledSections, const QString& instanceLockPath)
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::ApplicationShortcut);
     connect(help, &QShortcut::activated, this, [] { OpenHelpFile(); });
-
-    g_mainWindow = this;
-    auto& services = MainWindowServices();
-    services.MainWindow = this;
-    services.StatusComment = [this](const QString& text) { kComment_->setText(text); };
 }
 
 frmMDI::~frmMDI()
@@ -228,7 +223,7 @@ frmMDI::~frmMDI()
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
     auto& services = MainWindowServices();
-    if (services.MainWindow.data() == this || !services.MainWindow) {
+    if (services.MainWindow.data() == this) {
         services.MainWindow = nullptr;
         services.StatusComment = nullptr;
         services.AddressBoxMenu = nullptr;
@@ -411,6 +406,12 @@ bool frmMDI::MDIForm_Load()
         UiHooks().ShowMessage(GetMessageText(135));
         return false;
     }
+    g_mainWindow = this;
+    auto& services = MainWindowServices();
+    services.MainWindow = this;
+    services.StatusComment = [this](const QString& text) { kComment_->setText(text); };
+    services.AddressBoxMenu = findChild<QMenu*>(QStringLiteral("mnuAddressBoxRC"));
+
     ApplyFormTexts(this);
     setWindowTitle(kWindowTitle);
     LayOutSectionBar();
@@ -485,13 +486,13 @@ void frmMDI::RestoreGeometry()
 void frmMDI::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (unloading_)
+    // A window refused as second instance ends without touching the running one's state.
+    if (unloading_ || !loaded_)
         return;
     unloading_ = true;
     if (MainWindowSlots().StopActivityHooks)
         MainWindowSlots().StopActivityHooks();
-    if (loaded_ &&
-        !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         WriteStoredWindowGeometry(geometry());
     ShutdownProgram();
 }

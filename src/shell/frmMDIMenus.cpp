@@ -330,8 +330,7 @@ void frmMDI::BuildMenus()
         parent->addAction(action);
     }
 
-    QMenu* addressBox = BuildAddressBoxMenu(this);
-    MainWindowServices().AddressBoxMenu = addressBox;
+    BuildAddressBoxMenu(this);
 }
 
 void frmMDI::ConnectRoutes()

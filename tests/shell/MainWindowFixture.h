@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -56,6 +57,9 @@ protected:
     void SetUp() override
     {
         ResetMainWindowState();
+        // No stored geometry or tip switch from an earlier test of the same process.
+        QSettings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"))
+            .remove(QStringLiteral("Startup"));
         auto& table = kv::MainWindowSlots();
         table.EndProgram = [this] { ++endCalls; };
         table.ShowModal = [this](QDialog& dialog) {
