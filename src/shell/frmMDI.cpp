@@ -138,8 +138,12 @@ QWidget* ActiveControl(QWidget* main)
 std::optional<QString> SelectionOf(QWidget* control)
 {
     QString text;
-    if (auto* line = qobject_cast<QLineEdit*>(control))
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        // A masked box keeps its text off the clipboard, as its own copy does.
+        if (line->echoMode() != QLineEdit::Normal)
+            return QString();
         return line->selectedText();
+    }
     if (auto* edit = qobject_cast<QTextEdit*>(control))
         text = edit->textCursor().selectedText();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))

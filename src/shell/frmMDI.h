@@ -60,7 +60,7 @@ public:
     // Edit > Copy, Cut, Paste on the focused text box (line edit, text edit, editable combo).
     // Copy and Cut empty the clipboard, arm the wipe timer and put the selection on it; Cut then
     // removes the selection, Paste replaces it by the clipboard's text. Read-only boxes are
-    // never changed.
+    // never changed; a masked (password) box puts no text on the clipboard.
     void mnuEditCopy_Click();
     void mnuEditCut_Click();
     void mnuEditPaste_Click();

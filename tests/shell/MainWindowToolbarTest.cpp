@@ -299,6 +299,15 @@ TEST_F(EditCommandTest, ReadOnlyBoxesAreCopiedButNeverChanged)
     EXPECT_EQ(box->text(), QStringLiteral("abcdef"));
 }
 
+TEST_F(EditCommandTest, AMaskedBoxGivesNothingToTheClipboard)
+{
+    box->setEchoMode(QLineEdit::Password);
+    clipboard = QStringLiteral("older");
+    window->mnuEditCopy_Click();
+    EXPECT_EQ(events, QStringList({"clear", "arm", "set "}));
+    EXPECT_TRUE(clipboard.isEmpty());
+}
+
 TEST_F(EditCommandTest, MultiLineSelectionsKeepTheirLineBreaks)
 {
     auto* memo = new QTextEdit(window->CurrentSectionWindow());
