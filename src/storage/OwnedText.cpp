@@ -64,6 +64,11 @@ QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool all
     return text;
 }
 
+QString DecodeOwnedText(std::int32_t recordId, const ByteString& stored, bool allowOtherOwners)
+{
+    return DecodeOwnedText(recordId, std::string_view(stored), allowOtherOwners);
+}
+
 QString DecodeOwnedText(std::int32_t recordId, const DbValue& stored, bool allowOtherOwners)
 {
     if (stored.kind() != DbValue::Kind::Bytes)

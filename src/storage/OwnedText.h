@@ -29,6 +29,7 @@ ByteString EncodeOwnedText(std::int32_t recordId, const QVariant& text, const QV
 // row, a private record while private records are hidden, and, unless other owners are allowed,
 // a text another user owns.
 QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool allowOtherOwners);
+QString DecodeOwnedText(std::int32_t recordId, const ByteString& stored, bool allowOtherOwners);
 QString DecodeOwnedText(std::int32_t recordId, const DbValue& stored, bool allowOtherOwners);
 
 } // namespace kv

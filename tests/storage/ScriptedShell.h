@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -33,6 +34,10 @@ public:
     std::deque<std::optional<QString>> entries;
     std::deque<kv::MessageAnswer> answers;
     std::optional<QString> fileAnswer;
+    // Runs inside the passphrase dialog, before it answers.
+    std::function<void()> duringDialog;
+    // Runs inside ShutdownProgram, as the shell's own exit steps would.
+    std::function<void()> duringShutdown;
 
     // Record.
     std::vector<kv::PassphraseDialogRequest> dialogs;
@@ -56,6 +61,8 @@ public:
         ++shutdowns;
         databaseOpenAtShutdown = kv::Session().DatabaseOpen ? 1 : 0;
         log << QStringLiteral("shutdown");
+        if (duringShutdown)
+            duringShutdown();
     }
     kv::MessageAnswer ShowMessage(const QString& text, kv::MessageButtons buttons,
                                   kv::MessageIcon icon) override
@@ -71,6 +78,8 @@ public:
     bool ShowPassphraseDialog(const kv::PassphraseDialogRequest& request) override
     {
         dialogs.push_back(request);
+        if (duringDialog)
+            duringDialog();
         std::optional<QString> entry;
         if (!entries.empty()) {
             entry = entries.front();
