@@ -10,6 +10,7 @@
 #include "storage/Pin.h"
 #include "storage/ProgramVersion.h"
 #include "storage/SealedString.h"
+#include "storage/Secrets.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserFieldNames.h"
@@ -95,7 +96,7 @@ int LoginUser(bool loadUser, bool loadOptions)
             return ProgramEndingCode;
         }
 
-        const ByteString expected = HashString160(hash);
+        const SecretBytes expected(HashString160(hash));
         std::vector<QVariant> fields(kUserFieldCount);
         bool found = false;
         for (; !rs.Eof(); rs.MoveNext()) {
@@ -110,7 +111,7 @@ int LoginUser(bool loadUser, bool loadOptions)
             }
             const int count = UnpackRecord(fields, payload, false);
             WipeString(payload);
-            if (count > 0 && TextToBytes(fields[1].toString()) == expected) {
+            if (count > 0 && TextToBytes(fields[1].toString()) == expected.Bytes()) {
                 found = true;
                 break;
             }
