@@ -3,6 +3,7 @@
 #include "platform/ByteString.h"
 #include "shell/DialogState.h"
 #include "shell/MakerInfo.h"
+#include "shell/ProtectedEntry.h"
 #include "storage/Session.h"
 #include "storage/Wipe.h"
 #include "texts/FormTexts.h"
@@ -97,12 +98,13 @@ frmPW::frmPW(QWidget* parent) : QDialog(parent)
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 
+    // Activation takes the hook anew, so that no hook installed meanwhile comes before it.
+    guard_ = ProtectedEntry::Attach(this, ProtectedEntry::ActivateRule::Reinstall);
     Form_Load();
 }
 
 frmPW::~frmPW()
 {
-    RemoveKeyboardHook();
     WipeHeldEntries();
     WipeEntry();
 }
@@ -138,7 +140,7 @@ void frmPW::showEvent(QShowEvent* event)
 
 void frmPW::done(int result)
 {
-    RemoveKeyboardHook();
+    guard_->RemoveHook();
     activated_ = false;
     QDialog::done(result);
 }
@@ -154,8 +156,6 @@ void frmPW::Form_Activate()
 {
     WipeEntry();
     txtInput_->setFocus();
-    RemoveKeyboardHook();
-    InstallKeyboardHook();
 }
 
 void frmPW::txtInput_Change(const QString& text)

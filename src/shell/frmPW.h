@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace kv {
 
+class ProtectedEntry;
+
 class frmPW : public QDialog {
 public:
     explicit frmPW(QWidget* parent = nullptr);
@@ -38,11 +40,6 @@ private:
     void cmdOK_Click();
     void cmdCancel_Click();
 
-    // Protection of the entry against other programs' keyboard hooks, kept installed while the
-    // dialog is in front; not part of this build yet.
-    void InstallKeyboardHook() {}
-    void RemoveKeyboardHook() {}
-
     void SetBackground(const QColor& colour);
     // A copy of the entry with a buffer of its own.
     QString EntryCopy() const;
@@ -61,8 +58,9 @@ private:
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
 
-    QString firstEntry_;   // the first pass of a confirmed entry
-    QString confirmEntry_; // its second pass
+    ProtectedEntry* guard_ = nullptr; // the keyboard protection while the dialog is in front
+    QString firstEntry_;              // the first pass of a confirmed entry
+    QString confirmEntry_;            // its second pass
     bool activated_ = false;
 };
 

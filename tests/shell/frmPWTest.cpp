@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -237,6 +238,16 @@ TEST_F(PassphraseDialog, ShowInClearKeepsTheText)
     clear->click();
     EXPECT_EQ(input()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(input()->text(), QStringLiteral("secret text"));
+}
+
+TEST_F(PassphraseDialog, TypingGoesThroughTheKeyboardProtectionWhileInFront)
+{
+    Open(false, false, true);
+    EXPECT_NE(dialog.findChild<QTimer*>(QStringLiteral("TimerHook")), nullptr);
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    TypeAndOk(QStringLiteral("through the guard 1"));
+    EXPECT_EQ(Session().PassphraseText.Text(), QStringLiteral("through the guard 1"));
 }
 
 TEST(PassphraseQuality, WeakEntriesHaveNoDigitAndNoOtherCharacter)
