@@ -1,10 +1,10 @@
 #include "shell/QtShellServices.h"
-#include "shell/Start.h"
 
 #include "shell/DesktopActions.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowServices.h"
 #include "shell/MakerInfo.h"
+#include "shell/Start.h"
 #include "shell/UiHooks.h"
 #include "shell/frmPW.h"
 #include "storage/CloseDatabase.h"
