@@ -219,6 +219,8 @@ TEST_F(Preferences, EveryControlRoundTripsThroughTheFile)
     Click("chkBirthday2Calendar");
     Get<QLineEdit>("txtUserDefined_0")->setText(QStringLiteral("Shoe size"));
     Get<QLineEdit>("txtUserDefined_8")->setText(QStringLiteral("Café"));
+    // The names' separator typed into one name would split the nine apart.
+    Get<QLineEdit>("txtUserDefined_4")->setText(QStringLiteral("A") + QChar(17) + "B");
 
     EXPECT_TRUE(shell.entries.empty()) << "three guards asked for the passphrase";
     EXPECT_TRUE(shell.messages.empty());
@@ -247,6 +249,7 @@ TEST_F(Preferences, EveryControlRoundTripsThroughTheFile)
     EXPECT_FALSE(u.Birthday2Calendar);
     EXPECT_TRUE(u.Anniversary2Calendar);
     EXPECT_EQ(Session().UserFieldLabels[0], QStringLiteral("Shoe size"));
+    EXPECT_EQ(Session().UserFieldLabels[4], QStringLiteral("AB"));
     EXPECT_EQ(Session().UserFieldLabels[8], QStringLiteral("Café"));
     EXPECT_EQ(Session().UserOptions.Pin, QStringLiteral("0246"));
     EXPECT_EQ(Session().UserOptions.PinApp, 2 | 16);
