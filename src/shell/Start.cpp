@@ -6,6 +6,7 @@
 #include "shell/ShellIcons.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
+#include "shell/frmOptions.h"
 #include "storage/ProgramVersion.h"
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
@@ -94,6 +95,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     } uninstall;
 
     frmMDI window;
+    InstallPreferences();
     if (install)
         install(window);
     if (!window.MDIForm_Load() || state.ShutdownStarted)
