@@ -31,7 +31,8 @@ protected:
         ASSERT_EQ(kv::CreateDatabaseFile(path_), 0);
         db_ = kv::DBEngine::OpenDatabase(path_);
         kv::Session().DbPath = path_;
-        kv::LoadMasterKeyMaterial(kv::RandomByteString(270));
+        material_ = kv::RandomByteString(270);
+        kv::LoadMasterKeyMaterial(material_);
         kv::WipeBudgetCache();
         kv::BudgetCache().SetDecryptThreads(0);
     }
@@ -108,6 +109,7 @@ protected:
     TempFolder dir_;
     QString path_;
     kv::Database db_;
+    kv::ByteString material_; // the loaded key material, for tests that lock and unlock
     QLocale previousLocale_;
 };
 
