@@ -130,6 +130,7 @@ int DeleteBudget(Database& db, const BudgetUser& user, std::uint8_t number, Budg
         if (row.Readable && row.Transaction.Owner == user.Number)
             owned.push_back(row.Transaction.Key);
     });
+    std::sort(owned.begin(), owned.end());
     BudgetNameList remaining = budgets;
     std::erase_if(remaining, [&](const BudgetName& budget) { return budget.Number == number; });
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <string_view>
 #include <thread>
 
@@ -15,6 +17,8 @@ namespace {
 constexpr std::int32_t kNarrowScopeDays = 92;
 // Fewer rows than this are not worth starting threads for.
 constexpr std::size_t kParallelThreshold = 48;
+// Days per piece when a short scope is read in pieces.
+constexpr std::int64_t kPieceDays = 4;
 
 std::size_t CipherHashOf(std::string_view cipher)
 {
@@ -70,6 +74,100 @@ Recordset OpenScope(Database& db, const CacheScope& scope)
     return db.OpenRecordset(columns + where, dbOpenSnapshot,
                             {DbValue(scope.Budget), range[0], range[1]});
 }
+
+// The parts a scope is read in: a short range in a few pieces, so that decrypting the first
+// rows overlaps reading the next ones.
+std::vector<CacheScope> SplitScope(const CacheScope& scope)
+{
+    const std::int64_t width = static_cast<std::int64_t>(scope.ToDay) - scope.FromDay + 1;
+    if (scope.Budget < 0 || width > kNarrowScopeDays || width < 2 * kPieceDays)
+        return {scope};
+    std::vector<CacheScope> parts;
+    for (std::int64_t from = scope.FromDay; from <= scope.ToDay; from += kPieceDays) {
+        const std::int64_t to = std::min<std::int64_t>(from + kPieceDays - 1, scope.ToDay);
+        parts.push_back(
+            {scope.Budget, static_cast<std::int32_t>(from), static_cast<std::int32_t>(to)});
+    }
+    return parts;
+}
+
+// Decrypts rows on worker threads while the caller is still reading more of them. The workers
+// start with the first rows that make them worth it; Finish lets the caller's thread help and
+// waits for the rest.
+class DecryptPipeline {
+public:
+    DecryptPipeline(int threads, std::function<void(ReadRow&)> work)
+        : work_(std::move(work)), threads_(threads > 0 ? threads : HardwareThreads())
+    {
+    }
+    // Rows that never reached the cache (a read that failed half-way) are overwritten.
+    ~DecryptPipeline()
+    {
+        Finish();
+        for (ReadRow& job : jobs_)
+            WipeTransaction(job.Row.Transaction);
+    }
+    DecryptPipeline(const DecryptPipeline&) = delete;
+    DecryptPipeline& operator=(const DecryptPipeline&) = delete;
+
+    void Add(ReadRow row)
+    {
+        {
+            std::lock_guard guard(lock_);
+            jobs_.push_back(std::move(row));
+        }
+        if (workers_.empty() && threads_ > 1 && jobs_.size() >= kWorkerStart) {
+            for (int t = 1; t < threads_; ++t)
+                workers_.emplace_back([this] { Run(); });
+        } else if (!workers_.empty()) {
+            ready_.notify_one();
+        }
+    }
+
+    std::deque<ReadRow>& Finish()
+    {
+        {
+            std::lock_guard guard(lock_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        Run();
+        workers_.clear(); // joins
+        return jobs_;
+    }
+
+private:
+    static constexpr std::size_t kWorkerStart = 8;
+
+    static int HardwareThreads()
+    {
+        return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+
+    void Run()
+    {
+        for (;;) {
+            ReadRow* job = nullptr;
+            {
+                std::unique_lock guard(lock_);
+                ready_.wait(guard, [this] { return next_ < jobs_.size() || done_; });
+                if (next_ >= jobs_.size())
+                    return;
+                job = &jobs_[next_++];
+            }
+            work_(*job);
+        }
+    }
+
+    std::function<void(ReadRow&)> work_;
+    const int threads_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<ReadRow> jobs_; // elements stay where they are while more are appended
+    std::size_t next_ = 0;
+    bool done_ = false;
+    std::vector<std::jthread> workers_;
+};
 
 } // namespace
 
@@ -131,10 +229,16 @@ void TransactionCache::Sync(Database& db, const CacheScope& scope)
         return;
 
     const bool keyLoaded = MasterKeyLoaded();
-    std::vector<ReadRow> pending;
+    DecryptPipeline pipeline(threads_, [keyLoaded](ReadRow& job) {
+        CachedRow& row = job.Row;
+        ByteString payload = FieldCodec(row.Transaction.Key, FieldMode::DecryptBound, job.Cipher);
+        row.Readable = DecodeTransactionPayload(payload, row.Transaction);
+        row.KeyMissing = !keyLoaded;
+        WipeString(payload);
+    });
     std::vector<std::int32_t> seen;
-    {
-        Recordset rs = OpenScope(db, scope);
+    for (const CacheScope& part : SplitScope(scope)) {
+        Recordset rs = OpenScope(db, part);
         for (; !rs.Eof(); rs.MoveNext()) {
             CachedRow columns = ColumnsOf(rs);
             const std::int32_t key = columns.Transaction.Key;
@@ -147,20 +251,13 @@ void TransactionCache::Sync(Database& db, const CacheScope& scope)
                 CopyColumns(columns, it->second);
                 continue;
             }
-            pending.push_back({std::move(columns), std::move(cipher)});
+            pipeline.Add({std::move(columns), std::move(cipher)});
         }
     }
 
-    ParallelFor(pending.size(), threads_, [&](std::size_t i) {
-        ReadRow& job = pending[i];
-        CachedRow& row = job.Row;
-        ByteString payload = FieldCodec(row.Transaction.Key, FieldMode::DecryptBound, job.Cipher);
-        row.Readable = DecodeTransactionPayload(payload, row.Transaction);
-        row.KeyMissing = !keyLoaded;
-        WipeString(payload);
-    });
-    decrypts_ += pending.size();
-    for (ReadRow& job : pending) {
+    std::deque<ReadRow>& decrypted = pipeline.Finish();
+    decrypts_ += decrypted.size();
+    for (ReadRow& job : decrypted) {
         const std::int32_t key = job.Row.Transaction.Key;
         auto [it, added] = rows_.try_emplace(key);
         if (!added)

@@ -128,7 +128,10 @@ TEST_F(MonthListing, TotalsAreExactSumsOfTheListedAmounts)
     Add(1, QDate(2007, 12, 2), "-0.0049", 1);
     const MonthList list = QueryTransactions(db_, Query(), nullptr);
     // Each credit shows 0.01; their sum is 0.015, not the 0.03 of the shown texts.
-    EXPECT_EQ(MonthCellText(list.Rows[0], MonthColumn::Credit, {}), QStringLiteral("0.01"));
+    const auto credit = std::find_if(list.Rows.begin(), list.Rows.end(),
+                                     [](const BudgetTransaction& row) { return row.DCWB == 0; });
+    ASSERT_NE(credit, list.Rows.end());
+    EXPECT_EQ(MonthCellText(*credit, MonthColumn::Credit, {}), QStringLiteral("0.01"));
     EXPECT_EQ(list.CreditTotal, Amount("0.015"));
     EXPECT_EQ(MonthTotalText(list.CreditTotal), QStringLiteral(" 0.02"));
     EXPECT_EQ(list.DebitTotal, Amount("123456789012.3407"));
