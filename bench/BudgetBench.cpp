@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -47,6 +48,15 @@ long Option(int argc, char** argv, const char* name, long fallback)
         if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
             return std::strtol(argv[i] + length + 1, nullptr, 10);
     return fallback;
+}
+
+// The machine's load average over the last minute: the parallel figures need idle cores.
+std::string LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().split(' ').value(0).toStdString();
 }
 
 constexpr int kBudgets = 3;
@@ -166,8 +176,9 @@ int RunBudgetBench(int argc, char** argv)
             SaveTransaction(db, g.Transaction, g.Budget);
         db.CommitTrans();
     });
-    std::printf("budget: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores\n",
-                rows, inMonth, fill, cores);
+    std::printf("budget: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores; "
+                "load average %s\n",
+                rows, inMonth, fill, cores, LoadAverage().c_str());
 
     MonthQuery month;
     month.Budget = 0;
@@ -179,30 +190,35 @@ int RunBudgetBench(int argc, char** argv)
 
     // The single-core floor: the month's rows read, and one decrypt per row.
     const auto monthDays = MonthDayRange(kShownMonth);
-    double floor = 1e9;
+    const auto readMonth = [&] {
+        return db.OpenRecordset(
+            QStringLiteral("SELECT fPK, fSub, fG1, fR2, fR3, fF2, fEtx FROM tt WHERE fSec+0=17 And "
+                           "fSub+0=? And (fR3 Between ? And ?)"),
+            dbOpenSnapshot, {DbValue(0), DbValue(monthDays.first), DbValue(monthDays.second)});
+    };
+    double floor = 1e9, readOnly = 1e9;
     std::size_t floorRows = 0;
     for (int run = 0; run < 3; ++run) {
-        floor =
-            std::min(floor, Seconds([&] {
-                         Recordset rs = db.OpenRecordset(
-                             QStringLiteral("SELECT fPK, fSub, fG1, fR2, fR3, fF2, fEtx FROM tt "
-                                            "WHERE fSec+0=17 And fSub+0=? And (fR3 Between ? "
-                                            "And ?)"),
-                             dbOpenSnapshot,
-                             {DbValue(0), DbValue(monthDays.first), DbValue(monthDays.second)});
-                         floorRows = 0;
-                         for (; !rs.Eof(); rs.MoveNext()) {
-                             const ByteString plain =
-                                 FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
-                                            FieldMode::DecryptBound, rs.Value(6).AsBytes());
-                             floorRows += plain.empty() ? 0 : 1;
-                         }
-                     }));
+        readOnly = std::min(readOnly, Seconds([&] {
+                                Recordset rs = readMonth();
+                                for (; !rs.Eof(); rs.MoveNext())
+                                    (void)rs.Value(6);
+                            }));
+        floor = std::min(floor, Seconds([&] {
+                             Recordset rs = readMonth();
+                             floorRows = 0;
+                             for (; !rs.Eof(); rs.MoveNext()) {
+                                 const ByteString plain =
+                                     FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
+                                                FieldMode::DecryptBound, rs.Value(6).AsBytes());
+                                 floorRows += plain.empty() ? 0 : 1;
+                             }
+                         }));
     }
 
     double first = 1e9, refill = 1e9;
     std::size_t listed = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         WipeBudgetCache();
         first = std::min(first, Seconds([&] {
                              listed = QueryTransactions(db, month, &categories).Rows.size();
@@ -217,7 +233,8 @@ int RunBudgetBench(int argc, char** argv)
     const double firstTarget = 1.5 * floor / cores;
     const double refillTarget = floor / 10;
     std::printf("  month list: %zu rows listed, %zu decrypted by the floor\n", listed, floorRows);
-    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms\n", floor * 1e3);
+    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms  (the read alone %.2f ms)\n",
+                floor * 1e3, readOnly * 1e3);
     std::printf("  first fill                               %9.2f ms  target <= %.2f ms (1.5 x "
                 "floor / %d cores)  ratio %.2f\n",
                 first * 1e3, firstTarget * 1e3, cores, first / firstTarget);
