@@ -8,7 +8,8 @@ build=build/test
 extra=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build/sanitize
-  extra=(-DKELVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  # The benchmark program is built by the normal pass only.
+  extra=(-DKELVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKELVANE_BENCH=OFF)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp"
@@ -16,7 +17,9 @@ else
   extra=(-DCMAKE_BUILD_TYPE=Debug)
 fi
 tools/deps.sh
-cmake -S . -B "$build" -G Ninja "${extra[@]}"
+# Line tables are all a failing test or a sanitizer report needs; full debug info doubles the
+# compile time.
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" "${extra[@]}"
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 ctest -j "$(nproc)" --output-on-failure --timeout 600

@@ -2,8 +2,20 @@
 # adding a file needs no edit here.
 set(KELVANE_WARNINGS -Wall -Wextra -Werror)
 
+# Precompiled headers: the Qt and test-framework headers dominate compile time.
+set(KELVANE_PCH_CORE <QString> <QByteArray> <QVariant> <QDateTime> <QStringList> <string>
+    <string_view> <vector> <memory> <optional> <functional> <map> <algorithm>)
+set(KELVANE_PCH_WIDGETS ${KELVANE_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushButton>
+    <QLineEdit> <QComboBox> <QCheckBox> <QMenu> <QAction> <QTimer> <QApplication>)
+set(KELVANE_PCH_TESTS ${KELVANE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h> <QTest>)
+
+# Widget-free libraries get the core set, the others the widget set.
+function(kelvane_pch target kind)
+  target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+endfunction()
+
 function(kelvane_library name folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp"
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h")
@@ -11,6 +23,11 @@ function(kelvane_library name folder)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${KELVANE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  if(ARG_WIDGETS)
+    kelvane_pch(${name} WIDGETS)
+  else()
+    kelvane_pch(${name} CORE)
+  endif()
 endfunction()
 
 # One test program per source folder; every TEST becomes its own CTest case.
@@ -26,6 +43,7 @@ function(kelvane_tests name folder)
   target_compile_options(${name} PRIVATE ${KELVANE_WARNINGS})
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE kelvane_testmain ${ARG_DEPENDS})
+  kelvane_pch(${name} TESTS)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()

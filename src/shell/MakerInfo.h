@@ -30,5 +30,10 @@ inline QString MakerFaxNumber()
 {
     return QStringLiteral("+1 555 0147");
 }
+// The legal notice of the program's version information.
+inline QString MakerCopyright()
+{
+    return QStringLiteral("Copyright \u00A9 Velmora. All rights reserved.");
+}
 
 } // namespace kv

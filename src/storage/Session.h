@@ -11,6 +11,7 @@ struct StorageSession {
     Database CurrentDatabase;  // the open database every section reads and writes through
     QString DbPath;            // full path of the open database file
     bool DatabaseOpen = false; // whether a database is open
+    bool ShowPrivate = false;  // private records are shown in every list
 };
 
 // The one session of the running program.

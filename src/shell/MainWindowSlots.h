@@ -1,0 +1,89 @@
+#pragma once
+// Where the parts built around the main window plug into it: the operations its menus and
+// toolbar run, the section windows it shows, and the steps of start-up, the section switch,
+// the clipboard and the exit that other parts of the program own. The main window and the exit
+// routine look every slot up when they need it, so a slot may be filled at any time before.
+//
+// An empty slot means the built-in behaviour given at the slot. Tests fill slots to watch the
+// calls and put a fresh table back afterwards (MainWindowSlots() = MainWindowSlotTable()).
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+
+class QDialog;
+class QWidget;
+
+namespace kv {
+
+class frmMDI;
+
+// One operation of the menus and toolbar. argument is the entry's index in its menu array, or
+// the fixed argument of the entry (frmMDI::MenuRoutes gives both); an invalid QVariant if none.
+using MenuHandler = std::function<void(const QVariant& argument)>;
+
+struct SectionWindowSlot {
+    // A new window of the section, not yet shown; the main window shows it maximized inside its
+    // client area and deletes it when another section is chosen. nullptr: nothing is switched.
+    std::function<QWidget*()> Create;
+    // Reads the shown window's list again after the private-records switch changed.
+    std::function<void(QWidget* window)> Refresh;
+};
+
+struct MainWindowSlotTable {
+    // Operation name -> handler, e.g. "frmBudget.addTransaction" or "DbBackup". A name here
+    // replaces the main window's own handler of that name.
+    std::map<QString, MenuHandler> Operations;
+    // Section code (11 to 17) -> its window. Code 0 is always the start screen.
+    std::map<int, SectionWindowSlot> SectionWindows;
+
+    // Start-up, run by frmMDI::MDIForm_Load after the start screen is shown.
+    // Opens the last database, offers the default one or shows the chooser, and arms the start
+    // timer (frmMDI::ArmStartTimer). Empty: the window starts without a database.
+    std::function<void(frmMDI& window)> OpenAtStartup;
+    // Installs the activity hooks of the idle time-out; the load clears IdleResetFlag first.
+    std::function<void()> StartActivityHooks;
+    // The rest of the load: the message when no database is open, the tip of the day, enabling
+    // the section bar and the Tools menu.
+    std::function<void(frmMDI& window)> FinishStartup;
+
+    // The section switch, before the chosen window is shown: the lock (passphrase), the section
+    // PIN and the diary rule. It may change code (to 0 for the start screen); false stops the
+    // switch with nothing changed. Empty: every choice passes.
+    std::function<bool(int& code)> SectionGate;
+    // Asks the passphrase again; true when it was given and matches. Empty: never verified, so
+    // private records cannot be switched on.
+    std::function<bool()> VerifyPassphrase;
+    // The user's start section (0: none) and idle action (0 hide private records, 1 lock, 2 end).
+    // Empty: no start section; the idle flag is left as it is.
+    std::function<int()> UserStartSection;
+    std::function<int()> UserIdleAction;
+
+    // The idle timer's tick (every second while the main window exists). Empty: nothing.
+    std::function<void()> timerTimeout_Timer;
+
+    // The exit routine's steps. Empty CloseDatabase, StopActivityHooks and WipeClipboard do
+    // nothing; an empty EndProgram leaves every event loop of the program
+    // (QCoreApplication::exit).
+    std::function<void()> CloseDatabase;
+    std::function<void()> StopActivityHooks;
+    std::function<void()> WipeClipboard;
+    std::function<void()> EndProgram;
+
+    // The clipboard as the Edit commands see it. Empty: the system clipboard (QClipboard), and
+    // ArmClipboardTimer restarts the main window's timerClipboard.
+    std::function<void()> ClearClipboard;
+    std::function<void(const QString& text)> SetClipboardText;
+    std::function<QString()> ClipboardText;
+    std::function<void()> ArmClipboardTimer;
+
+    // Shows a dialog modally and returns its result. Empty: QDialog::exec.
+    std::function<int(QDialog& dialog)> ShowModal;
+};
+
+MainWindowSlotTable& MainWindowSlots();
+
+// Runs the slot's modal display of the dialog, or exec.
+int ShowModalDialog(QDialog& dialog);
+
+} // namespace kv

@@ -1,0 +1,117 @@
+#include "shell/Start.h"
+
+#include "shell/Edition.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/ShellIcons.h"
+#include "shell/UiHooks.h"
+#include "shell/frmMDI.h"
+#include "storage/ProgramVersion.h"
+#include "storage/Session.h"
+#include "texts/MessageTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace kv {
+namespace {
+
+// The message that names each section in the edition title.
+int SectionNameMessage(int code)
+{
+    switch (code) {
+    case 11:
+        return 383;
+    case 12:
+        return 113;
+    case 13:
+        return 114;
+    case 14:
+        return 115;
+    case 15:
+        return 116;
+    case 16:
+        return 117;
+    case 17:
+        return 121;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+StartStateValues& StartState()
+{
+    static StartStateValues state;
+    return state;
+}
+
+QString BuildEditionTitle(const QString& enabledSections)
+{
+    QString title;
+    for (const QString& part : enabledSections.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int message = SectionNameMessage(part.toInt(&ok));
+        if (ok && message)
+            title += QLatin1Char(' ') + GetMessageText(message);
+    }
+    return title;
+}
+
+bool OpenHelpFile()
+{
+    const QString& file = StartState().HelpFile;
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !UiHooks().OpenUrl)
+        return false;
+    return UiHooks().OpenUrl(QUrl::fromLocalFile(file));
+}
+
+int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& install)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationName(QStringLiteral("Kelvane"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(kProgramVersionMajor)
+                                            .arg(kProgramVersionMinor)
+                                            .arg(kProgramVersionRevision));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    auto& state = StartState();
+    state.EditionTitle = BuildEditionTitle(EnabledSections());
+    state.HelpFile =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KvnHelp.chm"));
+
+    frmMDI window;
+    if (install)
+        install(window);
+    if (!window.MDIForm_Load() || state.ShutdownStarted)
+        return 0;
+    window.show();
+    return QApplication::exec();
+}
+
+void ShutdownProgram()
+{
+    auto& state = StartState();
+    if (state.ShutdownStarted)
+        return;
+    state.ShutdownStarted = true;
+    const auto& table = MainWindowSlots();
+    if (Session().DatabaseOpen && table.CloseDatabase)
+        table.CloseDatabase();
+    if (table.StopActivityHooks)
+        table.StopActivityHooks();
+    if (table.WipeClipboard)
+        table.WipeClipboard();
+    if (frmMDI* window = MainWindow())
+        window->close();
+    if (table.EndProgram)
+        table.EndProgram();
+    else
+        QCoreApplication::exit(0);
+}
+
+} // namespace kv

@@ -1,0 +1,115 @@
+#pragma once
+// A loaded main window with its slots watched: the end of the program, modal dialogs and every
+// desktop request are recorded instead of happening, and all program-wide state the window
+// touches is fresh for each test and put back afterwards.
+#include "ShellTestHooks.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/ShellState.h"
+#include "shell/Start.h"
+#include "shell/frmMDI.h"
+#include "storage/Session.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kvtest {
+
+inline void ResetMainWindowState()
+{
+    kv::MainWindowSlots() = kv::MainWindowSlotTable();
+    kv::StartState() = kv::StartStateValues();
+    kv::ShellState() = kv::ShellStateValues();
+    auto& session = kv::Session();
+    session.DbPath.clear();
+    session.DatabaseOpen = false;
+    session.ShowPrivate = false;
+}
+
+// Lets windows closed with deleteLater go.
+inline void DeleteClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A stand-in section window: a named widget with one text box "txtField".
+inline QWidget* MakeSectionWindow(const QString& name)
+{
+    auto* window = new QWidget;
+    window->setObjectName(name);
+    auto* field = new QLineEdit(window);
+    field->setObjectName(QStringLiteral("txtField"));
+    auto* layout = new QVBoxLayout(window);
+    layout->addWidget(field);
+    return window;
+}
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetMainWindowState();
+        // No stored geometry or tip switch from an earlier test of the same process.
+        QSettings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"))
+            .remove(QStringLiteral("Startup"));
+        auto& table = kv::MainWindowSlots();
+        table.EndProgram = [this] { ++endCalls; };
+        table.ShowModal = [this](QDialog& dialog) {
+            modals << dialog.objectName();
+            return 0;
+        };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        DeleteClosedWindows();
+        ResetMainWindowState();
+    }
+
+    kv::frmMDI& Load(const QString& edition = QStringLiteral("17"))
+    {
+        window =
+            std::make_unique<kv::frmMDI>(edition, folder.file(QStringLiteral("instance.lock")));
+        EXPECT_TRUE(window->MDIForm_Load());
+        return *window;
+    }
+
+    // Registers a stand-in window for a section and counts its creations.
+    void RegisterSection(int code, const QString& name)
+    {
+        kv::MainWindowSlots().SectionWindows[code].Create = [this, name] {
+            ++created[name];
+            return MakeSectionWindow(name);
+        };
+    }
+
+    template <typename T = QAction> T* Control(const QString& name)
+    {
+        T* control = window->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    QString ShownSection() const
+    {
+        QWidget* shown = window->CurrentSectionWindow();
+        return shown ? shown->objectName() : QString();
+    }
+
+    ShellTestHooks hooks;
+    TempFolder folder;
+    std::unique_ptr<kv::frmMDI> window;
+    int endCalls = 0;
+    QStringList modals;
+    std::map<QString, int> created;
+};
+
+} // namespace kvtest
