@@ -11,7 +11,6 @@ struct ShellStateValues {
     qint64 LastActivityTick = 0; // monotonic milliseconds of the last mouse or keyboard event
     int PinVerifiedSections = 0; // bit (code - 11) for each section entered past its PIN step
     int CurrentView = 0;         // calendar view: 0 day, 1 workdays, 2 week, 3 month
-    int CurrentSection = 0;      // the section shown in the main window, 0 the start screen
 };
 
 ShellStateValues& ShellState();

@@ -2,6 +2,7 @@
 
 #include "shell/Edition.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/QtShellServices.h"
 #include "shell/ShellIcons.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
@@ -84,6 +85,14 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     state.HelpFile =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KvnHelp.chm"));
 
+    // The storage core reaches the user (messages, the passphrase dialog, the status line)
+    // through these services for as long as the program runs.
+    QtShellServices services;
+    InstallShellServices(&services);
+    struct Uninstall {
+        ~Uninstall() { InstallShellServices(nullptr); }
+    } uninstall;
+
     frmMDI window;
     if (install)
         install(window);
@@ -93,7 +102,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     return QApplication::exec();
 }
 
-void ShutdownProgram()
+void EndProgramRoutine()
 {
     auto& state = StartState();
     if (state.ShutdownStarted)

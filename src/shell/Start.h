@@ -1,5 +1,7 @@
 #pragma once
 // The program's way in and its one way out.
+#include "storage/ShellServices.h"
+
 #include <QString>
 #include <functional>
 
@@ -32,10 +34,11 @@ bool OpenHelpFile();
 // windows and menu operations there (MainWindowSlots). Returns the program's exit code.
 int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& install = {});
 
-// The one exit routine: closes an open database, removes the activity hooks, wipes the
+// The shell's side of the one exit routine kv::ShutdownProgram() (storage/ShellServices.h),
+// which every way out calls: closes an open database, removes the activity hooks, wipes the
 // clipboard, closes the main window (which stores its geometry) and leaves the event loop.
 // Later calls, also those from the main window's own closing, do nothing. Code after a call
 // must do nothing more than return.
-void ShutdownProgram();
+void EndProgramRoutine();
 
 } // namespace kv

@@ -560,7 +560,7 @@ bool frmMDI::ShowSectionWindow(int code)
     // view's key.
     sub->setSystemMenu(nullptr);
     sectionSubWindow_ = sub;
-    ShellState().CurrentSection = code;
+    Session().CurrentSection = code;
     sub->showMaximized();
     mdiArea_->setActiveSubWindow(sub);
     return true;
@@ -641,7 +641,7 @@ void frmMDI::HideShow()
     const bool showPrivate = Session().ShowPrivate;
     ToolbarButton(kLockButton)->setEnabled(showPrivate);
     mnuViewShowPrivate_Switch();
-    const int section = ShellState().CurrentSection;
+    const int section = Session().CurrentSection;
     switch (section) {
     case 0:
         break;
@@ -713,7 +713,7 @@ void frmMDI::SetLockAndFindEnabled(bool on)
          {"mnuToolsBackup", "mnuToolsDbUtilitiesRepairCompact", "mnuToolsPreferences"})
         findChild<QAction*>(QLatin1String(name))->setEnabled(on);
     // The budget window keeps the show/hide entry and Lock for its own private switch.
-    if (ShellState().CurrentSection != 17) {
+    if (Session().CurrentSection != 17) {
         findChild<QAction*>(QStringLiteral("mnuViewShowPrivate"))->setEnabled(true);
         ToolbarButton(kLockButton)->setEnabled(on && Session().ShowPrivate);
     }
@@ -930,7 +930,7 @@ void frmMDI::DbRestore()
 void frmMDI::mnuAddressBoxRCDialPhone_Click()
 {
     QString selection;
-    const int section = ShellState().CurrentSection;
+    const int section = Session().CurrentSection;
     const QString boxName = section == 11   ? QStringLiteral("showName")
                             : section == 16 ? QStringLiteral("txtCtl_0")
                                             : QString();
@@ -952,7 +952,7 @@ void frmMDI::mnuHelpTipOfDay_Click()
 void frmMDI::mnuHelpWebsite_Click()
 {
     // The browser comes up over the window; no section's data stays behind it.
-    if (ShellState().CurrentSection != 0)
+    if (Session().CurrentSection != 0)
         SelectSection(0);
     OpenWebDocument(MakerWebPage());
 }

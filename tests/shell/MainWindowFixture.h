@@ -4,6 +4,7 @@
 // touches is fresh for each test and put back afterwards.
 #include "ShellTestHooks.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/QtShellServices.h"
 #include "shell/ShellState.h"
 #include "shell/Start.h"
 #include "shell/frmMDI.h"
@@ -32,6 +33,7 @@ inline void ResetMainWindowState()
     session.DbPath.clear();
     session.DatabaseOpen = false;
     session.ShowPrivate = false;
+    session.ProgramEnding = false;
 }
 
 // Lets windows closed with deleteLater go.
@@ -60,6 +62,7 @@ protected:
         // No stored geometry or tip switch from an earlier test of the same process.
         QSettings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"))
             .remove(QStringLiteral("Startup"));
+        kv::InstallShellServices(&services);
         auto& table = kv::MainWindowSlots();
         table.EndProgram = [this] { ++endCalls; };
         table.ShowModal = [this](QDialog& dialog) {
@@ -72,6 +75,7 @@ protected:
         window.reset();
         DeleteClosedWindows();
         ResetMainWindowState();
+        kv::InstallShellServices(nullptr);
     }
 
     kv::frmMDI& Load(const QString& edition = QStringLiteral("17"))
@@ -108,6 +112,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<kv::frmMDI> window;
     int endCalls = 0;
+    kv::QtShellServices services;
     QStringList modals;
     std::map<QString, int> created;
 };

@@ -6,6 +6,7 @@
 #include "shell/MakerInfo.h"
 #include "shell/Twips.h"
 #include "shell/frmSplash.h"
+#include "storage/Session.h"
 
 #include <QApplication>
 #include <QFile>
@@ -95,7 +96,7 @@ TEST_F(SectionSwitchTest, LoadShowsTheStartScreenWithTheBarDisabled)
     Load();
     EXPECT_EQ(ShownSection(), QStringLiteral("frmSplash"));
     EXPECT_NE(window->StartScreen(), nullptr);
-    EXPECT_EQ(ShellState().CurrentSection, 0);
+    EXPECT_EQ(Session().CurrentSection, 0);
     EXPECT_FALSE(Control<QToolBar>("optSection")->isEnabled());
     EXPECT_FALSE(Control<QMenu>("mnuTools")->menuAction()->isEnabled());
 }
@@ -109,7 +110,7 @@ TEST_F(SectionSwitchTest, ShowsTheRegisteredWindowMaximizedAndUnloadsThePrevious
     SetStatusComment(QStringLiteral("old comment"));
 
     window->SectionButton(17)->trigger();
-    EXPECT_EQ(ShellState().CurrentSection, 17);
+    EXPECT_EQ(Session().CurrentSection, 17);
     EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
     auto* sub = qobject_cast<QMdiSubWindow*>(window->CurrentSectionWindow()->parentWidget());
     ASSERT_NE(sub, nullptr);
@@ -132,7 +133,7 @@ TEST_F(SectionSwitchTest, ShowsTheRegisteredWindowMaximizedAndUnloadsThePrevious
 
     SelectSection(0);
     EXPECT_EQ(ShownSection(), QStringLiteral("frmSplash"));
-    EXPECT_EQ(ShellState().CurrentSection, 0);
+    EXPECT_EQ(Session().CurrentSection, 0);
     EXPECT_TRUE(window->SectionButton(0)->isChecked());
 }
 
@@ -144,7 +145,7 @@ TEST_F(SectionSwitchTest, ASectionWithoutAWindowChangesNothing)
     Control<QMenu>("mnuBudget")->menuAction()->setVisible(true);
     window->optSection_ButtonClick(12);
     SelectSection(99);
-    EXPECT_EQ(ShellState().CurrentSection, 17);
+    EXPECT_EQ(Session().CurrentSection, 17);
     EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
     EXPECT_TRUE(Control<QMenu>("mnuBudget")->menuAction()->isVisible());
 }
@@ -164,7 +165,7 @@ TEST_F(SectionSwitchTest, TheGateMayRefuseOrRedirectTheChoice)
         return pass;
     };
     SelectSection(17);
-    EXPECT_EQ(ShellState().CurrentSection, 0);
+    EXPECT_EQ(Session().CurrentSection, 0);
     EXPECT_EQ(ShownSection(), QStringLiteral("frmSplash"));
     // A refused unlock leaves Lock and Find off.
     EXPECT_FALSE(window->ToolbarButton(5)->isEnabled());

@@ -1,0 +1,278 @@
+#include "shell/QtShellServices.h"
+#include "shell/Start.h"
+
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowServices.h"
+#include "shell/MakerInfo.h"
+#include "shell/UiHooks.h"
+#include "shell/frmPW.h"
+#include "storage/CloseDatabase.h"
+#include "storage/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QVariant>
+
+namespace kv {
+namespace {
+
+constexpr int kCommentOnlySection = 21;
+
+QObject* MainWindowControl(const QString& name)
+{
+    QWidget* main = MainWindowServices().MainWindow.data();
+    return main ? main->findChild<QObject*>(name) : nullptr;
+}
+
+void SetEnabled(QObject* object, bool enabled)
+{
+    if (auto* menu = qobject_cast<QMenu*>(object)) {
+        menu->menuAction()->setEnabled(enabled);
+        menu->setEnabled(enabled);
+    } else if (auto* widget = qobject_cast<QWidget*>(object)) {
+        widget->setEnabled(enabled);
+    } else if (auto* action = qobject_cast<QAction*>(object)) {
+        action->setEnabled(enabled);
+    }
+}
+
+QMessageBox::StandardButtons BoxButtons(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MessageAnswer Answer(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Retry:
+        return MessageAnswer::Retry;
+    default:
+        return MessageAnswer::Cancel;
+    }
+}
+
+// "Name (*.a)|*.a|Other (*.*)|*.*" as Qt's name filters.
+QStringList NameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& name = parts[i];
+        const QString& pattern = parts[i + 1];
+        filters << (name.contains(QLatin1Char('('))
+                        ? name
+                        : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+} // namespace
+
+QString DatabaseControlName(DatabaseControl control)
+{
+    switch (control) {
+    case DatabaseControl::optSection:
+        return QStringLiteral("optSection");
+    case DatabaseControl::mnuFileCloseDB:
+        return QStringLiteral("mnuFileCloseDB");
+    case DatabaseControl::mnuFileCloseSection:
+        return QStringLiteral("mnuFileCloseSection");
+    case DatabaseControl::mnuEdit:
+        return QStringLiteral("mnuEdit");
+    case DatabaseControl::mnuView:
+        return QStringLiteral("mnuView");
+    case DatabaseControl::mnuToolsBackup:
+        return QStringLiteral("mnuToolsBackup");
+    case DatabaseControl::mnuToolsDbUtilitiesRepairCompact:
+        return QStringLiteral("mnuToolsDbUtilitiesRepairCompact");
+    case DatabaseControl::mnuToolsPreferences:
+        return QStringLiteral("mnuToolsPreferences");
+    case DatabaseControl::mnuViewShowPrivate:
+        return QStringLiteral("mnuViewShowPrivate");
+    case DatabaseControl::Lock:
+        return QStringLiteral("Lock");
+    case DatabaseControl::Find:
+        return QStringLiteral("Find");
+    }
+    return QString();
+}
+
+QtShellServices::QtShellServices(int timerPwInterval)
+{
+    timerPW_.setObjectName(QStringLiteral("timerPW"));
+    timerPW_.setInterval(timerPwInterval);
+    QObject::connect(&timerPW_, &QTimer::timeout, &timerPW_, [this] { timerPW_.stop(); });
+}
+
+QtShellServices::~QtShellServices() = default;
+
+void QtShellServices::ShutdownProgram()
+{
+    EndProgramRoutine();
+}
+
+MessageAnswer QtShellServices::ShowMessage(const QString& text, MessageButtons buttons,
+                                           MessageIcon icon)
+{
+    if (buttons == MessageButtons::Ok && icon == MessageIcon::None) {
+        UiHooks().ShowMessage(text);
+        return MessageAnswer::Ok;
+    }
+    QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
+    box.exec();
+    return Answer(box.standardButton(box.clickedButton()));
+}
+
+bool QtShellServices::ShowPassphraseDialog(const PassphraseDialogRequest& request)
+{
+    frmPW dialog(DialogOwner());
+    dialog.Configure(request);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtShellServices::SetStatusComment(const QString& text, bool onlyInSection21)
+{
+    if (onlyInSection21 && Session().CurrentSection != kCommentOnlySection)
+        return;
+    kv::SetStatusComment(text);
+}
+
+void QtShellServices::SetMainPointerBusy(bool busy)
+{
+    QWidget* main = MainWindowServices().MainWindow.data();
+    if (!main)
+        return;
+    if (busy)
+        main->setCursor(Qt::WaitCursor);
+    else
+        main->unsetCursor();
+}
+
+void QtShellServices::SetFocusedFormBusy(bool busy)
+{
+    if (busy) {
+        busyForm_ = QApplication::activeWindow();
+        if (!busyForm_)
+            return;
+        busyForm_->setCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+        if (busyForm_)
+            busyForm_->setEnabled(false);
+        return;
+    }
+    if (busyForm_) {
+        busyForm_->setEnabled(true);
+        busyForm_->unsetCursor();
+    }
+    busyForm_.clear();
+}
+
+void QtShellServices::WaitForTimerPW()
+{
+    QEventLoop loop;
+    const QMetaObject::Connection done = QObject::connect(&timerPW_, &QTimer::timeout, &loop,
+                                                          &QEventLoop::quit, Qt::QueuedConnection);
+    timerPW_.start();
+    loop.exec();
+    QObject::disconnect(done);
+}
+
+void QtShellServices::SetControlEnabled(DatabaseControl control, bool enabled)
+{
+    SetEnabled(MainWindowControl(DatabaseControlName(control)), enabled);
+}
+
+void QtShellServices::mnuViewShowPrivate_Switch()
+{
+    const bool shown = Session().ShowPrivate;
+    if (auto* entry =
+            qobject_cast<QAction*>(MainWindowControl(QStringLiteral("mnuViewShowPrivate"))))
+        entry->setText(shown ? QStringLiteral("Hide Private Records")
+                             : QStringLiteral("Show Private Records"));
+    SetEnabled(MainWindowControl(DatabaseControlName(DatabaseControl::Lock)), shown);
+}
+
+void QtShellServices::SetStartScreenTexts(const QString& dbName, const QString& dbFolder)
+{
+    QObject* splash = MainWindowControl(QStringLiteral("frmSplash"));
+    if (!splash)
+        return;
+    if (QObject* name = splash->findChild<QObject*>(QStringLiteral("txtDbName")))
+        name->setProperty("text", dbName);
+    if (QObject* folder = splash->findChild<QObject*>(QStringLiteral("txtDbPath")))
+        folder->setProperty("text", dbFolder);
+}
+
+void QtShellServices::CloseFocusedWindow()
+{
+    QWidget* widget = QApplication::focusWidget();
+    while (widget && !widget->objectName().startsWith(QLatin1String("frm")))
+        widget = widget->parentWidget();
+    if (!widget || widget->objectName() == QLatin1String("frmMDI") ||
+        widget->objectName() == QLatin1String("frmSplash"))
+        return;
+    widget->close();
+}
+
+void QtShellServices::SelectSection(int)
+{
+    // The section bar comes with the main window.
+}
+
+std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dialog(DialogOwner(), request.Title);
+    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.ConfirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = NameFilters(request.Filter);
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace kv

@@ -1,0 +1,47 @@
+#pragma once
+// The shell's implementation of the storage core's ShellServices: message boxes, the
+// passphrase dialog frmPW, the status comment, pointers and the timerPW pause, and the main
+// window's controls found by their names. Parts of the main window that do not exist yet (the
+// section switch, the activity hooks, the clipboard) do nothing here.
+#include "storage/ShellServices.h"
+
+#include <QPointer>
+#include <QTimer>
+
+class QWidget;
+
+namespace kv {
+
+class QtShellServices final : public ShellServices {
+public:
+    // timerPwInterval: the Stand By pause in milliseconds.
+    explicit QtShellServices(int timerPwInterval = 1200);
+    ~QtShellServices() override;
+
+    void ShutdownProgram() override;
+    MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
+                              MessageIcon icon) override;
+    bool ShowPassphraseDialog(const PassphraseDialogRequest& request) override;
+    void SetStatusComment(const QString& text, bool onlyInSection21) override;
+    void SetMainPointerBusy(bool busy) override;
+    void SetFocusedFormBusy(bool busy) override;
+    void WaitForTimerPW() override;
+    void SetControlEnabled(DatabaseControl control, bool enabled) override;
+    void mnuViewShowPrivate_Switch() override;
+    void SetStartScreenTexts(const QString& dbName, const QString& dbFolder) override;
+    void CloseFocusedWindow() override;
+    void SelectSection(int code) override;
+    std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override;
+
+    // The main window's timer timerPW: enabled while a Stand By pause runs.
+    const QTimer& timerPW() const { return timerPW_; }
+
+private:
+    QTimer timerPW_;
+    QPointer<QWidget> busyForm_;
+};
+
+// The objectName of a control in the main window (toolbar buttons by their keys).
+QString DatabaseControlName(DatabaseControl control);
+
+} // namespace kv

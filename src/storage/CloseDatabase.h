@@ -1,0 +1,27 @@
+#pragma once
+// The end of an open database, the main window's controls that need one, and the purge of
+// copied rows that ends every opening.
+
+namespace kv {
+
+// Saves the information record and the user's settings, wipes the key material, shows the start
+// screen with "   No database open" and closes CurrentDatabase. With no database open nothing is
+// written: only the controls, the start screen and the flags change. A close started while one
+// is running (the program ending from inside a failed save) returns at once. 0, or the first
+// failure of the two saves; the close goes on after a failure.
+int CloseDatabase();
+
+// The controls that need an open database: the section bar, File > Close Database and Close
+// Form, the Edit and View menus, Tools > Backup, Repair and Compact, Preferences, and the Lock
+// (also only while ShowPrivate) and Find buttons.
+void EnableDatabaseUi(bool on);
+
+// The controls that the section switch turns off and on again. While the budget (section 17) is
+// shown, the show-private menu entry and the Lock button are left alone.
+void EnableLockAndFind(bool on);
+
+// Deletes the rows of each section above 10 whose fT1 repeats a value an earlier row of the
+// same section holds; rows without fT1 are never touched. 0, or an engine error's number.
+int PurgeDuplicateRows();
+
+} // namespace kv

@@ -1,0 +1,79 @@
+#include "storage/OwnedText.h"
+
+#include "storage/FieldCodec.h"
+#include "storage/RandomValues.h"
+#include "storage/Session.h"
+#include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+unsigned char OwnerByte(const QVariant& owner)
+{
+    const auto number = ValueToNumber(owner);
+    if (!number || !(*number >= 0 && *number <= 255))
+        return 0;
+    return static_cast<unsigned char>(std::nearbyint(*number));
+}
+
+bool PrivateFlag(const QVariant& flag)
+{
+    if (!flag.isValid())
+        return true;
+    return ValueToBoolean(flag).value_or(false);
+}
+
+} // namespace
+
+ByteString EncodeOwnedText(std::int32_t recordId, const QVariant& text, const QVariant& owner,
+                           const QVariant& privateFlag)
+{
+    const QString clearText = ValueText(text);
+    if (clearText.isEmpty())
+        return RandomByteString(EmptyOwnedTextLength);
+    ByteString clear;
+    clear.push_back(static_cast<char>(OwnerByte(owner)));
+    clear.push_back(PrivateFlag(privateFlag) ? 1 : 0);
+    ByteString bytes = TextToBytes(clearText);
+    clear += bytes;
+    WipeString(bytes);
+    ByteString stored = FieldCodec(recordId, FieldMode::EncryptBound, std::string_view(clear));
+    WipeString(clear);
+    return stored;
+}
+
+QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool allowOtherOwners)
+{
+    if (stored.empty())
+        return QString();
+    ByteString clear = FieldCodec(recordId, FieldMode::DecryptBound, stored);
+    QString text;
+    if (clear.size() >= 3) {
+        const auto owner = static_cast<unsigned char>(clear[0]);
+        const bool isPrivate = clear[1] != 0;
+        const StorageSession& s = Session();
+        const bool hidden =
+            (isPrivate && !s.ShowPrivate) || (owner != s.CurrentUser.Number && !allowOtherOwners);
+        if (!hidden)
+            text = BytesToText(std::string_view(clear).substr(2));
+    }
+    WipeString(clear);
+    return text;
+}
+
+QString DecodeOwnedText(std::int32_t recordId, const ByteString& stored, bool allowOtherOwners)
+{
+    return DecodeOwnedText(recordId, std::string_view(stored), allowOtherOwners);
+}
+
+QString DecodeOwnedText(std::int32_t recordId, const DbValue& stored, bool allowOtherOwners)
+{
+    if (stored.kind() != DbValue::Kind::Bytes)
+        return QString();
+    return DecodeOwnedText(recordId, std::string_view(stored.bytes()), allowOtherOwners);
+}
+
+} // namespace kv

@@ -1,0 +1,35 @@
+#pragma once
+// Owned texts: the list texts of a section row (fT1-fT3), each encrypted together with its
+// owner's user number and the record's private flag, so that a list can be filled without
+// opening the row's payload.
+//
+//   clear form  = owner byte, private byte (1 or 0), the text's Windows-1252 bytes
+//   stored form = FieldCodec mode 1 of the clear form, bound to the row's fPK
+//   empty text  = 12 random bytes, not encrypted (no ciphertext has that length)
+#include "platform/ByteString.h"
+#include "platform/DbValue.h"
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <string_view>
+
+namespace kv {
+
+inline constexpr int EmptyOwnedTextLength = 12;
+
+// The stored form of a text for the row recordId (which must have its fPK already). The owner
+// is used when it is a number from 0 to 255, else 0; the private flag is set when it is true or
+// a number other than 0 (an invalid QVariant, the default, counts as set). Empty for a
+// non-empty text while no key material is loaded.
+ByteString EncodeOwnedText(std::int32_t recordId, const QVariant& text, const QVariant& owner,
+                           const QVariant& privateFlag = QVariant());
+
+// The text of a stored value, or the empty text: for Null, a value that does not open for this
+// row, a private record while private records are hidden, and, unless other owners are allowed,
+// a text another user owns.
+QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool allowOtherOwners);
+QString DecodeOwnedText(std::int32_t recordId, const ByteString& stored, bool allowOtherOwners);
+QString DecodeOwnedText(std::int32_t recordId, const DbValue& stored, bool allowOtherOwners);
+
+} // namespace kv

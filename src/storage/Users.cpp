@@ -1,0 +1,266 @@
+#include "storage/Users.h"
+
+#include "storage/ColumnNoise.h"
+#include "storage/DatabaseFile.h"
+#include "storage/Encodings.h"
+#include "storage/Hashes.h"
+#include "storage/PassphraseEntry.h"
+#include "storage/PassphraseVerifier.h"
+#include "storage/PayloadCodec.h"
+#include "storage/Pin.h"
+#include "storage/ProgramVersion.h"
+#include "storage/SealedString.h"
+#include "storage/Secrets.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "storage/UserFieldNames.h"
+#include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
+#include "texts/MessageTable.h"
+
+#include <vector>
+
+namespace kv {
+namespace {
+
+constexpr int kUserFieldCount = 9;
+constexpr int kVerifierTailCount = 6; // 0 to 5 random bytes after the 24 of the verifier
+
+const QString kUserRowsQuery =
+    QStringLiteral("SELECT * FROM tt WHERE fSec=2 WITH OWNERACCESS OPTION;");
+
+void WipeFields(std::vector<QVariant>& fields)
+{
+    for (QVariant& slot : fields) {
+        QString text = slot.toString();
+        slot = QVariant();
+        WipeString(text);
+    }
+}
+
+template <typename T> T SlotNumber(const QVariant& slot, T fallback)
+{
+    const auto number = ParseGeneralNumber(slot.toString());
+    return number ? static_cast<T>(*number) : fallback;
+}
+
+bool SlotFlag(const QVariant& slot)
+{
+    return ValueToBoolean(slot).value_or(false);
+}
+
+// Files written before 2.4 keep the user payload without the record id in front. The first
+// login that opens such a row adds it and stamps the file with this program's version.
+void AddRecordIdToOldPayload(Database& db, Recordset& rs, ByteString& payload)
+{
+    try {
+        if (db.GetProperty(QStringLiteral("KvnVersion")).AsText() >= VersionString(2, 4, 0))
+            return;
+        ByteString withId = RecordIdBytes(static_cast<std::int32_t>(rs.Value("fPK").AsInteger()));
+        withId += payload;
+        WipeString(payload);
+        payload = std::move(withId);
+        rs.Edit();
+        rs.SetValue("fEtx", EncryptStringAes(payload, Session().PassphraseHash256.View()));
+        rs.Update();
+        db.SetProperty(QStringLiteral("KvnVersion"),
+                       DbValue::FromText(VersionString(kProgramVersionMajor, kProgramVersionMinor,
+                                                       kProgramVersionRevision)));
+    } catch (const DaoError&) {
+        // The row stays as it was; it is converted at a later login.
+    }
+}
+
+// The verifier block of a passphrase hash without its random tail.
+ByteString VerifierBlock(std::string_view passphraseHash256)
+{
+    ByteString verifier = MakePassphraseVerifier(passphraseHash256);
+    verifier.resize(std::min(verifier.size(), VerifierBlockLength));
+    return verifier;
+}
+
+} // namespace
+
+int LoginUser(bool loadUser, bool loadOptions)
+{
+    StorageSession& s = Session();
+    const std::string_view hash = s.PassphraseHash256.View();
+    try {
+        Database db = DBEngine::OpenDatabase(s.DbPath);
+        Recordset rs = db.OpenRecordset(kUserRowsQuery, dbOpenDynaset);
+        if (rs.Eof()) {
+            rs.Close();
+            db.Close();
+            ShowOkMessage(GetMessageText(96));
+            ShutdownProgram();
+            return ProgramEndingCode;
+        }
+
+        const SecretBytes expected(HashString160(hash));
+        std::vector<QVariant> fields(kUserFieldCount);
+        bool found = false;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            WipeFields(fields);
+            fields.assign(kUserFieldCount, QVariant(QString()));
+            ByteString payload = DecryptStringAes(rs.Value("fEtx").AsBytes(), hash);
+            if (!payload.empty())
+                AddRecordIdToOldPayload(db, rs, payload);
+            if (payload.size() > 4) {
+                s.CurrentUser.Id = StringToLong(std::string_view(payload).substr(0, 4)).valueOr(0);
+                payload.erase(0, 4);
+            }
+            const int count = UnpackRecord(fields, payload, false);
+            WipeString(payload);
+            if (count > 0 && TextToBytes(fields[1].toString()) == expected.Bytes()) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            WipeFields(fields);
+            return WrongPassphraseCode;
+        }
+
+        CurrentUserValues& user = s.CurrentUser;
+        if (loadUser) {
+            if (rs.Value("fPK").AsInteger() != user.Id) {
+                WipeFields(fields);
+                rs.Close();
+                db.Close();
+                ShowOkMessage(GetMessageText(96));
+                ShutdownProgram();
+                return ProgramEndingCode;
+            }
+            user.Number = SlotNumber<std::uint8_t>(fields[0], 0);
+            WipeString(user.Verifier);
+            user.Verifier = TextToBytes(fields[1].toString());
+            user.SealedKey = TextToBytes(fields[2].toString());
+            user.IsAdministrator = SlotFlag(fields[3]);
+            user.SpareFlag = SlotFlag(fields[4]);
+            user.SpareLong = SlotNumber<std::int32_t>(fields[5], 0);
+            user.Name = fields[6].toString();
+        }
+        if (loadOptions) {
+            WipeString(user.Options);
+            user.Options = TextToBytes(fields[7].toString());
+            // Options that need a new PIN but get no passphrase for it stay as they were; the
+            // login itself stands.
+            UnpackUserOptions(user.Options);
+        }
+        WipeFields(fields);
+        if (ProgramEnding())
+            return ProgramEndingCode;
+
+        if (loadUser) {
+            ByteString block = VerifierBlock(hash);
+            ByteString stored = rs.Value("fT3").AsBytes();
+            stored.resize(stored.size() - stored.size() % VerifierBlockLength);
+            if (stored != block) {
+                rs.Edit();
+                rs.SetValue("fT3", MakePassphraseVerifier(hash));
+                rs.SetValue("AE", 2);
+                rs.Update();
+            }
+            WipeString(block);
+        }
+        return 0;
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+}
+
+ByteString PackUserRecord()
+{
+    CurrentUserValues& user = Session().CurrentUser;
+    WipeString(user.Options);
+    user.Options = PackUserOptions();
+
+    ByteString packed;
+    packed += PackField(int(user.Number), TypeTag::Byte, 0).valueOr({});
+    packed += PackField(BytesToText(user.Verifier), TypeTag::Text, 1).valueOr({});
+    packed += PackField(BytesToText(user.SealedKey), TypeTag::Text, 2).valueOr({});
+    packed += PackField(user.IsAdministrator, TypeTag::Boolean, 3).valueOr({});
+    packed += PackField(user.SpareFlag, TypeTag::Boolean, 4).valueOr({});
+    packed += PackField(user.SpareLong, TypeTag::Long, 5).valueOr({});
+    packed += PackField(user.Name, TypeTag::Text, 6).valueOr({});
+    packed += PackField(BytesToText(user.Options), TypeTag::Memo, 7).valueOr({});
+    return packed;
+}
+
+int SaveUserRecord(bool keepVerifier)
+{
+    StorageSession& s = Session();
+    CurrentUserValues& user = s.CurrentUser;
+    const std::int32_t previousId = user.Id;
+    try {
+        Database db = DBEngine::OpenDatabase(s.DbPath);
+        Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+        TransactionGuard transaction(db);
+        if (!rs.FindFirst(QStringLiteral("fPK=?"), {user.Id})) {
+            rs.AddNew();
+            rs.SetValue("fSec", 2);
+            rs.SetValue("fSub", int(user.Number));
+            user.Id = static_cast<std::int32_t>(rs.Value("fPK").AsInteger());
+            rs.SetValue("AE", 1);
+        } else {
+            rs.Edit();
+            rs.SetValue("AE", rs.Value("AE").AsInteger() | 2);
+        }
+        ByteString plain = RecordIdBytes(user.Id);
+        ByteString payload = PackUserRecord();
+        plain += payload;
+        WipeString(payload);
+        rs.SetValue("fEtx", EncryptStringAes(plain, s.PassphraseHash256.View()));
+        WipeString(plain);
+        if (!keepVerifier)
+            rs.SetValue("fT3", MakePassphraseVerifier(s.PassphraseHash256.View()));
+        FillUnusedColumns(rs, false, false, false, true, true, true, true);
+        rs.Update();
+        transaction.Commit();
+        rs.Close();
+        return 0;
+    } catch (const DaoError& e) {
+        user.Id = previousId;
+        return e.number();
+    }
+}
+
+bool VerifyPassphrase(bool keepHash)
+{
+    StorageSession& s = Session();
+    const int code = ShowPassphraseDialog(false);
+    if (code == PassphraseCancelledCode || code == ProgramEndingCode)
+        return false;
+
+    bool matched = false;
+    if (code == 0) {
+        ByteString stored;
+        try {
+            Recordset rs = s.CurrentDatabase.OpenRecordset(
+                QStringLiteral("SELECT * FROM tt WHERE fSec=2 And fPK=? WITH OWNERACCESS OPTION;"),
+                dbOpenSnapshot, {s.CurrentUser.Id});
+            if (!rs.Eof())
+                stored = rs.Value("fT3").AsBytes();
+        } catch (const DaoError&) {
+            stored.clear();
+        }
+        if (stored.size() > VerifierBlockLength)
+            stored.resize(VerifierBlockLength);
+        ByteString hash = HashString256(s.PassphraseText.Text());
+        ByteString block = VerifierBlock(hash);
+        matched = !stored.empty() && block == stored;
+        if (matched && keepHash)
+            s.PassphraseHash256.Assign(std::move(hash));
+        WipeString(stored);
+        WipeString(hash);
+        WipeString(block);
+    }
+    s.PassphraseText.Wipe();
+    if (!matched) {
+        ShowOkMessage(GetMessageText(85));
+        ShowStandBy();
+    }
+    return matched;
+}
+
+} // namespace kv

@@ -1,0 +1,141 @@
+#include "shell/QtShellServices.h"
+
+#include "ShellTestHooks.h"
+#include "shell/MainWindowServices.h"
+#include "shell/frmPW.h"
+#include "storage/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::ShellTestHooks;
+
+namespace {
+
+// A stand-in main window with the controls the storage core switches.
+class FakeMainWindow : public QWidget {
+public:
+    FakeMainWindow()
+    {
+        setObjectName(QStringLiteral("frmMDI"));
+        auto* bar = new QWidget(this);
+        bar->setObjectName(QStringLiteral("optSection"));
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("mnuEdit"));
+        showPrivate = new QAction(this);
+        showPrivate->setObjectName(QStringLiteral("mnuViewShowPrivate"));
+        lock = new QAction(this);
+        lock->setObjectName(QStringLiteral("Lock"));
+        auto* splash = new QWidget(this);
+        splash->setObjectName(QStringLiteral("frmSplash"));
+        dbName = new QLineEdit(splash);
+        dbName->setObjectName(QStringLiteral("txtDbName"));
+        dbPath = new QLineEdit(splash);
+        dbPath->setObjectName(QStringLiteral("txtDbPath"));
+        MainWindowServices().MainWindow = this;
+        MainWindowServices().StatusComment = [this](const QString& text) { comments << text; };
+    }
+    QMenu* menu;
+    QAction* showPrivate;
+    QAction* lock;
+    QLineEdit* dbName;
+    QLineEdit* dbPath;
+    QStringList comments;
+};
+
+class QtShell : public testing::Test {
+protected:
+    QtShell() { Session().ShowPrivate = false; }
+    ~QtShell() override { Session().CurrentSection = 0; }
+    ShellTestHooks hooks;
+    FakeMainWindow main;
+    QtShellServices shell{30};
+};
+
+} // namespace
+
+TEST_F(QtShell, TimerPwPauseLetsEventsRunUntilItsTick)
+{
+    bool sawTimerRunning = false;
+    QTimer::singleShot(0, [&] { sawTimerRunning = shell.timerPW().isActive(); });
+    QElapsedTimer clock;
+    clock.start();
+    shell.WaitForTimerPW();
+    EXPECT_TRUE(sawTimerRunning);
+    EXPECT_FALSE(shell.timerPW().isActive());
+    EXPECT_GE(clock.elapsed(), 25);
+}
+
+TEST_F(QtShell, ControlsAreFoundByName)
+{
+    shell.SetControlEnabled(DatabaseControl::mnuEdit, false);
+    shell.SetControlEnabled(DatabaseControl::Lock, false);
+    shell.SetControlEnabled(DatabaseControl::optSection, false);
+    shell.SetControlEnabled(DatabaseControl::Find, false); // not there: nothing happens
+    EXPECT_FALSE(main.menu->menuAction()->isEnabled());
+    EXPECT_FALSE(main.lock->isEnabled());
+    EXPECT_FALSE(main.findChild<QWidget*>(QStringLiteral("optSection"))->isEnabled());
+    shell.SetControlEnabled(DatabaseControl::mnuEdit, true);
+    EXPECT_TRUE(main.menu->menuAction()->isEnabled());
+}
+
+TEST_F(QtShell, ShowPrivateSwitchSetsCaptionAndLock)
+{
+    Session().ShowPrivate = true;
+    shell.mnuViewShowPrivate_Switch();
+    EXPECT_EQ(main.showPrivate->text(), QStringLiteral("Hide Private Records"));
+    EXPECT_TRUE(main.lock->isEnabled());
+    Session().ShowPrivate = false;
+    shell.mnuViewShowPrivate_Switch();
+    EXPECT_EQ(main.showPrivate->text(), QStringLiteral("Show Private Records"));
+    EXPECT_FALSE(main.lock->isEnabled());
+}
+
+TEST_F(QtShell, StartScreenAndStatusTexts)
+{
+    shell.SetStartScreenTexts(QStringLiteral("   No database open"), QString());
+    EXPECT_EQ(main.dbName->text(), QStringLiteral("   No database open"));
+    EXPECT_EQ(main.dbPath->text(), QString());
+
+    shell.SetStatusComment(QStringLiteral("Stand By"), false);
+    shell.SetStatusComment(QStringLiteral("only in 21"), true);
+    Session().CurrentSection = 21;
+    shell.SetStatusComment(QStringLiteral("in 21"), true);
+    EXPECT_EQ(main.comments, (QStringList{QStringLiteral("Stand By"), QStringLiteral("in 21")}));
+}
+
+TEST_F(QtShell, PlainMessagesGoThroughTheShellsMessageHook)
+{
+    EXPECT_EQ(shell.ShowMessage(QStringLiteral("Fatal Error #105"), MessageButtons::Ok,
+                                MessageIcon::None),
+              MessageAnswer::Ok);
+    EXPECT_EQ(hooks.messages, QStringList{QStringLiteral("Fatal Error #105")});
+}
+
+TEST_F(QtShell, PassphraseDialogRunsModallyAndHandsBackTheEntry)
+{
+    Session().PassphraseText.Wipe();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<frmPW*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* input = dialog->findChild<QLineEdit*>(QStringLiteral("txtInput"));
+        QTest::keyClicks(input, QStringLiteral("Modal entry 7"));
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    PassphraseDialogRequest request;
+    request.Prompt = QStringLiteral("Enter Passphrase");
+    EXPECT_TRUE(shell.ShowPassphraseDialog(request));
+    EXPECT_EQ(Session().PassphraseText.Text(), QStringLiteral("Modal entry 7"));
+    Session().PassphraseText.Wipe();
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_FALSE(shell.ShowPassphraseDialog(request));
+}

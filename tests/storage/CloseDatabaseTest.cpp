@@ -1,0 +1,184 @@
+#include "storage/CloseDatabase.h"
+
+#include "KeyedDatabaseFixture.h"
+#include "platform/DateTime.h"
+#include "storage/UserSettings.h"
+
+#include <algorithm>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+using CloseDatabaseTest = KeyedDatabaseTest;
+
+const std::vector<DatabaseControl> kFirstColumn = {
+    DatabaseControl::optSection,
+    DatabaseControl::mnuFileCloseDB,
+    DatabaseControl::mnuFileCloseSection,
+    DatabaseControl::mnuEdit,
+    DatabaseControl::mnuView,
+    DatabaseControl::mnuToolsBackup,
+    DatabaseControl::mnuToolsDbUtilitiesRepairCompact,
+    DatabaseControl::mnuToolsPreferences,
+    DatabaseControl::Lock,
+    DatabaseControl::Find};
+
+// Adds a section row with the given fT1 (Null when nullopt) and returns its key.
+std::int64_t AddSectionRow(int section, const std::optional<ByteString>& t1)
+{
+    Recordset rs = Session().CurrentDatabase.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+    rs.AddNew();
+    rs.SetValue("fSec", section);
+    if (t1)
+        rs.SetValue("fT1", *t1);
+    const std::int64_t pk = rs.Value("fPK").AsInteger();
+    rs.Update();
+    return pk;
+}
+
+std::vector<std::int64_t> SectionKeys(int section)
+{
+    Recordset rs = Session().CurrentDatabase.OpenRecordset(
+        QStringLiteral("SELECT fPK FROM tt WHERE fSec=? ORDER BY fPK"), dbOpenSnapshot, {section});
+    std::vector<std::int64_t> keys;
+    for (; !rs.Eof(); rs.MoveNext())
+        keys.push_back(rs.Value("fPK").AsInteger());
+    return keys;
+}
+
+} // namespace
+
+TEST_F(CloseDatabaseTest, CloseSavesWipesTheKeysAndShowsTheStartScreen)
+{
+    const QString path = NewFile();
+    OpenCurrentDatabase();
+    Session().ShowPrivate = true;
+    Session().UserSettings.IdleMinutes = 12;
+    const QByteArray before = FileBytes(path);
+
+    EXPECT_EQ(CloseDatabase(), 0);
+    EXPECT_FALSE(MasterKeyLoaded());
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_FALSE(Session().CurrentDatabase.IsOpen());
+    EXPECT_NE(FileBytes(path), before) << "information and settings written";
+    for (DatabaseControl control : kFirstColumn)
+        EXPECT_FALSE(shell.enabled.at(control)) << static_cast<int>(control);
+    EXPECT_EQ(shell.log, (QStringList{QStringLiteral("close-focused"), QStringLiteral("section:0"),
+                                      QStringLiteral("start:   No database open|")}));
+    EXPECT_FALSE(Session().PassphraseHash256.empty()) << "kept for a reopening";
+
+    // What the close stored comes back at the next opening.
+    ResetStorageSession();
+    ASSERT_EQ(UnlockDatabase(path, passphrase), 0);
+    OpenCurrentDatabase();
+    ASSERT_EQ(LoadUserSettings(), 0);
+    EXPECT_EQ(Session().UserSettings.IdleMinutes, 12);
+    EXPECT_EQ(Session().DatabaseInfo.LastOpened, MakeDateTime(Today()));
+}
+
+TEST_F(CloseDatabaseTest, CloseWithNoDatabaseOpenWritesNothing)
+{
+    const QString path = NewFile();
+    const QByteArray before = FileBytes(path);
+    ASSERT_FALSE(Session().DatabaseOpen);
+    EXPECT_EQ(CloseDatabase(), 0);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_FALSE(MasterKeyLoaded());
+    EXPECT_EQ(shell.log.last(), QStringLiteral("start:   No database open|"));
+    EXPECT_FALSE(shell.enabled.at(DatabaseControl::Find));
+}
+
+TEST_F(CloseDatabaseTest, FatalSaveEndsTheProgramAndTheCloseStillFinishes)
+{
+    const QString path = NewFile();
+    OpenCurrentDatabase();
+    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+    // The shell's exit routine closes a database that is still open: that close must not start
+    // over while this one runs.
+    int nested = -1;
+    shell.duringShutdown = [&] { nested = CloseDatabase(); };
+    EXPECT_EQ(CloseDatabase(), ProgramEndingCode);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Fatal Error #778")});
+    EXPECT_EQ(shell.shutdowns, 1);
+    EXPECT_EQ(shell.databaseOpenAtShutdown, 1);
+    EXPECT_FALSE(MasterKeyLoaded());
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_FALSE(Session().CurrentDatabase.IsOpen());
+}
+
+TEST_F(CloseDatabaseTest, DatabaseUiFollowsTheOpenStateAndShowPrivate)
+{
+    for (bool showPrivate : {false, true}) {
+        Session().ShowPrivate = showPrivate;
+        EnableDatabaseUi(true);
+        for (DatabaseControl control : kFirstColumn)
+            EXPECT_EQ(shell.enabled.at(control),
+                      control == DatabaseControl::Lock ? showPrivate : true);
+        EXPECT_EQ(shell.enabled.count(DatabaseControl::mnuViewShowPrivate), 0u);
+        EnableDatabaseUi(false);
+        for (DatabaseControl control : kFirstColumn)
+            EXPECT_FALSE(shell.enabled.at(control));
+    }
+}
+
+TEST_F(CloseDatabaseTest, LockAndFindLeaveTheBudgetsOwnControlsAlone)
+{
+    Session().ShowPrivate = true;
+    Session().CurrentSection = 14;
+    EnableLockAndFind(false);
+    EXPECT_FALSE(shell.enabled.at(DatabaseControl::Lock));
+    EXPECT_TRUE(shell.enabled.at(DatabaseControl::mnuViewShowPrivate));
+    EXPECT_FALSE(shell.enabled.at(DatabaseControl::Find));
+    EXPECT_FALSE(shell.enabled.at(DatabaseControl::mnuEdit));
+    EXPECT_EQ(shell.enabled.count(DatabaseControl::optSection), 0u);
+
+    shell.enabled.clear();
+    Session().CurrentSection = 17;
+    EnableLockAndFind(true);
+    EXPECT_EQ(shell.enabled.count(DatabaseControl::Lock), 0u);
+    EXPECT_EQ(shell.enabled.count(DatabaseControl::mnuViewShowPrivate), 0u);
+    EXPECT_TRUE(shell.enabled.at(DatabaseControl::Find));
+    EXPECT_TRUE(shell.enabled.at(DatabaseControl::mnuToolsPreferences));
+}
+
+TEST_F(CloseDatabaseTest, PurgeKeepsTheFirstOfEachRepeatedValue)
+{
+    NewFile();
+    OpenCurrentDatabase();
+    const ByteString same = "same encrypted text";
+    const std::vector<std::int64_t> three = {AddSectionRow(14, same), AddSectionRow(14, same),
+                                             AddSectionRow(14, same)};
+    const std::int64_t other = AddSectionRow(14, ByteString("other"));
+    const std::int64_t inBudget = AddSectionRow(17, same);
+    std::vector<std::int64_t> nulls = {AddSectionRow(15, std::nullopt),
+                                       AddSectionRow(15, std::nullopt)};
+    std::vector<std::int64_t> empties = {AddSectionRow(16, ByteString()),
+                                         AddSectionRow(16, ByteString())};
+    const std::int64_t systemRows = CountRows(Session().DbPath, QStringLiteral("fSec<=10"));
+
+    ASSERT_EQ(PurgeDuplicateRows(), 0);
+    const std::vector<std::int64_t> memos = SectionKeys(14);
+    ASSERT_EQ(memos.size(), 2u);
+    EXPECT_TRUE(std::find(memos.begin(), memos.end(), other) != memos.end());
+    // Of the three, the first in the engine's order (fPK order) stays.
+    const std::int64_t first = *std::min_element(three.begin(), three.end());
+    EXPECT_TRUE(std::find(memos.begin(), memos.end(), first) != memos.end());
+    EXPECT_EQ(SectionKeys(17), std::vector<std::int64_t>{inBudget});
+    std::sort(nulls.begin(), nulls.end());
+    std::sort(empties.begin(), empties.end());
+    EXPECT_EQ(SectionKeys(15), nulls);
+    EXPECT_EQ(SectionKeys(16), empties);
+    EXPECT_EQ(CountRows(Session().DbPath, QStringLiteral("fSec<=10")), systemRows);
+}
+
+TEST_F(CloseDatabaseTest, PurgeOfAFileWithoutSectionRowsChangesNothing)
+{
+    const QString path = NewFile();
+    OpenCurrentDatabase();
+    const QByteArray before = FileBytes(path);
+    EXPECT_EQ(PurgeDuplicateRows(), 0);
+    EXPECT_EQ(FileBytes(path), before);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// A scripted stand-in for the shell: the passphrase dialog types the entries queued in
+// `entries` (nothing queued, or nullopt, is Cancel), message boxes answer from `answers` (OK
+// boxes answer OK, question boxes Cancel once the queue is empty), and every call is recorded.
+// ShutdownProgram only counts; the code that called it is expected to return at once.
+// Installed for its lifetime.
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kvtest {
+
+struct RecordedMessage {
+    QString text;
+    kv::MessageButtons buttons;
+    kv::MessageIcon icon;
+};
+
+class ScriptedShell final : public kv::ShellServices {
+public:
+    ScriptedShell() { kv::InstallShellServices(this); }
+    ~ScriptedShell() override { kv::InstallShellServices(nullptr); }
+    ScriptedShell(const ScriptedShell&) = delete;
+    ScriptedShell& operator=(const ScriptedShell&) = delete;
+
+    // Script.
+    std::deque<std::optional<QString>> entries;
+    std::deque<kv::MessageAnswer> answers;
+    std::optional<QString> fileAnswer;
+    // Runs inside the passphrase dialog, before it answers.
+    std::function<void()> duringDialog;
+    // Runs inside ShutdownProgram, as the shell's own exit steps would.
+    std::function<void()> duringShutdown;
+
+    // Record.
+    std::vector<kv::PassphraseDialogRequest> dialogs;
+    std::vector<RecordedMessage> messages;
+    std::vector<kv::FileDialogRequest> fileDialogs;
+    QStringList log; // the pause, pointer, status, section and start-screen calls in order
+    std::map<kv::DatabaseControl, bool> enabled;
+    int shutdowns = 0;
+    int databaseOpenAtShutdown = -1;
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const RecordedMessage& m : messages)
+            texts << m.text;
+        return texts;
+    }
+
+    void ShutdownProgram() override
+    {
+        ++shutdowns;
+        databaseOpenAtShutdown = kv::Session().DatabaseOpen ? 1 : 0;
+        log << QStringLiteral("shutdown");
+        if (duringShutdown)
+            duringShutdown();
+    }
+    kv::MessageAnswer ShowMessage(const QString& text, kv::MessageButtons buttons,
+                                  kv::MessageIcon icon) override
+    {
+        messages.push_back({text, buttons, icon});
+        if (answers.empty())
+            return buttons == kv::MessageButtons::Ok ? kv::MessageAnswer::Ok
+                                                     : kv::MessageAnswer::Cancel;
+        const kv::MessageAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool ShowPassphraseDialog(const kv::PassphraseDialogRequest& request) override
+    {
+        dialogs.push_back(request);
+        if (duringDialog)
+            duringDialog();
+        std::optional<QString> entry;
+        if (!entries.empty()) {
+            entry = entries.front();
+            entries.pop_front();
+        }
+        if (!entry)
+            return false;
+        kv::Session().PassphraseText.Assign(QString(*entry));
+        return true;
+    }
+    void SetStatusComment(const QString& text, bool) override
+    {
+        log << QStringLiteral("status:") + text;
+    }
+    void SetMainPointerBusy(bool busy) override
+    {
+        log << (busy ? QStringLiteral("pointer:busy") : QStringLiteral("pointer:default"));
+    }
+    void SetFocusedFormBusy(bool busy) override
+    {
+        log << (busy ? QStringLiteral("form:busy") : QStringLiteral("form:ready"));
+    }
+    void WaitForTimerPW() override { log << QStringLiteral("timerPW"); }
+    void SetControlEnabled(kv::DatabaseControl control, bool on) override { enabled[control] = on; }
+    void mnuViewShowPrivate_Switch() override { log << QStringLiteral("switch-private"); }
+    void SetStartScreenTexts(const QString& dbName, const QString& dbFolder) override
+    {
+        log << QStringLiteral("start:") + dbName + QLatin1Char('|') + dbFolder;
+    }
+    void CloseFocusedWindow() override { log << QStringLiteral("close-focused"); }
+    void SelectSection(int code) override { log << QStringLiteral("section:%1").arg(code); }
+    std::optional<QString> ShowFileDialog(const kv::FileDialogRequest& request) override
+    {
+        fileDialogs.push_back(request);
+        return fileAnswer;
+    }
+};
+
+} // namespace kvtest
