@@ -20,4 +20,10 @@ void InitBudgetModule()
     RegisterSectionCacheWipe("budget", &WipeBudgetCache);
 }
 
+BudgetUser CurrentBudgetUser()
+{
+    const CurrentUserValues& user = Session().CurrentUser;
+    return {user.Id, user.Number};
+}
+
 } // namespace kv
