@@ -1,9 +1,10 @@
 #include "shell/QtShellServices.h"
-#include "shell/Start.h"
 
+#include "shell/DesktopActions.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowServices.h"
 #include "shell/MakerInfo.h"
+#include "shell/Start.h"
 #include "shell/UiHooks.h"
 #include "shell/frmPW.h"
 #include "storage/CloseDatabase.h"
@@ -273,6 +274,11 @@ std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+void QtShellServices::OpenWebDocument(const QString& document)
+{
+    kv::OpenWebDocument(document);
 }
 
 } // namespace kv

@@ -32,6 +32,7 @@ public:
     void CloseFocusedWindow() override;
     void SelectSection(int code) override;
     std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override;
+    void OpenWebDocument(const QString& document) override;
 
     // The main window's timer timerPW: enabled while a Stand By pause runs.
     const QTimer& timerPW() const { return timerPW_; }

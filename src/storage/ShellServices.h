@@ -100,6 +100,10 @@ public:
 
     // The main window's file dialog; the chosen path, or nothing when it was cancelled.
     virtual std::optional<QString> ShowFileDialog(const FileDialogRequest& request) = 0;
+
+    // Hands a web page of the program's own (an absolute http or https address) to the system.
+    // The result is not looked at; without a user interface nothing is opened.
+    virtual void OpenWebDocument(const QString& /*document*/) {}
 };
 
 // The installed implementation (the silent stand-in when none is).
