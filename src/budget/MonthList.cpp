@@ -4,6 +4,7 @@
 #include "budget/BudgetFormat.h"
 #include "budget/TransactionCache.h"
 #include "storage/BaseDates.h"
+#include "storage/Categories.h"
 #include "storage/DateUnits.h"
 
 #include <algorithm>
@@ -72,6 +73,17 @@ std::pair<std::int16_t, std::int16_t> MonthDayRange(const QDate& shownMonthDate)
 {
     return {DateToDayNum(FirstOfMonth(shownMonthDate), DayColumnBaseDate),
             DateToDayNum(LastOfMonth(shownMonthDate), DayColumnBaseDate)};
+}
+
+std::optional<std::vector<int>> ReadBudgetCategoryIds(std::uint8_t budget)
+{
+    QString catalogue;
+    if (LoadCategories(BudgetSectionCode, budget, catalogue) != 0 || catalogue.isEmpty())
+        return std::nullopt;
+    std::vector<int> ids;
+    for (const CategoryEntry& entry : ParseCatalogue(catalogue))
+        ids.push_back(entry.Id);
+    return ids;
 }
 
 MonthList QueryTransactions(Database& db, const MonthQuery& query,

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,12 @@ struct MonthList {
 
 // The day numbers the month of a date covers (0 for an end too far from DayColumnBaseDate).
 std::pair<std::int16_t, std::int16_t> MonthDayRange(const QDate& shownMonthDate);
+
+// The ids of the logged-in user's category catalogue of a budget, for QueryTransactions; nothing
+// when it could not be read. An empty catalogue also gives nothing: a catalogue row that does not
+// open reads as empty, and filing every row under Unfiled on that account would lose the rows'
+// categories.
+std::optional<std::vector<int>> ReadBudgetCategoryIds(std::uint8_t budget);
 
 // Lists the month. knownCategories: the ids of the budget's category catalogue, or null when
 // the catalogue could not be read. A listed row whose category is not in a catalogue that was

@@ -2,6 +2,7 @@
 
 #include "BudgetFixture.h"
 #include "budget/BudgetFormat.h"
+#include "storage/Categories.h"
 
 #include <algorithm>
 #include <set>
@@ -245,4 +246,19 @@ TEST_F(MonthListing, AMonthOutsideTheDayRangeListsDayZero)
     q.ShownMonthDate = QDate(1850, 6, 15);
     EXPECT_EQ(MonthDayRange(q.ShownMonthDate), (std::pair<std::int16_t, std::int16_t>{0, 0}));
     EXPECT_EQ(Keys(QueryTransactions(db_, q, nullptr)), (std::set<std::int32_t>{old, baseDay}));
+}
+
+TEST_F(MonthListing, TheCatalogueIdsComeFromTheUsersCatalogueOnlyWhenItWasRead)
+{
+    Session().CurrentDatabase = DBEngine::OpenDatabase(path_);
+    Session().CurrentUser.Id = 4321;
+    ASSERT_EQ(SaveCategory(QStringLiteral("Food;7;Car;3"), BudgetSectionCode, 1), 0);
+    EXPECT_EQ(ReadBudgetCategoryIds(1), (std::vector<int>{7, 3}));
+    EXPECT_FALSE(ReadBudgetCategoryIds(2)); // no catalogue
+
+    // A catalogue row that does not open reads as empty: nothing is filed under Unfiled then.
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fSec=10"), {DbValue(ByteString("x"))});
+    EXPECT_FALSE(ReadBudgetCategoryIds(1));
+    Session().CurrentDatabase.Close();
+    Session().CurrentUser = CurrentUserValues();
 }
