@@ -18,6 +18,7 @@
 #include "shell/frmGotoDownload.h"
 #include "shell/frmSplash.h"
 #include "shell/frmTip.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
@@ -684,6 +685,7 @@ void frmMDI::mnuViewShowPrivate_Click()
     auto& session = Session();
     if (session.ShowPrivate) {
         session.ShowPrivate = false;
+        WipeSectionCaches(); // the lock leaves no decrypted record in memory
     } else {
         const auto& verify = MainWindowSlots().VerifyPassphrase;
         if (verify && verify())

@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseInfo.h"
 #include "storage/FieldCodec.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserSettings.h"
@@ -42,6 +43,7 @@ int CloseDatabase()
         if (result == 0)
             result = settingsCode;
     }
+    WipeSectionCaches();
     WipeMasterKeyMaterial();
     s.DatabaseOpen = false;
 
