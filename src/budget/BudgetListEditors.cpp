@@ -1,0 +1,7 @@
+#include "budget/BudgetListEditors.h"
+
+namespace kv {
+
+void InstallBudgetListEditors() {}
+
+} // namespace kv
