@@ -9,9 +9,8 @@ namespace kv {
 // Clears the list and fills it: with extras first "< All >" (item data -1) and "<N.S.>" (0),
 // then the modes in the user's order, the name as text and the id as item data (Qt::UserRole).
 // Reads Session().CurrentDatabase for the logged-in user, writing the default list first when
-// the user has none. Returns the number of modes; 0 when the stored list is unusable (only the
-// extras are listed); a negative message number or a database error's number (with a message
-// shown) when it cannot be read.
+// the user has none. Returns the number of modes listed: 0 when the stored list is unusable, and
+// 0 with a message shown when it cannot be read; the extras are listed either way.
 int FillPaymentCombo(QComboBox& combo, bool withExtras);
 int FillPaymentCombo(QListWidget& list, bool withExtras);
 

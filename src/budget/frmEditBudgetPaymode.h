@@ -7,7 +7,10 @@
 // Out (DialogState): DialogCancelled, false after OK, true after Esc; NewCategoryId, the id of
 // the mode created last during this showing, 0 when none. Works on Session().CurrentDatabase for
 // the logged-in user.
+#include "budget/PaymentModes.h"
+
 #include <QDialog>
+#include <optional>
 
 class QListWidget;
 class QPushButton;
@@ -22,7 +25,28 @@ public:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Activate();
+    void cmdNew_Click();
+    void cmdRename_Click();
+    void cmdMove_Click(int index);
+    void cmdDelete_Click();
+    void cmdOK_Click();
+    void cmdEsc_Click();
+
+    // The list shows the editor's modes; the entry at selected (if any) is selected.
+    void ShowModes(std::optional<std::size_t> selected);
+    std::optional<std::size_t> SelectedIndex() const;
+
+    QListWidget* CatList_ = nullptr;
+    QPushButton* cmdNew_ = nullptr;
+    PaymentModeEditor editor_{{}};
+    // The stored list could not be read: OK must not write the list shown over it.
+    int loadError_ = 0;
 };
 
 } // namespace kv
