@@ -92,6 +92,14 @@ TEST_F(PaymentModesDialog, PaymentListsWithAndWithoutTheExtras)
     EXPECT_EQ(FillPaymentCombo(list, false), 0);
     EXPECT_EQ(list.count(), 0);
     EXPECT_TRUE(MessageTexts().isEmpty());
+
+    // No row, and none can be written: a message, and the extras only.
+    db_.Execute(QStringLiteral("DELETE * FROM tt WHERE fSec=8"));
+    WipeMasterKeyMaterial();
+    EXPECT_EQ(FillPaymentCombo(combo, true), 0);
+    EXPECT_EQ(combo.count(), 2);
+    ASSERT_EQ(MessageTexts().size(), 1);
+    EXPECT_TRUE(MessageTexts()[0].startsWith(QStringLiteral("Error #")));
 }
 
 TEST_F(PaymentModesDialog, NewModesTakeTheHighestIdPlusOne)
