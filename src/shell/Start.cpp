@@ -1,11 +1,15 @@
 #include "shell/Start.h"
 
+#include "shell/ClipboardGuard.h"
 #include "shell/Edition.h"
+#include "shell/IdleMonitor.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/QtShellServices.h"
 #include "shell/ShellIcons.h"
+#include "shell/StartupFlows.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
+#include "storage/CloseDatabase.h"
 #include "storage/ProgramVersion.h"
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
@@ -93,6 +97,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
         ~Uninstall() { InstallShellServices(nullptr); }
     } uninstall;
 
+    InstallStartupFlows();
     frmMDI window;
     if (install)
         install(window);
@@ -109,12 +114,20 @@ void EndProgramRoutine()
         return;
     state.ShutdownStarted = true;
     const auto& table = MainWindowSlots();
-    if (Session().DatabaseOpen && table.CloseDatabase)
-        table.CloseDatabase();
+    if (Session().DatabaseOpen) {
+        if (table.CloseDatabase)
+            table.CloseDatabase();
+        else
+            CloseDatabase();
+    }
     if (table.StopActivityHooks)
         table.StopActivityHooks();
+    else
+        StopActivityHooks();
     if (table.WipeClipboard)
         table.WipeClipboard();
+    else
+        WipeClipboard();
     if (frmMDI* window = MainWindow())
         window->close();
     if (table.EndProgram)

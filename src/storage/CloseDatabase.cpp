@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseInfo.h"
 #include "storage/FieldCodec.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserSettings.h"
@@ -43,6 +44,7 @@ int CloseDatabase()
             result = settingsCode;
     }
     WipeMasterKeyMaterial();
+    WipeSectionCaches();
     s.DatabaseOpen = false;
 
     ShellServices& shell = Shell();
