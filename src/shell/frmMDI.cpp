@@ -20,7 +20,6 @@
 #include "shell/frmGotoDownload.h"
 #include "shell/frmSplash.h"
 #include "shell/frmTip.h"
-#include "storage/Pin.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -30,7 +29,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -43,11 +41,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -918,7 +914,7 @@ void frmMDI::IdleLock()
     SwitchToStartScreen();
     // Whatever else of the program is open goes too: nothing stays in sight while locked.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != this && window->isVisible() && !window->inherits("QMenu") &&
+        if (window != this && window->isVisible() &&
             window->objectName().startsWith(QLatin1String("frm")))
             window->close();
     }
