@@ -260,6 +260,20 @@ void CompactDatabase(const QString& source, const QString& destination);
 // is open in this program.
 void CompactDatabase(const QString& path);
 
+// Writes a consistent copy of source to destination through SQLite's backup API: the copy
+// reads source under a shared lock, so a write by another connection never lands half in it,
+// and source is never written. The copy is made beside destination under a temporary name and
+// renamed over it in one step, so an existing destination is replaced only by a finished copy.
+// Fails with 3024/3044 for a missing source or folder, 3049 for a source that is no database,
+// 3734 when source is locked, 3045 when destination is source itself.
+void BackupDatabase(const QString& source, const QString& destination);
+
+// Puts the finished file in place of target in one step, replacing target when it exists, so
+// that target is either the old file or the finished one, never a mix. Refused (3045) while
+// either file is open in this program; any failure removes the finished file and leaves target
+// as it was.
+void ReplaceDatabaseFile(const QString& finished, const QString& target);
+
 struct RepairResult {
     bool WasDamaged = false; // false: the file passed the check and was left alone
     QString DamagedCopy;     // where the damaged original was kept

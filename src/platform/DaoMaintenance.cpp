@@ -81,10 +81,14 @@ void SyncFolder(const QString& path)
     }
 }
 
-// Moves the finished file over the original in one step, with the original's permissions.
-void Replace(const QString& finished, const QString& original)
+// Moves the finished file over the original in one step, with the original's permissions
+// (those of permissionsFrom when the original does not exist yet).
+void Replace(const QString& finished, const QString& original,
+             const QString& permissionsFrom = QString())
 {
-    QFile::setPermissions(finished, QFile::permissions(original));
+    const QString model =
+        QFileInfo::exists(original) || permissionsFrom.isEmpty() ? original : permissionsFrom;
+    QFile::setPermissions(finished, QFile::permissions(model));
     if (!SyncFile(finished)) {
         QFile::remove(finished);
         throw DaoError(DaoErr::DiskError, finished);
@@ -251,6 +255,67 @@ void CompactDatabase(const QString& path)
     const QString temporary = FreeName(path, QStringLiteral(".compacting"));
     CompactDatabase(path, temporary);
     Replace(temporary, path);
+}
+
+void BackupDatabase(const QString& source, const QString& destination)
+{
+    dao::CheckExistingFile(source);
+    const QFileInfo target(destination);
+    if (destination.isEmpty() || !target.absoluteDir().exists())
+        throw DaoError(DaoErr::PathNotFound, destination);
+    if (target.exists() && target.canonicalFilePath() == dao::CanonicalPath(source))
+        throw DaoError(DaoErr::FileInUse, destination);
+
+    RawDb from(OpenForReading(source));
+    if (const int rc = dao::ValidateFile(from.db, false); rc != SQLITE_OK)
+        ThrowSqlite(from.db, rc);
+
+    const QString temporary = FreeName(destination, QStringLiteral(".writing"));
+    {
+        // Made here first, so that the copy never follows a link someone placed at that name.
+        QFile file(temporary);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw DaoError(DaoErr::CannotOpen, temporary);
+    }
+    try {
+        RawDb to(dao::OpenRaw(temporary, false));
+        sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+        if (!backup)
+            ThrowSqlite(to.db, sqlite3_errcode(to.db));
+        int rc = sqlite3_backup_step(backup, -1);
+        const int finish = sqlite3_backup_finish(backup);
+        if (rc == SQLITE_DONE)
+            rc = finish;
+        if (rc != SQLITE_OK) {
+            // A failure of the source side (locked, damaged) is reported as the source's.
+            const int fromCode = sqlite3_errcode(from.db);
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+                throw DaoError(DaoErr::Locked, source);
+            ThrowSqlite(fromCode != SQLITE_OK ? from.db : to.db, rc);
+        }
+        to.reset();
+        from.reset();
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        Replace(temporary, destination, source);
+    } catch (...) {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+void ReplaceDatabaseFile(const QString& finished, const QString& target)
+{
+    dao::CheckExistingFile(finished);
+    RefuseWhileOpen(finished);
+    if (target.isEmpty() || !QFileInfo(target).absoluteDir().exists())
+        throw DaoError(DaoErr::PathNotFound, target);
+    RefuseWhileOpen(target);
+    // A journal left beside the old file belongs to it and must not be played onto the new one.
+    const QString journal = target + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) && !QFile::remove(journal))
+        throw DaoError(DaoErr::DiskError, journal);
+    Replace(finished, target, finished);
 }
 
 RepairResult RepairDatabase(const QString& path)

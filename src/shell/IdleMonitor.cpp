@@ -2,6 +2,7 @@
 
 #include "shell/ShellState.h"
 #include "shell/UiHooks.h"
+#include "storage/SectionHooks.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
@@ -173,6 +174,8 @@ void IdleMonitor::timerTimeout_Timer()
 
 void IdleMonitor::BeginIdleAction(int action)
 {
+    // Whatever the action, no decrypted record stays in memory past the time-out.
+    WipeSectionCaches();
     auto& state = ShellState();
     switch (action) {
     case 0:

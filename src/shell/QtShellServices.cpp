@@ -1,5 +1,6 @@
 #include "shell/QtShellServices.h"
 
+#include "shell/DesktopActions.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowServices.h"
 #include "shell/MakerInfo.h"
@@ -285,6 +286,11 @@ std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& 
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+void QtShellServices::OpenWebDocument(const QString& document)
+{
+    kv::OpenWebDocument(document);
 }
 
 } // namespace kv

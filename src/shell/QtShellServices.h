@@ -31,6 +31,7 @@ public:
     void CloseFocusedWindow() override;
     void SelectSection(int code) override;
     std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override;
+    void OpenWebDocument(const QString& document) override;
 
 private:
     int timerPwInterval_;

@@ -9,6 +9,7 @@
 #include "shell/StartupFlows.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
+#include "shell/frmOptions.h"
 #include "storage/CloseDatabase.h"
 #include "storage/ProgramVersion.h"
 #include "storage/Session.h"
@@ -99,6 +100,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
 
     InstallStartupFlows();
     frmMDI window;
+    InstallPreferences();
     if (install)
         install(window);
     if (!window.MDIForm_Load() || state.ShutdownStarted)

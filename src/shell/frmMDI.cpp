@@ -694,6 +694,7 @@ void frmMDI::mnuViewShowPrivate_Click()
     auto& session = Session();
     if (session.ShowPrivate) {
         session.ShowPrivate = false;
+        WipeSectionCaches(); // the lock leaves no decrypted record in memory
     } else {
         const auto& verify = MainWindowSlots().VerifyPassphrase;
         if (verify && verify())

@@ -120,6 +120,7 @@ void frmPW::Configure(const PassphraseDialogRequest& request)
     chkConfirm_->setChecked(request.Confirm);
     chkCheckPWquality_->setChecked(request.CheckQuality);
     chkPwLength_->setChecked(request.MinimumLength);
+    onMismatchCancel_ = request.OnMismatchCancel;
     if (request.WindowBackground)
         SetBackground(QApplication::palette().color(QPalette::Base));
 }
@@ -212,6 +213,11 @@ void frmPW::cmdOK_Click()
             }
             WipeHeldEntries();
             WipeEntry();
+            if (onMismatchCancel_ == MismatchCancel::CancelsEntry) {
+                DialogState().DialogCancelled = true;
+                done(Rejected);
+                return;
+            }
             done(Rejected);
             ShutdownProgram();
             return;

@@ -62,6 +62,7 @@ private:
     QString firstEntry_;              // the first pass of a confirmed entry
     QString confirmEntry_;            // its second pass
     bool activated_ = false;
+    MismatchCancel onMismatchCancel_ = MismatchCancel::EndsProgram;
 };
 
 // Whether an entry is weak: it has no digit and no character other than letters and blanks,

@@ -43,6 +43,7 @@ int CloseDatabase()
         if (result == 0)
             result = settingsCode;
     }
+    WipeSectionCaches();
     WipeMasterKeyMaterial();
     WipeSectionCaches();
     s.DatabaseOpen = false;

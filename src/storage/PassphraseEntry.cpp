@@ -36,7 +36,7 @@ int GiveUp(int code)
 
 } // namespace
 
-int ShowPassphraseDialog(bool newDatabase)
+int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch)
 {
     StorageSession& s = Session();
     PassphraseDialogRequest request;
@@ -48,6 +48,7 @@ int ShowPassphraseDialog(bool newDatabase)
     request.CheckQuality = newDatabase;
     request.MinimumLength = true;
     request.WindowBackground = newDatabase;
+    request.OnMismatchCancel = onMismatch;
 
     const bool accepted = Shell().ShowPassphraseDialog(request);
     if (ProgramEnding()) {
@@ -63,11 +64,11 @@ int ShowPassphraseDialog(bool newDatabase)
     return 0;
 }
 
-int AskPassphrase(bool newDatabase)
+int AskPassphrase(bool newDatabase, MismatchCancel onMismatch)
 {
     StorageSession& s = Session();
     for (;;) {
-        const int code = ShowPassphraseDialog(newDatabase);
+        const int code = ShowPassphraseDialog(newDatabase, onMismatch);
         if (code == ProgramEndingCode)
             return code;
         if (code == 0) {

@@ -5,6 +5,7 @@
 //
 // Codes: 0 accepted; -98 the dialog was cancelled; -40 the entry was shorter than 8 characters;
 // ProgramEndingCode when the program was ended meanwhile.
+#include "storage/ShellServices.h"
 
 namespace kv {
 
@@ -13,14 +14,15 @@ inline constexpr int PassphraseTooShortCode = -40;
 inline constexpr int MinimumPassphraseLength = 8;
 
 // One showing of the passphrase dialog. On 0 the entry is in Session().PassphraseText; on any
-// other code that holds nothing of this showing.
-int ShowPassphraseDialog(bool newDatabase);
+// other code that holds nothing of this showing. onMismatch: what Cancel after a mismatching
+// confirmation does (a new passphrase only).
+int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch = MismatchCancel::EndsProgram);
 
 // Asks until an entry is accepted: on 0 PassphraseHash256 and PassphraseHash160 hold its hashes
 // and the typed text is wiped. A too short entry is shown as message 40 with Retry and Cancel;
 // Retry counts an attempt, pauses and asks again. With no database open, Cancel there or a
 // failure at the third attempt ends the program; with one open, the code is returned.
-int AskPassphrase(bool newDatabase);
+int AskPassphrase(bool newDatabase, MismatchCancel onMismatch = MismatchCancel::EndsProgram);
 
 // The pause after a passphrase that was refused: the focused window disabled, "Stand By" in the
 // status bar and the hourglass while timerPW runs.

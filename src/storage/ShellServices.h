@@ -13,6 +13,11 @@ enum class MessageButtons { Ok, YesNo, OkCancel, RetryCancel };
 enum class MessageIcon { None, Information, Exclamation, Critical, Question };
 enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
 
+// What Cancel does after a confirmation entry that did not match the first: at an opening or a
+// creation it ends the program; while a database stays open (the passphrase change) it only
+// cancels the entry.
+enum class MismatchCancel { EndsProgram, CancelsEntry };
+
 // How the caller sets up the passphrase and PIN dialog before it shows it.
 struct PassphraseDialogRequest {
     QString WindowTitle; // empty: the program's title
@@ -26,6 +31,7 @@ struct PassphraseDialogRequest {
     bool MinimumLength = true; // chkPwLength: OK only from 8 characters
     // The dialog and its chkShowClear take the system's window background colour.
     bool WindowBackground = false;
+    MismatchCancel OnMismatchCancel = MismatchCancel::EndsProgram;
 };
 
 // The main window's controls that follow the open state.
@@ -100,6 +106,10 @@ public:
 
     // The main window's file dialog; the chosen path, or nothing when it was cancelled.
     virtual std::optional<QString> ShowFileDialog(const FileDialogRequest& request) = 0;
+
+    // Hands a web page of the program's own (an absolute http or https address) to the system.
+    // The result is not looked at; without a user interface nothing is opened.
+    virtual void OpenWebDocument(const QString& /*document*/) {}
 };
 
 // The installed implementation (the silent stand-in when none is).

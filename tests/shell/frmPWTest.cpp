@@ -33,7 +33,8 @@ protected:
     }
 
     // Shows the dialog set up for one use, without a modal loop of its own.
-    void Open(bool confirm, bool quality, bool minimumLength)
+    void Open(bool confirm, bool quality, bool minimumLength,
+              MismatchCancel onMismatch = MismatchCancel::EndsProgram)
     {
         PassphraseDialogRequest request;
         request.Title = QStringLiteral("Database: MYDATA.KVN");
@@ -43,6 +44,7 @@ protected:
         request.CheckQuality = quality;
         request.MinimumLength = minimumLength;
         request.WindowBackground = confirm;
+        request.OnMismatchCancel = onMismatch;
         dialog.Configure(request);
         dialog.show();
     }
@@ -190,6 +192,23 @@ TEST_F(PassphraseDialog, MismatchWithCancelEndsTheProgram)
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(Session().PassphraseText.isEmpty());
+}
+
+TEST_F(PassphraseDialog, MismatchWithCancelWhileADatabaseStaysOpenOnlyCancels)
+{
+    Session().PassphraseText.Assign(QStringLiteral("kept as it was"));
+    Open(true, false, true, MismatchCancel::CancelsEntry);
+    TypeAndOk(QStringLiteral("first one 1"));
+    shell.answers = {MessageAnswer::Cancel};
+    TypeAndOk(QStringLiteral("second one 2"));
+    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Error!")});
+    EXPECT_EQ(shell.shutdowns, 0);
+    EXPECT_FALSE(ProgramEnding());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(DialogState().DialogCancelled);
+    EXPECT_EQ(Session().PassphraseText.Text(), QStringLiteral("kept as it was"));
+    EXPECT_TRUE(input()->text().isEmpty());
 }
 
 TEST_F(PassphraseDialog, PinUseAcceptsAnyLengthAndAnEmptyOkIsCancel)

@@ -43,6 +43,7 @@ public:
     std::vector<kv::PassphraseDialogRequest> dialogs;
     std::vector<RecordedMessage> messages;
     std::vector<kv::FileDialogRequest> fileDialogs;
+    QStringList webDocuments;
     QStringList log; // the pause, pointer, status, section and start-screen calls in order
     std::map<kv::DatabaseControl, bool> enabled;
     int shutdowns = 0;
@@ -116,6 +117,7 @@ public:
         fileDialogs.push_back(request);
         return fileAnswer;
     }
+    void OpenWebDocument(const QString& document) override { webDocuments << document; }
 };
 
 } // namespace kvtest

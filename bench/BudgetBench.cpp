@@ -1,0 +1,308 @@
+// Speed of the budget's month list and balance on a file of many transactions (100,000 in 3
+// budgets, 50 categories and 10 years, 5,000 of them in the shown month, stored through the real
+// save path):
+//   - the month list's first fill (nothing decrypted yet) and a refill after a filter click,
+//     against the single-core floor: reading those rows plus one field decrypt per row;
+//   - the balance of the "total" period, first (nothing decrypted) and again, beside
+//     `ledger balance` over the same transactions written as a ledger journal;
+//   - the deletion of a payment mode, rewriting every transaction that used it in one
+//     transaction.
+// Sizes: --budget-rows=N (100000), --budget-month=N (5000), --budget-threads=N (0: every core).
+#include "budget/MonthList.h"
+#include "budget/PaymentModes.h"
+#include "budget/PeriodBalance.h"
+#include "budget/TransactionCache.h"
+#include "storage/BaseDates.h"
+#include "storage/DatabaseFile.h"
+#include "storage/DateUnits.h"
+#include "storage/FieldCodec.h"
+#include "storage/RandomValues.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F> double Seconds(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long Option(int argc, char** argv, const char* name, long fallback)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return std::strtol(argv[i] + length + 1, nullptr, 10);
+    return fallback;
+}
+
+// The machine's load average over the last minute: the parallel figures need idle cores.
+std::string LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readLine().split(' ').value(0).toStdString();
+}
+
+constexpr int kBudgets = 3;
+constexpr int kCategories = 50;
+constexpr std::uint8_t kOwner = 1;
+const QDate kFirstDay(2007, 1, 1);
+const QDate kShownMonth(2016, 6, 1);
+
+struct Generated {
+    kv::BudgetTransaction Transaction;
+    std::uint8_t Budget;
+};
+
+// Transactions with a fixed seed: the first `inMonth` in the shown month of budget 0, the rest
+// over ten years and three budgets, outside that month of budget 0.
+std::vector<Generated> Generate(long rows, long inMonth)
+{
+    std::mt19937 random(20240601);
+    const int days = static_cast<int>(kFirstDay.daysTo(QDate(2016, 12, 31)));
+    std::vector<Generated> out;
+    out.reserve(static_cast<std::size_t>(rows));
+    for (long i = 0; i < rows; ++i) {
+        Generated g;
+        g.Budget = static_cast<std::uint8_t>(i < inMonth ? 0 : random() % kBudgets);
+        QDate date = i < inMonth ? kShownMonth.addDays(random() % 30)
+                                 : kFirstDay.addDays(random() % (days + 1));
+        if (i >= inMonth && g.Budget == 0 && kv::FirstOfMonth(date) == kShownMonth)
+            date = date.addMonths(1);
+        kv::BudgetTransaction& t = g.Transaction;
+        t = kv::InitTransaction(kOwner, static_cast<int>(random() % (kCategories + 1)), date);
+        const int kind =
+            random() % 10 < 7 ? static_cast<int>(random() % 2) : 2 + static_cast<int>(random() % 2);
+        t.DCWB = static_cast<std::int16_t>(kind);
+        t.Private = kind >= 2;
+        t.Amount = kv::Currency{static_cast<qint64>(1 + random() % 500000) * 100};
+        t.PayMode = static_cast<std::int16_t>(random() % 10);
+        t.Description = QStringLiteral("Item %1").arg(i);
+        if (random() % 3 == 0)
+            t.BizPartner = QStringLiteral("Partner %1").arg(random() % 200);
+        if (random() % 20 == 0) {
+            t.Note = QStringLiteral("A note about item %1").arg(i);
+            t.HasNote = true;
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+// The same transactions as a ledger journal: one account per budget, category, public or
+// private, credit or debit, balanced against the budget's funds.
+bool WriteJournal(const QString& path, const std::vector<Generated>& rows, int onlyBudget)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    for (const Generated& g : rows) {
+        if (onlyBudget >= 0 && g.Budget != onlyBudget)
+            continue;
+        const kv::BudgetTransaction& t = g.Transaction;
+        const qint64 cents = t.Amount.scaled / 100;
+        out << t.DatePaid.toString(QStringLiteral("yyyy/MM/dd")) << ' ' << t.Description << '\n'
+            << "    B" << g.Budget << ":Cat" << t.Category << (t.DCWB >= 2 ? ":Private" : ":Public")
+            << (t.DCWB % 2 ? ":Debit" : ":Credit") << "    " << cents / 100 << '.'
+            << QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0')) << '\n'
+            << "    B" << g.Budget << ":Funds\n\n";
+    }
+    return true;
+}
+
+// Best wall time of `ledger balance` for budget 0 over the whole period; negative on failure.
+double TimeLedger(const QString& ledger, const QString& journal)
+{
+    const QStringList arguments = {QStringLiteral("-f"),      journal,
+                                   QStringLiteral("balance"), QStringLiteral("^B0:"),
+                                   QStringLiteral("-b"),      QStringLiteral("1907/07/03"),
+                                   QStringLiteral("-e"),      QStringLiteral("2076/04/01")};
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        bool ok = false;
+        best = std::min(best, Seconds([&] {
+                            process.start(ledger, arguments);
+                            ok = process.waitForFinished(600000) &&
+                                 process.exitStatus() == QProcess::NormalExit &&
+                                 process.exitCode() == 0;
+                        }));
+        if (!ok)
+            return -1;
+    }
+    return best;
+}
+
+int RunBudgetBench(int argc, char** argv)
+{
+    using namespace kv;
+    const long rows = Option(argc, argv, "--budget-rows", 100000);
+    const long inMonth = std::min(rows, Option(argc, argv, "--budget-month", 5000));
+    const int threads = static_cast<int>(Option(argc, argv, "--budget-threads", 0));
+    const int cores =
+        threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("budget.kvn"));
+    if (CreateDatabaseFile(path) != 0) {
+        std::printf("budget: cannot create the file\n");
+        return 1;
+    }
+    Database db = DBEngine::OpenDatabase(path);
+    LoadMasterKeyMaterial(RandomByteString(270));
+    BudgetCache().SetDecryptThreads(threads);
+
+    std::vector<Generated> generated = Generate(rows, inMonth);
+    const double fill = Seconds([&] {
+        db.BeginTrans();
+        for (Generated& g : generated)
+            SaveTransaction(db, g.Transaction, g.Budget);
+        db.CommitTrans();
+    });
+    std::printf("budget: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores; "
+                "load average %s\n",
+                rows, inMonth, fill, cores, LoadAverage().c_str());
+
+    MonthQuery month;
+    month.Budget = 0;
+    month.ShownMonthDate = kShownMonth;
+    month.ShowPrivate = true;
+    std::vector<int> categories;
+    for (int c = 1; c <= kCategories; ++c)
+        categories.push_back(c);
+
+    // The single-core floor: the month's rows read, and one decrypt per row.
+    const auto monthDays = MonthDayRange(kShownMonth);
+    const auto readMonth = [&] {
+        return db.OpenRecordset(
+            QStringLiteral("SELECT fPK, fSub, fG1, fR2, fR3, fF2, fEtx FROM tt WHERE fSec+0=17 And "
+                           "fSub+0=? And (fR3 Between ? And ?)"),
+            dbOpenSnapshot, {DbValue(0), DbValue(monthDays.first), DbValue(monthDays.second)});
+    };
+    double floor = 1e9, readOnly = 1e9;
+    std::size_t floorRows = 0;
+    for (int run = 0; run < 3; ++run) {
+        readOnly = std::min(readOnly, Seconds([&] {
+                                Recordset rs = readMonth();
+                                for (; !rs.Eof(); rs.MoveNext())
+                                    (void)rs.Value(6);
+                            }));
+        floor = std::min(floor, Seconds([&] {
+                             Recordset rs = readMonth();
+                             floorRows = 0;
+                             for (; !rs.Eof(); rs.MoveNext()) {
+                                 const ByteString plain =
+                                     FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
+                                                FieldMode::DecryptBound, rs.Value(6).AsBytes());
+                                 floorRows += plain.empty() ? 0 : 1;
+                             }
+                         }));
+    }
+
+    double first = 1e9, refill = 1e9;
+    std::size_t listed = 0;
+    for (int run = 0; run < 5; ++run) {
+        WipeBudgetCache();
+        first = std::min(first, Seconds([&] {
+                             listed = QueryTransactions(db, month, &categories).Rows.size();
+                         }));
+        MonthQuery clicked = month;
+        for (int click = 0; click < 5; ++click) {
+            clicked.Credit = !clicked.Credit || click == 4;
+            refill =
+                std::min(refill, Seconds([&] { QueryTransactions(db, clicked, &categories); }));
+        }
+    }
+    const double firstTarget = 1.5 * floor / cores;
+    const double refillTarget = floor / 10;
+    std::printf("  month list: %zu rows listed, %zu decrypted by the floor\n", listed, floorRows);
+    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms  (the read alone %.2f ms)\n",
+                floor * 1e3, readOnly * 1e3);
+    std::printf("  first fill                               %9.2f ms  target <= %.2f ms (1.5 x "
+                "floor / %d cores)  ratio %.2f\n",
+                first * 1e3, firstTarget * 1e3, cores, first / firstTarget);
+    std::printf("  refill after a filter click              %9.2f ms  target <= %.2f ms (floor / "
+                "10)  ratio %.2f\n",
+                refill * 1e3, refillTarget * 1e3, refill / refillTarget);
+
+    // The "total" period of budget 0.
+    BalanceRequest balance;
+    balance.Budget = 0;
+    balance.From = TotalPeriodFirstDay();
+    balance.To = TotalPeriodLastDay();
+    balance.Slots.push_back({0, QStringLiteral("Unfiled")});
+    for (int c = 1; c <= kCategories; ++c)
+        balance.Slots.push_back({c, QStringLiteral("Category %1").arg(c)});
+    WipeBudgetCache();
+    BalanceResult result;
+    const double balanceFirst = Seconds([&] { result = ComputeBalance(db, balance); });
+    double balanceAgain = 1e9;
+    for (int run = 0; run < 3; ++run)
+        balanceAgain = std::min(balanceAgain, Seconds([&] { ComputeBalance(db, balance); }));
+    std::printf("  total balance, first (nothing decrypted) %9.2f ms\n", balanceFirst * 1e3);
+    std::printf("  total balance, again (rows in memory)    %9.2f ms  target <= %.2f ms (first / "
+                "10)  ratio %.3f\n",
+                balanceAgain * 1e3, balanceFirst * 100, balanceAgain / (balanceFirst / 10));
+
+    const QString ledger = QStandardPaths::findExecutable(QStringLiteral("ledger"));
+    if (ledger.isEmpty()) {
+        std::printf("  ledger: not installed (Debian package \"ledger\": apt-get install ledger); "
+                    "comparison skipped\n");
+    } else {
+        const QString all = dir.filePath(QStringLiteral("all.ledger"));
+        const QString budget0 = dir.filePath(QStringLiteral("budget0.ledger"));
+        WriteJournal(all, generated, -1);
+        WriteJournal(budget0, generated, 0);
+        const double ledgerAll = TimeLedger(ledger, all);
+        const double ledgerBudget = TimeLedger(ledger, budget0);
+        if (ledgerAll < 0 || ledgerBudget < 0) {
+            std::printf("  ledger: failed to run; comparison skipped\n");
+        } else {
+            std::printf("  ledger balance, journal of all %ld transactions  %9.2f ms  first / "
+                        "ledger %.2f (target <= 1.0)\n",
+                        rows, ledgerAll * 1e3, balanceFirst / ledgerAll);
+            std::printf("  ledger balance, journal of budget 0 only       %9.2f ms  first / "
+                        "ledger %.2f\n",
+                        ledgerBudget * 1e3, balanceFirst / ledgerBudget);
+        }
+    }
+
+    // Deleting payment mode 7: every transaction that carries it is rewritten.
+    const BudgetUser user{12345, kOwner};
+    PaymentModeEditor editor(DefaultPaymentModes());
+    editor.Remove(6);
+    int applied = -1;
+    const double deletion = Seconds([&] { applied = editor.Apply(db, user); });
+    Recordset left =
+        db.OpenRecordset(QStringLiteral("SELECT Count(*) FROM tt WHERE fSec=17"), dbOpenSnapshot);
+    std::printf("  payment-mode delete over %lld rows (one transaction)  %9.2f ms  result %d\n",
+                static_cast<long long>(left.Value(0).AsInteger()), deletion * 1e3, applied);
+    left.Close();
+
+    WipeBudgetCache();
+    WipeMasterKeyMaterial();
+    db.Close();
+    return 0;
+}
+
+} // namespace
+
+#include "BenchRegistry.h"
+KELVANE_BENCH("budget", RunBudgetBench);

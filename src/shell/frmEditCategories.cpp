@@ -1,0 +1,225 @@
+#include "shell/frmEditCategories.h"
+
+#include "platform/DaoErrors.h"
+#include "shell/CategoryCombo.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/ListHelpers.h"
+#include "shell/UiHooks.h"
+#include "storage/Categories.h"
+#include "storage/ShellServices.h"
+#include "texts/FormTexts.h"
+#include "texts/MessageTable.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <vector>
+
+namespace kv {
+namespace {
+
+QPushButton* NewButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The name typed into the prompt, cleaned; empty after Cancel.
+QString AskCategoryName(int titleMessage, const QString& defaultText)
+{
+    if (!UiHooks().InputBox)
+        return QString();
+    const std::optional<QString> answer =
+        UiHooks().InputBox(QString(), GetMessageText(titleMessage), defaultText);
+    return answer ? CleanCategoryName(*answer) : QString();
+}
+
+// A failure code: a negative message number, or an engine error's number.
+void ShowFailure(int code)
+{
+    if (code < 0)
+        ShowOkMessage(GetMessageText(-code));
+    else
+        ShowOkMessage(GetMessageText(206) + QLatin1Char(' ') + QString::number(code) +
+                      QLatin1Char('\n') + DaoErrorText(code));
+}
+
+} // namespace
+
+frmEditCategories::frmEditCategories(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEditCategories"));
+    setModal(true);
+
+    CatList_ = new QListWidget(this);
+    CatList_->setObjectName(QStringLiteral("CatList"));
+    CatList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    cmdNew_ = NewButton(this, "cmdNew");
+    auto* cmdRename = NewButton(this, "cmdRename");
+    auto* cmdDelete = NewButton(this, "cmdDelete");
+    cmdOK_ = NewButton(this, "cmdOK");
+    cmdOK_->setDefault(true);
+    auto* cmdEsc = NewButton(this, "cmdEsc");
+
+    connect(cmdNew_, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
+    connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
+    connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {cmdNew_, cmdRename, cmdDelete})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK_);
+    buttons->addWidget(cmdEsc);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(CatList_, 1);
+    layout->addLayout(buttons);
+    resize(340, 260);
+
+    // The form sees keys before its controls.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    Form_Load();
+}
+
+void frmEditCategories::Form_Load()
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+}
+
+void frmEditCategories::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Form_Activate();
+}
+
+void frmEditCategories::Form_Activate()
+{
+    DialogStateValues& state = DialogState();
+    CatList_->clear();
+    loadError_ = 0;
+    std::optional<int> budget;
+    if (state.CategorySection == BudgetSectionCode) {
+        budget = CategoryBudgetFromDialogResult();
+        if (!budget)
+            loadError_ = DaoErr::Overflow;
+    }
+    if (loadError_ == 0)
+        loadError_ =
+            LoadCategoryCombo(CatList_, state.CategorySection, false, false, false, budget);
+    state.NewCategoryId = 0;
+    state.DialogFlag1 = false;
+    cmdNew_->setFocus();
+}
+
+bool frmEditCategories::IsCtrlEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           modifiers == Qt::ControlModifier;
+}
+
+bool frmEditCategories::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsCtrlEnter(event)) {
+        cmdOK_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmEditCategories::cmdNew_Click()
+{
+    const QString name = AskCategoryName(355, QString());
+    if (name.isEmpty())
+        return;
+    std::vector<int> used;
+    for (int i = 0; i < CatList_->count(); ++i)
+        used.push_back(CatList_->item(i)->data(ItemDataRole).toInt());
+    const int id = LowestFreeCategoryId(used);
+    if (id == 0)
+        return;
+    InsertCategorySorted(CatList_, name, id);
+    DialogState().NewCategoryId = id;
+}
+
+void frmEditCategories::cmdRename_Click()
+{
+    const QList<QListWidgetItem*> selected = CatList_->selectedItems();
+    if (selected.isEmpty()) {
+        ShowOkMessage(GetMessageText(18));
+        return;
+    }
+    QListWidgetItem* item = selected.constFirst();
+    const int id = item->data(ItemDataRole).toInt();
+    if (id < FirstCategoryId || id == CategoryEditId)
+        return;
+    const QString name = AskCategoryName(356, item->text());
+    if (!name.isEmpty())
+        item->setText(name);
+}
+
+void frmEditCategories::cmdDelete_Click()
+{
+    const QList<QListWidgetItem*> selected = CatList_->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem* item = selected.constFirst();
+    const int id = item->data(ItemDataRole).toInt();
+    if (id < FirstCategoryId || id == KeptCategoryId)
+        return;
+    const MessageAnswer answer =
+        Shell().ShowMessage(GetMessageText(19), MessageButtons::OkCancel, MessageIcon::Exclamation);
+    if (answer != MessageAnswer::Ok)
+        return;
+    delete CatList_->takeItem(CatList_->row(item));
+    DialogState().DialogFlag1 = true;
+}
+
+void frmEditCategories::cmdOK_Click()
+{
+    DialogStateValues& state = DialogState();
+    if (loadError_ != 0) {
+        // What the list shows is not the stored catalogue; saving it would lose categories.
+        ShowFailure(loadError_);
+        state.DialogCancelled = true;
+        state.DialogFlag1 = false;
+        QDialog::reject();
+        return;
+    }
+    const int code = SaveCategoryList(CatList_, state.CategorySection);
+    if (code != 0) {
+        // The edits stay in the list: the user may try again or leave with Esc.
+        ShowFailure(code);
+        return;
+    }
+    state.DialogCancelled = false;
+    accept();
+}
+
+void frmEditCategories::cmdEsc_Click()
+{
+    DialogState().DialogCancelled = true;
+    DialogState().DialogFlag1 = false;
+    QDialog::reject();
+}
+
+void frmEditCategories::reject()
+{
+    cmdEsc_Click();
+}
+
+} // namespace kv

@@ -1,0 +1,79 @@
+#include "storage/DatabaseChooser.h"
+
+#include "platform/Dao.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+namespace kv {
+
+int TryOpenDatabaseFile(const QString& path)
+{
+    if (path.isEmpty())
+        return -1;
+    // The path is taken by value: it may be DbPath itself, which a refusal clears.
+    const QString file = path;
+    int result = 0;
+    try {
+        Database test = DBEngine::OpenDatabase(file, true);
+        test.Close();
+    } catch (const DaoError& e) {
+        result = e.number();
+        if (result == DaoErr::Locked) {
+            ShowOkMessage(file + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked));
+            return result;
+        }
+        if (result == DaoErr::NotADatabase) {
+            const MessageAnswer answer =
+                Shell().ShowMessage(e.description() + QStringLiteral("\n\n") + GetMessageText(46),
+                                    MessageButtons::YesNo, MessageIcon::Exclamation);
+            if (answer == MessageAnswer::Yes)
+                return RepairDatabaseFile();
+        }
+    }
+    if (result != 0)
+        Session().DbPath.clear();
+    return result;
+}
+
+int RepairDatabaseFile()
+{
+    StorageSession& s = Session();
+    ShellServices& shell = Shell();
+    shell.SetMainPointerBusy(true);
+    try {
+        DBEngine::RepairDatabase(s.DbPath);
+    } catch (const DaoError& e) {
+        shell.SetMainPointerBusy(false);
+        s.DbPath.clear();
+        return e.number();
+    }
+    shell.SetMainPointerBusy(false);
+    return TryOpenDatabaseFile(s.DbPath);
+}
+
+int OpenDatabaseDialog()
+{
+    StorageSession& s = Session();
+    s.DbPath.clear();
+    FileDialogRequest request;
+    request.Save = false;
+    request.Filter = QStringLiteral("Kelvane KVN (*.kvn)|*.kvn|") + GetMessageText(87) +
+                     QStringLiteral(" (*.*)|*.*");
+    request.Title = GetMessageText(88) + QStringLiteral(" KVN Velmora");
+    request.FilterIndex = 1;
+    request.FileMustExist = true;
+    const std::optional<QString> chosen = Shell().ShowFileDialog(request);
+    if (!chosen || chosen->isEmpty())
+        return FileDialogCancelledCode;
+    s.DbPath = *chosen;
+    const int code = TryOpenDatabaseFile(s.DbPath);
+    if (code != 0) {
+        ShowOkMessage(GetMessageText(51));
+        return code;
+    }
+    return 0;
+}
+
+} // namespace kv

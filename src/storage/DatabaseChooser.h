@@ -1,0 +1,28 @@
+#pragma once
+// Before the passphrase is asked for, the chosen file is test-opened: a file the engine cannot
+// open is reported, a damaged one can be repaired on the spot, a locked one is reported with
+// its path. Also the open dialog for an existing database file.
+//
+// A refused test clears DbPath, except for a locked file, whose path is kept.
+#include <QString>
+
+namespace kv {
+
+// Opens the file read-only and closes it again: 0 when it opens; -1 for an empty path
+// (nothing tried); 3734 after the path and the engine's text (locked); 3049 after the engine's
+// description and message 46 with Yes and No (not a database, truncated or damaged), answered
+// No; on Yes the result of RepairDatabaseFile; otherwise the failure's number, without a
+// message. The test writes nothing (a journal left by a crash is rolled back, as any open
+// does).
+int TryOpenDatabaseFile(const QString& path);
+
+// Repairs the file at DbPath with the hourglass shown, then test-opens it again (a file still
+// damaged asks again). A repair that fails empties DbPath and returns its number.
+int RepairDatabaseFile();
+
+// Lets the user choose a database file (open dialog, the file must exist), sets DbPath to it
+// and test-opens it; message 51 after any failed test. 0 when the test succeeded;
+// FileDialogCancelledCode, with DbPath empty, when the dialog was cancelled.
+int OpenDatabaseDialog();
+
+} // namespace kv

@@ -1,0 +1,277 @@
+#include "storage/DatabaseOpening.h"
+
+#include "platform/Dao.h"
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseFile.h"
+#include "storage/DatabaseInfo.h"
+#include "storage/DatabaseUpgrade.h"
+#include "storage/KeyRecords.h"
+#include "storage/PassphraseEntry.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "storage/UserSettings.h"
+#include "texts/MessageTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
+const QString kLastUser = QStringLiteral("User\\LastUser");
+
+// Holds the opening's own handle on the file with a transaction around everything the opening
+// writes before the file is accepted (login, information record, upgrade). Every writer's
+// handle on the same path shares that connection, so their writes join the transaction: a
+// refused or failed opening leaves the file exactly as it was.
+class OpeningTransaction {
+public:
+    OpeningTransaction() = default;
+    ~OpeningTransaction()
+    {
+        if (open_) {
+            try {
+                db_.Rollback();
+            } catch (const DaoError&) {
+            }
+        }
+        db_.Close();
+    }
+    OpeningTransaction(const OpeningTransaction&) = delete;
+    OpeningTransaction& operator=(const OpeningTransaction&) = delete;
+
+    bool Begun() const { return open_; }
+    int Begin(const QString& path)
+    {
+        try {
+            db_ = DBEngine::OpenDatabase(path);
+            db_.BeginTrans();
+            open_ = true;
+            return 0;
+        } catch (const DaoError& e) {
+            db_.Close();
+            return e.number();
+        }
+    }
+    int Commit()
+    {
+        try {
+            db_.CommitTrans();
+            open_ = false;
+            db_.Close();
+            return 0;
+        } catch (const DaoError& e) {
+            return e.number();
+        }
+    }
+
+private:
+    Database db_;
+    bool open_ = false;
+};
+
+// The end of an opening that cannot go on: with a database still open the code goes back to
+// the caller, otherwise the program ends.
+int GiveUp(int code)
+{
+    if (Session().DatabaseOpen)
+        return code;
+    ShutdownProgram();
+    return ProgramEndingCode;
+}
+
+// The secrets a failed opening or creation leaves behind, unless another database is open.
+int Abandon(int code)
+{
+    if (!Session().DatabaseOpen)
+        WipeOpeningSecrets();
+    return code;
+}
+
+// The message for a refused attempt: the message of the number, or for an engine error that
+// has none, the engine's own text.
+QString AttemptFailureText(int code)
+{
+    const QString text = GetMessageText(std::abs(code));
+    if (text.isEmpty() && code > 0)
+        return DaoErrorText(code);
+    return text;
+}
+
+// A name beside path that no file has yet, for building a new database.
+QString BuildingName(const QString& path)
+{
+    QString name = path + QStringLiteral(".creating");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".creating-%1").arg(n);
+    return name;
+}
+
+} // namespace
+
+int OpenDatabaseChecked()
+{
+    StorageSession& s = Session();
+    ShellServices& shell = Shell();
+    s.OpenAttempts = 1;
+    SafetyCopy safetyCopy;
+    OpeningTransaction opening;
+    int code = 0;
+    for (;;) {
+        code = AskPassphrase(false);
+        if (code != 0)
+            return Abandon(code);
+        shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
+        if (!opening.Begun()) {
+            // Taken before anything of the opening can write to the file.
+            safetyCopy.Take(s.DbPath);
+            code = opening.Begin(s.DbPath);
+        }
+        if (code == 0)
+            code = OpenAndUnlock();
+        if (code == ProgramEndingCode || ProgramEnding())
+            return Abandon(ProgramEndingCode);
+        if (code == 0)
+            break;
+        if (s.OpenAttempts >= 3)
+            return Abandon(GiveUp(code));
+        const MessageAnswer answer = shell.ShowMessage(
+            AttemptFailureText(code), MessageButtons::RetryCancel, MessageIcon::None);
+        if (answer != MessageAnswer::Retry)
+            return Abandon(GiveUp(code));
+        ShowStandBy();
+        ++s.OpenAttempts;
+    }
+
+    code = LoadDatabaseInfo();
+    if (code != 0)
+        return Abandon(code);
+    code = UpdateDatabaseVersion(safetyCopy);
+    if (code == ProgramEndingCode)
+        return Abandon(code);
+    if (code != 0) {
+        ShowOkMessage(QStringLiteral("Database Conversion Error"));
+        return Abandon(UpgradeFailedCode);
+    }
+    code = opening.Commit();
+    if (code != 0)
+        return Abandon(code);
+
+    s.PassphraseHash160.Wipe();
+    shell.SetStatusComment(QStringLiteral("Database Check OK. Opening..."), false);
+    code = AfterDatabaseOpen();
+    if (code != 0)
+        return Abandon(code);
+    shell.SetStatusComment(QString(), false);
+    // Copies left in the file do no harm; a failed purge does not undo the opening.
+    PurgeDuplicateRows();
+    return 0;
+}
+
+int AfterDatabaseOpen()
+{
+    StorageSession& s = Session();
+    try {
+        s.CurrentDatabase = DBEngine::OpenDatabase(s.DbPath);
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+    s.DatabaseOpen = true;
+    WriteRecentSettings();
+    s.DatabaseInfo.LastOpened = MakeDateTime(Today());
+    // Settings that cannot be read leave the ones in memory; only the end of the program stops
+    // here.
+    if (LoadUserSettings() == ProgramEndingCode)
+        return ProgramEndingCode;
+    s.ShowPrivate = s.UserSettings.ShowPrivateAtStartup;
+
+    ShellServices& shell = Shell();
+    shell.SetControlEnabled(DatabaseControl::Lock, s.ShowPrivate);
+    shell.mnuViewShowPrivate_Switch();
+    shell.SetStartScreenTexts(FileNameOfPath(s.DbPath, false), FileNameOfPath(s.DbPath, true));
+    EnableDatabaseUi(true);
+    return 0;
+}
+
+QString WithDatabaseExtension(const QString& path)
+{
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QStringLiteral(".kvn");
+}
+
+int NewDatabase()
+{
+    StorageSession& s = Session();
+    QString target = s.DbPath;
+    if (!s.CreateAtDefaultPath) {
+        FileDialogRequest request;
+        request.Save = true;
+        request.Title = GetMessageText(89);
+        request.Filter = QStringLiteral("Velmora KVN-files (*.kvn)|*.kvn");
+        request.FilterIndex = 1;
+        request.ConfirmOverwrite = true;
+        const std::optional<QString> chosen = Shell().ShowFileDialog(request);
+        if (!chosen || chosen->isEmpty())
+            return FileDialogCancelledCode;
+        target = WithDatabaseExtension(*chosen);
+    }
+    s.CreateAtDefaultPath = false;
+    if (target.isEmpty())
+        return DaoErr::PathNotFound;
+    s.DbPath = target;
+
+    int code = AskPassphrase(true);
+    if (code != 0)
+        return Abandon(code);
+
+    // The new file is complete before it takes the place of anything at the chosen path.
+    const QString building = BuildingName(target);
+    s.DbPath = building;
+    code = CreateDatabaseFile(building);
+    if (code == 0)
+        code = InitDatabaseKeys();
+    if (code == 0) {
+        s.DatabaseInfo = NewDatabaseInfo();
+        code = SaveDatabaseInfo();
+    }
+    if (code == 0) {
+        try {
+            DBEngine::ReplaceDatabaseFile(building, target);
+        } catch (const DaoError& e) {
+            code = e.number();
+        }
+    }
+    s.DbPath = target;
+    if (code != 0) {
+        QFile::remove(building);
+        QFile::remove(building + QStringLiteral("-journal"));
+        return Abandon(code);
+    }
+
+    code = AfterDatabaseOpen();
+    s.PassphraseHash160.Wipe();
+    if (code != 0)
+        return Abandon(code);
+    return 0;
+}
+
+void ReadRecentSettings()
+{
+    StorageSession& s = Session();
+    s.DbPath = RegReadString(kRecentFile);
+    s.LastUserName = RegReadString(kLastUser);
+}
+
+void WriteRecentSettings()
+{
+    const StorageSession& s = Session();
+    RegWriteString(kRecentFile, s.DbPath);
+    RegWriteString(kLastUser, s.LastUserName);
+}
+
+} // namespace kv

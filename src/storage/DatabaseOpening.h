@@ -1,0 +1,47 @@
+#pragma once
+// Opening and creating a database: the passphrase with its three attempts, the unlock, the
+// information record, the version check and upgrade, the open state, and the most recent file
+// and user in the registry.
+//
+// Results: 0 when the database is open; a negative message number (-98 dialog cancelled, -40
+// passphrase too short, -85 passphrase refused, -1 the upgrade failed); ProgramEndingCode when
+// the program was ended meanwhile; any other value is an engine error's number. Whatever is
+// not 0 means: no database was opened.
+
+#include <QString>
+
+namespace kv {
+
+// What NewDatabase returns when its save dialog was cancelled.
+inline constexpr int FileDialogCancelledCode = 32755;
+
+// Unlocks and opens the file at DbPath. Up to three passphrase attempts: a refused one shows
+// its message with Retry and Cancel, and Retry pauses with "Stand By"; the third failure, or
+// Cancel there, ends the program unless a database is open. Nothing the opening writes (login,
+// information record, upgrade) reaches the file unless the whole opening succeeds, and the
+// ".bak" copy is taken before any of it. A failed upgrade shows "Database Conversion Error".
+// Ends with PassphraseHash160 wiped, the open state set and duplicate rows purged.
+int OpenDatabaseChecked();
+
+// The open state after a successful unlock: CurrentDatabase on DbPath, DatabaseOpen, the
+// recent settings, the user's settings, ShowPrivate, the show-private menu and Lock button,
+// the start screen's texts and the database controls. 0; ProgramEndingCode; or the engine
+// error's number when the file cannot be opened (nothing is then open).
+int AfterDatabaseOpen();
+
+// Creates, keys and opens a new database: the save dialog (unless CreateAtDefaultPath, which
+// it clears, gives DbPath), ".kvn" added to a file name without a dot, the new passphrase, then
+// the file built beside the chosen path under a temporary name and put in its place only when
+// it is complete, so that an existing file there stays as it was until then. Ends with
+// PassphraseHash160 wiped. FileDialogCancelledCode when the dialog was cancelled.
+int NewDatabase();
+
+// The chosen path of a new database with ".kvn" added when its file name has no dot.
+// (Folders with dots in their names are no reason to leave it out.)
+QString WithDatabaseExtension(const QString& path);
+
+// DbPath from "MostRecentFiles\1", LastUserName from "User\LastUser"; and back.
+void ReadRecentSettings();
+void WriteRecentSettings();
+
+} // namespace kv

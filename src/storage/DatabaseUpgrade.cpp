@@ -1,0 +1,192 @@
+#include "storage/DatabaseUpgrade.h"
+
+#include "platform/Dao.h"
+#include "storage/DatabaseFile.h"
+#include "storage/DatabaseInfo.h"
+#include "storage/OldFileConversion.h"
+#include "storage/ProgramVersion.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+#include <QFile>
+
+namespace kv {
+namespace {
+
+const QString kMakerWebAddress = QStringLiteral("https://www.velmora.example/kelvane");
+
+const char* const kSchemaSteps[] = {
+    " ADD COLUMN fR1 LONG;",
+    " ADD COLUMN fT4 TEXT(255), fD1 DATETIME, fD2 DATETIME;",
+    " ADD COLUMN fT5 TEXT(255);",
+};
+
+QString TooOldText()
+{
+    return QStringLiteral("Databases created with older versions of Kelvane are not compatible "
+                          "with the new database structure.\n\nWe are currently working on a "
+                          "conversion module. Please contact the support team at the ") +
+           kMakerWebAddress +
+           QStringLiteral(" website!  We will notify you by email as soon as the module is "
+                          "released.");
+}
+
+// Rolls back the transaction it began unless it was committed; unlike TransactionGuard it can
+// also roll back early, before a message is shown.
+class UpgradeTransaction {
+public:
+    explicit UpgradeTransaction(Database& db) : db_(db) { db_.BeginTrans(); }
+    ~UpgradeTransaction() { Rollback(); }
+    UpgradeTransaction(const UpgradeTransaction&) = delete;
+    UpgradeTransaction& operator=(const UpgradeTransaction&) = delete;
+    void Commit()
+    {
+        db_.CommitTrans();
+        open_ = false;
+    }
+    void Rollback()
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        try {
+            db_.Rollback();
+        } catch (const DaoError&) {
+        }
+    }
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+} // namespace
+
+SafetyCopy::~SafetyCopy()
+{
+    Drop();
+}
+
+QString SafetyCopy::BackupPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".bak");
+}
+
+bool SafetyCopy::Take(const QString& databasePath)
+{
+    Drop();
+    const QString temporary = BackupPath(databasePath) + QStringLiteral("-pending");
+    try {
+        DBEngine::BackupDatabase(databasePath, temporary);
+    } catch (const DaoError&) {
+        return false;
+    }
+    databasePath_ = databasePath;
+    temporary_ = temporary;
+    return true;
+}
+
+bool SafetyCopy::Commit()
+{
+    if (!Taken())
+        return false;
+    const QString temporary = temporary_;
+    temporary_.clear();
+    try {
+        DBEngine::ReplaceDatabaseFile(temporary, BackupPath(databasePath_));
+        return true;
+    } catch (const DaoError&) {
+        QFile::remove(temporary);
+        return false;
+    }
+}
+
+void SafetyCopy::Drop()
+{
+    if (!Taken())
+        return;
+    QFile::remove(temporary_);
+    temporary_.clear();
+}
+
+QString SupportWebPage()
+{
+    return kMakerWebAddress;
+}
+
+int UpdateDatabaseVersion(SafetyCopy& safetyCopy)
+{
+    StorageSession& s = Session();
+    DatabaseInfoValues& info = s.DatabaseInfo;
+    const QString program = VersionString(kProgramVersionMajor, kProgramVersionMinor, 0);
+    const QString database = VersionString(info.VersionMajor, info.VersionMinor, 0);
+
+    if (program < database) {
+        safetyCopy.Drop();
+        ShowOkMessage(GetMessageText(94));
+        ShutdownProgram();
+        return ProgramEndingCode;
+    }
+    // A copy that cannot be placed is given up; the opening goes on without one.
+    safetyCopy.Commit();
+
+    try {
+        Database db = DBEngine::OpenDatabase(s.DbPath);
+        if (database < VersionString(2, 3, 0)) {
+            db.Close();
+            ShowOkMessage(TooOldText());
+            Shell().OpenWebDocument(SupportWebPage());
+            ShutdownProgram();
+            return ProgramEndingCode;
+        }
+
+        UpgradeTransaction transaction(db);
+        for (const char* step : kSchemaSteps) {
+            // A file that has the columns refuses the statement; that is the normal case.
+            try {
+                db.Execute(QStringLiteral("ALTER TABLE tt") + QLatin1String(step));
+            } catch (const DaoError&) {
+            }
+        }
+        db.Execute(QStringLiteral(
+            "UPDATE tt SET fT5=Format$(fG1) WHERE ((fSec=11) AND (fT5 Is Null) AND (fG1>0))"));
+
+        if (database < VersionString(2, 4, 0)) {
+            const int code = ConvertPre24Database(db);
+            if (code == ProgramEndingCode || ProgramEnding())
+                return ProgramEndingCode;
+            if (code != 0)
+                return UpgradeFailedCode;
+        }
+
+        const QString stamp =
+            VersionString(kProgramVersionMajor, kProgramVersionMinor, kProgramVersionRevision);
+        if (const auto error = SetDatabaseProperty(db, QStringLiteral("KvnVersion"),
+                                                   DbValue::FromText(stamp), dbText)) {
+            transaction.Rollback();
+            ShowOkMessage(GetMessageText(206) + QLatin1Char(' ') +
+                          QString::number(error->number()) + QLatin1Char('\n') +
+                          error->description());
+            ShutdownProgram();
+            return ProgramEndingCode;
+        }
+
+        const DatabaseInfoValues previous = info;
+        info.VersionMajor = kProgramVersionMajor;
+        info.VersionMinor = kProgramVersionMinor;
+        info.VersionRevision = kProgramVersionRevision;
+        if (SaveDatabaseInfo() != 0) {
+            // Without the stamp the file must not keep the rest either, or the next opening
+            // would convert it a second time.
+            info = previous;
+            return UpgradeFailedCode;
+        }
+        transaction.Commit();
+        return 0;
+    } catch (const DaoError&) {
+        return UpgradeFailedCode;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,187 @@
+#include "storage/DateUnits.h"
+
+#include "platform/DateTime.h"
+#include "storage/BaseDates.h"
+#include "texts/MessageTable.h"
+
+#include <QLocale>
+
+namespace kv {
+namespace {
+
+constexpr int kSunday = 1; // Sunday-based weekday numbers
+constexpr int kMonday = 2;
+
+int Mod7(int value)
+{
+    return ((value % 7) + 7) % 7;
+}
+
+// The computed day of a date-time moved by `days`, rounded to the nearest whole day.
+QDate RoundedDay(const QDateTime& date, qint64 days)
+{
+    const QDate day = date.date().addDays(days);
+    return date.time() >= QTime(12, 0) ? day.addDays(1) : day;
+}
+
+// The system-based number of any day minus its Sunday-based number.
+int SystemWeekdayOffset()
+{
+    return Mod7(kSunday - SystemFirstWeekday());
+}
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+} // namespace
+
+int SystemFirstWeekday()
+{
+    return static_cast<int>(QLocale().firstDayOfWeek()) % 7 + 1;
+}
+
+int SundayWeekday(const QDate& date)
+{
+    return date.dayOfWeek() % 7 + 1;
+}
+
+int WeekdayFrom(const QDate& date, int firstWeekday)
+{
+    const int first = firstWeekday == 0 ? SystemFirstWeekday() : firstWeekday;
+    return Mod7(SundayWeekday(date) - first) + 1;
+}
+
+ViewPeriod GetViewPeriod(const QDateTime& date, int view, int firstDayOfWeek)
+{
+    const QDate day = date.date();
+    ViewPeriod period;
+    switch (view) {
+    case CalendarView::Day:
+        period.FirstDay = RoundedDay(date, 0);
+        period.LastDay = period.FirstDay;
+        break;
+    case CalendarView::WorkWeek:
+        period.FirstDay = RoundedDay(date, 1 - WeekdayFrom(day, kMonday));
+        period.LastDay = period.FirstDay.addDays(4);
+        break;
+    case CalendarView::Week:
+        period.FirstDay = RoundedDay(date, 1 - WeekdayFrom(day, firstDayOfWeek));
+        period.LastDay = period.FirstDay.addDays(6);
+        break;
+    case CalendarView::Month:
+        period.FirstDay = WeekStart(FirstOfMonth(day), firstDayOfWeek);
+        period.LastDay = period.FirstDay.addDays(41);
+        break;
+    default:
+        period.FirstDay = QDate(day.year(), 1, 1);
+        period.LastDay = QDate(day.year(), 12, 31);
+        break;
+    }
+    return period;
+}
+
+ViewPeriod GetViewPeriod(const QDate& date, int view, int firstDayOfWeek)
+{
+    return GetViewPeriod(MakeDateTime(date), view, firstDayOfWeek);
+}
+
+std::int32_t DateToSlot5(const QDateTime& date, const QDate& base)
+{
+    const qint64 minutes = FloorDiv(MakeDateTime(base).msecsTo(date), 60000);
+    return static_cast<std::int32_t>(minutes / 5);
+}
+
+std::int16_t DateToDayNum(const QDate& date, const QDate& base)
+{
+    const qint64 days = base.daysTo(date);
+    if (!date.isValid() || days < -32767 || days > 32767)
+        return 0;
+    return static_cast<std::int16_t>(days);
+}
+
+std::int16_t DateToDayNum(const QDateTime& date, const QDate& base)
+{
+    return DateToDayNum(date.date(), base);
+}
+
+QDate AddDays(std::int16_t dayNumber, const QDate& base)
+{
+    return base.addDays(dayNumber);
+}
+
+bool IsOutsideShownPeriod(const QDateTime& date, int currentView, const QDate& shownStart,
+                          const QDate& shownEnd)
+{
+    QDate low = shownStart;
+    QDate high = shownEnd;
+    if (currentView == CalendarView::Month) {
+        high = FirstOfMonth(shownEnd).addDays(-1);
+        low = FirstOfMonth(high);
+    }
+    return !(MakeDateTime(low) <= date && date <= MakeDateTime(high));
+}
+
+QDate WeekStart(const QDate& date, int firstWeekday)
+{
+    return date.addDays(1 - WeekdayFrom(date, firstWeekday));
+}
+
+QDate FirstOfMonth(const QDate& date)
+{
+    return QDate(date.year(), date.month(), 1);
+}
+
+QDate LastOfMonth(const QDate& date)
+{
+    return FirstOfMonth(date).addMonths(1).addDays(-1);
+}
+
+int SundayToSystemWeekday(int weekday)
+{
+    return Mod7(weekday + SystemWeekdayOffset() - 1) + 1;
+}
+
+int SystemToSundayWeekday(int weekday)
+{
+    return Mod7(weekday - SystemWeekdayOffset() - 1) + 1;
+}
+
+int WeekOfMonth(const QDate& date)
+{
+    return (date.day() - 1) / 7 + 1;
+}
+
+QDate NthWeekdayOfMonth(int& n, int& weekday, const QDate& date)
+{
+    if (weekday == 0)
+        weekday = SundayWeekday(date);
+    if (n == 0)
+        n = WeekOfMonth(date);
+    const QDate first = FirstOfMonth(date);
+    const int firstWeekday = SundayWeekday(first);
+    const qint64 day = Mod7(weekday + 7 - firstWeekday) + 1 + (static_cast<qint64>(n) - 1) * 7;
+    const QDate candidate = first.addDays(day - 1);
+    const auto monthIndex = [](const QDate& d) { return d.year() * 12 + d.month(); };
+    if (monthIndex(candidate) > monthIndex(date))
+        return candidate.addDays(-7);
+    return candidate;
+}
+
+DateLimitResult CheckDateLimit(const QDateTime& date)
+{
+    const QDateTime limit = MakeDateTime(CalendarMaxDate);
+    if (!date.isValid() || date <= limit)
+        return {date, false};
+    return {limit, true};
+}
+
+QString DateLimitMessage()
+{
+    return GetMessageText(150) + QLatin1Char(' ') +
+           QLocale().toString(CalendarMaxDate, QLocale::ShortFormat);
+}
+
+} // namespace kv

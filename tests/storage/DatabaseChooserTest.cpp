@@ -1,0 +1,235 @@
+// Test-opening a chosen file before the passphrase: damaged, truncated, locked, missing and
+// foreign files, the repair offer and the open dialog.
+#include "storage/DatabaseChooser.h"
+
+#include "KeyedDatabaseFixture.h"
+#include "storage/DatabaseOpening.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Another program holding the file under an exclusive lock for the object's lifetime: the
+// sqlite3 command-line program when there is one, else a connection of SQLite's own that the
+// engine layer does not know.
+class LockedByAnotherProgram {
+public:
+    explicit LockedByAnotherProgram(const QString& path)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        if (!program.isEmpty()) {
+            process_.start(program, {path});
+            if (process_.waitForStarted(10000)) {
+                process_.write("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\n"
+                               ".print locked\n");
+                while (!output_.contains("locked") && process_.waitForReadyRead(10000))
+                    output_ += process_.readAllStandardOutput();
+                if (output_.contains("locked"))
+                    return;
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+        EXPECT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw_, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw_, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ~LockedByAnotherProgram()
+    {
+        if (raw_) {
+            sqlite3_exec(raw_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(raw_);
+        }
+        if (process_.state() != QProcess::NotRunning) {
+            process_.write("ROLLBACK;\n.quit\n");
+            process_.closeWriteChannel();
+            if (!process_.waitForFinished(10000))
+                process_.kill();
+        }
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+    sqlite3* raw_ = nullptr;
+};
+
+// The number of the first page of an index of tt.
+int IndexRootPage(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage FROM sqlite_schema WHERE type='index' AND tbl_name='tt' "
+                       "AND sql IS NOT NULL ORDER BY name LIMIT 1",
+                       -1, &stmt, nullptr);
+    int page = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        page = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return page;
+}
+
+class DatabaseChooser : public KeyedDatabaseTest {
+protected:
+    QStringList FilesIn() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+} // namespace
+
+TEST_F(DatabaseChooser, HealthyMissingAndEmptyPaths)
+{
+    const QString path = NewFile();
+    Session().DbPath = path;
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+    EXPECT_EQ(Session().DbPath, path);
+
+    Session().DbPath = folder.file(QStringLiteral("missing.kvn"));
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::FileNotFound);
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+    EXPECT_EQ(TryOpenDatabaseFile(QString()), -1);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(DatabaseChooser, ForeignAndTruncatedFilesAreReportedAndLeftAlone)
+{
+    const QString good = NewFile();
+    const QByteArray healthy = FileBytes(good);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"words.kvn", QByteArray("a letter to the bank, not a database")},
+        {"half.kvn", healthy.left(healthy.size() / 2)},
+        {"header.kvn", healthy.left(60)},
+        {"empty.kvn", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(QLatin1String(c.name));
+        WriteBytes(path, c.bytes);
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::No};
+        Session().DbPath = path;
+        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+        EXPECT_TRUE(Session().DbPath.isEmpty());
+        EXPECT_EQ(FileBytes(path), c.bytes);
+    }
+}
+
+TEST_F(DatabaseChooser, DamagedFileIsReportedAs3049AndRepaired)
+{
+    const QString path = NewFile();
+    const int root = IndexRootPage(path);
+    ASSERT_GT(root, 1);
+    QByteArray bytes = FileBytes(path);
+    const int pageSize = 4096;
+    ASSERT_GE(bytes.size(), root * pageSize);
+    for (int i = 0; i < pageSize; ++i)
+        bytes[(root - 1) * pageSize + i] = static_cast<char>((i * 37 + 11) & 0xff);
+    WriteBytes(path, bytes);
+    ResetStorageSession();
+
+    // No: reported, nothing changed.
+    Session().DbPath = path;
+    shell.answers = {MessageAnswer::No};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    EXPECT_EQ(FileBytes(path), bytes);
+
+    // Yes: repaired with the hourglass, then it opens and unlocks.
+    Session().DbPath = path;
+    shell.answers = {MessageAnswer::Yes};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+    EXPECT_EQ(Session().DbPath, path);
+    EXPECT_EQ(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.log.contains(QStringLiteral("pointer:busy")));
+    EXPECT_EQ(FileBytes(path + QStringLiteral(".damaged")), bytes);
+    shell.entries = {passphrase};
+    EXPECT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(Session().DatabaseOpen);
+}
+
+TEST_F(DatabaseChooser, WhatCannotBeRepairedEndsWithTheRepairsError)
+{
+    const QString path = folder.file(QStringLiteral("words.kvn"));
+    WriteBytes(path, QByteArray("no database at all"));
+    Session().DbPath = path;
+    shell.answers = {MessageAnswer::Yes};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+    EXPECT_EQ(FileBytes(path), QByteArray("no database at all"));
+    EXPECT_EQ(shell.messages.size(), 1u);
+}
+
+TEST_F(DatabaseChooser, LockedFileIsReportedWithItsPathAndKept)
+{
+    const QString path = NewFile();
+    ResetStorageSession();
+    const QByteArray before = FileBytes(path);
+    {
+        LockedByAnotherProgram lock(path);
+        Session().DbPath = path;
+        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::Locked);
+        EXPECT_EQ(Session().DbPath, path);
+        EXPECT_EQ(shell.messageTexts(),
+                  QStringList{path + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked)});
+
+        // Chosen in the open dialog: the lock message, then message 51.
+        shell.messages.clear();
+        shell.fileAnswer = path;
+        EXPECT_EQ(OpenDatabaseDialog(), DaoErr::Locked);
+        EXPECT_EQ(shell.messageTexts(),
+                  (QStringList{path + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked),
+                               GetMessageText(51)}));
+        EXPECT_EQ(Session().DbPath, path);
+    }
+    EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST_F(DatabaseChooser, OpenDialog)
+{
+    const QString path = NewFile();
+    ResetStorageSession();
+
+    Session().DbPath = path;
+    EXPECT_EQ(OpenDatabaseDialog(), FileDialogCancelledCode);
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+    EXPECT_TRUE(shell.messages.empty());
+    ASSERT_EQ(shell.fileDialogs.size(), 1u);
+    const FileDialogRequest& request = shell.fileDialogs.front();
+    EXPECT_FALSE(request.Save);
+    EXPECT_TRUE(request.FileMustExist);
+    EXPECT_EQ(request.Title, QStringLiteral("Open KVN Velmora"));
+    EXPECT_EQ(request.Filter, QStringLiteral("Kelvane KVN (*.kvn)|*.kvn|All Files (*.*)|*.*"));
+
+    shell.fileAnswer = path;
+    EXPECT_EQ(OpenDatabaseDialog(), 0);
+    EXPECT_EQ(Session().DbPath, path);
+
+    shell.fileAnswer = folder.file(QStringLiteral("gone.kvn"));
+    EXPECT_EQ(OpenDatabaseDialog(), DaoErr::FileNotFound);
+    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(51)});
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+}

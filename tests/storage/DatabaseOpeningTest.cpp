@@ -1,0 +1,296 @@
+// Creating and opening database files end to end, through a scripted shell.
+#include "storage/DatabaseOpening.h"
+
+#include "KeyedDatabaseFixture.h"
+#include "OldFileBuilder.h"
+#include "platform/Registry.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseUpgrade.h"
+#include "storage/PassphraseEntry.h"
+#include "storage/RandomValues.h"
+#include "storage/Users.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class DatabaseOpening : public KeyedDatabaseTest {
+protected:
+    QStringList FilesIn(const QString& dir = QString()) const
+    {
+        return QDir(dir.isEmpty() ? folder.path() : dir).entryList(QDir::Files, QDir::Name);
+    }
+    // The file closed and the session back to program start, as a fresh start would find it.
+    void StartAfresh(const QString& path)
+    {
+        CloseDatabase();
+        ResetStorageSession();
+        shell.messages.clear();
+        shell.log.clear();
+        Session().DbPath = path;
+    }
+    int CountOf(const QString& entry) const { return static_cast<int>(shell.log.count(entry)); }
+
+    const QString wrong = QStringLiteral("not the passphrase");
+};
+
+} // namespace
+
+TEST_F(DatabaseOpening, NewDatabaseIsCreatedOpenedAndRemembered)
+{
+    shell.fileAnswer = folder.file(QStringLiteral("mine"));
+    shell.entries = {passphrase};
+    ASSERT_EQ(NewDatabase(), 0);
+
+    StorageSession& s = Session();
+    const QString path = folder.file(QStringLiteral("mine.kvn"));
+    EXPECT_EQ(s.DbPath, path);
+    EXPECT_TRUE(s.DatabaseOpen);
+    EXPECT_TRUE(s.CurrentDatabase.IsOpen());
+    EXPECT_TRUE(s.PassphraseHash160.empty());
+    EXPECT_FALSE(s.PassphraseHash256.empty());
+    EXPECT_EQ(FilesIn(), QStringList{QStringLiteral("mine.kvn")});
+    EXPECT_EQ(RegReadString(QStringLiteral("MostRecentFiles\\1")), path);
+    EXPECT_EQ(RegReadString(QStringLiteral("User\\LastUser")), QStringLiteral("Admin"));
+    EXPECT_TRUE(shell.log.contains(QStringLiteral("start:mine.kvn|") + folder.path()));
+    EXPECT_TRUE(shell.enabled[DatabaseControl::optSection]);
+
+    ASSERT_EQ(shell.fileDialogs.size(), 1u);
+    const FileDialogRequest& dialog = shell.fileDialogs.front();
+    EXPECT_TRUE(dialog.Save);
+    EXPECT_TRUE(dialog.ConfirmOverwrite);
+    EXPECT_EQ(dialog.Title, GetMessageText(89));
+    EXPECT_EQ(dialog.Filter, QStringLiteral("Velmora KVN-files (*.kvn)|*.kvn"));
+    ASSERT_EQ(shell.dialogs.size(), 1u);
+    EXPECT_TRUE(shell.dialogs.front().Confirm) << "a new passphrase is typed twice";
+
+    // Opened again: one passphrase, no message, the status line's three texts.
+    StartAfresh(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_TRUE(Session().DatabaseOpen);
+    const QStringList statuses = shell.log.filter(QStringLiteral("status:"));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("status:Checking Database..."),
+                                     QStringLiteral("status:Database Check OK. Opening..."),
+                                     QStringLiteral("status:")}));
+    EXPECT_TRUE(Session().PassphraseHash160.empty());
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".bak")));
+    EXPECT_EQ(FilesIn(), (QStringList{QStringLiteral("mine.kvn"), QStringLiteral("mine.kvn.bak")}));
+}
+
+TEST_F(DatabaseOpening, ExtensionIsAddedWhenTheFileNameHasNoDot)
+{
+    const struct {
+        const char* chosen;
+        const char* path;
+    } cases[] = {
+        {"/data/mine", "/data/mine.kvn"},
+        {"/home/me/.hidden/my.files/mine", "/home/me/.hidden/my.files/mine.kvn"},
+        {"/data/mine.db", "/data/mine.db"},
+        {"/data/mine.kvn", "/data/mine.kvn"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithDatabaseExtension(QString::fromLatin1(c.chosen)),
+                  QString::fromLatin1(c.path));
+
+    // End to end in a folder whose name has a dot.
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("my.files")));
+    shell.fileAnswer = folder.file(QStringLiteral("my.files/mine"));
+    shell.entries = {passphrase};
+    ASSERT_EQ(NewDatabase(), 0);
+    EXPECT_EQ(FilesIn(folder.file(QStringLiteral("my.files"))), QStringList{"mine.kvn"});
+}
+
+TEST_F(DatabaseOpening, CreatingOverAFileReplacesItOnlyWhenTheNewOneIsComplete)
+{
+    const QString path = NewFile(QStringLiteral("old.kvn"));
+    const QByteArray before = FileBytes(path);
+    ResetStorageSession();
+
+    // Cancel in the passphrase dialog, and a save dialog cancelled: the old file stays.
+    shell.fileAnswer = path;
+    shell.entries = {std::nullopt};
+    EXPECT_EQ(NewDatabase(), PassphraseCancelledCode);
+    EXPECT_EQ(FileBytes(path), before);
+    shell.fileAnswer.reset();
+    EXPECT_EQ(NewDatabase(), FileDialogCancelledCode);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(FilesIn(), QStringList{QStringLiteral("old.kvn")});
+    EXPECT_FALSE(Session().DatabaseOpen);
+
+    // A creation that fails half way leaves the old file and no half-made one.
+    shell.fileAnswer = path;
+    ASSERT_TRUE(QFile(path + QStringLiteral(".creating"))
+                    .open(QIODevice::WriteOnly)); // a stranger's file on the first building name
+    shell.entries = {QStringLiteral("A new passphrase 1")};
+    ASSERT_EQ(NewDatabase(), 0);
+    EXPECT_EQ(FilesIn(),
+              (QStringList{QStringLiteral("old.kvn"), QStringLiteral("old.kvn.creating")}));
+    EXPECT_NE(FileBytes(path), before);
+
+    // The new file answers to the new passphrase only.
+    StartAfresh(path);
+    shell.entries = {passphrase, std::nullopt};
+    shell.answers = {MessageAnswer::Retry};
+    EXPECT_EQ(OpenDatabaseChecked(), PassphraseCancelledCode);
+    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(85)});
+    StartAfresh(path);
+    shell.entries = {QStringLiteral("A new passphrase 1")};
+    EXPECT_EQ(OpenDatabaseChecked(), 0);
+}
+
+TEST_F(DatabaseOpening, CreatingOverTheOpenDatabaseIsRefused)
+{
+    const QString path = NewFile(QStringLiteral("open.kvn"));
+    OpenCurrentDatabase();
+    const QByteArray before = FileBytes(path);
+    shell.fileAnswer = path;
+    shell.entries = {QStringLiteral("A new passphrase 1")};
+    EXPECT_EQ(NewDatabase(), DaoErr::FileInUse);
+    Session().CurrentDatabase.Close();
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(FilesIn(), QStringList{QStringLiteral("open.kvn")});
+}
+
+TEST_F(DatabaseOpening, CreatingAtTheDefaultPathAsksNoFile)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Kelvane")));
+    Session().DbPath = folder.file(QStringLiteral("Kelvane/mydata.kvn"));
+    Session().CreateAtDefaultPath = true;
+    shell.entries = {passphrase};
+    ASSERT_EQ(NewDatabase(), 0);
+    EXPECT_TRUE(shell.fileDialogs.empty());
+    EXPECT_FALSE(Session().CreateAtDefaultPath);
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("Kelvane/mydata.kvn"))));
+}
+
+TEST_F(DatabaseOpening, WrongWrongRightOpensAfterTwoMessagesAndTwoPauses)
+{
+    const QString path = NewFile();
+    StartAfresh(path);
+    shell.entries = {wrong, wrong, passphrase};
+    shell.answers = {MessageAnswer::Retry, MessageAnswer::Retry};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(85), GetMessageText(85)}));
+    for (const RecordedMessage& m : shell.messages)
+        EXPECT_EQ(m.buttons, MessageButtons::RetryCancel);
+    EXPECT_EQ(CountOf(QStringLiteral("timerPW")), 2);
+    EXPECT_EQ(CountOf(QStringLiteral("status:Stand By")), 2);
+    EXPECT_EQ(shell.shutdowns, 0);
+    EXPECT_EQ(Session().OpenAttempts, 3);
+    EXPECT_TRUE(Session().DatabaseOpen);
+}
+
+TEST_F(DatabaseOpening, ThreeWrongPassphrasesEndTheProgramWithTheFileUntouched)
+{
+    const QString path = NewFile();
+    StartAfresh(path);
+    const QByteArray before = FileBytes(path);
+    shell.entries = {wrong, wrong, wrong};
+    shell.answers = {MessageAnswer::Retry, MessageAnswer::Retry, MessageAnswer::Retry};
+    EXPECT_EQ(OpenDatabaseChecked(), ProgramEndingCode);
+    EXPECT_EQ(shell.messages.size(), 2u) << "no message after the third failure";
+    EXPECT_EQ(shell.shutdowns, 1);
+    EXPECT_EQ(shell.databaseOpenAtShutdown, 0);
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_TRUE(Session().PassphraseHash256.empty());
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(FilesIn(), QStringList{QStringLiteral("data.kvn")}) << "no safety copy is left";
+}
+
+TEST_F(DatabaseOpening, CancelReturnsOrEndsTheProgram)
+{
+    const QString path = NewFile();
+    const QByteArray before = FileBytes(path);
+
+    // Cancel in the passphrase dialog: -98, no message, no pause.
+    StartAfresh(path);
+    shell.entries = {std::nullopt};
+    EXPECT_EQ(OpenDatabaseChecked(), PassphraseCancelledCode);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(CountOf(QStringLiteral("timerPW")), 0);
+    EXPECT_EQ(shell.shutdowns, 0);
+
+    // Cancel in the error box after a wrong passphrase ends the program.
+    StartAfresh(path);
+    shell.entries = {wrong};
+    shell.answers = {MessageAnswer::Cancel};
+    EXPECT_EQ(OpenDatabaseChecked(), ProgramEndingCode);
+    EXPECT_EQ(shell.shutdowns, 1);
+
+    // With another database open, it only returns the code.
+    StartAfresh(path);
+    Session().DatabaseOpen = true;
+    shell.entries = {wrong};
+    shell.answers = {MessageAnswer::Cancel};
+    EXPECT_EQ(OpenDatabaseChecked(), WrongPassphraseCode);
+    EXPECT_EQ(shell.shutdowns, 1);
+    Session().DatabaseOpen = false;
+    EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST_F(DatabaseOpening, NewerFileIsRefusedAndLeftAsItWas)
+{
+    const QString path = NewFile();
+    Session().DatabaseInfo.VersionMinor = 6;
+    ASSERT_EQ(SaveDatabaseInfo(), 0);
+    StartAfresh(path);
+    const QByteArray before = FileBytes(path);
+
+    shell.entries = {passphrase};
+    EXPECT_EQ(OpenDatabaseChecked(), ProgramEndingCode);
+    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(94)});
+    EXPECT_EQ(shell.shutdowns, 1);
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(FilesIn(), QStringList{QStringLiteral("data.kvn")}) << "no safety copy";
+}
+
+TEST_F(DatabaseOpening, SameMajorMinorWithAnotherRevisionIsAcceptedAndStamped)
+{
+    const QString path = NewFile();
+    Session().DatabaseInfo.VersionRevision = 99;
+    ASSERT_EQ(SaveDatabaseInfo(), 0);
+    StartAfresh(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(Session().DatabaseInfo.VersionRevision, 17);
+    ASSERT_EQ(LoadDatabaseInfo(), 0);
+    EXPECT_EQ(Session().DatabaseInfo.VersionRevision, 17);
+}
+
+TEST_F(DatabaseOpening, PartlyUnreadableRowsDoNotStopTheOpening)
+{
+    const QString path = NewFile();
+    for (int section : {10, 14, 17})
+        AddOldRow(path, {{"fSec", section},
+                         {"fSub", 14},
+                         {"fR1", Session().CurrentUser.Id},
+                         {"fEtx", RandomByteString(37)},
+                         {"fT1", RandomByteString(16)}});
+    ExecuteOn(path, QStringLiteral("UPDATE tt SET fT1=? WHERE fSec=2"), {RandomByteString(40)});
+    StartAfresh(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(Session().UserSettings.IdleMinutes, 5) << "unreadable settings give the defaults";
+}
+
+TEST_F(DatabaseOpening, RecentSettingsRoundTrip)
+{
+    Session().DbPath = QStringLiteral("/data/x.kvn");
+    Session().LastUserName = QStringLiteral("Admin");
+    WriteRecentSettings();
+    Session().DbPath.clear();
+    Session().LastUserName.clear();
+    ReadRecentSettings();
+    EXPECT_EQ(Session().DbPath, QStringLiteral("/data/x.kvn"));
+    EXPECT_EQ(Session().LastUserName, QStringLiteral("Admin"));
+    EXPECT_EQ(RegReadString(QStringLiteral("MostRecentFiles\\1")), QStringLiteral("/data/x.kvn"));
+}
