@@ -365,9 +365,12 @@ bool frmMDI::RunOperation(const QString& operation, const QVariant& argument)
         return false;
     // These reach every section's records or the whole file, so the lock guards them as it
     // guards the section choice.
-    static const QStringList kLockedOperations = {
-        QStringLiteral("frmFind"), QStringLiteral("DbBackup"), QStringLiteral("DbRestore"),
-        QStringLiteral("mnuDbRepair"), QStringLiteral("frmOptions")};
+    static const QStringList kLockedOperations = {QStringLiteral("frmFind"),
+                                                  QStringLiteral("DbBackup"),
+                                                  QStringLiteral("DbRestore"),
+                                                  QStringLiteral("mnuDbRepair"),
+                                                  QStringLiteral("frmMDI.mnuDbRepair"),
+                                                  QStringLiteral("frmOptions")};
     if (ShellState().AppLocked && kLockedOperations.contains(operation)) {
         const auto& verify = MainWindowSlots().VerifyPassphrase;
         if (!verify || !verify())
@@ -391,8 +394,12 @@ bool frmMDI::MDIForm_Load()
     // From here on the clipboard is guarded: its first wipe comes 30 seconds after start.
     clipboard_ = new ClipboardGuard(this);
     idle_ = new IdleMonitor(IdleHandlers(), idleClock_, this);
-    RegisterSectionCacheWipe("shell: accepted section PINs",
-                             [] { ShellState().PinVerifiedSections = 0; });
+    // A closed database forgets the PINs accepted for it; the idle time-out's and the private
+    // switch's cache wipes are no lock and keep them (the lock forgets them itself).
+    RegisterSectionCacheWipe("shell: accepted section PINs", [] {
+        if (Session().Closing)
+            ShellState().PinVerifiedSections = 0;
+    });
     auto& services = MainWindowServices();
     services.MainWindow = this;
     services.StatusComment = [this](const QString& text) { kComment_->setText(text); };
@@ -901,11 +908,8 @@ IdleTimeoutHandlers frmMDI::IdleHandlers()
 void frmMDI::IdleHidePrivate()
 {
     Session().ShowPrivate = false;
-    // Hiding private records keeps the PINs accepted so far; only the lock and a close forget
-    // them.
-    const int accepted = ShellState().PinVerifiedSections;
+    // Again here: a dialog closed by the time-out may have read records on its way out.
     WipeSectionCaches();
-    ShellState().PinVerifiedSections = accepted;
     HideShow();
 }
 

@@ -45,7 +45,6 @@ int CloseDatabase()
     }
     WipeSectionCaches();
     WipeMasterKeyMaterial();
-    WipeSectionCaches();
     s.DatabaseOpen = false;
 
     ShellServices& shell = Shell();

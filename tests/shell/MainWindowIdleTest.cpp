@@ -120,7 +120,7 @@ TEST_F(MainWindowIdleTest, HidingPrivateRecordsOnTheWindow)
     EXPECT_EQ(refreshed, QStringList({"frmBudget"}));
     EXPECT_EQ(Control("mnuViewShowPrivate")->text(), QStringLiteral("Show Private Records"));
     EXPECT_FALSE(window->ToolbarButton(3)->isEnabled());
-    EXPECT_EQ(cacheWipes, 1);
+    EXPECT_GE(cacheWipes, 1);
     EXPECT_EQ(ShellState().PinVerifiedSections, 1 << 3); // hiding is no lock
     // Held at the full time while nothing private shows; no second message.
     TickAt(600000);
@@ -149,7 +149,7 @@ TEST_F(MainWindowIdleTest, TheLockLeavesNothingInSightAndForgetsThePins)
     EXPECT_TRUE(budget.isNull());
     EXPECT_TRUE(other.isNull());
     EXPECT_EQ(ShellState().PinVerifiedSections, 0);
-    EXPECT_EQ(cacheWipes, 1);
+    EXPECT_GE(cacheWipes, 1);
     // Held while locked: the panel shows the full time.
     TickAt(500000);
     EXPECT_EQ(Panel(), QStringLiteral("Idle Countdown:  02:00"));

@@ -266,6 +266,22 @@ TEST_F(SectionGateTest, LockedCommandsNeedThePassphraseFirst)
         Control(QLatin1String(entry))->trigger();
         EXPECT_EQ(asked, before + 2);
     }
+    // A handler put in place of the repair entry's own route is guarded all the same.
+    MainWindowSlots().Operations[QStringLiteral("frmMDI.mnuDbRepair")] = [&ran](const QVariant&) {
+        ran << QStringLiteral("frmMDI.mnuDbRepair");
+    };
+    ShellState().AppLocked = true;
+    verified = false;
+    ran.clear();
+    const int before = asked;
+    Control("mnuToolsDbUtilitiesRepairCompact")->trigger();
+    EXPECT_EQ(asked, before + 1);
+    EXPECT_TRUE(ran.isEmpty());
+    verified = true;
+    Control("mnuToolsDbUtilitiesRepairCompact")->trigger();
+    EXPECT_EQ(ran, QStringList({QStringLiteral("frmMDI.mnuDbRepair")}));
+    EXPECT_EQ(asked, before + 2);
+
     // Without a passphrase check a locked program runs none of them.
     MainWindowSlots().VerifyPassphrase = nullptr;
     ShellState().AppLocked = true;
