@@ -8,6 +8,8 @@
 #include "shell/frmMenuDB.h"
 #include "shell/frmTip.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseChooser.h"
+#include "storage/DatabaseOpening.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserSettings.h"
@@ -58,11 +60,11 @@ int RunStep(const std::function<int()>& step)
 DatabaseOpeningSteps DefaultOpeningSteps()
 {
     DatabaseOpeningSteps steps;
-    steps.ReadRecentSettings = [] {};
-    steps.TryOpenDatabaseFile = [] { return -1; };
-    steps.OpenDatabaseChecked = [] { return -1; };
-    steps.NewDatabase = [] { return -1; };
-    steps.OpenDatabaseDialog = [] { return OpenDialogCancelled; };
+    steps.ReadRecentSettings = [] { ReadRecentSettings(); };
+    steps.TryOpenDatabaseFile = [] { return TryOpenDatabaseFile(Session().DbPath); };
+    steps.OpenDatabaseChecked = [] { return OpenDatabaseChecked(); };
+    steps.NewDatabase = [] { return NewDatabase(); };
+    steps.OpenDatabaseDialog = [] { return OpenDatabaseDialog(); };
     return steps;
 }
 

@@ -2,6 +2,8 @@
 // Opening a database from the shell: the start-up's open, offer or chooser, the rest of the
 // start-up once that is done, the chooser's three commands and File > New, Open and Close
 // Database. Every flow ends with a database open, with the chooser, or with the program ending.
+#include "storage/DatabaseOpening.h"
+
 #include <QString>
 #include <functional>
 
@@ -9,8 +11,9 @@ namespace kv {
 
 class frmMDI;
 
-// The storage core's opening steps as these flows call them. Each is the storage's own unless a
-// test has put a stand-in in its place (put DefaultOpeningSteps() back afterwards).
+// The storage core's opening steps as these flows call them (DatabaseOpening.h,
+// DatabaseChooser.h). Each is the storage's own unless a test has put a stand-in in its place
+// (put DefaultOpeningSteps() back afterwards).
 struct DatabaseOpeningSteps {
     // DbPath and LastUserName from the registry.
     std::function<void()> ReadRecentSettings;
@@ -27,7 +30,7 @@ struct DatabaseOpeningSteps {
     std::function<int()> OpenDatabaseDialog;
 };
 
-inline constexpr int OpenDialogCancelled = 32755;
+inline constexpr int OpenDialogCancelled = FileDialogCancelledCode;
 
 DatabaseOpeningSteps& OpeningSteps();
 DatabaseOpeningSteps DefaultOpeningSteps();
