@@ -99,6 +99,14 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     } uninstall;
 
     InstallStartupFlows();
+    // The opening's dialogs come up over the main window with its start screen, not over an
+    // empty desktop.
+    auto& table = MainWindowSlots();
+    table.OpenAtStartup = [open = table.OpenAtStartup](frmMDI& window) {
+        window.show();
+        if (open)
+            open(window);
+    };
     frmMDI window;
     InstallPreferences();
     if (install)
