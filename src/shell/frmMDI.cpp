@@ -545,7 +545,9 @@ bool frmMDI::SwitchSection(int code, bool askToUnlock)
         }
     }
     const bool shown = ShowSectionWindow(code);
-    SetLockAndFindEnabled(true);
+    // Without a database (the start screen a close shows) Find, Lock, the Edit menu and the
+    // database tools stay off: they would reach a file that is not open.
+    SetLockAndFindEnabled(Session().DatabaseOpen);
     return shown;
 }
 

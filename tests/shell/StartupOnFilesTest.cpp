@@ -299,8 +299,15 @@ TEST_F(StartupOnFilesTest, FileMenuCommandsThroughTheChooserOnRealFiles)
     EXPECT_FALSE(Chooser());
 
     // Close Database: the start screen, File > New and Open stay.
+    auto* dbName = window->findChild<QLineEdit*>(QStringLiteral("txtDbName"));
+    ASSERT_NE(dbName, nullptr);
+    EXPECT_EQ(dbName->text(), QStringLiteral("mydata.kvn"));
     Control("mnuFileCloseDB")->trigger();
     EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_EQ(dbName->text().trimmed(), QStringLiteral("No database open"));
+    EXPECT_FALSE(Control<QMenu>("mnuEdit")->menuAction()->isEnabled());
+    EXPECT_FALSE(window->ToolbarButton(3)->isEnabled());
+    EXPECT_FALSE(window->ToolbarButton(5)->isEnabled());
     EXPECT_FALSE(Session().CurrentDatabase.IsOpen());
     EXPECT_EQ(ShownSection(), QStringLiteral("frmSplash"));
     EXPECT_TRUE(Control("mnuFileOpen")->isEnabled());
