@@ -8,6 +8,7 @@
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
 #include "shell/frmPW.h"
+#include "shell/frmSplash.h"
 #include "storage/CloseDatabase.h"
 #include "storage/Session.h"
 
@@ -237,7 +238,13 @@ void QtShellServices::mnuViewShowPrivate_Switch()
 
 void QtShellServices::SetStartScreenTexts(const QString& dbName, const QString& dbFolder)
 {
-    QObject* splash = MainWindowControl(QStringLiteral("frmSplash"));
+    // The start screen shown: one just replaced by the section switch may still wait for its
+    // deletion among the main window's children.
+    QObject* splash = nullptr;
+    if (frmMDI* window = MainWindow())
+        splash = window->StartScreen();
+    else
+        splash = MainWindowControl(QStringLiteral("frmSplash"));
     if (!splash)
         return;
     if (QObject* name = splash->findChild<QObject*>(QStringLiteral("txtDbName")))

@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "shell/StartupFlows.h"
 #include "shell/frmMenuDB.h"
+#include "shell/frmSplash.h"
 #include "storage/CloseDatabase.h"
 #include "texts/MessageTable.h"
 
@@ -299,12 +300,18 @@ TEST_F(StartupOnFilesTest, FileMenuCommandsThroughTheChooserOnRealFiles)
     EXPECT_FALSE(Chooser());
 
     // Close Database: the start screen, File > New and Open stay.
-    auto* dbName = window->findChild<QLineEdit*>(QStringLiteral("txtDbName"));
-    ASSERT_NE(dbName, nullptr);
-    EXPECT_EQ(dbName->text(), QStringLiteral("mydata.kvn"));
+    const auto shownName = [this] {
+        EXPECT_NE(window->StartScreen(), nullptr);
+        auto* box = window->StartScreen()
+                        ? window->StartScreen()->findChild<QLineEdit*>(QStringLiteral("txtDbName"))
+                        : nullptr;
+        return box ? box->text() : QString();
+    };
+    EXPECT_EQ(shownName(), QStringLiteral("mydata.kvn"));
     Control("mnuFileCloseDB")->trigger();
     EXPECT_FALSE(Session().DatabaseOpen);
-    EXPECT_EQ(dbName->text().trimmed(), QStringLiteral("No database open"));
+    // On the start screen in sight, not on one still waiting for its deletion.
+    EXPECT_EQ(shownName(), QStringLiteral("   No database open"));
     EXPECT_FALSE(Control<QMenu>("mnuEdit")->menuAction()->isEnabled());
     EXPECT_FALSE(window->ToolbarButton(3)->isEnabled());
     EXPECT_FALSE(window->ToolbarButton(5)->isEnabled());
