@@ -42,6 +42,7 @@ struct MainWindowSlotTable {
     // timer (frmMDI::ArmStartTimer). Empty: the window starts without a database.
     std::function<void(frmMDI& window)> OpenAtStartup;
     // Installs the activity hooks of the idle time-out; the load clears IdleResetFlag first.
+    // Empty: the main window's idle monitor starts stamping.
     std::function<void()> StartActivityHooks;
     // The rest of the load: the message when no database is open, the tip of the day, enabling
     // the section bar and the Tools menu.
@@ -49,33 +50,27 @@ struct MainWindowSlotTable {
 
     // The section switch, before the chosen window is shown: the lock (passphrase), the section
     // PIN and the diary rule. It may change code (to 0 for the start screen); false stops the
-    // switch with nothing changed. Empty: every choice passes.
+    // switch with nothing changed. Empty: PassSectionGate (frmMDI.h).
     std::function<bool(int& code)> SectionGate;
     // Asks the passphrase again; true when it was given and matches. Empty: never verified, so
     // private records cannot be switched on.
     std::function<bool()> VerifyPassphrase;
     // The user's start section (0: none) and idle action (0 hide private records, 1 lock, 2 end).
-    // Empty: no start section; the idle flag is left as it is.
+    // Empty: Session().UserSettings.StartSection and IdleAction.
     std::function<int()> UserStartSection;
     std::function<int()> UserIdleAction;
 
-    // The idle timer's tick (every second while the main window exists). Empty: nothing.
+    // The idle timer's tick (every second while the main window exists). Empty: the main
+    // window's idle monitor counts down and acts.
     std::function<void()> timerTimeout_Timer;
 
-    // The exit routine's steps. Empty CloseDatabase, StopActivityHooks and WipeClipboard do
-    // nothing; an empty EndProgram leaves every event loop of the program
+    // The exit routine's steps. Empty: CloseDatabase (storage), kv::StopActivityHooks and
+    // kv::WipeClipboard; an empty EndProgram leaves every event loop of the program
     // (QCoreApplication::exit).
     std::function<void()> CloseDatabase;
     std::function<void()> StopActivityHooks;
     std::function<void()> WipeClipboard;
     std::function<void()> EndProgram;
-
-    // The clipboard as the Edit commands see it. Empty: the system clipboard (QClipboard), and
-    // ArmClipboardTimer restarts the main window's timerClipboard.
-    std::function<void()> ClearClipboard;
-    std::function<void(const QString& text)> SetClipboardText;
-    std::function<QString()> ClipboardText;
-    std::function<void()> ArmClipboardTimer;
 
     // Shows a dialog modally and returns its result. Empty: QDialog::exec.
     std::function<int(QDialog& dialog)> ShowModal;

@@ -6,7 +6,9 @@
 #include "shell/MakerInfo.h"
 #include "shell/Start.h"
 #include "shell/UiHooks.h"
+#include "shell/frmMDI.h"
 #include "shell/frmPW.h"
+#include "shell/frmSplash.h"
 #include "storage/CloseDatabase.h"
 #include "storage/Session.h"
 
@@ -17,6 +19,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVariant>
 
 namespace kv {
@@ -136,12 +139,7 @@ QString DatabaseControlName(DatabaseControl control)
     return QString();
 }
 
-QtShellServices::QtShellServices(int timerPwInterval)
-{
-    timerPW_.setObjectName(QStringLiteral("timerPW"));
-    timerPW_.setInterval(timerPwInterval);
-    QObject::connect(&timerPW_, &QTimer::timeout, &timerPW_, [this] { timerPW_.stop(); });
-}
+QtShellServices::QtShellServices(int timerPwInterval) : timerPwInterval_(timerPwInterval) {}
 
 QtShellServices::~QtShellServices() = default;
 
@@ -209,11 +207,18 @@ void QtShellServices::SetFocusedFormBusy(bool busy)
 void QtShellServices::WaitForTimerPW()
 {
     QEventLoop loop;
-    const QMetaObject::Connection done = QObject::connect(&timerPW_, &QTimer::timeout, &loop,
-                                                          &QEventLoop::quit, Qt::QueuedConnection);
-    timerPW_.start();
+    auto* timer = qobject_cast<QTimer*>(MainWindowControl(QStringLiteral("timerPW")));
+    if (!timer) {
+        QTimer::singleShot(timerPwInterval_, &loop, &QEventLoop::quit);
+        loop.exec();
+        return;
+    }
+    // The window's own tick stops the timer; the pause ends after it. A window that goes
+    // meanwhile ends it too.
+    QObject::connect(timer, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QObject::connect(timer, &QObject::destroyed, &loop, &QEventLoop::quit);
+    timer->start();
     loop.exec();
-    QObject::disconnect(done);
 }
 
 void QtShellServices::SetControlEnabled(DatabaseControl control, bool enabled)
@@ -233,7 +238,13 @@ void QtShellServices::mnuViewShowPrivate_Switch()
 
 void QtShellServices::SetStartScreenTexts(const QString& dbName, const QString& dbFolder)
 {
-    QObject* splash = MainWindowControl(QStringLiteral("frmSplash"));
+    // The start screen shown: one just replaced by the section switch may still wait for its
+    // deletion among the main window's children.
+    QObject* splash = nullptr;
+    if (frmMDI* window = MainWindow())
+        splash = window->StartScreen();
+    else
+        splash = MainWindowControl(QStringLiteral("frmSplash"));
     if (!splash)
         return;
     if (QObject* name = splash->findChild<QObject*>(QStringLiteral("txtDbName")))
@@ -253,9 +264,17 @@ void QtShellServices::CloseFocusedWindow()
     widget->close();
 }
 
-void QtShellServices::SelectSection(int)
+void QtShellServices::SelectSection(int code)
 {
-    // The section bar comes with the main window.
+    frmMDI* window = MainWindow();
+    if (!window)
+        return;
+    // The storage core asks for the start screen when it closes a database; that shows no
+    // records, so a locked program shows it without asking for the passphrase.
+    if (code == 0)
+        window->SwitchToStartScreen();
+    else
+        kv::SelectSection(code);
 }
 
 std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& request)

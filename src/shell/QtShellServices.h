@@ -1,12 +1,10 @@
 #pragma once
 // The shell's implementation of the storage core's ShellServices: message boxes, the
-// passphrase dialog frmPW, the status comment, pointers and the timerPW pause, and the main
-// window's controls found by their names. Parts of the main window that do not exist yet (the
-// section switch, the activity hooks, the clipboard) do nothing here.
+// passphrase dialog frmPW, the status comment, pointers, the pause on the main window's timerPW,
+// the main window's controls found by their names and its section switch.
 #include "storage/ShellServices.h"
 
 #include <QPointer>
-#include <QTimer>
 
 class QWidget;
 
@@ -14,7 +12,8 @@ namespace kv {
 
 class QtShellServices final : public ShellServices {
 public:
-    // timerPwInterval: the Stand By pause in milliseconds.
+    // timerPwInterval: the Stand By pause in milliseconds while there is no main window (and
+    // so no timerPW).
     explicit QtShellServices(int timerPwInterval = 1200);
     ~QtShellServices() override;
 
@@ -34,11 +33,8 @@ public:
     std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override;
     void OpenWebDocument(const QString& document) override;
 
-    // The main window's timer timerPW: enabled while a Stand By pause runs.
-    const QTimer& timerPW() const { return timerPW_; }
-
 private:
-    QTimer timerPW_;
+    int timerPwInterval_;
     QPointer<QWidget> busyForm_;
 };
 

@@ -1,12 +1,16 @@
 #include "shell/Start.h"
 
+#include "shell/ClipboardGuard.h"
 #include "shell/Edition.h"
+#include "shell/IdleMonitor.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/QtShellServices.h"
 #include "shell/ShellIcons.h"
+#include "shell/StartupFlows.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
 #include "shell/frmOptions.h"
+#include "storage/CloseDatabase.h"
 #include "storage/ProgramVersion.h"
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
@@ -94,6 +98,15 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
         ~Uninstall() { InstallShellServices(nullptr); }
     } uninstall;
 
+    InstallStartupFlows();
+    // The opening's dialogs come up over the main window with its start screen, not over an
+    // empty desktop.
+    auto& table = MainWindowSlots();
+    table.OpenAtStartup = [open = table.OpenAtStartup](frmMDI& window) {
+        window.show();
+        if (open)
+            open(window);
+    };
     frmMDI window;
     InstallPreferences();
     if (install)
@@ -111,12 +124,20 @@ void EndProgramRoutine()
         return;
     state.ShutdownStarted = true;
     const auto& table = MainWindowSlots();
-    if (Session().DatabaseOpen && table.CloseDatabase)
-        table.CloseDatabase();
+    if (Session().DatabaseOpen) {
+        if (table.CloseDatabase)
+            table.CloseDatabase();
+        else
+            CloseDatabase();
+    }
     if (table.StopActivityHooks)
         table.StopActivityHooks();
+    else
+        StopActivityHooks();
     if (table.WipeClipboard)
         table.WipeClipboard();
+    else
+        WipeClipboard();
     if (frmMDI* window = MainWindow())
         window->close();
     if (table.EndProgram)

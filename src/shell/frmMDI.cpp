@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "shell/AddressBox.h"
+#include "shell/ClipboardGuard.h"
 #include "shell/DesktopActions.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
@@ -11,6 +12,7 @@
 #include "shell/ShellIcons.h"
 #include "shell/ShellState.h"
 #include "shell/Start.h"
+#include "shell/StartupFlows.h"
 #include "shell/SystemServices.h"
 #include "shell/Twips.h"
 #include "shell/UiHooks.h"
@@ -20,13 +22,13 @@
 #include "shell/frmTip.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
+#include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -39,11 +41,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -136,42 +136,6 @@ QWidget* ActiveControl(QWidget* main)
     return control;
 }
 
-std::optional<QString> SelectionOf(QWidget* control)
-{
-    QString text;
-    if (auto* line = qobject_cast<QLineEdit*>(control)) {
-        // A masked box keeps its text off the clipboard, as its own copy does.
-        if (line->echoMode() != QLineEdit::Normal)
-            return QString();
-        return line->selectedText();
-    }
-    if (auto* edit = qobject_cast<QTextEdit*>(control))
-        text = edit->textCursor().selectedText();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        text = plain->textCursor().selectedText();
-    else
-        return std::nullopt;
-    // A text cursor marks line breaks with the paragraph separator.
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text;
-}
-
-// Replaces the control's selection (or inserts at the caret) unless it is read-only.
-void ReplaceSelection(QWidget* control, const QString& text)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(control)) {
-        if (!line->isReadOnly())
-            line->insert(text);
-    } else if (auto* edit = qobject_cast<QTextEdit*>(control)) {
-        if (!edit->isReadOnly())
-            edit->insertPlainText(text);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-        if (!plain->isReadOnly())
-            plain->insertPlainText(text);
-    }
-}
-
 } // namespace
 
 frmMDI* MainWindow()
@@ -191,8 +155,10 @@ void SelectSection(int code)
     window->optSection_ButtonClick(code);
 }
 
-frmMDI::frmMDI(const QString& enabledSections, const QString& instanceLockPath)
-    : enabledSections_(enabledSections), instanceLock_(instanceLockPath)
+frmMDI::frmMDI(const QString& enabledSections, const QString& instanceLockPath,
+               MonotonicClock idleClock)
+    : enabledSections_(enabledSections), instanceLock_(instanceLockPath),
+      idleClock_(std::move(idleClock))
 {
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(kWindowTitle);
@@ -345,18 +311,13 @@ void frmMDI::BuildTimers()
             t->start();
         return t;
     };
-    // The first wipe comes 30 seconds after start, whatever was copied before.
-    timerClipboard_ = timer("timerClipboard", 30000, true);
+    // timerClipboard is the clipboard guard's, made at the load.
     timerPW_ = timer("timerPW", 1200, false);
     timerTimeout_ = timer("timerTimeout", 1000, true);
     timerSplash_ = timer("timerSplash", 1300, false);
     clock_ = timer("statusClock", 1000, true);
-    connect(timerClipboard_, &QTimer::timeout, this, [this] { timerClipboard_Timer(); });
     connect(timerPW_, &QTimer::timeout, this, [this] { timerPW_Timer(); });
-    connect(timerTimeout_, &QTimer::timeout, this, [] {
-        if (MainWindowSlots().timerTimeout_Timer)
-            MainWindowSlots().timerTimeout_Timer();
-    });
+    connect(timerTimeout_, &QTimer::timeout, this, [this] { timerTimeout_Timer(); });
     connect(timerSplash_, &QTimer::timeout, this, [this] { timerSplash_Timer(); });
     connect(clock_, &QTimer::timeout, this, [this] { UpdateClock(); });
 }
@@ -367,6 +328,9 @@ void frmMDI::InstallOwnOperations()
         ownOperations_[QLatin1String(name)] = std::move(handler);
     };
     own("SelectSection", [](const QVariant& code) { SelectSection(code.toInt()); });
+    own("frmMDI.mnuFileNew_Click", [](const QVariant&) { mnuFileNew_Click(); });
+    own("frmMDI.mnuFileOpen_Click", [](const QVariant&) { mnuFileOpen_Click(); });
+    own("frmMDI.mnuFileCloseDB_Click", [](const QVariant&) { mnuFileCloseDB_Click(); });
     own("ShutdownProgram", [](const QVariant&) { ShutdownProgram(); });
     own("TerminateProgram", [this](const QVariant&) { close(); });
     own("frmMDI.mnuEditCut_Click", [this](const QVariant&) { mnuEditCut_Click(); });
@@ -399,6 +363,21 @@ bool frmMDI::RunOperation(const QString& operation, const QVariant& argument)
         handler = own->second;
     if (!handler)
         return false;
+    // These reach every section's records or the whole file, so the lock guards them as it
+    // guards the section choice.
+    static const QStringList kLockedOperations = {QStringLiteral("frmFind"),
+                                                  QStringLiteral("DbBackup"),
+                                                  QStringLiteral("DbRestore"),
+                                                  QStringLiteral("mnuDbRepair"),
+                                                  QStringLiteral("frmMDI.mnuDbRepair"),
+                                                  QStringLiteral("frmOptions")};
+    if (ShellState().AppLocked && kLockedOperations.contains(operation)) {
+        const auto& verify = MainWindowSlots().VerifyPassphrase;
+        if (!verify || !verify())
+            return true;
+        ShellState().AppLocked = false;
+        ShellState().IdleResetFlag = false;
+    }
     handler(argument);
     return true;
 }
@@ -412,6 +391,15 @@ bool frmMDI::MDIForm_Load()
         return false;
     }
     g_mainWindow = this;
+    // From here on the clipboard is guarded: its first wipe comes 30 seconds after start.
+    clipboard_ = new ClipboardGuard(this);
+    idle_ = new IdleMonitor(IdleHandlers(), idleClock_, this);
+    // A closed database forgets the PINs accepted for it; the idle time-out's and the private
+    // switch's cache wipes are no lock and keep them (the lock forgets them itself).
+    RegisterSectionCacheWipe("shell: accepted section PINs", [] {
+        if (Session().Closing)
+            ShellState().PinVerifiedSections = 0;
+    });
     auto& services = MainWindowServices();
     services.MainWindow = this;
     services.StatusComment = [this](const QString& text) { kComment_->setText(text); };
@@ -429,9 +417,13 @@ bool frmMDI::MDIForm_Load()
     auto& table = MainWindowSlots();
     if (table.OpenAtStartup)
         table.OpenAtStartup(*this);
+    if (StartState().ShutdownStarted)
+        return true;
     ShellState().IdleResetFlag = false;
     if (table.StartActivityHooks)
         table.StartActivityHooks();
+    else
+        idle_->StartActivityHooks();
     if (table.FinishStartup)
         table.FinishStartup(*this);
     return true;
@@ -497,6 +489,8 @@ void frmMDI::closeEvent(QCloseEvent* event)
     unloading_ = true;
     if (MainWindowSlots().StopActivityHooks)
         MainWindowSlots().StopActivityHooks();
+    else
+        kv::StopActivityHooks();
     if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         WriteStoredWindowGeometry(geometry());
     ShutdownProgram();
@@ -517,20 +511,44 @@ void frmMDI::OutlookBarEnabled(bool flag)
 
 void frmMDI::optSection_ButtonClick(int code)
 {
+    SwitchSection(code, true);
+}
+
+void frmMDI::SwitchToStartScreen()
+{
+    if (QAction* button = SectionButton(0))
+        button->setChecked(true);
+    SwitchSection(0, false);
+}
+
+bool frmMDI::SwitchSection(int code, bool askToUnlock)
+{
     auto& table = MainWindowSlots();
     const auto slot = table.SectionWindows.find(code);
     const bool available = code == 0 || (slot != table.SectionWindows.end() && slot->second.Create);
     if (!available)
-        return;
+        return false;
 
     SetStatusComment(QString());
     SetLockAndFindEnabled(false);
     for (const char* name : kSectionMenus)
         findChild<QMenu*>(QLatin1String(name))->menuAction()->setVisible(false);
-    if (table.SectionGate && !table.SectionGate(code))
-        return;
-    ShowSectionWindow(code);
-    SetLockAndFindEnabled(true);
+    if (askToUnlock) {
+        const int chosen = code;
+        const bool passed = table.SectionGate ? table.SectionGate(code) : PassSectionGate(code);
+        if (!passed)
+            return false;
+        // A refused choice shows the start screen, as if its button had been pressed.
+        if (code != chosen) {
+            if (QAction* button = SectionButton(code))
+                button->setChecked(true);
+        }
+    }
+    const bool shown = ShowSectionWindow(code);
+    // Without a database (the start screen a close shows) Find, Lock, the Edit menu and the
+    // database tools stay off: they would reach a file that is not open.
+    SetLockAndFindEnabled(Session().DatabaseOpen);
+    return shown;
 }
 
 bool frmMDI::ShowSectionWindow(int code)
@@ -624,8 +642,9 @@ void frmMDI::timerSplash_Timer()
         const std::vector<int> codes = SectionCodesOf(enabledSections_);
         if (!codes.empty())
             code = codes.front();
-    } else if (MainWindowSlots().UserStartSection) {
-        const int start = MainWindowSlots().UserStartSection();
+    } else {
+        const auto& slot = MainWindowSlots().UserStartSection;
+        const int start = slot ? slot() : Session().UserSettings.StartSection;
         if (start > 0)
             code = start;
     }
@@ -665,10 +684,9 @@ void frmMDI::HideShow()
             SelectSection(0);
         break;
     }
-    if (MainWindowSlots().UserIdleAction) {
-        ShellState().IdleResetFlag =
-            MainWindowSlots().UserIdleAction() == 0 && !Session().ShowPrivate;
-    }
+    const auto& idleAction = MainWindowSlots().UserIdleAction;
+    const int action = idleAction ? idleAction() : Session().UserSettings.IdleAction;
+    ShellState().IdleResetFlag = action == 0 && !Session().ShowPrivate;
 }
 
 void frmMDI::mnuViewShowPrivate_Switch()
@@ -838,73 +856,82 @@ bool frmMDI::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// --- Edit commands and the clipboard.
-
-void frmMDI::ClearClipboard()
-{
-    if (MainWindowSlots().ClearClipboard)
-        MainWindowSlots().ClearClipboard();
-    else
-        QGuiApplication::clipboard()->clear();
-}
-
-void frmMDI::SetClipboardText(const QString& text)
-{
-    if (MainWindowSlots().SetClipboardText)
-        MainWindowSlots().SetClipboardText(text);
-    else
-        QGuiApplication::clipboard()->setText(text);
-}
-
-QString frmMDI::ClipboardText()
-{
-    if (MainWindowSlots().ClipboardText)
-        return MainWindowSlots().ClipboardText();
-    return QGuiApplication::clipboard()->text();
-}
-
-void frmMDI::ArmClipboardTimer()
-{
-    if (MainWindowSlots().ArmClipboardTimer)
-        MainWindowSlots().ArmClipboardTimer();
-    else
-        timerClipboard_->start();
-}
+// --- Edit commands and timers.
 
 void frmMDI::mnuEditCopy_Click()
 {
-    timerClipboard_->stop();
-    ClearClipboard();
-    ArmClipboardTimer();
-    if (const auto selection = SelectionOf(ActiveControl(this)))
-        SetClipboardText(*selection);
+    if (clipboard_)
+        clipboard_->mnuEditCopy_Click(ActiveControl(this));
 }
 
 void frmMDI::mnuEditCut_Click()
 {
-    mnuEditCopy_Click();
-    QWidget* control = ActiveControl(this);
-    if (SelectionOf(control))
-        ReplaceSelection(control, QString());
+    if (clipboard_)
+        clipboard_->mnuEditCut_Click(ActiveControl(this));
 }
 
 void frmMDI::mnuEditPaste_Click()
 {
-    QWidget* control = ActiveControl(this);
-    if (SelectionOf(control))
-        ReplaceSelection(control, ClipboardText());
-}
-
-void frmMDI::timerClipboard_Timer()
-{
-    if (MainWindowSlots().WipeClipboard)
-        MainWindowSlots().WipeClipboard();
-    timerClipboard_->stop();
+    if (clipboard_)
+        clipboard_->mnuEditPaste_Click(ActiveControl(this));
 }
 
 void frmMDI::timerPW_Timer()
 {
     timerPW_->stop();
+}
+
+void frmMDI::timerTimeout_Timer()
+{
+    if (MainWindowSlots().timerTimeout_Timer)
+        MainWindowSlots().timerTimeout_Timer();
+    else if (idle_)
+        idle_->timerTimeout_Timer();
+}
+
+// --- The idle actions.
+
+IdleTimeoutHandlers frmMDI::IdleHandlers()
+{
+    IdleTimeoutHandlers handlers;
+    handlers.IdleMinutes = [] { return static_cast<int>(Session().UserSettings.IdleMinutes); };
+    handlers.IdleAction = [] {
+        const auto& slot = MainWindowSlots().UserIdleAction;
+        return slot ? slot() : static_cast<int>(Session().UserSettings.IdleAction);
+    };
+    handlers.ShowCountdown = [this](const QString& text) { SetIdleCountdownText(text); };
+    handlers.PrivateShown = [] { return Session().ShowPrivate; };
+    handlers.HidePrivate = [this] { IdleHidePrivate(); };
+    handlers.ShowStartScreen = [this] { IdleLock(); };
+    handlers.EndProgram = [this] { IdleEndProgram(); };
+    return handlers;
+}
+
+void frmMDI::IdleHidePrivate()
+{
+    Session().ShowPrivate = false;
+    // Again here: a dialog closed by the time-out may have read records on its way out.
+    WipeSectionCaches();
+    HideShow();
+}
+
+void frmMDI::IdleLock()
+{
+    ForgetUnlockedState();
+    SwitchToStartScreen();
+    // Whatever else of the program is open goes too: nothing stays in sight while locked.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() &&
+            window->objectName().startsWith(QLatin1String("frm")))
+            window->close();
+    }
+}
+
+void frmMDI::IdleEndProgram()
+{
+    close();
+    if (!StartState().ShutdownStarted)
+        ShutdownProgram();
 }
 
 // --- Other menu entries.

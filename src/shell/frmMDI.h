@@ -5,6 +5,7 @@
 // button runs a named operation (MenuRoutes); operations that belong to later parts of the
 // program are slots in MainWindowSlots().Operations.
 #include "shell/Edition.h"
+#include "shell/IdleMonitor.h"
 #include "shell/InstanceLock.h"
 #include "shell/MainWindowSlots.h"
 
@@ -28,6 +29,7 @@ class QToolBar;
 
 namespace kv {
 
+class ClipboardGuard;
 class frmAbout;
 class frmSplash;
 
@@ -41,15 +43,17 @@ struct MenuRoute {
 class frmMDI : public QMainWindow {
 public:
     // enabledSections: the edition the window is laid out for; instanceLockPath: the file that
-    // marks the running instance (empty: the user's default).
+    // marks the running instance (empty: the user's default); idleClock: the idle time-out's
+    // clock (empty: the steady clock).
     explicit frmMDI(const QString& enabledSections = EnabledSections(),
-                    const QString& instanceLockPath = QString());
+                    const QString& instanceLockPath = QString(), MonotonicClock idleClock = {});
     ~frmMDI() override;
 
     // The window's load: refuses a second instance (message 135, false), applies the texts and
     // the title, lays out the section bar for the edition, disables what needs a database,
-    // restores the stored geometry, shows the start screen and runs the start-up slots. Run
-    // once, before the window is shown.
+    // restores the stored geometry, shows the start screen, starts the clipboard guard and runs
+    // the start-up slots with the idle time-out's activity stamping between them. Run once,
+    // before the window is shown.
     bool MDIForm_Load();
 
     // --- Operations other windows call.
@@ -68,8 +72,14 @@ public:
     // the idle flag; leaves the diary for the start screen when private records are hidden.
     void HideShow();
     // The section bar's click: shows the window of the section code (0 the start screen) in
-    // place of the one shown. A section without a registered window changes nothing.
+    // place of the one shown, after the gate (MainWindowSlots().SectionGate, else
+    // PassSectionGate: the lock, the section PIN and the diary rule). A section without a
+    // registered window changes nothing.
     void optSection_ButtonClick(int code);
+    // The start screen in place of the section shown, as the section switch shows it but
+    // without asking to unlock: for the program's own requests (a database closed, the lock),
+    // which show no records.
+    void SwitchToStartScreen();
     // The View menu's show/hide caption and the Lock button, after ShowPrivate.
     void mnuViewShowPrivate_Switch();
     // A main toolbar button by its key (exit, lock, find, the calendar's views and new entries).
@@ -114,7 +124,8 @@ public:
     void SetIdleCountdownText(const QString& text);
 
     // Runs the handler of the operation: the slot of that name, else the window's own; false
-    // when there is neither.
+    // when there is neither. While the program is locked, Find, Backup, Restore, Repair and
+    // Preferences run only after the passphrase was given again, which unlocks the program.
     bool RunOperation(const QString& operation, const QVariant& argument = QVariant());
     // Every menu entry with the operation it runs.
     static const std::vector<MenuRoute>& MenuRoutes();
@@ -133,6 +144,11 @@ public:
     QWidget* CurrentSectionWindow() const;
     // The start screen while it is shown.
     frmSplash* StartScreen() const;
+    // The idle time-out and the clipboard guard; null before the load.
+    IdleMonitor* Idle() const { return idle_; }
+    ClipboardGuard* Clipboard() const { return clipboard_; }
+    // The 1200 ms pause timer after a refused passphrase; its tick stops it.
+    QTimer* timerPW() const { return timerPW_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,15 +172,18 @@ private:
     void mnuHelpWebsite_Click();
     void mnuHelpAbout_Click();
     void mnuAddressBoxRCDialPhone_Click();
-    void timerClipboard_Timer();
     void timerPW_Timer();
-    void ArmClipboardTimer();
-    void ClearClipboard();
-    void SetClipboardText(const QString& text);
-    QString ClipboardText();
+    void timerTimeout_Timer();
+    bool SwitchSection(int code, bool askToUnlock);
+    // The idle actions on this window.
+    IdleTimeoutHandlers IdleHandlers();
+    void IdleHidePrivate();
+    void IdleLock();
+    void IdleEndProgram();
 
     QString enabledSections_;
     InstanceLock instanceLock_;
+    MonotonicClock idleClock_;
     std::map<QString, MenuHandler> ownOperations_;
     int sectionBarTwips_ = 0;
     bool loaded_ = false;
@@ -182,7 +201,6 @@ private:
     QLabel* kTime_ = nullptr;
     QLabel* kNumLock_ = nullptr;
     QLabel* autoshutoff_ = nullptr;
-    QTimer* timerClipboard_ = nullptr;
     QTimer* timerPW_ = nullptr;
     QTimer* timerTimeout_ = nullptr;
     QTimer* timerSplash_ = nullptr;
@@ -191,6 +209,8 @@ private:
     std::array<QIcon, 18> imageList_;     // the toolbar's images by number (1 to 17)
     QPointer<QMdiSubWindow> sectionSubWindow_;
     QPointer<frmAbout> about_;
+    IdleMonitor* idle_ = nullptr;
+    ClipboardGuard* clipboard_ = nullptr;
 };
 
 // The main window while it exists.
@@ -199,5 +219,16 @@ frmMDI* MainWindow();
 // Switches to a section from code: presses its section-bar button and runs the bar's click
 // handler. A code without a button does nothing.
 void SelectSection(int code);
+
+// The section switch's own gate, in this order: while the program is locked the passphrase
+// (refused: false, nothing switches; given: unlocked); for the sections 11 to 16 whose PIN the
+// user's options ask for, the PIN once per open database and unlock, or at every access (a wrong
+// or cancelled PIN turns code into 0, the start screen); the diary only while private records
+// are shown (else message 143 for the administrator, and code 0).
+bool PassSectionGate(int& code);
+
+// Forgets the section PINs accepted so far and wipes the sections' caches of decrypted records:
+// at the lock. Closing a database does the same through its cache wipe.
+void ForgetUnlockedState();
 
 } // namespace kv

@@ -4,11 +4,12 @@
 
 namespace kv {
 
-// Saves the information record and the user's settings, wipes the key material, shows the start
-// screen with "   No database open" and closes CurrentDatabase. With no database open nothing is
-// written: only the controls, the start screen and the flags change. A close started while one
-// is running (the program ending from inside a failed save) returns at once. 0, or the first
-// failure of the two saves; the close goes on after a failure.
+// Saves the information record and the user's settings, wipes the key material and the sections'
+// caches of decrypted records, shows the start screen with "   No database open" and closes
+// CurrentDatabase. With no database open nothing is written: only the controls, the start screen
+// and the flags change. A close started while one is running (the program ending from inside a
+// failed save) returns at once. 0, or the first failure of the two saves; the close goes on after a
+// failure.
 int CloseDatabase();
 
 // The controls that need an open database: the section bar, File > Close Database and Close

@@ -63,9 +63,13 @@ void SetActionProperty(QAction* action, FormTextProperty property, const QString
         action->setToolTip(text);
         return;
     }
-    action->setText(text);
-    if (text == QLatin1String("-"))
+    // A separator keeps no text: some styles would draw it as a heading in the menu.
+    if (text == QLatin1String("-")) {
+        action->setText(QString());
         action->setSeparator(true);
+        return;
+    }
+    action->setText(text);
 }
 
 void SetControlProperty(QObject* control, FormTextProperty property, const QString& text)

@@ -162,6 +162,14 @@ TEST_F(MainWindowFixture, LoadAppliesTheCaptionsAndTheTitle)
         help << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(help, QStringList({"&Online Help", "Show &Tip of the Day", "-", "&Velmora Website",
                                  "-", "A&bout Kelvane"}));
+    // A separator shows no text of its own (a "-" drawn beside the line in some styles).
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                EXPECT_TRUE(action->text().isEmpty()) << action->objectName().toStdString();
+            }
+        }
+    }
     EXPECT_EQ(Control<QMenu>("mnuFile")->title(), QStringLiteral("&File"));
     EXPECT_EQ(Control<QMenu>("mnuAddress")->title(), QStringLiteral("&Contacts"));
     EXPECT_EQ(Control<QMenu>("mnuCalendarRC")->title(), QStringLiteral("&CalendarRC"));

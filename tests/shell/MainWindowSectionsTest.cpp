@@ -155,6 +155,7 @@ TEST_F(SectionSwitchTest, TheGateMayRefuseOrRedirectTheChoice)
     RegisterSection(15, QStringLiteral("frmTodo"));
     RegisterSection(17, QStringLiteral("frmBudget"));
     Load(QStringLiteral("0"));
+    Session().DatabaseOpen = true;
     window->SetDatabaseUiEnabled(true);
     std::vector<int> asked;
     bool pass = false;

@@ -214,13 +214,10 @@ TEST_F(MainWindowToolbarTest, TimersAsDesigned)
         EXPECT_EQ(timer->interval(), interval) << name;
         EXPECT_EQ(timer->isActive(), active) << name;
     }
-    int wipes = 0;
+    // One clipboard timer: the guard's.
+    EXPECT_EQ(window->findChildren<QTimer*>(QStringLiteral("timerClipboard")).size(), 1);
     int ticks = 0;
-    MainWindowSlots().WipeClipboard = [&] { ++wipes; };
     MainWindowSlots().timerTimeout_Timer = [&] { ++ticks; };
-    Fire(Control<QTimer>("timerClipboard"));
-    EXPECT_EQ(wipes, 1);
-    EXPECT_FALSE(Control<QTimer>("timerClipboard")->isActive());
     Fire(Control<QTimer>("timerTimeout"));
     EXPECT_EQ(ticks, 1);
     auto* timerPW = Control<QTimer>("timerPW");
@@ -229,23 +226,13 @@ TEST_F(MainWindowToolbarTest, TimersAsDesigned)
     EXPECT_FALSE(timerPW->isActive());
 }
 
-// The Edit commands on a text box of the section shown, with the clipboard watched.
+// The Edit commands on a text box of the section shown, through the clipboard guard.
 class EditCommandTest : public kvtest::MainWindowFixture {
 protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        auto& table = MainWindowSlots();
-        table.ClearClipboard = [this] {
-            clipboard.clear();
-            events << "clear";
-        };
-        table.SetClipboardText = [this](const QString& text) {
-            clipboard = text;
-            events << "set " + text;
-        };
-        table.ClipboardText = [this] { return clipboard; };
-        table.ArmClipboardTimer = [this] { events << "arm"; };
+        QApplication::clipboard()->clear();
         RegisterSection(17, QStringLiteral("frmBudget"));
         Load();
         SelectSection(17);
@@ -253,37 +240,49 @@ protected:
         box->setText(QStringLiteral("abcdef"));
         box->setSelection(2, 2);
         box->setFocus();
+        timer = Control<QTimer>("timerClipboard");
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        QApplication::clipboard()->clear();
     }
 
+    static QString Board() { return QApplication::clipboard()->text(); }
+
     QLineEdit* box = nullptr;
-    QString clipboard;
-    QStringList events;
+    QTimer* timer = nullptr;
 };
 
-TEST_F(EditCommandTest, CopyEmptiesArmsAndPutsTheSelection)
+TEST_F(EditCommandTest, CopyPutsTheSelectionAndArmsTheWipe)
 {
-    clipboard = QStringLiteral("older");
-    window->mnuEditCopy_Click();
-    EXPECT_EQ(events, QStringList({"clear", "arm", "set cd"}));
+    timer->stop();
+    Control("mnuEditCopy")->trigger();
+    EXPECT_EQ(Board(), QStringLiteral("cd"));
+    EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(box->text(), QStringLiteral("abcdef"));
+    Fire(timer);
+    EXPECT_TRUE(Board().isEmpty());
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(EditCommandTest, CutLeavesTheRestInTheBox)
 {
     window->mnuEditCut_Click();
-    EXPECT_EQ(clipboard, QStringLiteral("cd"));
+    EXPECT_EQ(Board(), QStringLiteral("cd"));
     EXPECT_EQ(box->text(), QStringLiteral("abef"));
-    EXPECT_TRUE(events.contains(QStringLiteral("arm")));
+    EXPECT_TRUE(timer->isActive());
 }
 
 TEST_F(EditCommandTest, PasteReplacesTheSelectionAndLeavesTheTimer)
 {
-    clipboard = QStringLiteral("XY");
-    window->mnuEditPaste_Click();
+    QApplication::clipboard()->setText(QStringLiteral("XY"));
+    timer->stop();
+    Control("mnuEditPaste")->trigger();
     EXPECT_EQ(box->text(), QStringLiteral("abXYef"));
-    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(timer->isActive());
     box->setSelection(0, 2);
-    clipboard.clear();
+    QApplication::clipboard()->clear();
     window->mnuEditPaste_Click(); // an empty clipboard replaces the selection by nothing
     EXPECT_EQ(box->text(), QStringLiteral("XYef"));
 }
@@ -292,9 +291,9 @@ TEST_F(EditCommandTest, ReadOnlyBoxesAreCopiedButNeverChanged)
 {
     box->setReadOnly(true);
     window->mnuEditCut_Click();
-    EXPECT_EQ(clipboard, QStringLiteral("cd"));
+    EXPECT_EQ(Board(), QStringLiteral("cd"));
     EXPECT_EQ(box->text(), QStringLiteral("abcdef"));
-    clipboard = QStringLiteral("XY");
+    QApplication::clipboard()->setText(QStringLiteral("XY"));
     window->mnuEditPaste_Click();
     EXPECT_EQ(box->text(), QStringLiteral("abcdef"));
 }
@@ -302,10 +301,11 @@ TEST_F(EditCommandTest, ReadOnlyBoxesAreCopiedButNeverChanged)
 TEST_F(EditCommandTest, AMaskedBoxGivesNothingToTheClipboard)
 {
     box->setEchoMode(QLineEdit::Password);
-    clipboard = QStringLiteral("older");
+    QApplication::clipboard()->setText(QStringLiteral("older"));
+    timer->stop();
     window->mnuEditCopy_Click();
-    EXPECT_EQ(events, QStringList({"clear", "arm", "set "}));
-    EXPECT_TRUE(clipboard.isEmpty());
+    EXPECT_TRUE(Board().isEmpty());
+    EXPECT_TRUE(timer->isActive());
 }
 
 TEST_F(EditCommandTest, MultiLineSelectionsKeepTheirLineBreaks)
@@ -315,24 +315,17 @@ TEST_F(EditCommandTest, MultiLineSelectionsKeepTheirLineBreaks)
     memo->selectAll();
     memo->setFocus();
     window->mnuEditCopy_Click();
-    EXPECT_EQ(clipboard, QStringLiteral("one\ntwo"));
+    EXPECT_EQ(Board(), QStringLiteral("one\ntwo"));
 }
 
-TEST_F(EditCommandTest, TheDefaultClipboardIsTheSystemOne)
+TEST_F(EditCommandTest, ExitWipesTheCopiedText)
 {
-    auto& table = MainWindowSlots();
-    table.ClearClipboard = nullptr;
-    table.SetClipboardText = nullptr;
-    table.ClipboardText = nullptr;
-    table.ArmClipboardTimer = nullptr;
-    auto* timer = Control<QTimer>("timerClipboard");
-    timer->stop();
-    Control("mnuEditCopy")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cd"));
-    EXPECT_TRUE(timer->isActive());
-    box->setSelection(0, 1);
-    Control("mnuEditPaste")->trigger();
-    EXPECT_EQ(box->text(), QStringLiteral("cdbcdef"));
+    MainWindowSlots().EndProgram = [] {};
+    window->show();
+    window->mnuEditCopy_Click();
+    ASSERT_EQ(Board(), QStringLiteral("cd"));
+    Control("mnuFileQuit")->trigger();
+    EXPECT_TRUE(Board().isEmpty());
 }
 
 } // namespace

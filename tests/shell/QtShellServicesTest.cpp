@@ -40,6 +40,10 @@ public:
         dbName->setObjectName(QStringLiteral("txtDbName"));
         dbPath = new QLineEdit(splash);
         dbPath->setObjectName(QStringLiteral("txtDbPath"));
+        timerPW = new QTimer(this);
+        timerPW->setObjectName(QStringLiteral("timerPW"));
+        timerPW->setInterval(30);
+        connect(timerPW, &QTimer::timeout, timerPW, &QTimer::stop);
         MainWindowServices().MainWindow = this;
         MainWindowServices().StatusComment = [this](const QString& text) { comments << text; };
     }
@@ -48,6 +52,7 @@ public:
     QAction* lock;
     QLineEdit* dbName;
     QLineEdit* dbPath;
+    QTimer* timerPW;
     QStringList comments;
 };
 
@@ -57,21 +62,40 @@ protected:
     ~QtShell() override { Session().CurrentSection = 0; }
     ShellTestHooks hooks;
     FakeMainWindow main;
-    QtShellServices shell{30};
+    QtShellServices shell{5000};
 };
 
 } // namespace
 
-TEST_F(QtShell, TimerPwPauseLetsEventsRunUntilItsTick)
+TEST_F(QtShell, TimerPwPauseRunsOnTheMainWindowsTimerAndLetsEventsRun)
 {
     bool sawTimerRunning = false;
-    QTimer::singleShot(0, [&] { sawTimerRunning = shell.timerPW().isActive(); });
+    QTimer::singleShot(0, [&] { sawTimerRunning = main.timerPW->isActive(); });
     QElapsedTimer clock;
     clock.start();
     shell.WaitForTimerPW();
     EXPECT_TRUE(sawTimerRunning);
-    EXPECT_FALSE(shell.timerPW().isActive());
+    EXPECT_FALSE(main.timerPW->isActive());
     EXPECT_GE(clock.elapsed(), 25);
+    // Far below the stand-in pause of a shell without a main window.
+    EXPECT_LT(clock.elapsed(), 4000);
+
+    // The window going away ends the pause.
+    QTimer::singleShot(0, [&] { delete main.timerPW; });
+    main.timerPW->setInterval(60000);
+    clock.restart();
+    shell.WaitForTimerPW();
+    EXPECT_LT(clock.elapsed(), 4000);
+}
+
+TEST(QtShellWithoutMainWindow, TimerPwPauseStillPauses)
+{
+    MainWindowServices().MainWindow = nullptr;
+    QtShellServices shell(40);
+    QElapsedTimer clock;
+    clock.start();
+    shell.WaitForTimerPW();
+    EXPECT_GE(clock.elapsed(), 35);
 }
 
 TEST_F(QtShell, ControlsAreFoundByName)

@@ -1,0 +1,65 @@
+#pragma once
+// Opening a database from the shell: the start-up's open, offer or chooser, the rest of the
+// start-up once that is done, the chooser's three commands and File > New, Open and Close
+// Database. Every flow ends with a database open, with the chooser, or with the program ending.
+#include "storage/DatabaseOpening.h"
+
+#include <QString>
+#include <functional>
+
+namespace kv {
+
+class frmMDI;
+
+// The storage core's opening steps as these flows call them (DatabaseOpening.h,
+// DatabaseChooser.h). Each is the storage's own unless a test has put a stand-in in its place
+// (put DefaultOpeningSteps() back afterwards).
+struct DatabaseOpeningSteps {
+    // DbPath and LastUserName from the registry.
+    std::function<void()> ReadRecentSettings;
+    // Test-opens the file at DbPath: 0 when it opens; -1 for no path; otherwise an error number
+    // (most failures also empty DbPath).
+    std::function<int()> TryOpenDatabaseFile;
+    // Passphrase, login, upgrade and open state for the file at DbPath; 0 when it is open.
+    std::function<int()> OpenDatabaseChecked;
+    // Creates and opens a new file (at DbPath without asking while CreateAtDefaultPath is set);
+    // 0 when it is open.
+    std::function<int()> NewDatabase;
+    // The open-file dialog and the test-open of the chosen file; 0 when it opens,
+    // OpenDialogCancelled when the dialog was cancelled.
+    std::function<int()> OpenDatabaseDialog;
+};
+
+inline constexpr int OpenDialogCancelled = FileDialogCancelledCode;
+
+DatabaseOpeningSteps& OpeningSteps();
+DatabaseOpeningSteps DefaultOpeningSteps();
+
+// The folder the default database goes to: "Kelvane" in the user's documents folder.
+QString DefaultDatabaseFolder();
+inline constexpr const char* DefaultDatabaseFileName = "mydata.kvn";
+
+// The main window's load, once the start screen shows: the last database opened (or the
+// chooser when that fails); when it cannot be test-opened and no path is remembered and the
+// default folder does not exist yet, the offer to create the default database (message 160);
+// otherwise the chooser. Then the start timer is armed.
+void OpenDatabaseAtStartup(frmMDI& window);
+// The end of the load: message 97 when no database is open; otherwise the tip of the day (the
+// all-sections edition only), the section bar (start option 0) and the Tools menu.
+void FinishStartup(frmMDI& window);
+
+// The chooser's commands (frmMenuDB).
+void cmdNewDB_Click();
+void cmdOldDB_Click();
+void cmdCancel_Click();
+
+// File > New..., Open... and Close Database.
+void mnuFileNew_Click();
+void mnuFileOpen_Click();
+void mnuFileCloseDB_Click();
+
+// Puts the start-up flows and the passphrase check into the main window's slots
+// (MainWindowSlots): the program does this before its main window loads.
+void InstallStartupFlows();
+
+} // namespace kv

@@ -1,0 +1,34 @@
+#pragma once
+// The database chooser: shown when no database could be opened, it offers to create a new
+// database file, to open an existing one, or to end the program. The dialog itself only reports
+// the button chosen; ShowDatabaseChooser runs that command once the dialog is gone, so a chooser
+// shown again by a command is a fresh one and no chooser runs inside another's event loop.
+#include <QDialog>
+
+class QPushButton;
+
+namespace kv {
+
+class frmMenuDB : public QDialog {
+public:
+    enum class Choice { None, NewDatabase, OpenDatabase, Exit };
+
+    explicit frmMenuDB(QWidget* parent = nullptr);
+
+    // The button that closed the dialog. Esc and the window's close control count as Exit, so
+    // the chooser is never left without a database and without ending the program.
+    Choice Chosen() const { return chosen_; }
+
+    void reject() override;
+
+private:
+    void Choose(Choice choice);
+
+    Choice chosen_ = Choice::None;
+};
+
+// Shows a fresh chooser modally and runs the chosen command: cmdNewDB_Click, cmdOldDB_Click or
+// cmdCancel_Click (StartupFlows.h).
+void ShowDatabaseChooser();
+
+} // namespace kv
