@@ -1,5 +1,6 @@
 #include "shell/Start.h"
 
+#include "shell/DatabaseTools.h"
 #include "shell/Edition.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/QtShellServices.h"
@@ -96,6 +97,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
 
     frmMDI window;
     InstallPreferences();
+    InstallDatabaseTools();
     if (install)
         install(window);
     if (!window.MDIForm_Load() || state.ShutdownStarted)
