@@ -170,6 +170,9 @@ void DbRestore()
         }
     }
     delete dialog.data();
+    // The passphrase of the database closed for the restore has no use once none is open.
+    if (!s.DatabaseOpen)
+        WipeOpeningSecrets();
     SetBusy(nullptr, false);
     SectionBarEnabled(true);
 }

@@ -308,6 +308,35 @@ TEST_F(DatabaseToolsTest, CancelAfterTheQuestionKeepsTheDatabaseOpenAndTheExpand
     EXPECT_EQ(FileBytes(db), bytes);
 }
 
+TEST_F(DatabaseToolsTest, RestoredButNotOpenedLeavesNoPassphraseInMemory)
+{
+    DbBackup();
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::No}; // 138 OK, 141 No
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(141)}));
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_FALSE(MasterKeyLoaded());
+    EXPECT_TRUE(Session().PassphraseHash256.empty());
+    EXPECT_EQ(Session().DbPath, db);
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+}
+
+TEST_F(DatabaseToolsTest, DeleteRemovesTheChosenBackupOnlyAfterYes)
+{
+    for (const char* name : {"my071208153045.kvz", "my071208153046.kvz"})
+        WriteFile(QDir(backups).filePath(QLatin1String(name)), "x");
+    frmRestore dialog;
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    Click(dialog, "cmdDelete");
+    EXPECT_EQ(Backups().size(), 2);
+    Click(dialog, "cmdDelete");
+    EXPECT_EQ(Backups(), QStringList{QStringLiteral("my071208153046.kvz")});
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(shell.messageTexts(), QStringList(2, GetMessageText(145)));
+}
+
 TEST_F(DatabaseToolsTest, RestoreWithoutAnOpenDatabaseAsksForThePassphrase)
 {
     const Rows rows = RowsOf(db);
