@@ -182,6 +182,14 @@ int RunBackupBench(int argc, char** argv)
                 static_cast<long long>(QFile(database).size()),
                 static_cast<long long>(QFile(backup).size()),
                 static_cast<long long>(QFile(gz).size()), idle.peakMiB);
+    // Peak memory against the file and against gzip; the idle child's own size is the floor
+    // every forked child starts from.
+    const double fileMiB = static_cast<double>(QFile(database).size()) / (1024.0 * 1024.0);
+    std::printf("  peak memory: backup %.3f, restore %.3f of the file size (target well under 2); "
+                "ratio to gzip %.2f / %.2f\n",
+                compress.peakMiB / fileMiB, expand.peakMiB / fileMiB,
+                gzip.peakMiB > 0 ? compress.peakMiB / gzip.peakMiB : 0.0,
+                gunzip.peakMiB > 0 ? expand.peakMiB / gunzip.peakMiB : 0.0);
     if (!theirs.ok)
         std::printf("  (gzip failed or is missing: its figures are not comparable)\n");
     return 0;

@@ -1,6 +1,7 @@
 #include "shell/Start.h"
 
 #include "shell/ClipboardGuard.h"
+#include "shell/DatabaseTools.h"
 #include "shell/Edition.h"
 #include "shell/IdleMonitor.h"
 #include "shell/MainWindowSlots.h"
@@ -109,6 +110,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     };
     frmMDI window;
     InstallPreferences();
+    InstallDatabaseTools();
     if (install)
         install(window);
     if (!window.MDIForm_Load() || state.ShutdownStarted)

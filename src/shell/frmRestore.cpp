@@ -1,0 +1,347 @@
+#include "shell/frmRestore.h"
+
+#include "platform/DaoErrors.h"
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "shell/CompressedBackup.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/SystemServices.h"
+#include "shell/frmBackup.h"
+#include "storage/CloseDatabase.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/FormTexts.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+const QString kBackupPath = QStringLiteral("BackupPath");
+constexpr int kStampLength = 12;
+constexpr int kTagRole = Qt::UserRole;
+
+QString FormatStamp(const QDateTime& stamp)
+{
+    if (!stamp.isValid())
+        return QString();
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    // The time zone part of the long format means nothing for a naive time.
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(stamp.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
+           locale.toString(stamp.time(), timeFormat.trimmed());
+}
+
+void ShowCodecMessage(const BackupResult& result)
+{
+    ShowOkMessage(GetMessageText(result.message != 0 ? result.message : 131));
+}
+
+} // namespace
+
+BackupListEntry ReadBackupFileName(const QString& fileName)
+{
+    const QString head = fileName.section(QLatin1Char('.'), 0, 0);
+    BackupListEntry entry;
+    if (head.size() >= kStampLength) {
+        const QString digits = head.right(kStampLength);
+        bool allDigits = true;
+        for (QChar c : digits)
+            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (allDigits) {
+            auto part = [&](int i) { return digits.mid(i * 2, 2).toInt(); };
+            const QDate date(2000 + part(0), part(1), part(2));
+            const QTime time(part(3), part(4), part(5));
+            if (date.isValid() && time.isValid()) {
+                entry.OriginalName = head.left(head.size() - kStampLength) + QStringLiteral(".kvn");
+                entry.Stamp = MakeDateTime(date, time);
+                return entry;
+            }
+        }
+    }
+    entry.OriginalName = head + QStringLiteral(".kvn");
+    return entry;
+}
+
+frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session().DbPath)
+{
+    setObjectName(QStringLiteral("frmRestore"));
+    setModal(true);
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* picture1 = new QFrame(frame);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    auto* picture2 = new QFrame(frame);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    auto label = [&](int index, QWidget* parentWidget) {
+        auto* l = new QLabel(parentWidget);
+        l->setObjectName(QStringLiteral("lblRestore_%1").arg(index));
+        return l;
+    };
+    QLabel* listHeading = label(0, picture1);
+    lblSelect_ = label(1, picture1);
+    QLabel* folderLabel = label(2, picture2);
+    QLabel* changeLabel = label(3, picture2);
+
+    LV_ = new QTreeWidget(frame);
+    LV_->setObjectName(QStringLiteral("LV"));
+    LV_->setRootIsDecorated(false);
+    LV_->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV_->setHeaderLabels({QStringLiteral("Original Filename"), QStringLiteral("Backup Date/Time"),
+                          QStringLiteral("Dimensions (kByte)")});
+    LV_->header()->setSectionsMovable(false);
+    const int widths[] = {1740, 2040, 1620};
+    for (int i = 0; i < 3; ++i) {
+        LV_->setColumnWidth(i, widths[i] / 15);
+        LV_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    LV_->setMinimumWidth((1740 + 2040 + 1620) / 15 + 8);
+
+    txtBackupFolder_ = new QLineEdit(picture2);
+    txtBackupFolder_->setObjectName(QStringLiteral("txtBackupFolder"));
+    txtBackupFolder_->setReadOnly(true);
+    auto* cmdChangeDir = new QPushButton(QStringLiteral("..."), picture2);
+    cmdChangeDir->setObjectName(QStringLiteral("cmdChangeDir_0"));
+    cmdRestore_ = new QPushButton(this);
+    cmdRestore_->setObjectName(QStringLiteral("cmdRestore"));
+    cmdRestore_->setDefault(true);
+    cmdDelete_ = new QPushButton(this);
+    cmdDelete_->setObjectName(QStringLiteral("cmdDelete"));
+    auto* cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* top = new QVBoxLayout(picture1);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(listHeading);
+    top->addWidget(lblSelect_);
+    auto* folderRow = new QGridLayout(picture2);
+    folderRow->setContentsMargins(0, 0, 0, 0);
+    folderRow->addWidget(folderLabel, 0, 0);
+    folderRow->addWidget(txtBackupFolder_, 0, 1);
+    folderRow->addWidget(cmdChangeDir, 0, 2);
+    folderRow->addWidget(changeLabel, 1, 2);
+    auto* inFrame = new QVBoxLayout(frame);
+    inFrame->addWidget(picture1);
+    inFrame->addWidget(LV_);
+    inFrame->addWidget(picture2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdDelete_);
+    buttons->addStretch();
+    buttons->addWidget(cmdRestore_);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+
+    connect(cmdChangeDir, &QPushButton::clicked, this, [this] { cmdChangeDir_Click(0); });
+    connect(cmdRestore_, &QPushButton::clicked, this, [this] { cmdRestore_Click(); });
+    connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+    Form_Load();
+}
+
+void frmRestore::Form_Load()
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+    QString folder = RegReadString(kBackupPath);
+    if (folder.isEmpty()) {
+        folder = ProposedBackupFolder();
+        if (folder.isEmpty()) {
+            folder =
+                BrowseForFolder(GetSpecialFolder(SpecialFolderPersonal), this, GetMessageText(132));
+            if (folder.isEmpty()) {
+                DialogState().DialogResult = QString();
+                DialogState().ProgrammaticChange = true;
+                closedAtLoad_ = true;
+                return;
+            }
+        }
+        RegWriteString(kBackupPath, folder);
+    }
+    ShowFolder(folder);
+    FillBackupList();
+}
+
+void frmRestore::ShowFolder(const QString& folder)
+{
+    backupFolder_ = folder;
+    txtBackupFolder_->setText(folder);
+    txtBackupFolder_->setToolTip(folder);
+}
+
+void frmRestore::FillBackupList()
+{
+    LV_->clear();
+    const QDir dir(txtBackupFolder_->text());
+    const QFileInfoList files =
+        txtBackupFolder_->text().isEmpty()
+            ? QFileInfoList()
+            : dir.entryInfoList({QStringLiteral("*.kvz")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const BackupListEntry entry = ReadBackupFileName(file.fileName());
+        auto* item =
+            new QTreeWidgetItem(LV_, {entry.OriginalName, FormatStamp(entry.Stamp), QString()});
+        item->setData(0, kTagRole, dir.filePath(file.fileName()));
+    }
+    const bool any = LV_->topLevelItemCount() > 0;
+    if (any) {
+        LV_->setCurrentItem(LV_->topLevelItem(0));
+        LV_->scrollToItem(LV_->topLevelItem(0));
+    }
+    cmdRestore_->setEnabled(any);
+    cmdDelete_->setVisible(any);
+    lblSelect_->setVisible(any);
+}
+
+void frmRestore::cmdChangeDir_Click(int)
+{
+    const QString folder = BrowseForFolder(txtBackupFolder_->text(), this, GetMessageText(144));
+    if (folder.isEmpty())
+        return;
+    ShowFolder(folder);
+    FillBackupList();
+}
+
+void frmRestore::cmdDelete_Click()
+{
+    QTreeWidgetItem* item = LV_->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    if (Shell().ShowMessage(GetMessageText(145), MessageButtons::YesNo, MessageIcon::None) !=
+        MessageAnswer::Yes)
+        return;
+    QFile::remove(item->data(0, kTagRole).toString());
+    delete item;
+    const bool any = LV_->topLevelItemCount() > 0;
+    cmdRestore_->setEnabled(any);
+    cmdDelete_->setVisible(any);
+    lblSelect_->setVisible(any);
+}
+
+void frmRestore::cmdCancel_Click()
+{
+    DialogState().DialogResult = QString();
+    DialogState().ProgrammaticChange = true;
+    outcome_ = Outcome::Cancelled;
+    QDialog::reject();
+}
+
+void frmRestore::reject()
+{
+    cmdCancel_Click();
+}
+
+QString frmRestore::TargetFolder()
+{
+    const QString& path = Session().DbPath;
+    if (!path.isEmpty())
+        return QFileInfo(path).absolutePath();
+    DialogState().DialogResult = GetSpecialFolder(SpecialFolderPersonal);
+    frmBackup folderDialog(this);
+    ShowModalDialog(folderDialog);
+    return DialogState().DialogResult.toString();
+}
+
+QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databasePath)
+{
+    const BackupResult trailer = ReadBackupTrailer(backupPath);
+    if (!trailer.ok()) {
+        ShowCodecMessage(trailer);
+        return QString();
+    }
+    const QString folder = TargetFolder();
+    if (folder.isEmpty())
+        return QString();
+    databasePath = RestoredDatabasePath(folder, trailer.backup.storedPath);
+    if (databasePath.isEmpty()) {
+        ShowOkMessage(GetMessageText(131));
+        return QString();
+    }
+    const QString expanded = ExpandedBackupPath(databasePath);
+    const BackupResult result = ExpandFile(backupPath, expanded);
+    if (!result.ok()) {
+        ShowCodecMessage(result);
+        return QString();
+    }
+    const int check = CheckRestoredFile(expanded, held_.Hash());
+    if (check != 0) {
+        // Nothing may stay behind that a later look at the folder could take for the backup.
+        QFile::remove(expanded);
+        ShowOkMessage(GetMessageText(-check));
+        return QString();
+    }
+    return expanded;
+}
+
+void frmRestore::cmdRestore_Click()
+{
+    SetBusy(this, true);
+    struct NotBusy {
+        frmRestore* form;
+        ~NotBusy() { SetBusy(form, false); }
+    } notBusy{this};
+
+    QTreeWidgetItem* item = LV_->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowOkMessage(GetMessageText(161));
+        return;
+    }
+    QString databasePath;
+    const QString expanded = ExpandAndCheck(item->data(0, kTagRole).toString(), databasePath);
+    if (expanded.isEmpty())
+        return;
+
+    ShellServices& shell = Shell();
+    if (shell.ShowMessage(GetMessageText(138), MessageButtons::OkCancel,
+                          MessageIcon::Exclamation) != MessageAnswer::Ok &&
+        shell.ShowMessage(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None) ==
+            MessageAnswer::Yes) {
+        DialogState().ProgrammaticChange = true;
+        Finish(Outcome::Cancelled);
+        return;
+    }
+
+    CloseDatabase();
+    const int code = PlaceRestoredFile(expanded, databasePath);
+    DialogState().ProgrammaticChange = false;
+    if (code == 0) {
+        if (!held_.Held())
+            ShowOkMessage(GetMessageText(140));
+        Session().DbPath = databasePath;
+        Finish(Outcome::Restored);
+    } else {
+        QFile::remove(expanded);
+        ShowOkMessage(DaoErrorText(code));
+        Session().DbPath = previousPath_;
+        Finish(Outcome::Failed);
+    }
+}
+
+void frmRestore::Finish(Outcome outcome)
+{
+    outcome_ = outcome;
+    DialogState().DialogResult = QString();
+    done(outcome == Outcome::Cancelled ? QDialog::Rejected : QDialog::Accepted);
+}
+
+} // namespace kv

@@ -1,0 +1,76 @@
+#pragma once
+// The restore dialog: the backups (*.kvz) of a folder, and the restore of the one chosen. A
+// restore expands the backup beside the database it replaces under a temporary name, checks
+// that the result opens as a database (and, while a database is open, that the current
+// passphrase unlocks it), and only after the user's consent closes the open database and puts
+// the restored file in its place. The stored path inside a backup only names the file; its
+// folders are never used.
+#include "storage/DatabaseMaintenance.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace kv {
+
+class frmRestore : public QDialog {
+public:
+    enum class Outcome {
+        Cancelled, // nothing was closed or moved
+        Restored,  // DbPath names the restored file; the open database was closed
+        Failed,    // the open database was closed, the files on disk are as before the restore
+    };
+
+    explicit frmRestore(QWidget* parent = nullptr);
+
+    bool ClosedAtLoad() const { return closedAtLoad_; }
+    Outcome Result() const { return outcome_; }
+    // The passphrase of the database open when the dialog was made.
+    const HeldPassphrase& Held() const { return held_; }
+    // DbPath before the restore closed it.
+    const QString& PreviousPath() const { return previousPath_; }
+
+    void FillBackupList();
+    void cmdChangeDir_Click(int index);
+    void cmdDelete_Click();
+    void cmdCancel_Click();
+    void cmdRestore_Click();
+
+    void reject() override;
+
+private:
+    void Form_Load();
+    void ShowFolder(const QString& folder);
+    // The folder the restored file goes to: that of the database open or used last, else the
+    // one the user chooses. Empty when none.
+    QString TargetFolder();
+    // Expands and checks the backup; the path of the checked expanded file, or empty after the
+    // failure's message.
+    QString ExpandAndCheck(const QString& backupPath, QString& databasePath);
+    void Finish(Outcome outcome);
+
+    QTreeWidget* LV_ = nullptr;
+    QLineEdit* txtBackupFolder_ = nullptr;
+    QPushButton* cmdRestore_ = nullptr;
+    QPushButton* cmdDelete_ = nullptr;
+    QLabel* lblSelect_ = nullptr;
+    QString backupFolder_;
+    HeldPassphrase held_;
+    QString previousPath_;
+    Outcome outcome_ = Outcome::Cancelled;
+    bool closedAtLoad_ = false;
+};
+
+// How the restore list shows a backup's file name: the original database name and the time of
+// the backup, both read from the part of the name before its first "." (title, then twelve
+// digits yymmddHHnnss). A name without a valid stamp gives the whole part as title and no time.
+struct BackupListEntry {
+    QString OriginalName; // title + ".kvn"
+    QDateTime Stamp;      // invalid when the name carries no stamp
+};
+BackupListEntry ReadBackupFileName(const QString& fileName);
+
+} // namespace kv

@@ -1,0 +1,258 @@
+#include "storage/DatabaseMaintenance.h"
+
+#include "platform/Dao.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseInfo.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/DatabaseUpgrade.h"
+#include "storage/Hashes.h"
+#include "storage/KeyRecords.h"
+#include "storage/PayloadCodec.h"
+#include "storage/ProgramVersion.h"
+#include "storage/SealedString.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "storage/Wipe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QVariant>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace kv {
+namespace {
+
+constexpr int kDialogCancelledCode = -98;
+constexpr int kUserFieldCount = 9;
+
+int AbandonReopen(int code)
+{
+    if (!Session().DatabaseOpen)
+        WipeOpeningSecrets();
+    return code;
+}
+
+// A name beside path that no file has yet.
+QString FreeName(const QString& path)
+{
+    QString name = path;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+QString WithExtension(const QString& databasePath, const QString& extension)
+{
+    const QFileInfo info(databasePath);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return info.dir().filePath(name + extension);
+}
+
+void WipeSlots(std::vector<QVariant>& slotValues)
+{
+    for (QVariant& slot : slotValues) {
+        QString text = slot.toString();
+        slot = QVariant();
+        WipeString(text);
+    }
+}
+
+// The sealed database key of the user row that the passphrase opens; empty when none does.
+// Rows written before the record id was put in front of the payload are read both ways.
+ByteString SealedKeyOpenedBy(Database& db, std::string_view hash)
+{
+    const SecretBytes verifier(HashString160(hash));
+    Recordset rows =
+        db.OpenRecordset(QStringLiteral("SELECT fEtx FROM tt WHERE fSec=2"), dbOpenSnapshot);
+    std::vector<QVariant> fields;
+    for (; !rows.Eof(); rows.MoveNext()) {
+        SecretBytes payload(DecryptStringAes(rows.Value("fEtx").AsBytes(), hash));
+        if (payload.empty())
+            continue;
+        for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
+            if (payload.size() <= skip)
+                continue;
+            fields.assign(kUserFieldCount, QVariant(QString()));
+            const int count =
+                UnpackRecord(fields, std::string_view(payload.View()).substr(skip), false);
+            if (count > 2 && TextToBytes(fields[1].toString()) == verifier.Bytes()) {
+                ByteString sealed = TextToBytes(fields[2].toString());
+                WipeSlots(fields);
+                return sealed;
+            }
+            WipeSlots(fields);
+        }
+    }
+    return {};
+}
+
+// Whether the database key opens the key material, from the key record or from its backup.
+bool KeyMaterialOpens(Database& db, std::string_view databaseKey)
+{
+    Recordset keys = db.OpenRecordset(
+        QStringLiteral("SELECT fSub, fEtx FROM tt WHERE fSec=1 And (fSub=1 Or fSub=2)"),
+        dbOpenSnapshot);
+    const SecretBytes keyDigest(HashString256(databaseKey));
+    for (; !keys.Eof(); keys.MoveNext()) {
+        const ByteString sealed = keys.Value("fEtx").AsBytes();
+        SecretBytes material;
+        if (keys.Value("fSub").AsInteger() == 1) {
+            material.Assign(DecryptStringAes(sealed, databaseKey));
+        } else {
+            const ByteString inner = DecryptStringAes(sealed, keyDigest.View());
+            material.Assign(DecryptStringAes(inner, databaseKey));
+        }
+        if (!material.empty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+HeldPassphrase::HeldPassphrase()
+{
+    const StorageSession& s = Session();
+    if (s.DatabaseOpen && !s.PassphraseHash256.empty())
+        hash_.Assign(ByteString(s.PassphraseHash256.Bytes()));
+}
+
+int ReopenDatabase(const HeldPassphrase& held)
+{
+    StorageSession& s = Session();
+    if (!held.Held())
+        return kDialogCancelledCode;
+    s.PassphraseHash256.Assign(ByteString(held.Hash()));
+    int code = OpenAndUnlock();
+    if (code == 0)
+        code = LoadDatabaseInfo();
+    if (code != 0)
+        return AbandonReopen(code);
+    const DatabaseInfoValues& info = s.DatabaseInfo;
+    if (info.VersionMajor != kProgramVersionMajor || info.VersionMinor != kProgramVersionMinor ||
+        info.VersionRevision != kProgramVersionRevision) {
+        SafetyCopy safetyCopy;
+        safetyCopy.Take(s.DbPath);
+        code = UpdateDatabaseVersion(safetyCopy);
+        if (code == ProgramEndingCode)
+            return AbandonReopen(code);
+        if (code != 0) {
+            ShowOkMessage(QStringLiteral("Database Conversion Error"));
+            return AbandonReopen(UpgradeFailedCode);
+        }
+    }
+    s.PassphraseHash160.Wipe();
+    code = AfterDatabaseOpen();
+    if (code != 0)
+        return AbandonReopen(code);
+    PurgeDuplicateRows();
+    return 0;
+}
+
+int CompactDatabaseFile(const QString& path)
+{
+    try {
+        DBEngine::CompactDatabase(path);
+        return 0;
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+}
+
+int RepairAndCompactDatabaseFile(const QString& path)
+{
+    try {
+        DBEngine::RepairDatabase(path);
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+    return CompactDatabaseFile(path);
+}
+
+QString RestoredDatabasePath(const QString& folder, const QString& storedPath)
+{
+    // Both separators count: the path may come from another system.
+    QString name = storedPath;
+    const qsizetype cut =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    name = name.mid(cut + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QChar(0)) || folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(name + QStringLiteral(".kvn"));
+}
+
+QString ExpandedBackupPath(const QString& databasePath)
+{
+    return WithExtension(databasePath, QStringLiteral(".kvr"));
+}
+
+QString ReplacedDatabasePath(const QString& databasePath)
+{
+    return WithExtension(databasePath, QStringLiteral(".kvb"));
+}
+
+int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHash)
+{
+    try {
+        Database db = DBEngine::OpenDatabase(expandedPath, true);
+        if (!db.TableNames().contains(QStringLiteral("tt"), Qt::CaseInsensitive))
+            return RestoreNotADatabaseCode;
+        // The table's rows must read; a file of another program with a table of that name
+        // fails here.
+        db.OpenRecordset(QStringLiteral("SELECT fPK, fSec, fSub, fEtx FROM tt WHERE fSec=1"),
+                         dbOpenSnapshot);
+        if (passphraseHash.empty())
+            return 0;
+        SecretBytes sealedKey(SealedKeyOpenedBy(db, passphraseHash));
+        if (sealedKey.empty())
+            return RestoreWrongPassphraseCode;
+        const SecretBytes databaseKey(DecryptStringAes(sealedKey.View(), passphraseHash));
+        if (databaseKey.empty() || !KeyMaterialOpens(db, databaseKey.View()))
+            return RestoreWrongPassphraseCode;
+        return 0;
+    } catch (const DaoError&) {
+        return RestoreNotADatabaseCode;
+    }
+}
+
+int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
+{
+    const QString replaced = ReplacedDatabasePath(databasePath);
+    // The current file gets a second name first; the move below replaces only the name
+    // databasePath, so the second name keeps the old contents.
+    QString previous;
+    if (QFileInfo::exists(databasePath)) {
+        previous = FreeName(replaced + QStringLiteral(".new"));
+        const QByteArray from = QFile::encodeName(databasePath);
+        const QByteArray to = QFile::encodeName(previous);
+        if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(databasePath, previous)) {
+            QFile::remove(previous);
+            return DaoErr::DiskError;
+        }
+    }
+    try {
+        DBEngine::ReplaceDatabaseFile(expandedPath, databasePath);
+    } catch (const DaoError& e) {
+        if (!previous.isEmpty())
+            QFile::remove(previous);
+        return e.number();
+    }
+    // Only now may the replaced file of an earlier restore go. Should the rename fail, the old
+    // file stays under its second name.
+    if (!previous.isEmpty())
+        std::rename(QFile::encodeName(previous).constData(),
+                    QFile::encodeName(replaced).constData());
+    return 0;
+}
+
+} // namespace kv

@@ -1,0 +1,72 @@
+#pragma once
+// The widget-free steps of backup, restore, repair and compaction: closing the open database
+// and opening it again without asking for the passphrase, compacting and repairing the file in
+// place, checking an expanded backup before it may replace anything, and putting it in place.
+//
+// Results: 0 on success; a positive number is an engine error's; a negative one a message
+// number (-131 not a database, -85 the current passphrase does not open it).
+#include "storage/Secrets.h"
+
+#include <QString>
+#include <string_view>
+
+namespace kv {
+
+inline constexpr int RestoreNotADatabaseCode = -131;
+inline constexpr int RestoreWrongPassphraseCode = -85;
+
+// The passphrase hash of the open database, taken before a close so that the file (or the
+// file restored in its place) can be unlocked again without a new login. Holds nothing when no
+// database is open. Wiped when it goes.
+class HeldPassphrase {
+public:
+    HeldPassphrase();
+    HeldPassphrase(const HeldPassphrase&) = delete;
+    HeldPassphrase& operator=(const HeldPassphrase&) = delete;
+
+    bool Held() const { return !hash_.empty(); }
+    std::string_view Hash() const { return hash_.View(); }
+
+private:
+    SecretBytes hash_;
+};
+
+// Unlocks the file at DbPath with the held passphrase and sets the ordinary open state (the
+// login, the key material, the information record, a version upgrade where one is due,
+// CurrentDatabase, DatabaseOpen, the user's settings and the database controls), as an opening
+// with the passphrase dialog would. Any failure leaves no database open and the opening's
+// secrets wiped. 0; ProgramEndingCode; the failing step's code; -98 when nothing is held.
+int ReopenDatabase(const HeldPassphrase& held);
+
+// Compacts the closed file in place: the compacted copy is written beside it and renamed over
+// it in one step, so a failure leaves the file as it was. 0 or the engine error's number.
+int CompactDatabaseFile(const QString& path);
+
+// Repairs the closed file (only when the check finds damage: the damaged original is kept
+// beside it as "<path>.damaged") and then compacts it in place. 0 or the engine error's number.
+int RepairAndCompactDatabaseFile(const QString& path);
+
+// The database path a backup restores to inside folder: the file name part of the stored
+// path, with its last extension replaced by ".kvn". The empty text when the stored path gives
+// no usable name. Nothing of the stored path's folders is kept.
+QString RestoredDatabasePath(const QString& folder, const QString& storedPath);
+
+// The name an expanded backup waits under before it is checked: the database path with ".kvr"
+// in place of ".kvn".
+QString ExpandedBackupPath(const QString& databasePath);
+// The name of the file a restore replaced: ".kvb" in place of ".kvn".
+QString ReplacedDatabasePath(const QString& databasePath);
+
+// Checks an expanded backup before it may take a database's place: it must open as a database
+// with table tt and every page readable, and, when passphraseHash is not empty, a user row must
+// open under that passphrase and lead to the key material. Reads only.
+// 0; RestoreNotADatabaseCode; RestoreWrongPassphraseCode.
+int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHash);
+
+// Puts the checked, closed file expandedPath in the place of databasePath. The file there
+// before (if any) becomes "<name>.kvb"; an older ".kvb" is replaced only once the restored file
+// is in place, and when any step fails everything is put back as it was. 0 or the engine
+// error's number.
+int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath);
+
+} // namespace kv
