@@ -68,13 +68,10 @@ std::optional<BudgetNameList> DecodeBudgetNames(std::int32_t userId, std::string
 
 int LoadBudgetNames(Database& db, const BudgetUser& user, BudgetNameList& budgets)
 {
-    auto row = ReadListRow(db, SectionListsCode, user.Id);
-    if (!row) {
-        CreateDefaultBudgetNames(db.Name(), user.Id);
-        row = ReadListRow(db, SectionListsCode, user.Id);
-        if (!row)
-            return BudgetNamesRowMissing;
-    }
+    auto row = ReadOrCreateListRow(db, SectionListsCode, user.Id,
+                                   [&] { return CreateDefaultBudgetNames(db.Name(), user.Id); });
+    if (!row)
+        return BudgetNamesRowMissing;
     const auto decoded = DecodeBudgetNames(user.Id, *row);
     WipeString(*row);
     if (!decoded)

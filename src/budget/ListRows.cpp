@@ -77,6 +77,16 @@ std::optional<ByteString> ReadListRow(Database& db, std::uint8_t section, std::i
     return FieldCodec(key, FieldMode::DecryptBound, rs.Value(1).AsBytes());
 }
 
+std::optional<ByteString> ReadOrCreateListRow(Database& db, std::uint8_t section,
+                                              std::int32_t userId,
+                                              const std::function<int()>& createDefault)
+{
+    if (auto row = ReadListRow(db, section, userId))
+        return row;
+    createDefault();
+    return ReadListRow(db, section, userId);
+}
+
 int WriteListRow(Database& db, std::uint8_t section, std::int32_t userId, const ByteString& text)
 {
     Recordset rs =

@@ -6,6 +6,7 @@
 #include "platform/Dao.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::optional<std::vector<std::string_view>> SplitListRow(std::int32_t userId,
 
 // The decrypted text of the user's first row of that kind; nothing when the user has none.
 std::optional<ByteString> ReadListRow(Database& db, std::uint8_t section, std::int32_t userId);
+// The user's row of that kind as ReadListRow gives it; when the user has none yet, the row that
+// createDefault writes first. Nothing when even that cannot be read.
+std::optional<ByteString> ReadOrCreateListRow(Database& db, std::uint8_t section,
+                                              std::int32_t userId,
+                                              const std::function<int()>& createDefault);
 // Writes the text into the user's first row of that kind (adding one when there is none), with
 // fresh noise in fT1-fT3 and fR2-fR4. 0, or -34 with nothing written when nothing can be
 // encrypted.

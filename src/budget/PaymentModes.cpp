@@ -155,13 +155,10 @@ std::optional<PaymentModeList> DecodePaymentModes(std::int32_t userId, std::stri
 
 int GetPaymentModes(Database& db, const BudgetUser& user, PaymentModeList& modes)
 {
-    auto row = ReadListRow(db, PaymentModeListsCode, user.Id);
-    if (!row) {
-        CreateDefaultPaymentModes(db.Name(), user.Id);
-        row = ReadListRow(db, PaymentModeListsCode, user.Id);
-        if (!row)
-            return PaymentModesRowMissing;
-    }
+    auto row = ReadOrCreateListRow(db, PaymentModeListsCode, user.Id,
+                                   [&] { return CreateDefaultPaymentModes(db.Name(), user.Id); });
+    if (!row)
+        return PaymentModesRowMissing;
     const auto decoded = DecodePaymentModes(user.Id, *row);
     WipeString(*row);
     if (!decoded)
