@@ -1,3 +1,4 @@
+#include "budget/BudgetListEditors.h"
 #include "budget/BudgetModule.h"
 #include "budget/frmBudget.h"
 #include "shell/Start.h"
@@ -5,6 +6,7 @@
 int main(int argc, char** argv)
 {
     kv::InitBudgetModule();
+    kv::InstallBudgetListEditors();
     kv::InstallBudgetWindow();
     return kv::Main(argc, argv);
 }
