@@ -5,8 +5,10 @@
 #include "budget/BudgetPeriods.h"
 #include "budget/MonthList.h"
 #include "budget/MonthListModel.h"
+#include "budget/PaymentCombo.h"
 #include "budget/PaymentModes.h"
 #include "budget/PeriodBalance.h"
+#include "budget/frmEditBudgetNames.h"
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "shell/CategoryCombo.h"
@@ -26,11 +28,6 @@
 #include "storage/Users.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
-
-#if __has_include("budget/frmEditBudgetNames.h")
-#include "budget/frmEditBudgetNames.h"
-#define KV_HAVE_BUDGET_NAMES_EDITOR 1
-#endif
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -682,12 +679,10 @@ void frmBudget::EditBudget()
 {
     if (!VerifyPassphrase(false))
         return;
-#ifdef KV_HAVE_BUDGET_NAMES_EDITOR
     {
         frmEditBudgetNames editor(this);
         ShowModalDialog(editor);
     }
-#endif
     Guarded([this] { LoadBudgetCombo(currentBudget_); });
 }
 
@@ -800,14 +795,10 @@ PaymentEntries frmBudget::PaymentFilterEntries(bool withAll) const
 
 void frmBudget::FillPaymentFilter()
 {
-    PaymentModeList modes;
-    Guarded([&] { GetPaymentModes(Session().CurrentDatabase, CurrentBudgetUser(), modes); });
     const ProgrammaticChangeGuard quiet;
     const int remembered =
         ctlPayment_->currentIndex() >= 0 ? ctlPayment_->currentData().toInt() : AllPaymentModesId;
-    ctlPayment_->clear();
-    for (const auto& [text, id] : PaymentComboEntries(modes, true))
-        ctlPayment_->addItem(text, id);
+    Guarded([this] { FillPaymentCombo(*ctlPayment_, true); });
     ctlPayment_->setCurrentIndex(
         remembered > AllPaymentModesId ? ListIndexFromItemData(ctlPayment_, remembered) : 0);
 }
@@ -834,7 +825,8 @@ void frmBudget::QueryTransactions()
                                       cboCategories_->itemText(i));
 
     const std::optional<std::vector<int>> known = ReadBudgetCategoryIds(currentBudget_);
-    MonthList list = kv::QueryTransactions(Session().CurrentDatabase, query, known ? &*known : nullptr);
+    MonthList list =
+        kv::QueryTransactions(Session().CurrentDatabase, query, known ? &*known : nullptr);
     const bool anyRow = list.QueryRowCount > 0;
     cmdEdit_->setVisible(anyRow);
     cmdDelete_->setVisible(anyRow);

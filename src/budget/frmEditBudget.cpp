@@ -1,6 +1,7 @@
 #include "budget/frmEditBudget.h"
 
 #include "budget/AmountText.h"
+#include "budget/frmEditBudgetPaymode.h"
 #include "platform/DateTime.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
@@ -15,11 +16,6 @@
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
-
-#if __has_include("budget/frmEditBudgetPaymode.h")
-#include "budget/frmEditBudgetPaymode.h"
-#define KV_HAVE_PAYMODE_EDITOR 1
-#endif
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -443,7 +439,6 @@ void frmEditBudget::cmdEditCat_Click()
 
 void frmEditBudget::cmdEditPayment_Click()
 {
-#ifdef KV_HAVE_PAYMODE_EDITOR
     DialogState().NewCategoryId = 0;
     {
         ProtectedEntry::NestedEditorScope nested(guard_);
@@ -457,7 +452,6 @@ void frmEditBudget::cmdEditPayment_Click()
     if (links_.PaymentModesEdited)
         links_.PaymentModes = links_.PaymentModesEdited();
     FillPayments(links_.PaymentModes, DialogState().NewCategoryId);
-#endif
 }
 
 } // namespace kv
