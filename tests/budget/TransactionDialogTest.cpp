@@ -2,6 +2,7 @@
 // dialog, driven by control names on a real keyed database.
 #include "BudgetWindowFixture.h"
 #include "budget/AmountText.h"
+#include "shell/UiHooks.h"
 #include "texts/MessageTable.h"
 
 #include <QGroupBox>
@@ -313,4 +314,50 @@ TEST(AmountText, ReadsLocaleAmountsExactly)
             EXPECT_FALSE(amount) << c.text;
     }
     QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(TransactionDialog, NestedEditorsSelectWhatTheyCreated)
+{
+    std::deque<QString> names = {QStringLiteral("Travel"), QStringLiteral("Card A"),
+                                 QStringLiteral("Card B")};
+    UiHooks().InputBox = [&](const QString&, const QString&, const QString&) {
+        std::optional<QString> answer;
+        if (!names.empty()) {
+            answer = names.front();
+            names.pop_front();
+        }
+        return answer;
+    };
+    const auto createAndAccept = [](int times) {
+        return [times](QDialog& editor) {
+            for (int i = 0; i < times; ++i)
+                Click(editor, "cmdNew");
+            Click(editor, "cmdOK");
+        };
+    };
+    frmBudget& w = Open();
+    QString category, payment;
+    scripts.push_back([&](QDialog& dialog) {
+        scripts.push_back(createAndAccept(1)); // the category editor
+        Click(dialog, "cmdEditCat");
+        scripts.push_back(createAndAccept(2)); // the payment-mode editor
+        Click(dialog, "cmdEditPayment");
+        category = Child<QComboBox>(dialog, "cboCategory")->currentText().trimmed();
+        payment = Child<QComboBox>(dialog, "ctlPayment")->currentText();
+        SetText(dialog, "ctlAmount", QStringLiteral("12"));
+        SetText(dialog, "ctlSubject", QStringLiteral("Train"));
+        Click(dialog, "cmdOK");
+    });
+    w.addTransaction(2);
+    EXPECT_EQ(category, QStringLiteral("Travel"));
+    EXPECT_EQ(payment, QStringLiteral("Card B"));
+    ASSERT_EQ(Model().rowCount(), 1);
+    EXPECT_EQ(Column(8), QStringList{QStringLiteral("Travel")});
+    EXPECT_EQ(Column(4), QStringList{QStringLiteral("Card B")});
+    // The window's filters know the new entries too.
+    EXPECT_NE(Child<QComboBox>(w, "cboCategories")->findText(QStringLiteral("Travel"),
+                                                             Qt::MatchContains),
+              -1);
+    EXPECT_NE(Child<QComboBox>(w, "ctlPayment")->findText(QStringLiteral("Card B")), -1);
+    UiHooks() = DefaultUiHooks();
 }
