@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <numeric>
 
 namespace kv {
@@ -831,6 +833,7 @@ void frmBudget::QueryTransactions()
     cmdEdit_->setVisible(anyRow);
     cmdDelete_->setVisible(anyRow);
     model_->SetRows(std::move(list.Rows), std::move(names));
+    FitTransactionColumns();
     if (sorted_)
         model_->sort(lastSortKey_, sortOrder_);
     ShowMonthTotals();
@@ -847,15 +850,50 @@ void frmBudget::ShowMonthTotals()
 void frmBudget::PlaceMonthTotals()
 {
     QHeaderView* header = LV1_->header();
-    const int x0 = LV1_->x() + LV1_->viewport()->x();
+    const int x0 = LV1_->x() - totalsRow_->x() + LV1_->viewport()->x();
+    const QFontMetrics metrics(lblSollHaben_[0]->font());
     for (int i = 0; i < 2; ++i) {
         const int column = MonthColumn::Credit + i;
         QLabel* total = lblSollHaben_[static_cast<std::size_t>(i)];
-        const int width = std::max(header->sectionSize(column), Px(960, this));
+        const int width = std::max({header->sectionSize(column), Px(960, this),
+                                    metrics.horizontalAdvance(total->text()) + 8});
         total->setGeometry(x0 + header->sectionViewportPosition(column) +
                                header->sectionSize(column) - width,
                            1, width, totalsRow_->height() - 2);
     }
+}
+
+void frmBudget::FitTransactionColumns()
+{
+    // The designed widths are the least a column gets; wider headers and amounts widen it, so
+    // that no amount is shown cut off.
+    const QFontMetrics cells(LV1_->font());
+    const QFontMetrics captions(LV1_->header()->font());
+    constexpr int padding = 14;
+    std::array<Currency, 2> largest{};
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const BudgetTransaction& t = model_->Row(row);
+        Currency& slot = largest[IsDebitKind(t.DCWB) ? 1 : 0];
+        if (std::llabs(t.Amount.scaled) > std::llabs(slot.scaled))
+            slot = t.Amount;
+    }
+    int sum = 0;
+    for (int column = 0; column < MonthColumn::Count; ++column) {
+        if (LV1_->isColumnHidden(column))
+            continue;
+        int width = Px(kTransactionWidths[static_cast<std::size_t>(column)], this);
+        width = std::max(width, captions.horizontalAdvance(
+                                    model_->headerData(column, Qt::Horizontal).toString()) +
+                                    padding);
+        if (column == MonthColumn::Credit || column == MonthColumn::Debit)
+            width = std::max(width, cells.horizontalAdvance(FormatGroupedAmount(
+                                        largest[static_cast<std::size_t>(column - 2)])) +
+                                        padding);
+        if (width > LV1_->columnWidth(column))
+            LV1_->setColumnWidth(column, width);
+        sum += LV1_->columnWidth(column);
+    }
+    LV1_->setMaximumWidth(std::max(Px(transactionListWidth_, this), sum + Px(420, this)));
 }
 
 void frmBudget::SetupTransactionColumns()
@@ -1197,6 +1235,31 @@ void frmBudget::ShowBalance()
         BalanceResultTexts(balance.GrandTotals, withPrivateResult);
     for (int j = 0; j < 9; ++j)
         result_[static_cast<std::size_t>(j)]->setText(results[static_cast<std::size_t>(j)]);
+    FitBalanceColumns();
+}
+
+void frmBudget::FitBalanceColumns()
+{
+    const QFontMetrics cells(LV2_->font());
+    const QFontMetrics totals(result_[0]->font());
+    constexpr int padding = 14;
+    int sum = 0;
+    for (int column = 0; column < 10; ++column) {
+        if (LV2_->isColumnHidden(column))
+            continue;
+        int width = LV2_->columnWidth(column);
+        for (int row = 0; row < LV2_->topLevelItemCount(); ++row)
+            width = std::max(width, cells.horizontalAdvance(LV2_->topLevelItem(row)->text(column)) +
+                                        padding);
+        if (column > 0)
+            width = std::max(width, totals.horizontalAdvance(
+                                        result_[static_cast<std::size_t>(column - 1)]->text()) +
+                                        padding);
+        LV2_->setColumnWidth(column, width);
+        sum += width;
+    }
+    LV2_->setMaximumWidth(std::max(Px(balanceListWidth_, this), sum + Px(315, this)));
+    ColumnsResize2();
 }
 
 void frmBudget::RefreshLV2()

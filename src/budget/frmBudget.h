@@ -89,6 +89,8 @@ private:
     PaymentEntries PaymentFilterEntries(bool withAll) const;
     void FillPaymentFilter();
     void SetupTransactionColumns();
+    void FitTransactionColumns();
+    void FitBalanceColumns();
     void SetupBalanceColumns();
     void ShowBalance();
     void cPeriod_Click(int index);

@@ -175,7 +175,7 @@ void frmEditBudget::BuildControls()
     buttons->addWidget(cmdOK_);
     buttons->addWidget(cmdEsc_);
     auto* top = new QHBoxLayout;
-    top->addWidget(cdFrame_, 0, Qt::AlignTop);
+    top->addWidget(cdFrame_, 0, Qt::AlignTop | Qt::AlignLeft);
     top->addWidget(EditBudgetFrame_, 1);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top, 1);
