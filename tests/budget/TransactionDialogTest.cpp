@@ -355,9 +355,53 @@ TEST_F(TransactionDialog, NestedEditorsSelectWhatTheyCreated)
     EXPECT_EQ(Column(8), QStringList{QStringLiteral("Travel")});
     EXPECT_EQ(Column(4), QStringList{QStringLiteral("Card B")});
     // The window's filters know the new entries too.
-    EXPECT_NE(Child<QComboBox>(w, "cboCategories")->findText(QStringLiteral("Travel"),
-                                                             Qt::MatchContains),
-              -1);
+    EXPECT_NE(
+        Child<QComboBox>(w, "cboCategories")->findText(QStringLiteral("Travel"), Qt::MatchContains),
+        -1);
     EXPECT_NE(Child<QComboBox>(w, "ctlPayment")->findText(QStringLiteral("Card B")), -1);
     UiHooks() = DefaultUiHooks();
+}
+
+TEST_F(TransactionDialog, MonthTotalsAreSumsOfTheExactAmounts)
+{
+    // Each amount shows as 0.00; their sum is 0.012.
+    for (int day = 1; day <= 3; ++day)
+        Add(0, QDate(2024, 5, day), "0.004", 0, QStringLiteral("fraction"));
+    Add(0, QDate(2024, 5, 4), "0.0049", 1, QStringLiteral("fraction"));
+    Add(0, QDate(2024, 5, 5), "0.0049", 1, QStringLiteral("fraction"));
+    Open();
+    EXPECT_EQ(Column(2).first(), QStringLiteral("0.00"));
+    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 0.01"));
+    EXPECT_EQ(Text("lblSollHaben_1"), QStringLiteral(" 0.01"));
+}
+
+TEST_F(TransactionDialog, TheAmountBoxKeepsOnlyANumberAfterEveryKey)
+{
+    struct Case {
+        QLocale locale;
+        const char* typed;
+        const char* kept;
+        bool pasted = false; // put in whole, then one key released in the box
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12a,5", "125"},
+        {QLocale(QLocale::German, QLocale::Germany), "12a,5", "12,5", true},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12a,5", "125", true},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1e3", "13"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "-3", "-3", true},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        frmEditBudget dialog;
+        auto* amount = Child<QLineEdit>(dialog, "ctlAmount");
+        amount->clear();
+        if (c.pasted) {
+            amount->setText(QLatin1String(c.typed));
+            QTest::keyClick(amount, Qt::Key_Home);
+        } else {
+            QTest::keyClicks(amount, QLatin1String(c.typed));
+        }
+        EXPECT_EQ(amount->text(), QLatin1String(c.kept)) << c.typed;
+        EXPECT_EQ(amount->cursorPosition(), amount->text().size()) << c.typed;
+    }
 }
