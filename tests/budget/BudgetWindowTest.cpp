@@ -4,13 +4,16 @@
 #include "budget/BudgetModule.h"
 #include "budget/BudgetPeriods.h"
 #include "budget/PeriodBalance.h"
+#include "shell/frmMDI.h"
 #include "storage/Categories.h"
 #include "storage/Pin.h"
 #include "texts/MessageTable.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMenu>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -337,4 +340,39 @@ TEST(BudgetPeriods, WeekStepsMoveTheYearLabelAcrossTheTurnOfTheYear)
     EXPECT_EQ(year.From, QDate(2025, 2, 28));
     EXPECT_EQ(year.YearLabel, QStringLiteral("2025"));
     QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(BudgetWindow, TheMainWindowShowsTheSectionAndRunsItsMenuOperations)
+{
+    InstallBudgetWindow();
+    {
+        frmMDI main(QStringLiteral("17"), folder.file(QStringLiteral("instance.lock")));
+        ASSERT_TRUE(main.MDIForm_Load());
+        main.optSection_ButtonClick(BudgetSectionCode);
+        frmBudget* budget = CurrentBudgetWindow();
+        ASSERT_NE(budget, nullptr);
+        EXPECT_EQ(main.CurrentSectionWindow(), budget);
+        EXPECT_TRUE(main.findChild<QMenu*>(QStringLiteral("mnuBudget"))->menuAction()->isVisible());
+
+        scripts.push_back([](QDialog& dialog) {
+            SetText(dialog, "ctlAmount", QStringLiteral("42"));
+            SetText(dialog, "ctlSubject", QStringLiteral("From the menu"));
+            Click(dialog, "cmdOK");
+        });
+        main.findChild<QAction*>(QStringLiteral("mnuBudgetAdd_2"))->trigger();
+        ASSERT_EQ(budget->MonthModel()->rowCount(), 1);
+        EXPECT_TRUE(IsDebitKind(budget->MonthModel()->Row(0).DCWB));
+
+        // The private-records switch reaches the window.
+        Session().ShowPrivate = false;
+        main.HideShow();
+        EXPECT_FALSE(Child<QWidget>(*budget, "showBWframe")->isVisibleTo(budget));
+
+        // Leaving the section closes the window and gives the Lock button back to the switch.
+        main.optSection_ButtonClick(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(CurrentBudgetWindow(), nullptr);
+        EXPECT_FALSE(main.findChild<QAction*>(QStringLiteral("Lock"))->isEnabled());
+    }
+    EXPECT_EQ(BudgetRows(), 1);
 }
