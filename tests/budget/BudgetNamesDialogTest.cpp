@@ -348,3 +348,15 @@ TEST_F(BudgetNamesDialog, ARowThatCannotBeReadIsNeverOverwritten)
     EXPECT_TRUE(DialogState().DialogCancelled);
     EXPECT_EQ(StoredCipher(SectionListsCode), unusable);
 }
+
+TEST_F(BudgetNamesDialog, ADefaultRowThatCannotBeWrittenEndsInAMessage)
+{
+    WipeMasterKeyMaterial(); // no row, and none can be encrypted
+    Open();
+    EXPECT_EQ(MessageTexts().size(), 1);
+    EXPECT_EQ(LV1()->topLevelItemCount(), 0);
+    EXPECT_FALSE(dialog->findChild<QAbstractButton*>(QStringLiteral("cmdNew"))->isEnabled());
+    Click("cmdOK");
+    EXPECT_TRUE(DialogState().DialogCancelled);
+    EXPECT_EQ(Count(QStringLiteral("fSec=9")), 0);
+}
