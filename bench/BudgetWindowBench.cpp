@@ -1,0 +1,173 @@
+// Speed of the budget window itself on a file of many transactions (100,000 in 3 budgets, 5,000
+// of them in the shown month, stored through the real save path), against the single-core floor
+// of reading the month's rows plus one field decrypt per row:
+//   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month;
+//   - a refill after a click on a filter box, a sort by a column click, and painting the list.
+// Sizes: --window-rows=N (100000), --window-month=N (5000).
+#include "budget/BudgetTransaction.h"
+#include "budget/MonthList.h"
+#include "budget/MonthListModel.h"
+#include "budget/TransactionCache.h"
+#include "budget/frmBudget.h"
+#include "storage/DatabaseFile.h"
+#include "storage/FieldCodec.h"
+#include "storage/RandomValues.h"
+#include "storage/Session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F> double Seconds(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long Option(int argc, char** argv, const char* name, long fallback)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return std::strtol(argv[i] + length + 1, nullptr, 10);
+    return fallback;
+}
+
+const QDate kShownMonth(2016, 6, 1);
+
+int RunBudgetWindowBench(int argc, char** argv)
+{
+    using namespace kv;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "kelvane-bench";
+    static char* appArgv[] = {appName, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QApplication>(appArgc, appArgv);
+
+    const long rows = Option(argc, argv, "--window-rows", 100000);
+    const long inMonth = std::min(rows, Option(argc, argv, "--window-month", 5000));
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("window.kvn"));
+    if (CreateDatabaseFile(path) != 0) {
+        std::printf("budgetwin: cannot create the file\n");
+        return 1;
+    }
+    StorageSession& session = Session();
+    session.DbPath = path;
+    session.CurrentDatabase = DBEngine::OpenDatabase(path);
+    session.DatabaseOpen = true;
+    session.CurrentUser.Id = 12345;
+    session.CurrentUser.Number = 1;
+    session.ShowPrivate = true;
+    LoadMasterKeyMaterial(RandomByteString(270));
+    Database& db = session.CurrentDatabase;
+
+    std::mt19937 random(20240614);
+    const double stored = Seconds([&] {
+        db.BeginTrans();
+        for (long i = 0; i < rows; ++i) {
+            const bool shown = i < inMonth;
+            const std::uint8_t budget = static_cast<std::uint8_t>(shown ? 0 : 1 + random() % 2);
+            const QDate date = shown ? kShownMonth.addDays(random() % 30)
+                                     : QDate(2007, 1, 1).addDays(random() % 3650);
+            BudgetTransaction t = InitTransaction(1, static_cast<int>(random() % 51), date);
+            t.DCWB = static_cast<std::int16_t>(random() % 4);
+            t.Private = IsPrivateKind(t.DCWB);
+            t.Amount = Currency{static_cast<qint64>(1 + random() % 500000) * 100};
+            t.PayMode = static_cast<std::int16_t>(random() % 10);
+            t.Description = QStringLiteral("Item %1").arg(i);
+            SaveTransaction(db, t, budget);
+        }
+        db.CommitTrans();
+    });
+    std::printf("budgetwin: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores\n",
+                rows, inMonth, stored, cores);
+
+    const auto days = MonthDayRange(kShownMonth);
+    double floor = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        floor =
+            std::min(floor, Seconds([&] {
+                         Recordset rs = db.OpenRecordset(
+                             QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec+0=17 And "
+                                            "fSub+0=0 And (fR3 Between ? And ?)"),
+                             dbOpenSnapshot, {DbValue(days.first), DbValue(days.second)});
+                         for (; !rs.Eof(); rs.MoveNext())
+                             (void)FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
+                                              FieldMode::DecryptBound, rs.Value(1).AsBytes());
+                     }));
+    }
+
+    WipeBudgetCache();
+    std::unique_ptr<frmBudget> window;
+    const double open = Seconds([&] {
+        window = std::make_unique<frmBudget>(nullptr, [] { return kShownMonth.addDays(14); });
+    });
+    window->resize(1200, 800);
+    const int listed = window->MonthModel()->rowCount();
+
+    double first = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        WipeBudgetCache();
+        first = std::min(first, Seconds([&] { window->Recalc1(); }));
+    }
+    auto* credit = window->findChild<QCheckBox*>(QStringLiteral("showCDBW_0"));
+    double refill = 1e9;
+    for (int click = 0; click < 10; ++click)
+        refill = std::min(refill, Seconds([&] { credit->setChecked(!credit->isChecked()); }));
+    credit->setChecked(true);
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
+    double sort = 1e9;
+    for (int click = 0; click < 4; ++click)
+        sort = std::min(sort, Seconds([&] { emit list->header()->sectionClicked(2); }));
+    window->show();
+    QApplication::processEvents();
+    double paint = 1e9;
+    for (int run = 0; run < 3; ++run)
+        paint = std::min(paint, Seconds([&] { (void)list->grab(); }));
+
+    const double firstTarget = 1.5 * floor / cores;
+    const double refillTarget = floor / 10;
+    std::printf("  %d rows listed\n", listed);
+    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms\n", floor * 1e3);
+    std::printf("  window opened (load and first fill)      %9.2f ms\n", open * 1e3);
+    std::printf("  first fill of the month                  %9.2f ms  target <= %.2f ms (1.5 x "
+                "floor / %d cores)  ratio %.2f\n",
+                first * 1e3, firstTarget * 1e3, cores, first / firstTarget);
+    std::printf("  refill after a filter-box click          %9.2f ms  target <= %.2f ms (floor / "
+                "10)  ratio %.2f\n",
+                refill * 1e3, refillTarget * 1e3, refill / refillTarget);
+    std::printf("  sort by a column click                   %9.2f ms\n", sort * 1e3);
+    std::printf("  painting the list                        %9.2f ms\n", paint * 1e3);
+
+    window.reset();
+    WipeBudgetCache();
+    WipeMasterKeyMaterial();
+    session.CurrentDatabase.Close();
+    session.DatabaseOpen = false;
+    session.DbPath.clear();
+    return 0;
+}
+
+} // namespace
+
+#include "BenchRegistry.h"
+KELVANE_BENCH("budgetwin", RunBudgetWindowBench);
