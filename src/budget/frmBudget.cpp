@@ -866,7 +866,7 @@ void frmBudget::PlaceMonthTotals()
 void frmBudget::FitTransactionColumns()
 {
     // The designed widths are the least a column gets; wider headers and amounts widen it, so
-    // that no amount is shown cut off.
+    // that no date or amount is shown cut off.
     const QFontMetrics cells(LV1_->font());
     const QFontMetrics captions(LV1_->header()->font());
     constexpr int padding = 14;
@@ -885,6 +885,11 @@ void frmBudget::FitTransactionColumns()
         width = std::max(width, captions.horizontalAdvance(
                                     model_->headerData(column, Qt::Horizontal).toString()) +
                                     padding);
+        // Dates are as wide as the locale's short form makes them; a two-digit day in a
+        // December stands for the widest.
+        if (column == MonthColumn::Date)
+            width = std::max(width,
+                             cells.horizontalAdvance(ShortDateText(QDate(2000, 12, 28))) + padding);
         if (column == MonthColumn::Credit || column == MonthColumn::Debit)
             width = std::max(width, cells.horizontalAdvance(FormatGroupedAmount(
                                         largest[static_cast<std::size_t>(column - 2)])) +

@@ -154,7 +154,8 @@ int LoginUser(bool loadUser, bool loadOptions)
         if (loadUser) {
             ByteString block = VerifierBlock(hash);
             ByteString stored = rs.Value("fT3").AsBytes();
-            stored.resize(stored.size() - stored.size() % VerifierBlockLength);
+            // Only whole verifier blocks count; erase, unlike resize, can only shorten.
+            stored.erase(stored.size() - stored.size() % VerifierBlockLength);
             if (stored != block) {
                 rs.Edit();
                 rs.SetValue("fT3", MakePassphraseVerifier(hash));
