@@ -1,6 +1,12 @@
 # Every folder under src/ is one static library; its sources are picked up by glob so that
 # adding a file needs no edit here.
 set(KELVANE_WARNINGS -Wall -Wextra -Werror)
+# GCC 12's optimiser reports std::string copies inside libstdc++ as out of bounds (GCC bugs
+# 105329, 105651); they stay warnings there so that optimised builds still build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND KELVANE_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
+         -Wno-error=restrict)
+endif()
 
 # Precompiled headers: the Qt and test-framework headers dominate compile time.
 set(KELVANE_PCH_CORE <QString> <QByteArray> <QVariant> <QDateTime> <QStringList> <string>
