@@ -1,10 +1,34 @@
 #pragma once
 // Each benchmark registers itself by name; kelvane-bench runs all of them, or those named on
-// its command line (other arguments, such as --backup-mb=N, are left to the benchmarks).
+// its command line (other arguments, such as --backup-mb=N, are left to the benchmarks). The
+// timing and option helpers below are shared by the benchmarks.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
 namespace kvbench {
+
+using Clock = std::chrono::steady_clock;
+
+// Wall time of one call, in seconds.
+template <class F> double Seconds(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The value of a "--name=N" argument, or the fallback.
+inline long Option(int argc, char** argv, const char* name, long fallback)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return std::strtol(argv[i] + length + 1, nullptr, 10);
+    return fallback;
+}
 
 using BenchFunction = std::function<int(int argc, char** argv)>;
 
@@ -15,7 +39,7 @@ struct BenchRegistration {
 } // namespace kvbench
 
 // Use once per source file: KELVANE_BENCH("name", FunctionTakingArgcArgv);
-#define KELVANE_BENCH(name, function)                                                          \
-    namespace {                                                                                \
-    const ::kvbench::BenchRegistration kvbenchRegistration(name, function);                    \
+#define KELVANE_BENCH(name, function)                                                              \
+    namespace {                                                                                    \
+    const ::kvbench::BenchRegistration kvbenchRegistration(name, function);                        \
     }

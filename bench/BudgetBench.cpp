@@ -8,6 +8,7 @@
 //   - the deletion of a payment mode, rewriting every transaction that used it in one
 //     transaction.
 // Sizes: --budget-rows=N (100000), --budget-month=N (5000), --budget-threads=N (0: every core).
+#include "BenchRegistry.h"
 #include "budget/MonthList.h"
 #include "budget/PaymentModes.h"
 #include "budget/PeriodBalance.h"
@@ -32,23 +33,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double Seconds(F&& f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long Option(int argc, char** argv, const char* name, long fallback)
-{
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-            return std::strtol(argv[i] + length + 1, nullptr, 10);
-    return fallback;
-}
+using kvbench::Clock;
+using kvbench::Option;
+using kvbench::Seconds;
 
 // The machine's load average over the last minute: the parallel figures need idle cores.
 std::string LoadAverage()
@@ -304,5 +291,4 @@ int RunBudgetBench(int argc, char** argv)
 
 } // namespace
 
-#include "BenchRegistry.h"
 KELVANE_BENCH("budget", RunBudgetBench);

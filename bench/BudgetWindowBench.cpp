@@ -4,6 +4,7 @@
 //   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month;
 //   - a refill after a click on a filter box, a sort by a column click, and painting the list.
 // Sizes: --window-rows=N (100000), --window-month=N (5000).
+#include "BenchRegistry.h"
 #include "budget/BudgetTransaction.h"
 #include "budget/MonthList.h"
 #include "budget/MonthListModel.h"
@@ -28,23 +29,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double Seconds(F&& f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-long Option(int argc, char** argv, const char* name, long fallback)
-{
-    const std::size_t length = std::strlen(name);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
-            return std::strtol(argv[i] + length + 1, nullptr, 10);
-    return fallback;
-}
+using kvbench::Clock;
+using kvbench::Option;
+using kvbench::Seconds;
 
 const QDate kShownMonth(2016, 6, 1);
 
@@ -169,5 +156,4 @@ int RunBudgetWindowBench(int argc, char** argv)
 
 } // namespace
 
-#include "BenchRegistry.h"
 KELVANE_BENCH("budgetwin", RunBudgetWindowBench);

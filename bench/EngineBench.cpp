@@ -1,6 +1,7 @@
 // Speed of the database engine layer against plain SQLite on the same file: a month list (5,000
 // of 100,000 rows read through an ordered dynaset), a whole-section snapshot, and the savers'
 // pattern (open the table, find by key, edit, update, close).
+#include "BenchRegistry.h"
 #include "platform/Dao.h"
 
 #include <QTemporaryDir>
@@ -11,14 +12,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F> double Seconds(F&& f)
-{
-    const auto start = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using kvbench::Clock;
+using kvbench::Seconds;
 
 // Best of a few runs.
 template <class F> double Best(int runs, F&& f)
@@ -181,8 +176,6 @@ void RunEngineBench()
     Report("2,000 saves (open tt, find by key, edit)", save, saveFloor);
     sqlite3_close_v2(raw);
 }
-
-#include "BenchRegistry.h"
 
 static int RunEngineBenchMain(int, char**)
 {
