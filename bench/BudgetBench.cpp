@@ -1,18 +1,21 @@
 // Speed of the budget's month list and balance on a file of many transactions (100,000 in 3
 // budgets, 50 categories and 10 years, 5,000 of them in the shown month, stored through the real
 // save path):
-//   - the month list's first fill (nothing decrypted yet) and a refill after a filter click,
-//     against the single-core floor: reading those rows plus one field decrypt per row;
+//   - the month list's first fill F (nothing decrypted yet) against R, the plain read of the
+//     month's rows, and D, their decrypt on one core: F / max(R, D / cores); a refill after a
+//     filter click against D; the bytes the cache holds per row;
 //   - the balance of the "total" period, first (nothing decrypted) and again, beside
 //     `ledger balance` over the same transactions written as a ledger journal;
 //   - the deletion of a payment mode, rewriting every transaction that used it in one
 //     transaction.
 // Sizes: --budget-rows=N (100000), --budget-month=N (5000), --budget-threads=N (0: every core).
 #include "BenchRegistry.h"
-#include "budget/MonthList.h"
-#include "budget/PaymentModes.h"
-#include "budget/PeriodBalance.h"
-#include "budget/TransactionCache.h"
+#include "CacheFloors.h"
+#include "budget/records/BudgetStore.h"
+#include "budget/records/MonthList.h"
+#include "budget/records/PaymentModes.h"
+#include "budget/records/PeriodBalance.h"
+#include "budget/records/TransactionRows.h"
 #include "storage/BaseDates.h"
 #include "storage/DatabaseFile.h"
 #include "storage/DateUnits.h"
@@ -29,7 +32,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -143,8 +145,7 @@ int RunBudgetBench(int argc, char** argv)
     const long rows = Option(argc, argv, "--budget-rows", 100000);
     const long inMonth = std::min(rows, Option(argc, argv, "--budget-month", 5000));
     const int threads = static_cast<int>(Option(argc, argv, "--budget-threads", 0));
-    const int cores =
-        threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = threads > 0 ? threads : kvbench::Cores();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("budget.kvn"));
@@ -175,35 +176,14 @@ int RunBudgetBench(int argc, char** argv)
     for (int c = 1; c <= kCategories; ++c)
         categories.push_back(c);
 
-    // The single-core floor: the month's rows read, and one decrypt per row.
+    // The floors of the same rows: R, their plain read; D, their decrypt on one core.
     const auto monthDays = MonthDayRange(kShownMonth);
-    const auto readMonth = [&] {
-        return db.OpenRecordset(
-            QStringLiteral("SELECT fPK, fSub, fG1, fR2, fR3, fF2, fEtx FROM tt WHERE fSec+0=17 And "
-                           "fSub+0=? And (fR3 Between ? And ?)"),
-            dbOpenSnapshot, {DbValue(0), DbValue(monthDays.first), DbValue(monthDays.second)});
-    };
-    double floor = 1e9, readOnly = 1e9;
-    std::size_t floorRows = 0;
-    for (int run = 0; run < 3; ++run) {
-        readOnly = std::min(readOnly, Seconds([&] {
-                                Recordset rs = readMonth();
-                                for (; !rs.Eof(); rs.MoveNext())
-                                    (void)rs.Value(6);
-                            }));
-        floor = std::min(floor, Seconds([&] {
-                             Recordset rs = readMonth();
-                             floorRows = 0;
-                             for (; !rs.Eof(); rs.MoveNext()) {
-                                 const ByteString plain =
-                                     FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
-                                                FieldMode::DecryptBound, rs.Value(6).AsBytes());
-                                 floorRows += plain.empty() ? 0 : 1;
-                             }
-                         }));
-    }
+    const RecordScope monthScope = BudgetScope(0, monthDays.first, monthDays.second);
+    const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(
+        db, BudgetSectionCode, BudgetCache().Spec().Columns, monthScope);
+    const double R = floors.Read, D = floors.Decrypt;
 
-    double first = 1e9, refill = 1e9;
+    double first = 1e9, sync = 1e9, refill = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < 5; ++run) {
         WipeBudgetCache();
@@ -216,18 +196,38 @@ int RunBudgetBench(int argc, char** argv)
             refill =
                 std::min(refill, Seconds([&] { QueryTransactions(db, clicked, &categories); }));
         }
+        WipeBudgetCache();
+        sync = std::min(sync, Seconds([&] { BudgetCache().Sync(db, monthScope); }));
     }
-    const double firstTarget = 1.5 * floor / cores;
-    const double refillTarget = floor / 10;
-    std::printf("  month list: %zu rows listed, %zu decrypted by the floor\n", listed, floorRows);
-    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms  (the read alone %.2f ms)\n",
-                floor * 1e3, readOnly * 1e3);
-    std::printf("  first fill                               %9.2f ms  target <= %.2f ms (1.5 x "
-                "floor / %d cores)  ratio %.2f\n",
-                first * 1e3, firstTarget * 1e3, cores, first / firstTarget);
-    std::printf("  refill after a filter click              %9.2f ms  target <= %.2f ms (floor / "
-                "10)  ratio %.2f\n",
-                refill * 1e3, refillTarget * 1e3, refill / refillTarget);
+    const int workers = BudgetCache().LastFillWorkers();
+
+    // Memory: what the cache holds for the month's rows (the heap it gives back when wiped).
+    WipeBudgetCache();
+    BudgetCache().Sync(db, monthScope);
+    const std::size_t held = BudgetCache().Size();
+    const std::size_t before = kvbench::HeapInUse();
+    WipeBudgetCache();
+    const std::size_t after = kvbench::HeapInUse();
+    const double bytesPerRow = held ? static_cast<double>(before - after) / held : 0;
+
+    const double bound = std::max(R, D / cores);
+    std::printf("  month list: %zu rows listed; %zu rows read, %zu decrypted; %d decrypt "
+                "workers\n",
+                listed, floors.Rows, floors.Decrypted, workers);
+    std::printf("  R  plain read of the month's rows           %9.2f ms\n", R * 1e3);
+    std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
+                D * 1e3, cores, D / cores * 1e3);
+    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, D/cores) "
+                "%.2f (target <= 1.2)\n",
+                first * 1e3, first / bound);
+    std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, D/cores) %.2f\n",
+                sync * 1e3, sync / bound);
+    std::printf("  refill after a filter click                 %9.2f ms  refill / D %.3f (target "
+                "<= 0.05)\n",
+                refill * 1e3, refill / D);
+    std::printf("  bytes held per cached row                   %9.0f     (target <= 512; %zu rows)"
+                "\n",
+                bytesPerRow, held);
 
     // The "total" period of budget 0.
     BalanceRequest balance;

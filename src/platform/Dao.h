@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -29,6 +30,7 @@ namespace kv {
 namespace dao {
 class Connection;
 class RecordsetImpl;
+class RowStreamImpl;
 } // namespace dao
 
 // Column types by the engine's numbers.
@@ -98,6 +100,18 @@ private:
 };
 
 class Recordset;
+class RowStream;
+
+// Where the data of a file stands. Two stamps taken on one file are equal only while nobody
+// changed its data in between: not this program (rows changed through any of its handles, a
+// transaction or save point rolled back) and not another connection or process (a committed
+// write). Only comparing stamps means anything; the numbers themselves do not.
+struct DataVersionStamp {
+    std::int64_t FileVersion = -1; // the engine's data version: commits by other connections
+    std::int64_t Changes = -1;     // rows changed through this program's connection
+    std::uint64_t Rollbacks = 0;   // transactions and save points of this program rolled back
+    friend bool operator==(const DataVersionStamp&, const DataVersionStamp&) = default;
+};
 
 class Database {
 public:
@@ -128,6 +142,11 @@ public:
     // expressions, joins) and snapshots are read-only.
     Recordset OpenRecordset(const QString& source, int type = dbOpenDynaset,
                             const DbParams& params = {});
+    // A SELECT statement read forward only, row by row as the caller steps (see RowStream).
+    RowStream OpenRowStream(const QString& sql, const DbParams& params = {});
+
+    // The data version of the file now (see DataVersionStamp).
+    DataVersionStamp DataVersion() const;
 
     // Transactions of the connection (shared by every handle on the file). They nest: an inner
     // BeginTrans opens a save point that its CommitTrans keeps and its Rollback undoes.
@@ -236,6 +255,34 @@ public:
 private:
     dao::RecordsetImpl& impl() const;
     std::unique_ptr<dao::RecordsetImpl> impl_;
+};
+
+// A SELECT statement read forward only: every Next steps the engine to the following row, so a
+// caller can work on one row while the engine has not yet looked for the next (a snapshot
+// reads every row before the first one is seen). One pass, read-only; the values of a row are
+// valid until the next step. The file's connection stays open while the stream lives.
+class RowStream {
+public:
+    RowStream();
+    ~RowStream();
+    RowStream(RowStream&&) noexcept;
+    RowStream& operator=(RowStream&&) noexcept;
+
+    // Steps to the next row (the first call to the first row); false after the last one.
+    bool Next();
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    // A number column of the current row (Null gives 0).
+    std::int64_t Integer(int column) const;
+    // The bytes of a Text or Memo column of the current row (Null gives none); valid until the
+    // next step.
+    std::string_view Bytes(int column) const;
+
+    // Made by Database::OpenRowStream.
+    explicit RowStream(std::unique_ptr<dao::RowStreamImpl> impl);
+
+private:
+    std::unique_ptr<dao::RowStreamImpl> impl_;
 };
 
 // The engine's file operations.

@@ -3,6 +3,7 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/CompressedBackup.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
