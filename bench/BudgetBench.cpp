@@ -179,8 +179,7 @@ int RunBudgetBench(int argc, char** argv)
     // The floors of the same rows: R, their plain read; D, their decrypt on one core.
     const auto monthDays = MonthDayRange(kShownMonth);
     const RecordScope monthScope = BudgetScope(0, monthDays.first, monthDays.second);
-    const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(
-        db, BudgetSectionCode, BudgetCache().Spec().Columns, monthScope);
+    const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(db, BudgetCache(), monthScope);
     const double R = floors.Read, D = floors.Decrypt;
 
     double first = 1e9, sync = 1e9, refill = 1e9;
@@ -217,6 +216,7 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  R  plain read of the month's rows           %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
+    std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
     std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, D/cores) "
                 "%.2f (target <= 1.2)\n",
                 first * 1e3, first / bound);

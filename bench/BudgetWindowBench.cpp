@@ -93,8 +93,7 @@ int RunBudgetWindowBench(int argc, char** argv)
 
     const auto days = MonthDayRange(kShownMonth);
     const kvbench::CacheFloors floors =
-        kvbench::MeasureCacheFloors(db, BudgetSectionCode, BudgetCache().Spec().Columns,
-                                    BudgetScope(0, days.first, days.second));
+        kvbench::MeasureCacheFloors(db, BudgetCache(), BudgetScope(0, days.first, days.second));
     const double R = floors.Read, D = floors.Decrypt;
 
     WipeBudgetCache();

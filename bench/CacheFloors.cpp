@@ -12,9 +12,10 @@
 
 namespace kvbench {
 
-CacheFloors MeasureCacheFloors(kv::Database& db, std::uint8_t section,
-                               const std::vector<kv::ClearColumn>& columns,
-                               const kv::RecordScope& scope)
+CacheFloors
+MeasureCacheFloors(kv::Database& db, std::uint8_t section,
+                   const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
+                   const std::function<void(std::int32_t key, std::string_view payload)>& decode)
 {
     const kv::detail::ScopeQuery query = kv::detail::BuildScopeQuery(section, columns, scope);
     const int cipherColumn = static_cast<int>(columns.size()) + 1;
@@ -39,8 +40,14 @@ CacheFloors MeasureCacheFloors(kv::Database& db, std::uint8_t section,
         jobs = std::move(read);
     }
     floors.Rows = jobs.size();
+    floors.Decode = 1e9;
     for (int run = 0; run < 3; ++run) {
         floors.Decrypt = std::min(floors.Decrypt, Seconds([&] { kv::DecryptBatch(jobs); }));
+        floors.Decode = std::min(floors.Decode, Seconds([&] {
+                                     for (const kv::DecryptJob& job : jobs)
+                                         if (!job.Plain.empty())
+                                             decode(job.Key, job.Plain);
+                                 }));
         floors.Decrypted = 0;
         for (kv::DecryptJob& job : jobs) {
             floors.Decrypted += job.Plain.empty() ? 0 : 1;
