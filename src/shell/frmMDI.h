@@ -37,8 +37,8 @@ class frmSplash;
 
 // A menu entry and the operation it runs with its argument.
 struct MenuRoute {
-    QString entry;     // the entry's control name ("mnuBudgetAdd_1")
-    QString operation; // the operation's name ("frmBudget.addTransaction")
+    QString entry;     // the entry's control name ("mnuViewSection_1")
+    QString operation; // the operation's name ("frmMDI.mnuViewSection_Click")
     QVariant argument; // the entry's index or fixed argument; invalid when none
 };
 
