@@ -19,10 +19,12 @@
 // Scopes (RecordScope) are the section's choice of clear-column ranges: the budget reads a
 // budget (fSub) and a range of day numbers (fR3); appointments a range of day numbers; contacts,
 // memos, tasks and confidential records a category (fG1) or a kind; the search every row of a
-// section (the empty scope). Before reading rows of a scope, a caller brings it up to date with
-// Sync, then visits its rows with ForEach:
+// section (the empty scope). A row outside every range a scope can name (a recurring appointment
+// for a range of days) belongs in a scope of its own, by a column that marks it. Before reading
+// rows of a scope, a caller brings it up to date with Sync, then visits its rows with ForEach:
 //     store.Sync(db, scope);                     // reads only what is not known to be current
 //     store.ForEach(scope, [&](const CachedRecord<Record>& row) { ... });
+// Rows stay until the wipe: a store holds the rows of every scope read since.
 //
 // Consistency:
 //   - Rows are keyed by fPK. A row's decoded record is trusted only while its fEtx is unchanged:
@@ -109,8 +111,8 @@ public:
     std::size_t size() const { return count_; }
     std::optional<ClearColumn> Walk() const { return walk_; }
 
-    // Whether every row this scope holds lies in other's rows as well, the other way round:
-    // whether a complete read of this scope is a complete read of other.
+    // Whether this scope holds every row of other, so that a complete read of this scope is a
+    // complete read of other.
     bool Covers(const RecordScope& other) const;
 
     friend bool operator==(const RecordScope& a, const RecordScope& b)
@@ -260,6 +262,20 @@ public:
         for (const auto& [key, row] : rows_)
             if (resolved.Contains(row.Cached.Columns))
                 visit(row.Cached);
+    }
+
+    // Calls read(const std::vector<const CachedRecord<Record>*>& rows) once, with the cached
+    // rows in the scope in no particular order, while the store is held: for callers that pick
+    // and sort before they copy. read must not keep the pointers or call back into the store.
+    template <class Read> void ReadRows(const RecordScope& scope, Read&& read) const
+    {
+        std::lock_guard guard(lock_);
+        const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
+        std::vector<const CachedRecord<Record>*> rows;
+        for (const auto& [key, row] : rows_)
+            if (resolved.Contains(row.Cached.Columns))
+                rows.push_back(&row.Cached);
+        read(rows);
     }
 
     // A copy of the cached row of a key (its record copied by the section's Copy).

@@ -27,20 +27,15 @@ bool PassesKindFilters(std::int32_t maskedKind, const MonthQuery& query)
     return true;
 }
 
-struct Listed {
-    std::int32_t Day;
-    BudgetTransaction Transaction;
-};
-
 // Rows whose category is no longer in the catalogue go back to Unfiled, in the file and in the
 // cache.
-void FileUnknownCategories(Database& db, std::vector<Listed>& rows,
+void FileUnknownCategories(Database& db, std::vector<BudgetTransaction>& rows,
                            const std::vector<int>& knownCategories)
 {
     const std::unordered_set<int> known(knownCategories.begin(), knownCategories.end());
-    std::vector<Listed*> unknown;
-    for (Listed& row : rows)
-        if (row.Transaction.Category > 0 && !known.count(row.Transaction.Category))
+    std::vector<BudgetTransaction*> unknown;
+    for (BudgetTransaction& row : rows)
+        if (row.Category > 0 && !known.count(row.Category))
             unknown.push_back(&row);
     if (unknown.empty())
         return;
@@ -48,10 +43,9 @@ void FileUnknownCategories(Database& db, std::vector<Listed>& rows,
     BudgetWriteGuard cache(BudgetCache(), db);
     {
         TransactionGuard transaction(db);
-        for (const Listed* row : unknown) {
-            db.Execute(QStringLiteral("UPDATE tt SET fG1=0 WHERE fPK=?"),
-                       {DbValue(row->Transaction.Key)});
-            cache.Change(row->Transaction.Key, [](CachedTransaction& cached) {
+        for (const BudgetTransaction* row : unknown) {
+            db.Execute(QStringLiteral("UPDATE tt SET fG1=0 WHERE fPK=?"), {DbValue(row->Key)});
+            cache.Change(row->Key, [](CachedTransaction& cached) {
                 cached.Columns[BudgetColumn::Category] = 0;
                 cached.Value.Category = 0;
             });
@@ -59,8 +53,8 @@ void FileUnknownCategories(Database& db, std::vector<Listed>& rows,
         transaction.Commit();
     }
     cache.Commit();
-    for (Listed* row : unknown)
-        row->Transaction.Category = 0;
+    for (BudgetTransaction* row : unknown)
+        row->Category = 0;
 }
 
 } // namespace
@@ -93,32 +87,37 @@ MonthList QueryTransactions(Database& db, const MonthQuery& query,
     const int category =
         query.CategoryFilter == EditCategoriesId ? AllCategoriesId : query.CategoryFilter;
     MonthList list;
-    std::vector<Listed> rows;
-    cache.ForEach(scope, [&](const CachedTransaction& row) {
-        if (category != AllCategoriesId && row.Columns[BudgetColumn::Category] != category)
-            return;
-        if (!PassesKindFilters(row.Columns[BudgetColumn::MaskedKind], query))
-            return;
-        ++list.QueryRowCount;
-        if (!row.Readable || (row.Value.Private && !query.ShowPrivate))
-            return;
-        rows.push_back({row.Columns[BudgetColumn::Day], DetachedCopy(row.Value)});
-    });
-    // Date order; rows of one day in key order, as the engine returns them.
-    std::sort(rows.begin(), rows.end(), [](const Listed& a, const Listed& b) {
-        return a.Day != b.Day ? a.Day < b.Day : a.Transaction.Key < b.Transaction.Key;
+    cache.ReadRows(scope, [&](const std::vector<const CachedTransaction*>& all) {
+        std::vector<const CachedTransaction*> listed;
+        listed.reserve(all.size());
+        for (const CachedTransaction* row : all) {
+            if (category != AllCategoriesId && row->Columns[BudgetColumn::Category] != category)
+                continue;
+            if (!PassesKindFilters(row->Columns[BudgetColumn::MaskedKind], query))
+                continue;
+            ++list.QueryRowCount;
+            if (!row->Readable || (row->Value.Private && !query.ShowPrivate))
+                continue;
+            listed.push_back(row);
+        }
+        // Date order; rows of one day in key order, as the engine returns them.
+        std::sort(listed.begin(), listed.end(), [](const auto* a, const auto* b) {
+            const std::int32_t dayA = a->Columns[BudgetColumn::Day];
+            const std::int32_t dayB = b->Columns[BudgetColumn::Day];
+            return dayA != dayB ? dayA < dayB : a->Key < b->Key;
+        });
+        list.Rows.reserve(listed.size());
+        for (const CachedTransaction* row : listed) {
+            const BudgetTransaction& t = row->Value;
+            if (IsDebitKind(t.DCWB))
+                list.DebitTotal = AddAmounts(list.DebitTotal, t.Amount);
+            else
+                list.CreditTotal = AddAmounts(list.CreditTotal, t.Amount);
+            list.Rows.push_back(DetachedCopy(t));
+        }
     });
     if (knownCategories)
-        FileUnknownCategories(db, rows, *knownCategories);
-
-    list.Rows.reserve(rows.size());
-    for (Listed& row : rows) {
-        if (IsDebitKind(row.Transaction.DCWB))
-            list.DebitTotal = AddAmounts(list.DebitTotal, row.Transaction.Amount);
-        else
-            list.CreditTotal = AddAmounts(list.CreditTotal, row.Transaction.Amount);
-        list.Rows.push_back(std::move(row.Transaction));
-    }
+        FileUnknownCategories(db, list.Rows, *knownCategories);
     return list;
 }
 
