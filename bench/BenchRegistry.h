@@ -2,11 +2,14 @@
 // Each benchmark registers itself by name; kelvane-bench runs all of them, or those named on
 // its command line (other arguments, such as --backup-mb=N, are left to the benchmarks). The
 // timing and option helpers below are shared by the benchmarks.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <sched.h>
 #include <string>
+#include <vector>
 
 namespace kvbench {
 
@@ -28,6 +31,37 @@ inline long Option(int argc, char** argv, const char* name, long fallback)
         if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
             return std::strtol(argv[i] + length + 1, nullptr, 10);
     return fallback;
+}
+
+// The value of a "--name=text" argument, or empty.
+inline std::string TextOption(int argc, char** argv, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return argv[i] + length + 1;
+    return {};
+}
+
+// The median of some figures (the mean of the middle two for an even count); 0 for none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The CPUs this process may run on (its affinity mask), which under taskset or a container's
+// limit is fewer than the machine has.
+inline int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
 using BenchFunction = std::function<int(int argc, char** argv)>;
