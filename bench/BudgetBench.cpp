@@ -254,8 +254,10 @@ int RunBudgetBench(int argc, char** argv)
         db.CommitTrans();
     });
     std::printf("budget: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores "
-                "(the CPUs this process may use); load average %s\n",
-                rows, inMonth, fill, cores, LoadAverage().c_str());
+                "(%s); load average %s\n",
+                rows, inMonth, fill, cores,
+                threads > 0 ? "as --budget-threads says" : "the CPUs this process may use",
+                LoadAverage().c_str());
 
     MonthQuery month;
     month.Budget = 0;
