@@ -160,7 +160,8 @@ BenchRule MakeRule(int kind, const QDate& near, std::mt19937& random)
 
 icaltimetype IcalDate(const QDate& date)
 {
-    icaltimetype t = icaltime_null_date();
+    // All fields zero but the date (icaltime_null_date's other fields upset the iterator).
+    icaltimetype t{};
     t.year = date.year();
     t.month = date.month();
     t.day = date.day();
@@ -328,6 +329,7 @@ int RunExpansion(int argc, char** argv)
         const double icalRate = static_cast<double>(icalOcc) / ical;
         std::printf("  %-13s %14.0f %14.0f %6.1fx %12.0f %12.0f %4zu/%zu\n", KindName(kind),
                     oursRate, icalRate, oursRate / icalRate, newNs, oldNs, agree, tasks.size());
+        std::fflush(stdout);
         oursTotal += ours;
         icalTotal += ical;
         oursOccTotal += oursOcc;
