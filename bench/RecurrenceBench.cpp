@@ -5,7 +5,7 @@
 // that began 0 to 80 years before the window. Both sides get the rule and the window and hand
 // back every occurrence in it (libical's iterator is started at the window with
 // icalrecur_iterator_set_start). Printed: occurrences per second of both, their ratio (target:
-// at least 2), the time per expansion of a 42-day window on new and 80-year-old series (the
+// at least 2), the time per expansion of a 42-day window on 1- and 80-year-old series (the
 // cost must follow the window, not the series' age), and the agreement: for every rule the two
 // rule systems mean the same by, both must give the same dates.
 //
@@ -232,7 +232,7 @@ int RunExpansion(int argc, char** argv)
                 "0 to 80 years old; weeks begin on Monday on both sides\n",
                 rulesPerKind);
     std::printf("  %-13s %14s %14s %7s %12s %12s %9s\n", "kind", "ours occ/s", "libical occ/s",
-                "ratio", "42d new ns", "42d 80y ns", "agree");
+                "ratio", "42d 1y ns", "42d 80y ns", "agree");
 
     double oursTotal = 0, icalTotal = 0;
     std::size_t oursOccTotal = 0, icalOccTotal = 0, agreeTotal = 0, comparedTotal = 0;
@@ -304,7 +304,7 @@ int RunExpansion(int argc, char** argv)
                             }));
         }
 
-        // Cost by age: 42-day windows on new and on 80-year-old series, many repetitions.
+        // Cost by age: 42-day windows on 1- and on 80-year-old series, many repetitions.
         const auto timeAge = [&](int age) {
             std::vector<const Task*> chosen;
             for (const Task& task : tasks)
@@ -322,7 +322,9 @@ int RunExpansion(int argc, char** argv)
                                 }));
             return best / (50.0 * static_cast<double>(chosen.size())) * 1e9;
         };
-        const double newNs = timeAge(0);
+        // Series begun a year and eighty years before the window: both walk the whole window (a
+        // series of age 0 often begins after it and costs nothing).
+        const double newNs = timeAge(1);
         const double oldNs = timeAge(80);
 
         const double oursRate = static_cast<double>(oursOcc) / ours;
