@@ -341,20 +341,25 @@ QGroupBox* frmEditAddress::BuildComFrame()
     auto* slotArea = new QWidget(frame);
     slotArea->setObjectName(QStringLiteral("picComSlots"));
     const int pitch = TwipsToPixelsY(kComSlotPitchTwips, this);
-    const int labelWidth = 128;
     const int gap = 4;
+    const int valueWidth = 170;
+    int labelWidth = 0;
     for (int k = 0; k < ComSlotCount; ++k) {
         auto* label = new QComboBox(slotArea);
         label->setObjectName(QStringLiteral("ctlComLabel_%1").arg(k));
         for (int offset = 0; offset < ComFieldCount; ++offset)
             label->addItem(ComLabelText(offset), ContactField::ComStart + offset);
-        QLineEdit* value = NewBox(slotArea, QStringLiteral("ctlCom_%1").arg(k));
-        label->setGeometry(0, pitch * k, labelWidth, pitch - 1);
-        value->setGeometry(labelWidth + gap, pitch * k, 170, pitch - 1);
+        // Wide enough for the longest label.
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
         ctlComLabel_[static_cast<std::size_t>(k)] = label;
-        ctlCom_[static_cast<std::size_t>(k)] = value;
+        ctlCom_[static_cast<std::size_t>(k)] = NewBox(slotArea, QStringLiteral("ctlCom_%1").arg(k));
     }
-    slotArea->setMinimumSize(labelWidth + gap + 170, pitch * ComSlotCount);
+    for (int k = 0; k < ComSlotCount; ++k) {
+        ctlComLabel_[static_cast<std::size_t>(k)]->setGeometry(0, pitch * k, labelWidth, pitch - 1);
+        ctlCom_[static_cast<std::size_t>(k)]->setGeometry(labelWidth + gap, pitch * k, valueWidth,
+                                                          pitch - 1);
+    }
+    slotArea->setMinimumSize(labelWidth + gap + valueWidth, pitch * ComSlotCount);
     // The value boxes take the width the frame gives the column.
     slotArea->installEventFilter(this);
     layout->addWidget(slotArea);

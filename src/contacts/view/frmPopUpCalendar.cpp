@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -145,8 +146,10 @@ void frmPopUpCalendar::BuildControls()
     lstMonth_->setObjectName(QStringLiteral("lstMonth"));
     lstYear_ = new QListWidget(Picture1_);
     lstYear_->setObjectName(QStringLiteral("lstYear"));
-    for (QListWidget* list : {lstMonth_, lstYear_})
+    for (QListWidget* list : {lstMonth_, lstYear_}) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->hide();
+    }
 
     connect(cmdLower_, &QPushButton::clicked, this, &frmPopUpCalendar::cmdLower_Click);
     connect(cmdHigher_, &QPushButton::clicked, this, &frmPopUpCalendar::cmdHigher_Click);
@@ -253,10 +256,17 @@ void frmPopUpCalendar::HideDropLists()
 
 void frmPopUpCalendar::PlaceDropLists()
 {
+    // Below its label, down to the bottom of the grid, wide enough for its longest entry.
     const int top = lblMonth_->geometry().bottom() + 1;
-    const int height = Picture1_->height() - top - 4;
-    lstMonth_->setGeometry(lblMonth_->x(), top, lblMonth_->width() + 10, height);
-    lstYear_->setGeometry(lblYear_->x(), top, lblYear_->width() + 10, height);
+    const int height = D_[kCellCount - 1]->geometry().bottom() - top;
+    for (const auto& [list, label] :
+         {std::pair{lstMonth_, lblMonth_}, std::pair{lstYear_, lblYear_}}) {
+        const int width =
+            std::max(label->width(), list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                                         list->verticalScrollBar()->sizeHint().width() + 4);
+        const int left = std::clamp(label->x(), 0, std::max(0, Picture1_->width() - width));
+        list->setGeometry(left, top, std::min(width, Picture1_->width()), height);
+    }
 }
 
 void frmPopUpCalendar::CloseCalendar(bool cancelled)

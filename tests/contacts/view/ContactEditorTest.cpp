@@ -7,6 +7,8 @@
 #include "storage/OwnedText.h"
 #include "texts/MessageTable.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -624,4 +626,78 @@ TEST_F(ContactEditor, AddressBlockOfAStoredContact)
                           ->isVisibleTo(editor.get()),
                       b == kind);
     }
+}
+
+TEST_F(ContactEditor, AFullContactFitsTheScreenWithNothingClipped)
+{
+    Session().UserFieldLabels = {QStringLiteral("Nickname"),
+                                 QStringLiteral("Favourite colour"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString()};
+    Contact full = Sample();
+    ContactValues& v = full.Values;
+    for (int k = 0; k < ComFieldCount; ++k)
+        v[static_cast<std::size_t>(ContactField::ComStart + k)] =
+            QStringLiteral("+47 22 33 44 %1").arg(k, 2, 10, QLatin1Char('0'));
+    v[ContactField::ComSort] = QStringLiteral("14 15 10 11 12 16 17 18 19 20");
+    v[ContactField::Title] = QStringLiteral("Prof. Dr.");
+    v[ContactField::Suffix] = QStringLiteral("III");
+    v[ContactField::JobTitle] = QStringLiteral("Head of Research and Development");
+    v[ContactField::HomeAddressStreet] = QStringLiteral("Kirkeveien 123, 4th floor");
+    v[ContactField::HomeAddressPostalCode] = QStringLiteral("0368");
+    v[ContactField::HomeAddressState] = QStringLiteral("Oslo");
+    v[ContactField::HomeAddressCountry] = QStringLiteral("Norway");
+    v[ContactField::Anniversary] = MakeDateTime(QDate(2001, 12, 24));
+    v[ContactField::GovernmentIDNumber] = QStringLiteral("010190 12345");
+    v[ContactField::Spouse] = QStringLiteral("Åse");
+    v[ContactField::Children] = QStringLiteral("Ola, Kari");
+    for (int i = 0; i < UserFieldCount; ++i)
+        v[static_cast<std::size_t>(ContactField::FirstUserField + i)] =
+            QStringLiteral("custom value %1").arg(i + 1);
+    v[ContactField::Private] = true;
+    full.CategoryIds = QStringLiteral("3 5 7");
+    Store(full);
+
+    auto editor = Editor(Stored(full.Key));
+    frmEditAddress& e = *editor;
+    e.show();
+    QApplication::processEvents();
+
+    // The whole dialog fits a 1366 x 768 screen.
+    EXPECT_LE(e.frameGeometry().width(), 1366);
+    EXPECT_LE(e.frameGeometry().height(), 740);
+    for (QWidget* w : e.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || !w->parentWidget() || w->objectName().isEmpty())
+            continue;
+        const std::string name = w->objectName().toStdString();
+        // Inside its parent's area, not cut by it.
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name;
+        // Captions are shown whole, boxes and lists at least at their smallest height.
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
+            qobject_cast<QRadioButton*>(w)) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const QFontMetrics metrics(button->font());
+            EXPECT_GE(button->width(), metrics.horizontalAdvance(button->text()) + 8) << name;
+            EXPECT_GE(button->height(), metrics.height() + 4) << name;
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+            const QFontMetrics metrics(w->font());
+            EXPECT_GE(w->height(), metrics.height() + 4) << name;
+        }
+    }
+    // Each slot label shows its longest label.
+    auto* label = Child<QComboBox>(e, "ctlComLabel_0");
+    const QFontMetrics metrics(label->font());
+    for (int k = 0; k < ComFieldCount; ++k)
+        EXPECT_LT(metrics.horizontalAdvance(label->itemText(k)), label->width() - 20)
+            << label->itemText(k).toStdString();
+
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        e.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/frmEditAddress.png"));
 }

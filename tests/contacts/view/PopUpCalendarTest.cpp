@@ -2,6 +2,7 @@
 // out, and the box it serves.
 #include "ContactViewFixture.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QMouseEvent>
 
@@ -278,4 +279,27 @@ TEST_F(PopUpCalendar, ShowPopUpCalendarWritesTheResultIntoTheBox)
         EXPECT_EQ(box.text(), c.result) << c.name;
     }
     EXPECT_TRUE(scripts.empty());
+}
+
+TEST_F(PopUpCalendar, ShownPickerClipsNothing)
+{
+    auto picker = Picker(QDate(2024, 9, 30));
+    picker->show();
+    QApplication::processEvents();
+    for (QWidget* w : picker->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || w->objectName().isEmpty())
+            continue;
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+            << w->objectName().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << w->objectName().toStdString();
+        }
+    }
+    ClickLabel(*picker, "lblYear");
+    auto* years = Child<QListWidget>(*picker, "lstYear");
+    EXPECT_TRUE(picker->rect().contains(years->geometry()));
+    EXPECT_GT(years->height(), 60);
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        picker->grab().save(QString::fromLocal8Bit(folder) +
+                            QStringLiteral("/frmPopUpCalendar.png"));
 }
