@@ -21,6 +21,12 @@ struct ConfidentialFieldGeometry {
     int Bottom = 0; // below the last box of the kind
 };
 inline constexpr int ConfidentialFieldTop = 900;
+// Across: the labels' column and the boxes' column of a pane this wide.
+inline constexpr int ConfidentialPaneWidth = 7620;
+inline constexpr int ConfidentialLabelLeft = 120;
+inline constexpr int ConfidentialLabelWidth = 2160;
+inline constexpr int ConfidentialBoxLeft = 2340;
+inline constexpr int ConfidentialBoxWidth = ConfidentialPaneWidth - ConfidentialBoxLeft - 180;
 inline constexpr int ConfidentialLineHeight = 300;
 inline constexpr int ConfidentialFieldStep = 348;
 ConfidentialFieldGeometry ConfidentialFieldLayout(int kind);

@@ -10,9 +10,10 @@
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
-#include <QAbstractButton>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRadioButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -102,13 +103,17 @@ void NoteEditDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void PlaceTwips(QWidget* control, int left, int top, int width, int height)
+void PlaceTwips(QWidget* control, int left, int top, int width, int height, bool growLeft)
 {
-    int pixels = TwipsToPixelsX(width, control);
-    if (qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control))
+    int x = TwipsToPixelsX(left, control);
+    const int design = TwipsToPixelsX(width, control);
+    int pixels = design;
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
+        qobject_cast<QRadioButton*>(control))
         pixels = std::max(pixels, control->sizeHint().width());
-    control->setGeometry(TwipsToPixelsX(left, control), TwipsToPixelsY(top, control), pixels,
-                         TwipsToPixelsY(height, control));
+    if (growLeft)
+        x = std::max(0, x - (pixels - design));
+    control->setGeometry(x, TwipsToPixelsY(top, control), pixels, TwipsToPixelsY(height, control));
 }
 
 void ShowNoteMessage(int message, QWidget* focus)

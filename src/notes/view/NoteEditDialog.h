@@ -60,9 +60,10 @@ private:
     bool closed_ = false;
 };
 
-// Places a control at a position and size given in twips, relative to its parent. A label is
-// made as wide as its text needs when the design width is too narrow for it in this font.
-void PlaceTwips(QWidget* control, int left, int top, int width, int height);
+// Places a control at a position and size given in twips, relative to its parent. A label, check
+// box or option button is made as wide as its text needs when the design width is too narrow for
+// it in this font: to the right, or with growLeft to the left (a label before a control).
+void PlaceTwips(QWidget* control, int left, int top, int width, int height, bool growLeft = false);
 
 // A message with an OK button; the focus then goes to the control, when given.
 void ShowNoteMessage(int message, QWidget* focus = nullptr);

@@ -21,11 +21,11 @@ namespace kv {
 namespace {
 
 constexpr int kMissingMessage = 362;
-constexpr int kWidth = 7620;
-constexpr int kLabelLeft = 120;
-constexpr int kLabelWidth = 1800;
-constexpr int kBoxLeft = 2040;
-constexpr int kBoxWidth = kWidth - kBoxLeft - 180;
+constexpr int kWidth = ConfidentialPaneWidth;
+constexpr int kLabelLeft = ConfidentialLabelLeft;
+constexpr int kLabelWidth = ConfidentialLabelWidth;
+constexpr int kBoxLeft = ConfidentialBoxLeft;
+constexpr int kBoxWidth = ConfidentialBoxWidth;
 constexpr int kNotesHeight = 1800;
 
 QPushButton* NewButton(QWidget* parent, const char* name)

@@ -85,7 +85,7 @@ void frmEditNotepad::BuildControls()
     PlaceTwips(notesLabel, 150, 660, 405, 195);
     PlaceTwips(ctlNote_, 1230, 660, 6180, 4065);
     PlaceTwips(ctlPrivate_, 1230, 4950, 1770, 345);
-    PlaceTwips(categoryLabel, 3870, 4980, 630, 195);
+    PlaceTwips(categoryLabel, 3870, 4980, 630, 195, true);
     PlaceTwips(ctlCategory_, 4665, 4950, 2295, 315);
     PlaceTwips(picture6, 7095, 4950, 315, 315);
     PlaceTwips(cmdEditCat, 0, 0, 315, 315);

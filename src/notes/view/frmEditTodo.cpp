@@ -138,7 +138,7 @@ void frmEditTodo::BuildControls()
     FinishLoad();
     PlaceTwips(descriptionLabel, 150, 630, 1125, 255);
     PlaceTwips(ctlTask_, 1350, 585, 6180, 330);
-    PlaceTwips(categoryLabel, 3780, 165, 1125, 255);
+    PlaceTwips(categoryLabel, 3780, 165, 1125, 255, true);
     PlaceTwips(cboCategory_, 4785, 135, 2295, 315);
     PlaceTwips(picture6, 7215, 135, 315, 315);
     PlaceTwips(cmdEditCat, 0, 0, 315, 315);
