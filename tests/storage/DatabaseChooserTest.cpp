@@ -3,12 +3,14 @@
 #include "storage/DatabaseChooser.h"
 
 #include "KeyedDatabaseFixture.h"
+#include "storage/CloseDatabase.h"
 #include "storage/DatabaseOpening.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace kv;
@@ -86,6 +88,69 @@ int IndexRootPage(const QString& path)
     sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
     return page;
+}
+
+// Runs SQL through SQLite itself, around the engine: the damage tools below.
+void RawSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+}
+
+// Each of the two indexes takes the other's pages: every page stays sound, but a lookup by
+// either column finds the rows of the other.
+void SwapIndexes(const QString& path, const char* a, const char* b)
+{
+    const std::string names = std::string("('") + a + "', '" + b + "')";
+    const std::string sql = "PRAGMA writable_schema=ON; CREATE TEMP TABLE roots AS SELECT name, "
+                            "rootpage FROM sqlite_schema WHERE name IN " +
+                            names +
+                            "; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM roots "
+                            "WHERE roots.name <> sqlite_master.name) WHERE name IN " +
+                            names + ";";
+    RawSql(path, sql.c_str());
+}
+
+// Deletes rows from the table while its indexes keep their entries, as in a file whose table
+// lost rows that its indexes still know: the indexes are left out of the schema for the delete.
+void DeleteBehindTheIndexes(const QString& path, const char* where)
+{
+    struct Entry {
+        std::string name, table, sql;
+        int root;
+    };
+    std::vector<Entry> indexes;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT name, tbl_name, sql, rootpage FROM sqlite_schema WHERE "
+                           "type='index' AND tbl_name='tt'",
+                           -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            indexes.push_back({reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                               sqlite3_column_int(stmt, 3)});
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_FALSE(indexes.empty());
+    RawSql(path, "PRAGMA writable_schema=ON; "
+                 "DELETE FROM sqlite_schema WHERE type='index' AND tbl_name='tt';");
+    RawSql(path, (std::string("DELETE FROM tt WHERE ") + where).c_str());
+    for (const Entry& e : indexes) {
+        const std::string sql = "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES "
+                                "('index', '" +
+                                e.name + "', '" + e.table + "', " + std::to_string(e.root) + ", '" +
+                                e.sql + "');";
+        RawSql(path, sql.c_str());
+    }
 }
 
 class DatabaseChooser : public KeyedDatabaseTest {
@@ -169,6 +234,82 @@ TEST_F(DatabaseChooser, DamagedFileIsReportedAs3049AndRepaired)
     shell.entries = {passphrase};
     EXPECT_EQ(OpenDatabaseChecked(), 0);
     EXPECT_TRUE(Session().DatabaseOpen);
+}
+
+// Damage the test-open cannot see, or a file opened without one (a restore): the opening meets
+// it and asks the same question, writes nothing, and keeps the older safety copy.
+TEST_F(DatabaseChooser, DamageMetWhileOpeningGetsTheDamagedFileQuestion)
+{
+    const QString pristinePath = NewFile(QStringLiteral("pristine.kvn"));
+    for (int i = 0; i < 60; ++i)
+        ExecuteOn(pristinePath,
+                  QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
+                  {ByteString(200, static_cast<char>('a' + i % 26))});
+    const QByteArray pristine = FileBytes(pristinePath);
+    QFile::remove(pristinePath);
+    const QString path = folder.file(QStringLiteral("data.kvn"));
+    const QString bak = path + QStringLiteral(".bak");
+
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        // Found by the engine when the opening's connection checks every page.
+        {"an index page zeroed",
+         [&] {
+             QByteArray bytes = pristine;
+             const qsizetype root = IndexRootPage(path);
+             bytes.replace((root - 1) * 4096, 4096, QByteArray(4096, '\0'));
+             WriteBytes(path, bytes);
+         }},
+        // Sound pages: the login finds no user row that the passphrase opens.
+        {"the indexes of fSec and fSub swapped", [&] { SwapIndexes(path, "fSec", "fSub"); }},
+        // Sound pages: the information record's lookup meets a row that is not there.
+        {"the information record gone from the table only",
+         [&] { DeleteBehindTheIndexes(path, "fSec=1 AND fSub=3"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : FilesIn())
+            QFile::remove(folder.file(name));
+        WriteBytes(path, pristine);
+        c.damage();
+        WriteBytes(bak, QByteArray("the copy of an earlier opening"));
+        const QByteArray damaged = FileBytes(path);
+
+        // No: refused with the question, nothing written.
+        ResetStorageSession();
+        shell.messages.clear();
+        Session().DbPath = path;
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(Session().DatabaseOpen);
+        EXPECT_TRUE(Session().DbPath.isEmpty());
+        EXPECT_EQ(shell.shutdowns, 0);
+        EXPECT_EQ(FileBytes(path), damaged);
+        EXPECT_EQ(FileBytes(bak), QByteArray("the copy of an earlier opening"));
+        EXPECT_EQ(FilesIn(),
+                  (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak")}));
+
+        // Yes: repaired, the passphrase asked again, opened whole.
+        ResetStorageSession();
+        shell.messages.clear();
+        Session().DbPath = path;
+        shell.entries = {passphrase, passphrase};
+        shell.answers = {MessageAnswer::Yes};
+        EXPECT_EQ(OpenDatabaseChecked(), 0);
+        EXPECT_EQ(shell.messages.size(), 1u);
+        EXPECT_TRUE(Session().DatabaseOpen);
+        EXPECT_EQ(FileBytes(path + QStringLiteral(".damaged")), damaged);
+        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+        EXPECT_FALSE(DBEngine::CheckDatabase(path).has_value());
+        CloseDatabase();
+    }
 }
 
 TEST_F(DatabaseChooser, WhatCannotBeRepairedEndsWithTheRepairsError)

@@ -176,10 +176,20 @@ TEST(RestoredDatabasePath, OnlyTheCleanedFileNameOfTheStoredPathIsUsed)
         {QStringLiteral("C:\\Data\\"), QString()},
         {QStringLiteral("/x/.kvn"), QString()},
         {QString(), QString()},
+        // A leading ":" is Qt's sign of a resource path; QDir::filePath would hand it back
+        // unchanged, outside the folder.
+        {QStringLiteral(":evil.kvn"), QString()},
+        {QStringLiteral("C:\\Data\\:evil.kvn"), QString()},
+        {QStringLiteral("/x/:"), QString()},
+        {QStringLiteral("C:evil.kvn"), QStringLiteral("/data/kv/C:evil.kvn")},
     };
     for (const auto& [stored, expected] : cases)
         EXPECT_EQ(RestoredDatabasePath(folder, stored), expected) << stored.toStdString();
     EXPECT_EQ(RestoredDatabasePath(QString(), QStringLiteral("a.kvn")), QString());
+    EXPECT_EQ(RestoredDatabasePath(QStringLiteral("/data/kv/"), QStringLiteral("a.kvn")),
+              QStringLiteral("/data/kv/a.kvn"));
+    EXPECT_EQ(RestoredDatabasePath(QStringLiteral("/"), QStringLiteral("a.kvn")),
+              QStringLiteral("/a.kvn"));
     EXPECT_EQ(ExpandedBackupPath(QStringLiteral("/d/my.home.kvn")),
               QStringLiteral("/d/my.home.kvr"));
     EXPECT_EQ(ReplacedDatabasePath(QStringLiteral("/d/my.home.kvn")),
