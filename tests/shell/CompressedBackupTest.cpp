@@ -386,7 +386,7 @@ TEST_F(CompressedBackupTest, BadBackupsAreRefusedAndNothingIsWritten)
         {"stored path with NUL", Craft(stream, std::string("ab\0c", 4), size),
          BackupError::NotABackup},
         // Qt takes a name with a leading ":" for a resource path, outside every folder.
-        {"stored name starts with :", Craft(stream, "C:\Data\:mydata.kvn", size),
+        {"stored name starts with :", Craft(stream, "C:\\Data\\:mydata.kvn", size),
          BackupError::NotABackup},
         {"stored path is :name", Craft(stream, ":mydata.kvn", size), BackupError::NotABackup},
     };
