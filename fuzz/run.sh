@@ -12,6 +12,9 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < "$build/fuzz/targets.txt"
 fi
+# The key derivation of the sealed strings allocates in every one of its rounds; a smaller
+# quarantine of freed memory keeps ASan from touching fresh pages for each of them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}"
 status=0
 for target in "${targets[@]}"; do
   [ -n "$target" ] || continue
