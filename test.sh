@@ -13,7 +13,8 @@ if [ "${1:-}" = "--fuzz" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DKELVANE_FUZZ=ON -DKELVANE_TESTS=OFF \
     -DKELVANE_BENCH=OFF
-  cmake --build build/fuzz -j "$(nproc)"
+  mapfile -t fuzzers < build/fuzz/fuzz/targets.txt
+  cmake --build build/fuzz -j "$(nproc)" --target "${fuzzers[@]}"
   exec fuzz/run.sh build/fuzz "$seconds"
 fi
 build=build/test
