@@ -134,8 +134,8 @@ int ReopenDatabase(const HeldPassphrase& held)
     for (bool repaired = false;; repaired = true) {
         s.PassphraseHash256.Assign(ByteString(held.Hash()));
         // As at every opening, the whole file is checked before anything writes to it.
-        const std::optional<DaoError> damage = DBEngine::CheckDatabase(s.DbPath);
-        code = damage ? damage->number() : OpenAndUnlock();
+        const std::optional<DaoError> check = DBEngine::CheckDatabase(s.DbPath);
+        code = check ? check->number() : OpenAndUnlock();
         if (code == 0)
             code = LoadDatabaseInfo();
         const DatabaseInfoValues& info = s.DatabaseInfo;
