@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -294,10 +295,23 @@ Database CreateDatabase(const QString& path);
 
 // Opens an existing file, never creating one. Not found: 3024 (3044 when the folder is
 // missing); not a database, truncated or damaged: 3049; locked by another program: 3734.
-// The read-only form is the test-open: it reads the schema and checks every page's structure,
-// so a damaged file is found here; it writes nothing (a journal left by a crash is rolled back,
-// as any open does).
+// The first handle on a file reads the schema and checks every page's structure and record
+// before anything can be written through it, so a damaged file is refused here and never
+// written to. The read-only form is the test-open; it writes nothing (a journal left by a
+// crash is rolled back, as any open does).
 Database OpenDatabase(const QString& path, bool readOnly = false);
+
+// The thorough check of a closed file, reading only: every page, record and constraint, and
+// every index against its table. Nothing when the file is sound; otherwise the error that
+// describes it (3049 for damage and for a file that is no database, or the failure to read it:
+// 3024, 3044, 3051, 3734 ...).
+std::optional<DaoError> CheckDatabase(const QString& path);
+
+// Removes what an interrupted operation of this layer can have left beside path: the
+// temporary files of a copy to path (BackupDatabase), of compacting and of repairing path,
+// with their journals, under the fixed names used now and the numbered ones of earlier
+// versions. Each of these names belongs to this layer; no other file is touched.
+void RemoveTemporaryFiles(const QString& path);
 
 // Writes a compacted copy of source to destination; fails (3204) when destination exists.
 // A failure removes whatever it wrote and leaves source untouched.
@@ -309,8 +323,9 @@ void CompactDatabase(const QString& path);
 
 // Writes a consistent copy of source to destination through SQLite's backup API: the copy
 // reads source under a shared lock, so a write by another connection never lands half in it,
-// and source is never written. The copy is made beside destination under a temporary name and
-// renamed over it in one step, so an existing destination is replaced only by a finished copy.
+// and source is never written. The copy is made beside destination as "<destination>.writing"
+// (a leftover of that name is removed first) and renamed over it in one step, so an existing
+// destination is replaced only by a finished copy.
 // Fails with 3024/3044 for a missing source or folder, 3049 for a source that is no database,
 // 3734 when source is locked, 3045 when destination is source itself.
 void BackupDatabase(const QString& source, const QString& destination);

@@ -38,10 +38,7 @@ QString TakeSlotText(QVariant& slot)
 
 std::optional<qint64> WholeNumber(const QString& text)
 {
-    const auto number = ParseGeneralNumber(text);
-    if (!number || *number != static_cast<double>(static_cast<qint64>(*number)))
-        return std::nullopt;
-    return static_cast<qint64>(*number);
+    return ParseWholeNumber<qint64>(text);
 }
 
 std::int16_t ToInteger16(qint64 value)

@@ -1,5 +1,6 @@
 #include "BudgetFixture.h"
 #include "records/RecordState.h"
+#include "storage/Encodings.h"
 #include "storage/PayloadCodec.h"
 
 using namespace kv;
@@ -196,6 +197,55 @@ TEST_F(TransactionRecord, DecodingNeedsOwnerDateAmountAndKind)
     }
     EXPECT_FALSE(DecodeTransactionPayload(ByteString(), read));
     EXPECT_FALSE(DecodeTransactionPayload(Hex("00 02"), read)); // cut short
+}
+
+// Any field of a payload may carry any tag: a float tag in a whole-number field can hold a
+// number no integer type holds, which must read as an unreadable row, never be converted.
+TEST_F(TransactionRecord, WholeNumberFieldsOutsideEveryIntegerRangeAreUnreadable)
+{
+    BudgetTransaction t = InitTransaction(1, 0, kSecondDay);
+    t.PayMode = 4;
+    const ByteString whole = BuildTransactionPayload(t).value();
+    const auto withField = [&](std::uint8_t field, std::uint8_t tag, double value) {
+        ByteString payload;
+        for (std::uint8_t n = 0; n < TransactionField::Count; ++n) {
+            const FieldInfo info = FindField(whole, n);
+            if (n == field) {
+                payload += static_cast<char>(n);
+                payload += static_cast<char>(tag);
+                payload += FloatToBytes(value, tag == TypeTag::Double ? 64 : 32).value();
+            } else if (info.Position > 0) {
+                payload += whole.substr(static_cast<std::size_t>(info.Position - 1),
+                                        static_cast<std::size_t>(2 + info.Length));
+            }
+        }
+        return payload;
+    };
+    struct Case {
+        std::uint8_t field;
+        std::uint8_t tag;
+        double value;
+    };
+    const Case unreadable[] = {
+        {TransactionField::DCWB, TypeTag::Time, 3e32},
+        {TransactionField::DCWB, TypeTag::Double, -1e300},
+        {TransactionField::DCWB, TypeTag::Double, 9223372036854775808.0}, // 2^63
+        {TransactionField::Owner, TypeTag::Time, 3e32},
+        {TransactionField::Owner, TypeTag::Single, 256},
+    };
+    for (const Case& c : unreadable) {
+        SCOPED_TRACE(testing::Message() << int(c.field) << " " << c.value);
+        BudgetTransaction read;
+        EXPECT_FALSE(DecodeTransactionPayload(withField(c.field, c.tag, c.value), read));
+    }
+    // The payment mode is not needed to read a row; out of range it reads as none.
+    BudgetTransaction read;
+    ASSERT_TRUE(
+        DecodeTransactionPayload(withField(TransactionField::PayMode, TypeTag::Time, 3e32), read));
+    EXPECT_EQ(read.PayMode, 0);
+    ASSERT_TRUE(
+        DecodeTransactionPayload(withField(TransactionField::PayMode, TypeTag::Double, 4), read));
+    EXPECT_EQ(read.PayMode, 4);
 }
 
 TEST_F(TransactionRecord, NewTransactionsAndDialogValues)
