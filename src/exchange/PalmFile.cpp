@@ -114,7 +114,7 @@ std::size_t MinimumPalmRecordSize(PalmFileKind kind)
     case PalmFileKind::Memo:
         return 4 * kLongField + kEmptyStringField + kBoolField;
     case PalmFileKind::Todo:
-        return 5 * kLongField + 2 * kBoolField + 2 * kEmptyStringField;
+        return 6 * kLongField + 2 * kBoolField + 2 * kEmptyStringField;
     case PalmFileKind::Address:
         return 3 * kLongField + 4 * kEmptyStringField +
                PalmPhoneCount * (kLongField + kEmptyStringField) + 6 * kEmptyStringField +

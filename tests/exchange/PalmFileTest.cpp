@@ -445,6 +445,20 @@ TEST(PalmHeader, FieldByField)
     EXPECT_EQ(reader.Remaining(), 2 * MinimumPalmRecordSize(PalmFileKind::Address));
 }
 
+// The header's count check relies on these sizes: one too large would refuse good files.
+TEST(PalmHeader, MinimumRecordSizesAreThoseOfRecordsWithEmptyTexts)
+{
+    PalmWriter memo, todo, address, datebook;
+    WriteMemo(memo, Memo());
+    WriteTodo(todo, Todo());
+    WriteAddress(address, Address());
+    WriteAppointment(datebook, Appointment());
+    EXPECT_EQ(MinimumPalmRecordSize(PalmFileKind::Memo), memo.Size());
+    EXPECT_EQ(MinimumPalmRecordSize(PalmFileKind::Todo), todo.Size());
+    EXPECT_EQ(MinimumPalmRecordSize(PalmFileKind::Address), address.Size());
+    EXPECT_EQ(MinimumPalmRecordSize(PalmFileKind::Datebook), datebook.Size());
+}
+
 TEST(PalmHeader, RecordCountAndItsLimits)
 {
     struct Case {
