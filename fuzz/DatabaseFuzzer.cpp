@@ -2,8 +2,8 @@
 // question answered with a repair once) and reading every budget transaction of it, as the
 // budget window would, then closing it.
 #include "FuzzSupport.h"
-#include "budget/BudgetTransaction.h"
-#include "budget/TransactionCache.h"
+#include "budget/records/BudgetTransaction.h"
+#include "budget/records/BudgetStore.h"
 #include "platform/Dao.h"
 #include "storage/CloseDatabase.h"
 #include "storage/Currency.h"

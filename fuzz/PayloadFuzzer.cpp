@@ -1,7 +1,7 @@
 // The payload decoder: every reader of a payload, on any bytes, and the budget transaction's
 // decoder with the check that whatever it reads packs and reads back the same.
 #include "FuzzSupport.h"
-#include "budget/BudgetTransaction.h"
+#include "budget/records/BudgetTransaction.h"
 #include "storage/Currency.h"
 #include "storage/PayloadCodec.h"
 
