@@ -11,7 +11,6 @@
 #include <mutex>
 #include <openssl/crypto.h>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace kv {
@@ -254,44 +253,42 @@ std::optional<long> DecryptKeyedField(std::string_view value, ByteString& plain)
     return DecryptField(key, value.substr(2), plain);
 }
 
-// Mode 2 from the outcome of DecryptKeyedField.
-ByteString FinishBound(std::int32_t recordId, std::optional<long> length, ByteString& plain)
+// Mode 2 from the outcome of DecryptKeyedField, in place: `plain` ends up as the value without
+// its row id, or wiped and empty. Working in place keeps every copy of the plaintext in the one
+// string that is returned.
+void FinishBound(std::int32_t recordId, std::optional<long> length, ByteString& plain)
 {
     if (!length)
-        return {};
+        return;
     if (*length < static_cast<long>(kIdLength) || ReadLittleEndian(Bytes(plain)) != recordId) {
         Discard(plain);
-        return {};
+        return;
     }
     const std::size_t rest = plain.size() - kIdLength;
     std::memmove(plain.data(), plain.data() + kIdLength, rest);
     OPENSSL_cleanse(plain.data() + rest, kIdLength);
     plain.resize(rest);
-    return std::move(plain);
 }
 
-// Mode 6 from the outcome of DecryptKeyedField.
-ByteString FinishUnbound(std::optional<long> length, ByteString& plain)
+// Mode 6 from the outcome of DecryptKeyedField, in place.
+void FinishUnbound(std::optional<long> length, ByteString& plain)
 {
-    if (!length || *length < 0)
-        return {};
-    if (plain.size() == 1 && plain[0] == '\0')
-        return {};
-    return std::move(plain);
+    if (length && *length >= 0 && plain.size() == 1 && plain[0] == '\0')
+        Discard(plain);
 }
 
 ByteString DecryptBound(std::int32_t recordId, std::string_view value)
 {
     ByteString plain;
-    const std::optional<long> length = DecryptKeyedField(value, plain);
-    return FinishBound(recordId, length, plain);
+    FinishBound(recordId, DecryptKeyedField(value, plain), plain);
+    return plain;
 }
 
 ByteString DecryptUnbound(std::string_view value)
 {
     ByteString plain;
-    const std::optional<long> length = DecryptKeyedField(value, plain);
-    return FinishUnbound(length, plain);
+    FinishUnbound(DecryptKeyedField(value, plain), plain);
+    return plain;
 }
 
 // Modes 2 and 6 over many values: the same steps as DecryptKeyedField and the finish of the
@@ -339,10 +336,12 @@ std::vector<ByteString> DecryptKeyedBatch(int mode, std::span<const StoredField>
             lengths[owners[t]] = -1;
         }
     }
-    for (std::size_t i = 0; i < count; ++i)
-        results[i] = mode == FieldMode::DecryptBound
-                         ? FinishBound(values[i].RecordId, lengths[i], results[i])
-                         : FinishUnbound(lengths[i], results[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mode == FieldMode::DecryptBound)
+            FinishBound(values[i].RecordId, lengths[i], results[i]);
+        else
+            FinishUnbound(lengths[i], results[i]);
+    }
     return results;
 }
 
