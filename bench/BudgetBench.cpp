@@ -15,6 +15,7 @@
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "ChildProcess.h"
+#include "SearchBench.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/records/MonthList.h"
 #include "budget/records/PaymentModes.h"
@@ -323,6 +324,8 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  bytes held per cached row                   %9.0f     (target <= 512; %zu rows)"
                 "\n",
                 bytesPerRow, held);
+
+    kvbench::PrintSearchFigures(db, QStringLiteral("Partner 17"), cores);
 
     // The total balance of budget 0, first: in a fresh process each run, so that nothing is
     // decrypted or cached, and no page of the file is in SQLite's cache.
