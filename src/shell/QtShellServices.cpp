@@ -77,6 +77,23 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButton DefaultBoxButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok:
+        return QMessageBox::Ok;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Retry:
+        return QMessageBox::Retry;
+    }
+    return QMessageBox::NoButton;
+}
+
 MessageAnswer Answer(int button)
 {
     switch (button) {
@@ -159,6 +176,17 @@ MessageAnswer QtShellServices::ShowMessage(const QString& text, MessageButtons b
         return MessageAnswer::Ok;
     }
     QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
+    box.exec();
+    return Answer(box.standardButton(box.clickedButton()));
+}
+
+MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, MessageButtons buttons,
+                                                      MessageIcon icon, MessageAnswer defaultAnswer)
+{
+    QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
+    const QMessageBox::StandardButton preferred = DefaultBoxButton(defaultAnswer);
+    if (box.button(preferred))
+        box.setDefaultButton(preferred);
     box.exec();
     return Answer(box.standardButton(box.clickedButton()));
 }
