@@ -5,6 +5,8 @@
 #include "shell/MainWindowServices.h"
 #include "shell/MakerInfo.h"
 #include "shell/Start.h"
+#include "shell/StartupFlows.h"
+#include "shell/SystemServices.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
 #include "shell/frmPW.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -319,6 +322,11 @@ std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& 
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    // The dialogs start among the user's databases, not in whatever folder the program was
+    // started from.
+    const QString databases = DefaultDatabaseFolder();
+    dialog.setDirectory(QFileInfo(databases).isDir() ? databases
+                                                     : GetSpecialFolder(SpecialFolderPersonal));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
