@@ -395,7 +395,6 @@ void TransactionsPage::FitColumns()
         if (std::llabs(t.Amount.scaled) > std::llabs(slot.scaled))
             slot = t.Amount;
     }
-    int sum = 0;
     for (int column = 0; column < MonthColumn::Count; ++column) {
         if (LV1_->isColumnHidden(column))
             continue;

@@ -267,6 +267,7 @@ TEST_F(TransactionDialog, DeleteAsksAndRemovesOnlyAfterOk)
     // Enter in the question keeps the row: Cancel is its default button.
     ASSERT_EQ(shell.defaultButtons.size(), 1u);
     EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
+    QTest::mousePress(Child<QWidget>(w, "cPeriod_0"), Qt::LeftButton); // the whole year
     EXPECT_EQ(Text("result_0"), QStringLiteral(" 14.00"));
 
     shell.answers = {MessageAnswer::Ok};
