@@ -462,6 +462,7 @@ TEST_F(BudgetWindow, TheWeekStepsCarryTheYearLabelOverNewYear)
     Session().UserSettings.FirstDayOfWeek = 2;
     today = QDate(2024, 1, 3);
     Open();
+    Child<QTabBar>(*window, "tbsOptions")->setCurrentIndex(1);
     ClickLabel(QStringLiteral("cPeriod_21"));
     EXPECT_EQ(From(), QDate(2024, 1, 1));
     EXPECT_TRUE(Child<QWidget>(*window, "cmdDown_1")->isVisibleTo(window.get()));
@@ -480,6 +481,7 @@ TEST_F(BudgetWindow, TheListAndItsColumnsTakeTheWidthTheWindowGives)
     const std::int32_t key = Add(0, today, "12", 1, QStringLiteral("Groceries"));
     kv::BudgetTransaction noted = *Stored(key);
     noted.Note = QStringLiteral("receipt in the drawer");
+    noted.HasNote = true;
     ASSERT_EQ(SaveTransaction(Session().CurrentDatabase, noted, 0), 0);
     frmBudget& w = Open();
     w.resize(1366, 700);

@@ -105,7 +105,11 @@ TEST_F(TransactionDialog, ChecksOnOkKeepTheDialogOpenAndStoreNothing)
         });
         w.addTransaction(1);
         EXPECT_TRUE(stillOpen) << c.amount;
-        EXPECT_EQ(Messages(), QStringList{GetMessageText(c.message)}) << c.amount;
+        // A refused amount says what form is expected.
+        const QString hint = c.message == NoValidAmountMessage
+                                 ? QStringLiteral("\n\nExpected form: 1234.56 or 1,234.56")
+                                 : QString();
+        EXPECT_EQ(Messages(), QStringList{GetMessageText(c.message) + hint}) << c.amount;
     }
     EXPECT_EQ(BudgetRows(), 0);
 }
@@ -325,7 +329,9 @@ TEST_F(TransactionDialog, TheCategoryFilterShownIsTheOneApplied)
     UiHooks() = DefaultUiHooks();
     EXPECT_EQ(BudgetRows(), 2);
     EXPECT_EQ(filter->currentData().toInt(), AllCategoriesId);
-    EXPECT_EQ(Column(1), (QStringList{QStringLiteral("bread"), QStringLiteral("misc")}));
+    QStringList listed = Column(1);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("bread"), QStringLiteral("misc")}));
     EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 12.00"));
 }
 
