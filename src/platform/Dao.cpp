@@ -605,8 +605,10 @@ Database CreateDatabase(const QString& path)
         throw DaoError(DaoErr::PathNotFound, path);
     {
         // NewOnly: the file is made here or not at all, even if another program races us.
+        // The file holds the user's secrets, encrypted or not: only the user may read it.
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw DaoError(QFileInfo::exists(path) ? DaoErr::DatabaseExists : DaoErr::CannotOpen,
                            path);
     }

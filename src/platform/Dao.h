@@ -333,7 +333,7 @@ void BackupDatabase(const QString& source, const QString& destination);
 // Puts the finished file in place of target in one step, replacing target when it exists, so
 // that target is either the old file or the finished one, never a mix. Refused (3045) while
 // either file is open in this program; any failure removes the finished file and leaves target
-// as it was.
+// as it was. The file in place is readable and writable by its owner only.
 void ReplaceDatabaseFile(const QString& finished, const QString& target);
 
 struct RepairResult {

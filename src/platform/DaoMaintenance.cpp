@@ -92,7 +92,8 @@ QString FreshTemporary(const QString& path, const char* suffix)
 {
     const QString name = ClearedTemporary(path, suffix);
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw DaoError(DaoErr::CannotOpen, name);
     return name;
 }
@@ -118,13 +119,18 @@ void SyncFolder(const QString& path)
 }
 
 // Moves the finished file over the original in one step, with the original's permissions
-// (those of permissionsFrom when the original does not exist yet).
+// (those of permissionsFrom when the original does not exist yet); a finished file that is a
+// copy of its own (ownerOnly) stays readable by its owner only.
 void Replace(const QString& finished, const QString& original,
-             const QString& permissionsFrom = QString())
+             const QString& permissionsFrom = QString(), bool ownerOnly = false)
 {
-    const QString model =
-        QFileInfo::exists(original) || permissionsFrom.isEmpty() ? original : permissionsFrom;
-    QFile::setPermissions(finished, QFile::permissions(model));
+    if (ownerOnly) {
+        QFile::setPermissions(finished, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else {
+        const QString model =
+            QFileInfo::exists(original) || permissionsFrom.isEmpty() ? original : permissionsFrom;
+        QFile::setPermissions(finished, QFile::permissions(model));
+    }
     if (!SyncFile(finished)) {
         QFile::remove(finished);
         throw DaoError(DaoErr::DiskError, finished);
@@ -329,7 +335,7 @@ void BackupDatabase(const QString& source, const QString& destination)
         to.reset();
         from.reset();
         QFile::remove(temporary + QStringLiteral("-journal"));
-        Replace(temporary, destination, source);
+        Replace(temporary, destination, source, true);
     } catch (...) {
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
@@ -348,7 +354,9 @@ void ReplaceDatabaseFile(const QString& finished, const QString& target)
     const QString journal = target + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) && !QFile::remove(journal))
         throw DaoError(DaoErr::DiskError, journal);
-    Replace(finished, target, finished);
+    // The new file (a new database, a safety copy, a restored file) is readable by its owner
+    // only, whatever the file it replaces allowed.
+    Replace(finished, target, finished, true);
 }
 
 std::optional<DaoError> CheckDatabase(const QString& path)
@@ -504,6 +512,7 @@ RepairResult RepairDatabase(const QString& path)
         QFile::remove(result.DamagedCopy);
         throw DaoError(DaoErr::DiskError, result.DamagedCopy);
     }
+    QFile::setPermissions(result.DamagedCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A journal of the damaged file must never be played onto the repaired one.
     const QString journal = path + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) &&

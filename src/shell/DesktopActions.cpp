@@ -14,7 +14,14 @@ bool Open(const QUrl& url)
 {
     if (!url.isValid() || !UiHooks().OpenUrl)
         return false;
-    return UiHooks().OpenUrl(url);
+    if (UiHooks().OpenUrl(url))
+        return true;
+    // The system has nothing to serve the request with (no browser, mail program or dialler):
+    // the user is told, rather than left waiting for a window that never comes.
+    if (UiHooks().ShowMessage)
+        UiHooks().ShowMessage(QStringLiteral("The system could not open %1.")
+                                  .arg(url.toDisplayString(QUrl::RemovePassword)));
+    return false;
 }
 
 void Message(int id)

@@ -3,7 +3,8 @@
 // a QUrl built from parts of a checked word, never a command line: web pages only by http or
 // https, mail only to an address that IsValidEmailText accepts, dialling only digits (with an
 // optional leading "+") through a tel: URL. All go through UiHooks().OpenUrl. A request the
-// system cannot serve is ignored; the results are for tests and need not be inspected.
+// system cannot serve is reported in a message; the results are for tests and need not be
+// inspected.
 #include <QString>
 #include <QVariant>
 

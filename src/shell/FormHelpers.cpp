@@ -208,7 +208,12 @@ void NormalizeAmountBox(QLineEdit* box)
 {
     if (!box)
         return;
-    box->setText(StripNonNumeric(box->text()));
+    // A text that is already a number is left as it stands, caret and selection included, so
+    // that Home, Ctrl+A and a selection made by Tab keep working.
+    const QString kept = StripNonNumeric(box->text());
+    if (kept == box->text())
+        return;
+    box->setText(kept);
     box->deselect();
     box->setCursorPosition(static_cast<int>(box->text().size()));
 }

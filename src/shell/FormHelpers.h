@@ -48,7 +48,8 @@ std::optional<QDateTime> ParseDateText(QString& text);
 // otherwise only its digits and DecimalSeparatorChar.
 QString StripNonNumeric(const QString& text);
 
-// The box's text becomes StripNonNumeric of it, with the caret at the end and nothing selected.
+// The box's text becomes StripNonNumeric of it; when that changed it, the caret goes to the end
+// with nothing selected, otherwise caret and selection stay.
 void NormalizeAmountBox(QLineEdit* box);
 
 // The text of the main window's status comment panel.

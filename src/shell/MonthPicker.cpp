@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QScrollBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kv {
 
@@ -69,8 +71,17 @@ void MonthPicker::SetYearRange(int first, int last)
 
 void MonthPicker::PlaceLists(const QRect& months, const QRect& years)
 {
-    lstMonth_->setGeometry(months);
-    lstYear_->setGeometry(years);
+    // A designed width is the least a list gets: the locale's longest month name (or year)
+    // shows whole, beside the scroll bar, and the list never scrolls sideways.
+    const auto place = [](QListWidget* list, QRect rect) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const int needed = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                           list->verticalScrollBar()->sizeHint().width() + 4;
+        rect.setWidth(std::max(rect.width(), needed));
+        list->setGeometry(rect);
+    };
+    place(lstMonth_, months);
+    place(lstYear_, years);
 }
 
 void MonthPicker::SetDate(const QDate& date)

@@ -5,6 +5,8 @@
 #include "shell/MainWindowServices.h"
 #include "shell/MakerInfo.h"
 #include "shell/Start.h"
+#include "shell/StartupFlows.h"
+#include "shell/SystemServices.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
 #include "shell/frmPW.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
@@ -75,6 +78,23 @@ QMessageBox::Icon BoxIcon(MessageIcon icon)
         return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton DefaultBoxButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok:
+        return QMessageBox::Ok;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Retry:
+        return QMessageBox::Retry;
+    }
+    return QMessageBox::NoButton;
 }
 
 MessageAnswer Answer(int button)
@@ -159,6 +179,17 @@ MessageAnswer QtShellServices::ShowMessage(const QString& text, MessageButtons b
         return MessageAnswer::Ok;
     }
     QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
+    box.exec();
+    return Answer(box.standardButton(box.clickedButton()));
+}
+
+MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, MessageButtons buttons,
+                                                      MessageIcon icon, MessageAnswer defaultAnswer)
+{
+    QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
+    const QMessageBox::StandardButton preferred = DefaultBoxButton(defaultAnswer);
+    if (box.button(preferred))
+        box.setDefaultButton(preferred);
     box.exec();
     return Answer(box.standardButton(box.clickedButton()));
 }
@@ -291,6 +322,11 @@ std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& 
     dialog.setNameFilters(filters);
     if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    // The dialogs start among the user's databases, not in whatever folder the program was
+    // started from.
+    const QString databases = DefaultDatabaseFolder();
+    dialog.setDirectory(QFileInfo(databases).isDir() ? databases
+                                                     : GetSpecialFolder(SpecialFolderPersonal));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

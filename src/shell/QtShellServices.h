@@ -20,6 +20,8 @@ public:
     void ShutdownProgram() override;
     MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
                               MessageIcon icon) override;
+    MessageAnswer ShowMessageWithDefault(const QString& text, MessageButtons buttons,
+                                         MessageIcon icon, MessageAnswer defaultAnswer) override;
     bool ShowPassphraseDialog(const PassphraseDialogRequest& request) override;
     void SetStatusComment(const QString& text, bool onlyInSection21) override;
     void SetMainPointerBusy(bool busy) override;

@@ -29,6 +29,8 @@ ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
     const BackupResult result = ExpandFile(backupPath, expanded);
     if (!result.ok())
         return Refused(result.message != 0 ? result.message : kMessageNotRecognized);
+    // The expanded file is a whole database: the user's only, as the backup is.
+    QFile::setPermissions(expanded, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const int check = CheckRestoredFile(expanded, passphraseHash);
     if (check != 0) {
         // Nothing may stay behind that a later look at the folder could take for the backup.

@@ -82,6 +82,18 @@ QString DefaultDatabaseFolder()
     return QDir(documents).filePath(QStringLiteral("Kelvane"));
 }
 
+QString DefaultDatabaseOffer()
+{
+    // The table's text names the path as another system spells it; the offer names the file
+    // that a Yes creates here.
+    const QString path = QDir::toNativeSeparators(
+        QDir(DefaultDatabaseFolder()).filePath(QLatin1String(DefaultDatabaseFileName)));
+    QString text = GetMessageText(kMessageOfferDefault);
+    text.replace(QStringLiteral("\"My Documents\\Kelvane\\mydata.kvn\""),
+                 QLatin1Char('"') + path + QLatin1Char('"'));
+    return text;
+}
+
 void OpenDatabaseAtStartup(frmMDI& window)
 {
     StorageSession& session = Session();
@@ -99,7 +111,7 @@ void OpenDatabaseAtStartup(frmMDI& window)
         if (session.DbPath.isEmpty() && !QFileInfo::exists(folder)) {
             offered = true;
             const MessageAnswer answer = Shell().ShowMessage(
-                GetMessageText(kMessageOfferDefault), MessageButtons::YesNo, MessageIcon::None);
+                DefaultDatabaseOffer(), MessageButtons::YesNo, MessageIcon::None);
             if (answer == MessageAnswer::Yes) {
                 QDir().mkpath(folder);
                 session.DbPath = QDir(folder).filePath(QLatin1String(DefaultDatabaseFileName));

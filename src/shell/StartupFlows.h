@@ -37,6 +37,8 @@ DatabaseOpeningSteps DefaultOpeningSteps();
 
 // The folder the default database goes to: "Kelvane" in the user's documents folder.
 QString DefaultDatabaseFolder();
+// The first start's offer of the default database, naming its real path on this system.
+QString DefaultDatabaseOffer();
 inline constexpr const char* DefaultDatabaseFileName = "mydata.kvn";
 
 // The main window's load, once the start screen shows: the last database opened (or the

@@ -253,12 +253,24 @@ void frmRestore::reject()
     cmdCancel_Click();
 }
 
-QString frmRestore::TargetFolder()
+QString frmRestore::TargetFolder(const QString& storedPath)
 {
-    const QString& path = Session().DbPath;
-    if (!path.isEmpty())
-        return QFileInfo(path).absolutePath();
-    DialogState().DialogResult = GetSpecialFolder(SpecialFolderPersonal);
+    // The user chooses where the backup goes back to. The dialog proposes the folder the backup
+    // was made in when that is a plain existing folder (a path climbing with ".." is proposed
+    // nowhere), else the open database's folder, else the documents folder; the backup's
+    // stored folder is never used without the user's choice.
+    QString preset;
+    const QFileInfo stored(storedPath);
+    const QString storedFolder = stored.path();
+    if (stored.isAbsolute() &&
+        QDir::cleanPath(storedPath) == QDir::fromNativeSeparators(storedPath) &&
+        QFileInfo(storedFolder).isDir())
+        preset = storedFolder;
+    else if (!Session().DbPath.isEmpty())
+        preset = QFileInfo(Session().DbPath).absolutePath();
+    else
+        preset = GetSpecialFolder(SpecialFolderPersonal);
+    DialogState().DialogResult = preset;
     frmBackup folderDialog(this);
     ShowModalDialog(folderDialog);
     return DialogState().DialogResult.toString();
@@ -271,7 +283,7 @@ QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databaseP
         ShowCodecMessage(trailer);
         return QString();
     }
-    const QString folder = TargetFolder();
+    const QString folder = TargetFolder(trailer.backup.storedPath);
     if (folder.isEmpty())
         return QString();
     const ExpandedRestore restore =

@@ -44,9 +44,10 @@ public:
 private:
     void Form_Load();
     void ShowFolder(const QString& folder);
-    // The folder the restored file goes to: that of the database open or used last, else the
-    // one the user chooses. Empty when none.
-    QString TargetFolder();
+    // The folder the restored file goes to, chosen by the user in the folder dialog; it
+    // proposes the backup's own folder (storedPath's, when plain and existing), else the open
+    // database's, else the documents folder. Empty when the choice was cancelled.
+    QString TargetFolder(const QString& storedPath);
     // Expands and checks the backup; the path of the checked expanded file, or empty after the
     // failure's message.
     QString ExpandAndCheck(const QString& backupPath, QString& databasePath);

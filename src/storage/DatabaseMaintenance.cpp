@@ -280,7 +280,9 @@ int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
         return e.number();
     }
     // Only now may the replaced file of an earlier restore go. Should the rename fail, the old
-    // file stays under its second name.
+    // file stays under its second name. The kept file is the user's only, as the new one is.
+    if (!previous.isEmpty())
+        QFile::setPermissions(previous, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!previous.isEmpty())
         std::rename(QFile::encodeName(previous).constData(),
                     QFile::encodeName(replaced).constData());

@@ -73,6 +73,14 @@ public:
     // A message box with the text (no title of its own), the buttons and the icon.
     virtual MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
                                       MessageIcon icon) = 0;
+    // The same with the button that Enter presses named (a question whose OK destroys data
+    // defaults to Cancel). Shells that draw no box answer as ShowMessage does.
+    virtual MessageAnswer ShowMessageWithDefault(const QString& text, MessageButtons buttons,
+                                                 MessageIcon icon, MessageAnswer defaultAnswer)
+    {
+        static_cast<void>(defaultAnswer);
+        return ShowMessage(text, buttons, icon);
+    }
 
     // Shows the passphrase and PIN dialog modally, set up as asked. Returns false when it was
     // left with Cancel (Session().PassphraseText keeps its value), true when an entry was

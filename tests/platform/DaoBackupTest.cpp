@@ -139,3 +139,32 @@ TEST(DaoReplace, FinishedFileTakesThePlaceOfTheOld)
     EXPECT_EQ(RowCount(fresh), 0);
     EXPECT_FALSE(QFileInfo::exists(finished));
 }
+
+TEST(DaoBackup, NewFilesCopiesAndReplacementsAreTheOwnersOnly)
+{
+    const auto othersMay = [](const QString& path) {
+        return (QFile::permissions(path) &
+                (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther)) != 0;
+    };
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::ReadOther | QFile::ReadUser | QFile::WriteUser;
+    TempFolder dir;
+    const QString source = dir.file("data.kvn");
+    {
+        Database db = DBEngine::CreateDatabase(source);
+    }
+    EXPECT_FALSE(othersMay(source)) << "a new database";
+
+    // Copies and replacements take no permissions from files others could read.
+    ASSERT_TRUE(QFile::setPermissions(source, open));
+    const QString copy = dir.file("data.kvn.bak");
+    WriteFile(copy, QByteArray("an older copy"));
+    ASSERT_TRUE(QFile::setPermissions(copy, open));
+    DBEngine::BackupDatabase(source, copy);
+    EXPECT_FALSE(othersMay(copy)) << "a safety copy";
+
+    const QString finished = dir.file("finished.kvn");
+    DBEngine::BackupDatabase(source, finished);
+    DBEngine::ReplaceDatabaseFile(finished, source);
+    EXPECT_FALSE(othersMay(source)) << "a file put in place of another";
+}

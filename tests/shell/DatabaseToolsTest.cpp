@@ -159,6 +159,37 @@ TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin
     EXPECT_FALSE(MasterKeyLoaded());
 }
 
+TEST_F(DatabaseToolsTest, RestoreAsksTheFolderAndLandsInTheOneChosen)
+{
+    const Rows rows = RowsOf(db);
+    DbBackup();
+    const QString elsewhere = folder.file(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString replaced = elsewhere + QStringLiteral("/mydata.kvn");
+    ASSERT_TRUE(QFile::copy(db, replaced));
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    const Rows emptied = RowsOf(db);
+
+    QString proposed;
+    onBackupDialog = [&](QDialog& dialog) {
+        auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("txtBackupTo"));
+        ASSERT_NE(box, nullptr);
+        proposed = box->text();
+        box->setText(elsewhere);
+        Click(dialog, "cmdBackup");
+    };
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::No}; // 138, 141
+    DbRestore();
+    // The folder the backup was made in is proposed; the one chosen receives the file.
+    EXPECT_EQ(QDir(proposed), QDir(folder.path()));
+    EXPECT_EQ(Session().DbPath, replaced);
+    EXPECT_EQ(RowsOf(replaced), rows);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/mydata.kvb")));
+    EXPECT_EQ(RowsOf(db), emptied);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+}
+
 TEST_F(DatabaseToolsTest, ASecondBackupNeverReplacesTheFirst)
 {
     DbBackup();

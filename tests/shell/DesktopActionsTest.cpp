@@ -110,3 +110,16 @@ TEST(DesktopActionsTest, DialNumberTakesDigitsAndALeadingPlusOnly)
 }
 
 } // namespace
+
+TEST(DesktopActionsTest, ARequestTheSystemCannotServeIsReported)
+{
+    ShellTestHooks hooks;
+    UiHooks().OpenUrl = [](const QUrl&) { return false; };
+    EXPECT_FALSE(OpenWebAddress(QStringLiteral("www.example.com")));
+    EXPECT_EQ(hooks.messages,
+              QStringList{QStringLiteral("The system could not open http://www.example.com.")});
+    // A refused word is not the system's failure: no such message.
+    hooks.messages.clear();
+    EXPECT_FALSE(OpenWebAddress(QStringLiteral("javascript:alert(1)")));
+    EXPECT_TRUE(hooks.messages.isEmpty());
+}

@@ -111,6 +111,13 @@ TEST(FormHelpersTest, NormalizeAmountBoxCleansAndPutsTheCaretAtTheEnd)
     EXPECT_EQ(box.text(), QStringLiteral("12.5"));
     EXPECT_EQ(box.cursorPosition(), 4);
     EXPECT_FALSE(box.hasSelectedText());
+    // A number stays as it is, with the selection Tab or Ctrl+A made.
+    box.selectAll();
+    NormalizeAmountBox(&box);
+    EXPECT_EQ(box.selectedText(), QStringLiteral("12.5"));
+    box.setCursorPosition(0);
+    NormalizeAmountBox(&box);
+    EXPECT_EQ(box.cursorPosition(), 0);
     NormalizeAmountBox(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "ShellTestHooks.h"
 #include "shell/ShellState.h"
 #include "shell/frmInputbox.h"
+#include "support/ModalBound.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -253,6 +254,8 @@ TEST_F(IdleFixture, ClosesOpenDialogsFirstAndActsAfterTheyReturned)
         EXPECT_TRUE(calls.empty());
     });
     dialogCallerRunning = true;
+    // Should the action leave a dialog open, the bound closes it and the test fails.
+    const kvtest::CloseModalsAfter bound(10000);
     const int outerResult = outer.exec();
     dialogCallerRunning = false;
     QCoreApplication::processEvents();
@@ -276,6 +279,7 @@ TEST_F(IdleFixture, TheProtectedPromptIsClosedAsCancel)
         prompt->findChild<QLineEdit*>(QStringLiteral("txtInput"))->setText(QStringLiteral("x"));
         TickAt(*monitor, 300000);
     });
+    const kvtest::CloseModalsAfter bound(10000);
     answer = InputBoxSecure(QStringLiteral("Enter subject:"), QStringLiteral("Memo"), QString());
     QCoreApplication::processEvents();
     if (monitor->ActionPending())

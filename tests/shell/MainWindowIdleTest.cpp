@@ -4,6 +4,7 @@
 #include "shell/ClipboardGuard.h"
 #include "shell/frmInputbox.h"
 #include "storage/SectionHooks.h"
+#include "support/ModalBound.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,6 +174,7 @@ TEST_F(MainWindowIdleTest, AnOpenDialogIsClosedAsCancelBeforeTheLock)
     bool budgetAliveAfterDialog = false;
     QString entry = QStringLiteral("unchanged");
     QTimer::singleShot(0, [&] { TickAt(60000); });
+    const kvtest::CloseModalsAfter bound(10000);
     // The dialog's caller runs on inside the budget window's code.
     entry = InputBoxSecure(QStringLiteral("Subject"), QStringLiteral("New"), QStringLiteral("x"));
     budgetAliveAfterDialog = !budget.isNull();

@@ -5,6 +5,7 @@
 #include "shell/IdleMonitor.h"
 #include "shell/ShellState.h"
 #include "shell/frmInputbox.h"
+#include "support/ModalBound.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +241,7 @@ QString AskSecurely(const std::function<void(frmInputbox&)>& answer,
         ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
         answer(*prompt);
     });
+    const kvtest::CloseModalsAfter bound(10000);
     return InputBoxSecure(QStringLiteral("Enter subject:"), QStringLiteral("Memo"), defaultText);
 }
 

@@ -2,24 +2,30 @@
 
 #include "ShellTestHooks.h"
 #include "shell/MainWindowServices.h"
+#include "shell/StartupFlows.h"
 #include "shell/frmPW.h"
 #include "storage/Session.h"
+#include "support/ModalBound.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
+using kvtest::CloseModalsAfter;
 using kvtest::ShellTestHooks;
 
 namespace {
@@ -187,6 +193,45 @@ TEST_F(QtShell, FileDialogFiltersWithSeveralPatternsListTheirFiles)
     }
 }
 
+TEST_F(QtShell, FileDialogsStartInTheKelvaneDocumentsFolder)
+{
+    const QString databases = DefaultDatabaseFolder();
+    const bool made = !QFileInfo::exists(databases) && QDir().mkpath(databases);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    const CloseModalsAfter bound(10000);
+    FileDialogRequest request;
+    request.Title = QStringLiteral("Open");
+    request.Filter = QStringLiteral("Database|*.kvn");
+    EXPECT_EQ(shell.ShowFileDialog(request), std::nullopt);
+    EXPECT_EQ(shown, QDir(databases).absolutePath());
+    if (made)
+        QDir(databases).removeRecursively();
+}
+
+TEST_F(QtShell, TheDeleteQuestionCanDefaultToCancel)
+{
+    QMessageBox::StandardButton preferred = QMessageBox::NoButton;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (box->defaultButton())
+                preferred = box->standardButton(box->defaultButton());
+            box->defaultButton()->click();
+        }
+    });
+    const CloseModalsAfter bound(10000);
+    // Enter presses the default button: Cancel keeps what the question would delete.
+    EXPECT_EQ(shell.ShowMessageWithDefault(QStringLiteral("Delete?"), MessageButtons::OkCancel,
+                                           MessageIcon::Exclamation, MessageAnswer::Cancel),
+              MessageAnswer::Cancel);
+    EXPECT_EQ(preferred, QMessageBox::Cancel);
+}
+
 TEST_F(QtShell, PlainMessagesGoThroughTheShellsMessageHook)
 {
     EXPECT_EQ(shell.ShowMessage(QStringLiteral("Fatal Error #105"), MessageButtons::Ok,
@@ -198,6 +243,7 @@ TEST_F(QtShell, PlainMessagesGoThroughTheShellsMessageHook)
 TEST_F(QtShell, PassphraseDialogRunsModallyAndHandsBackTheEntry)
 {
     Session().PassphraseText.Wipe();
+    const CloseModalsAfter bound(10000);
     QTimer::singleShot(0, [] {
         auto* dialog = dynamic_cast<frmPW*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -211,6 +257,9 @@ TEST_F(QtShell, PassphraseDialogRunsModallyAndHandsBackTheEntry)
     EXPECT_EQ(Session().PassphraseText.Text(), QStringLiteral("Modal entry 7"));
     Session().PassphraseText.Wipe();
 
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
     EXPECT_FALSE(shell.ShowPassphraseDialog(request));
 }

@@ -21,7 +21,10 @@ using namespace kv;
 
 namespace {
 
-const QString kOffer = GetMessageText(160);
+QString Offer()
+{
+    return DefaultDatabaseOffer();
+}
 const QString kUnsuccessful = QStringLiteral("Opening database unsuccessful.");
 
 class StartupFlowsTest : public kvtest::MainWindowFixture {
@@ -136,7 +139,11 @@ TEST_F(StartupFlowsTest, FirstStartCreatesTheDefaultDatabaseOnYes)
     newResults = {0};
     Load();
     const QString file = QDir(defaultFolder).filePath(QStringLiteral("mydata.kvn"));
-    EXPECT_EQ(shell.messages, QStringList({kOffer}));
+    EXPECT_EQ(shell.messages, QStringList({Offer()}));
+    // The offer names the file a Yes creates, as this system spells it.
+    EXPECT_TRUE(
+        Offer().contains(QLatin1Char('"') + QDir::toNativeSeparators(file) + QLatin1Char('"')));
+    EXPECT_FALSE(Offer().contains(QStringLiteral("My Documents")));
     EXPECT_TRUE(QFileInfo(defaultFolder).isDir());
     EXPECT_EQ(calls,
               QStringList({"recent", "try ", "new " + file + " default 1 open 0 section 0"}));
@@ -154,7 +161,7 @@ TEST_F(StartupFlowsTest, FirstStartAnsweredNoShowsTheChooser)
     shell.answers = {MessageAnswer::No};
     choices = {QStringLiteral("cmdCancel")};
     Load();
-    EXPECT_EQ(shell.messages, QStringList({kOffer}));
+    EXPECT_EQ(shell.messages, QStringList({Offer()}));
     EXPECT_FALSE(QFileInfo::exists(DefaultDatabaseFolder()));
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
     // Exit with no database ends the program, without message 97.

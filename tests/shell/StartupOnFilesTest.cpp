@@ -23,7 +23,10 @@ using namespace kv;
 
 namespace {
 
-const QString kOffer = GetMessageText(160);
+QString Offer()
+{
+    return DefaultDatabaseOffer();
+}
 const QString kPassphrase = QStringLiteral("Plum tree 42 in the rain");
 const QString kOtherPassphrase = QStringLiteral("Another long passphrase 7");
 const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
@@ -143,7 +146,7 @@ protected:
 TEST_F(StartupOnFilesTest, FirstStartCreatesTheDefaultDatabaseAndTheNextStartReopensIt)
 {
     const QString file = CreateDefaultDatabase();
-    EXPECT_EQ(shell.messages, QStringList({kOffer}));
+    EXPECT_EQ(shell.messages, QStringList({Offer()}));
     ASSERT_TRUE(QFileInfo(file).isFile());
     EXPECT_EQ(QDir(DefaultDatabaseFolder()).entryList(QDir::Files),
               QStringList({QStringLiteral("mydata.kvn")}));
@@ -214,7 +217,7 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsGoneLeadsToTheOfferOrTheChooser)
         RegWriteString(kRecentFile, gone);
         shell.answers = {MessageAnswer::No};
         Restart();
-        EXPECT_EQ(shell.messages, folderExists ? QStringList() : QStringList({kOffer}));
+        EXPECT_EQ(shell.messages, folderExists ? QStringList() : QStringList({Offer()}));
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
         EXPECT_EQ(endCalls, 1);
         EXPECT_FALSE(Session().DatabaseOpen);

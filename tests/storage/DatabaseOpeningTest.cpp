@@ -182,6 +182,12 @@ TEST_F(DatabaseOpening, WrongWrongRightOpensAfterTwoMessagesAndTwoPauses)
         EXPECT_EQ(m.buttons, MessageButtons::RetryCancel);
     EXPECT_EQ(CountOf(QStringLiteral("timerPW")), 2);
     EXPECT_EQ(CountOf(QStringLiteral("status:Stand By")), 2);
+    // Once the retry got through, the status bar says nothing of the pause any more.
+    QString lastStatus;
+    for (const QString& entry : shell.log)
+        if (entry.startsWith(QLatin1String("status:")))
+            lastStatus = entry;
+    EXPECT_EQ(lastStatus, QStringLiteral("status:"));
     EXPECT_EQ(shell.shutdowns, 0);
     EXPECT_EQ(Session().OpenAttempts, 3);
     EXPECT_TRUE(Session().DatabaseOpen);

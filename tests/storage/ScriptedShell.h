@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
@@ -42,6 +43,8 @@ public:
     // Record.
     std::vector<kv::PassphraseDialogRequest> dialogs;
     std::vector<RecordedMessage> messages;
+    // The text and the named default button of every question asked with one.
+    std::vector<std::pair<QString, kv::MessageAnswer>> defaultButtons;
     std::vector<kv::FileDialogRequest> fileDialogs;
     QStringList webDocuments;
     QStringList log; // the pause, pointer, status, section and start-screen calls in order
@@ -75,6 +78,13 @@ public:
         const kv::MessageAnswer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    kv::MessageAnswer ShowMessageWithDefault(const QString& text, kv::MessageButtons buttons,
+                                             kv::MessageIcon icon,
+                                             kv::MessageAnswer defaultAnswer) override
+    {
+        defaultButtons.emplace_back(text, defaultAnswer);
+        return ShowMessage(text, buttons, icon);
     }
     bool ShowPassphraseDialog(const kv::PassphraseDialogRequest& request) override
     {

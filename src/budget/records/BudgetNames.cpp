@@ -94,9 +94,23 @@ int CreateDefaultBudgetNames(const QString& dbPath, std::int32_t userId)
                           EncodeBudgetNames(userId, DefaultBudgetNames()), false);
 }
 
-std::optional<std::uint8_t> FirstFreeBudgetNumber(const BudgetNameList& budgets)
+std::bitset<MaxBudgets> BudgetNumbersWithRows(Database& db)
 {
-    std::bitset<MaxBudgets> used;
+    std::bitset<MaxBudgets> taken;
+    Recordset rs = db.OpenRecordset(QStringLiteral("SELECT DISTINCT fSub FROM tt WHERE fSec=17"),
+                                    dbOpenSnapshot);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const std::int64_t number = rs.Value(0).AsInteger();
+        if (number >= 0 && number < MaxBudgets)
+            taken.set(static_cast<std::size_t>(number));
+    }
+    return taken;
+}
+
+std::optional<std::uint8_t> FirstFreeBudgetNumber(const BudgetNameList& budgets,
+                                                  const std::bitset<MaxBudgets>& taken)
+{
+    std::bitset<MaxBudgets> used = taken;
     for (const BudgetName& budget : budgets)
         used.set(budget.Number);
     for (std::size_t n = 0; n < used.size(); ++n)

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <array>
+#include <bitset>
 #include <optional>
 #include <vector>
 
@@ -58,8 +59,13 @@ int SaveBudgetNames(Database& db, const BudgetUser& user, const BudgetNameList& 
 // can be encrypted.
 int CreateDefaultBudgetNames(const QString& dbPath, std::int32_t userId);
 
-// The lowest number no budget of the list has; nothing when all 256 are taken.
-std::optional<std::uint8_t> FirstFreeBudgetNumber(const BudgetNameList& budgets);
+// The budget numbers under which transaction rows are stored, whoever owns them.
+std::bitset<MaxBudgets> BudgetNumbersWithRows(Database& db);
+// The lowest number that no budget of the list has and that is not taken (a deleted budget
+// whose rows of other users remain keeps its number, so that a new budget starts empty);
+// nothing when all 256 are taken.
+std::optional<std::uint8_t> FirstFreeBudgetNumber(const BudgetNameList& budgets,
+                                                  const std::bitset<MaxBudgets>& taken = {});
 // Appends a budget under the first free number and returns that number, or -368 when the list
 // holds 256 budgets.
 int AddBudget(BudgetNameList& budgets, const QString& name, bool showPrivate, bool requestPin);

@@ -30,6 +30,15 @@ std::optional<Currency> AmountFromText(const QString& text)
     return std::nullopt;
 }
 
+QString AmountFormHint()
+{
+    const std::optional<Currency> example = ParseAmount(u"1234.56");
+    const QString grouped = example ? FormatGroupedAmount(*example) : QString();
+    QString plain = grouped;
+    plain.remove(QLocale().groupSeparator());
+    return QStringLiteral("Expected form: %1 or %2").arg(plain, grouped);
+}
+
 QString AmountBoxText(Currency amount)
 {
     return FormatGroupedAmount(amount);

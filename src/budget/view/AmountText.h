@@ -12,6 +12,10 @@ namespace kv {
 // one included.
 std::optional<Currency> AmountFromText(const QString& text);
 
+// Says what form an amount takes under the user's locale, for a refused amount: "Expected form:
+// 1234.56 or 1,234.56" with the locale's separators.
+QString AmountFormHint();
+
 // The amount as the dialog shows it: "#,##0.00" with the locale's separators.
 QString AmountBoxText(Currency amount);
 

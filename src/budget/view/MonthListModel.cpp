@@ -40,6 +40,13 @@ QVariant MonthListModel::data(const QModelIndex& index, int role) const
         if (index.column() == MonthColumn::Private || index.column() == MonthColumn::Note)
             return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
         return {};
+    case Qt::ToolTipRole:
+        // The one-letter marks say in full what they stand for: the column's caption.
+        if ((index.column() == MonthColumn::Note || index.column() == MonthColumn::Private) &&
+            !MonthCellText(row, index.column(), names_).trimmed().isEmpty() &&
+            index.column() < headers_.size())
+            return headers_[index.column()];
+        return {};
     case ListViewTagRole:
         if (index.column() == 0)
             return QString::number(row.Key);

@@ -19,10 +19,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 
 namespace kv {
@@ -87,8 +89,13 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
     }
     cmdDelete_ = NewButton(this, QStringLiteral("cmdDelete"));
     cmdEdit_ = NewButton(this, QStringLiteral("cmdEdit"));
-    for (QPushButton* button : {cmdDelete_, cmdEdit_})
+    for (QPushButton* button : {cmdDelete_, cmdEdit_}) {
         button->setMinimumWidth(Px(1200, this));
+        // The add buttons keep their places whether or not Edit and Delete show.
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
 
     months_ = new MonthPicker(this, this);
 
@@ -120,14 +127,21 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
     LV1_->header()->setStretchLastSection(false);
     LV1_->header()->setSortIndicatorShown(false);
     connect(LV1_->header(), &QHeaderView::sectionClicked, this, &TransactionsPage::LV1_ColumnClick);
-    connect(LV1_->header(), &QHeaderView::sectionResized, this,
-            &TransactionsPage::PlaceMonthTotals);
+    connect(LV1_->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!stretching_ && column >= 0 && column < MonthColumn::Count) {
+            naturalWidths_[static_cast<std::size_t>(column)] = width;
+            userSized_[static_cast<std::size_t>(column)] = true;
+        }
+        PlaceMonthTotals();
+    });
     connect(LV1_, &QTreeView::doubleClicked, this, [this] {
         if (model_->rowCount() > 0 && LV1_->currentIndex().isValid())
             emit editRequested();
     });
     connect(LV1_, &QWidget::customContextMenuRequested, this,
             &TransactionsPage::contextMenuRequested);
+    LV1_->installEventFilter(this);
+    LV1_->viewport()->installEventFilter(this);
 
     totalsRow_ = new QWidget(this);
     totalsRow_->setFixedHeight(PxY(240, this) + 4);
@@ -139,12 +153,9 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
         lblSollHaben_[static_cast<std::size_t>(i)] = total;
     }
 
-    auto* listRow = new QHBoxLayout;
-    listRow->addWidget(LV1_, 1);
-    listRow->addStretch(0);
     auto* column = new QVBoxLayout(this);
     column->addLayout(filters);
-    column->addLayout(listRow, 1);
+    column->addWidget(LV1_, 1);
     column->addWidget(totalsRow_);
 
     connect(cboCategories_, &QComboBox::currentIndexChanged, this, [this] {
@@ -297,6 +308,7 @@ void TransactionsPage::SetupColumns(bool showPrivate)
         captions << GetMessageText(message);
     model_->SetHeaders(captions);
     int sum = 0;
+    stretching_ = true;
     for (int column = 0; column < MonthColumn::Count; ++column) {
         int width = kWidths[static_cast<std::size_t>(column)];
         if (column == MonthColumn::Private && !showPrivate)
@@ -306,8 +318,13 @@ void TransactionsPage::SetupColumns(bool showPrivate)
             LV1_->setColumnWidth(column, Px(width, this));
         sum += width;
     }
+    stretching_ = false;
+    userSized_ = {};
     listWidth_ = sum + 420;
-    LV1_->setMaximumWidth(Px(listWidth_, this));
+    for (int column = 0; column < MonthColumn::Count; ++column)
+        naturalWidths_[static_cast<std::size_t>(column)] =
+            LV1_->isColumnHidden(column) ? 0 : LV1_->columnWidth(column);
+    StretchColumns();
 }
 
 void TransactionsPage::ShowList(MonthList list, MonthListNames names)
@@ -378,7 +395,6 @@ void TransactionsPage::FitColumns()
         if (std::llabs(t.Amount.scaled) > std::llabs(slot.scaled))
             slot = t.Amount;
     }
-    int sum = 0;
     for (int column = 0; column < MonthColumn::Count; ++column) {
         if (LV1_->isColumnHidden(column))
             continue;
@@ -395,11 +411,55 @@ void TransactionsPage::FitColumns()
             width = std::max(width, cells.horizontalAdvance(FormatGroupedAmount(
                                         largest[static_cast<std::size_t>(column - 2)])) +
                                         padding);
-        if (width > LV1_->columnWidth(column))
-            LV1_->setColumnWidth(column, width);
-        sum += LV1_->columnWidth(column);
+        auto& natural = naturalWidths_[static_cast<std::size_t>(column)];
+        natural = std::max(natural, width);
     }
-    LV1_->setMaximumWidth(std::max(Px(listWidth_, this), sum + Px(420, this)));
+    StretchColumns();
+}
+
+void TransactionsPage::StretchColumns()
+{
+    // The list takes the width the window gives it; what its columns do not need goes to the
+    // text columns in proportion to their own widths. Dates, amounts and marks keep theirs.
+    static constexpr std::array kTextColumns = {MonthColumn::Item, MonthColumn::Payment,
+                                                MonthColumn::BizPartner, MonthColumn::Category};
+    if (stretching_)
+        return;
+    stretching_ = true;
+    int sum = 0;
+    int textSum = 0;
+    for (int column = 0; column < MonthColumn::Count; ++column) {
+        if (LV1_->isColumnHidden(column))
+            continue;
+        sum += naturalWidths_[static_cast<std::size_t>(column)];
+    }
+    const auto shares = [this](int column) {
+        return std::find(kTextColumns.begin(), kTextColumns.end(), column) != kTextColumns.end() &&
+               !userSized_[static_cast<std::size_t>(column)] && !LV1_->isColumnHidden(column);
+    };
+    int last = -1;
+    for (const int column : kTextColumns) {
+        if (!shares(column))
+            continue;
+        textSum += naturalWidths_[static_cast<std::size_t>(column)];
+        last = column;
+    }
+    const int spare = std::max(0, LV1_->viewport()->width() - sum);
+    int given = 0;
+    for (int column = 0; column < MonthColumn::Count; ++column) {
+        if (LV1_->isColumnHidden(column))
+            continue;
+        int width = naturalWidths_[static_cast<std::size_t>(column)];
+        if (textSum > 0 && shares(column)) {
+            const int share = column == last ? spare - given : spare * width / textSum;
+            given += share;
+            width += share;
+        }
+        if (LV1_->columnWidth(column) != width)
+            LV1_->setColumnWidth(column, width);
+    }
+    stretching_ = false;
+    PlaceMonthTotals();
 }
 
 void TransactionsPage::LV1_ColumnClick(int column)
@@ -429,6 +489,33 @@ void TransactionsPage::SelectRowOfKey(std::int32_t key)
     const QModelIndex index = model_->index(row, 0);
     LV1_->setCurrentIndex(index);
     LV1_->scrollTo(index);
+}
+
+bool TransactionsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LV1_->viewport() && event->type() == QEvent::Resize)
+        StretchColumns();
+    // The keys of the buttons on the selected row: Enter or F2 edits it, Delete deletes it.
+    if (watched == LV1_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        const bool onRow = model_->rowCount() > 0 && LV1_->currentIndex().isValid();
+        if (modifiers == Qt::NoModifier && onRow) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_F2:
+                emit editRequested();
+                return true;
+            case Qt::Key_Delete:
+                emit deleteRequested();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TransactionsPage::resizeEvent(QResizeEvent* event)

@@ -79,6 +79,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void cboCategories_Click();
@@ -88,6 +89,8 @@ private:
     void ShowMonthTotals();
     void PlaceMonthTotals();
     void FitColumns();
+    // Gives the list's spare width to its text columns, so that they show whole.
+    void StretchColumns();
 
     std::uint8_t budget_ = 0;
     bool filterChangeByCode_ = false;
@@ -96,6 +99,11 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool sorted_ = false;
     int listWidth_ = 0;
+    // Each column's width before the spare width is shared out (pixels).
+    std::array<int, MonthColumn::Count> naturalWidths_{};
+    // Columns the user sized by hand keep that width and take no share of the spare width.
+    std::array<bool, MonthColumn::Count> userSized_{};
+    bool stretching_ = false;
 
     QComboBox* cboCategories_ = nullptr;
     QGroupBox* showCDframe_ = nullptr;

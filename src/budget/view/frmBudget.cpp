@@ -457,6 +457,12 @@ frmEditBudget::WindowLinks frmBudget::DialogLinks()
     links.CategoriesEdited = [this] {
         transactions_->ReloadCategories(currentBudget_);
         transactions_->SelectFirstCategory();
+        // The filter now reads all categories; the list and the balance follow it at once,
+        // whether or not the transaction is then stored.
+        Guarded([this] {
+            Recalc1();
+            ShowBalance();
+        });
     };
     links.PaymentModesEdited = [this] {
         balance_->FillPaymentFilter();
@@ -565,13 +571,16 @@ void frmBudget::cmdDelete_Click()
         GetMessageText(25) + QStringLiteral(" \n\n   ") +
         model.index(row, MonthColumn::Item).data().toString() + QStringLiteral(" (") +
         model.index(row, MonthColumn::Date).data().toString() + QLatin1Char(')');
-    if (Shell().ShowMessage(question, MessageButtons::OkCancel, MessageIcon::Exclamation) !=
-        MessageAnswer::Ok)
+    if (Shell().ShowMessageWithDefault(question, MessageButtons::OkCancel,
+                                       MessageIcon::Exclamation,
+                                       MessageAnswer::Cancel) != MessageAnswer::Ok)
         return;
     const std::int32_t key = model.Row(row).Key;
     Guarded([&] {
         DeleteTransaction(Session().CurrentDatabase, key);
         transactions_->RemoveRow(row);
+        // The balance counted the deleted amount too; no shown total may outlive the row.
+        ShowBalance();
     });
 }
 

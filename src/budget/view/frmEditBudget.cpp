@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -200,6 +201,7 @@ void frmEditBudget::Form_Load()
 {
     ApplyFormTexts(this);
     ApplyFormFont(this);
+    cmdOK_->setToolTip(QStringLiteral("Ctrl+Enter"));
     DialogState().DialogCancelled = false;
     ArrangeDebitCredit();
     const QString point = QLocale().decimalPoint();
@@ -345,7 +347,8 @@ void frmEditBudget::cmdOK_Click()
     }
     const std::optional<Currency> amount = AmountFromText(ctlAmount_->text());
     if (!amount) {
-        ShowOkMessage(GetMessageText(NoValidAmountMessage));
+        ShowOkMessage(GetMessageText(NoValidAmountMessage) + QStringLiteral("\n\n") +
+                      AmountFormHint());
         ctlAmount_->setFocus();
         return;
     }
@@ -401,15 +404,43 @@ bool frmEditBudget::eventFilter(QObject* watched, QEvent* event)
             return true;
     } else if (watched == ctlAmount_ && event->type() == QEvent::KeyRelease) {
         NormalizeAmountBox(ctlAmount_);
+        if (AmountFromText(ctlAmount_->text()))
+            ctlAmount_->setToolTip(QString());
     } else if (watched == ctlAmount_ && event->type() == QEvent::FocusOut) {
         // The amount box keeps the focus while its text is not an amount.
-        if (!AmountFromText(ctlAmount_->text()) && isVisible() && !isHidden())
+        if (!AmountFromText(ctlAmount_->text()) && isVisible() && !isHidden()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
+                ExplainRefusedAmount();
             QTimer::singleShot(0, ctlAmount_, [box = ctlAmount_] {
                 if (box->isVisible())
                     box->setFocus();
             });
+        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmEditBudget::ExplainRefusedAmount()
+{
+    // A tool tip rather than a message box: a box would take the focus from the amount and
+    // come again with every click that follows.
+    const QString why = GetMessageText(NoValidAmountMessage) + QLatin1Char('\n') + AmountFormHint();
+    ctlAmount_->setToolTip(why);
+    QToolTip::showText(ctlAmount_->mapToGlobal(QPoint(0, ctlAmount_->height())), why, ctlAmount_);
+}
+
+void frmEditBudget::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Typing starts in the amount, over its whole text; with no kind chosen yet, at the choice.
+    if (EditBudgetFrame_->isVisibleTo(this)) {
+        ctlAmount_->setFocus(Qt::OtherFocusReason);
+        ctlAmount_->selectAll();
+    } else {
+        ctlCD_[kCreditOption]->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void frmEditBudget::keyPressEvent(QKeyEvent* event)

@@ -92,6 +92,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -103,6 +104,8 @@ private:
     void FillCategories(int selectId);
     void FillPayments(const PaymentEntries& entries, int selectId);
     bool HandleKey(QKeyEvent* event);
+    // The amount box refused to be left: says why, beside the box.
+    void ExplainRefusedAmount();
     void Unload(bool cancelled);
 
     // The values of the fill, for the change test.

@@ -289,7 +289,12 @@ void frmEditBudgetNames::cmdOK_Edit_Click()
     QTreeWidgetItem* entry = nullptr;
     if (!name.isEmpty()) {
         if (AddingBudget) {
-            if (const auto number = FirstFreeBudgetNumber(EntriesToList()))
+            std::bitset<MaxBudgets> taken;
+            RunGuarded([&] {
+                taken = BudgetNumbersWithRows(Session().CurrentDatabase);
+                return 0;
+            });
+            if (const auto number = FirstFreeBudgetNumber(EntriesToList(), taken))
                 entry = AddEntry({*number, name, true, false});
         } else {
             entry = LV1_->currentItem();

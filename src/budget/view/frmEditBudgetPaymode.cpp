@@ -23,9 +23,12 @@ namespace kv {
 namespace {
 
 constexpr int kSelectItemMessage = 18;
-constexpr int kConfirmDeleteMessage = 19;
-constexpr int kNewTitleMessage = 355;
-constexpr int kRenameTitleMessage = 356;
+constexpr int kNotSpecifiedMessage = 371;
+
+// The category editor's words do not fit here: the payment-mode editor speaks of payment modes.
+const QString kNewTitle = QStringLiteral("New payment mode");
+const QString kRenameTitle = QStringLiteral("Rename payment mode");
+const QString kNamePrompt = QStringLiteral("Name of the payment mode:");
 
 QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text = QString())
 {
@@ -35,12 +38,11 @@ QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text
 }
 
 // The text typed into the standard input box; empty after Cancel.
-QString AskModeName(int titleMessage, const QString& defaultText)
+QString AskModeName(const QString& title, const QString& defaultText)
 {
     if (!UiHooks().InputBox)
         return QString();
-    const std::optional<QString> answer =
-        UiHooks().InputBox(QString(), GetMessageText(titleMessage), defaultText);
+    const std::optional<QString> answer = UiHooks().InputBox(kNamePrompt, title, defaultText);
     return answer.value_or(QString());
 }
 
@@ -162,7 +164,7 @@ std::optional<std::size_t> frmEditBudgetPaymode::SelectedIndex() const
 
 void frmEditBudgetPaymode::cmdNew_Click()
 {
-    const QString name = AskModeName(kNewTitleMessage, QString());
+    const QString name = AskModeName(kNewTitle, QString());
     if (name.isEmpty())
         return;
     const std::optional<std::size_t> selected = SelectedIndex();
@@ -184,7 +186,7 @@ void frmEditBudgetPaymode::cmdRename_Click()
         ShowOkMessage(GetMessageText(kSelectItemMessage));
         return;
     }
-    const QString name = AskModeName(kRenameTitleMessage, editor_.Modes()[*selected].Name);
+    const QString name = AskModeName(kRenameTitle, editor_.Modes()[*selected].Name);
     if (editor_.Rename(*selected, name))
         ShowModes(selected);
 }
@@ -203,8 +205,12 @@ void frmEditBudgetPaymode::cmdDelete_Click()
     const std::optional<std::size_t> selected = SelectedIndex();
     if (!selected)
         return;
-    const MessageAnswer answer = Shell().ShowMessage(
-        GetMessageText(kConfirmDeleteMessage), MessageButtons::OkCancel, MessageIcon::Exclamation);
+    const QString question =
+        QStringLiteral("Confirm deletion of the payment mode \"%1\". Its transactions will show "
+                       "the payment mode <%2>.")
+            .arg(editor_.Modes()[*selected].Name, GetMessageText(kNotSpecifiedMessage));
+    const MessageAnswer answer =
+        Shell().ShowMessage(question, MessageButtons::OkCancel, MessageIcon::Exclamation);
     if (answer != MessageAnswer::Ok)
         return;
     if (editor_.Remove(*selected))

@@ -295,11 +295,13 @@ TEST_F(BudgetNamesDialog, ADeletionTakesTheUsersRowsAndSavesTheListAsShown)
     EXPECT_EQ(Stored(), (BudgetNameList{{0, QStringLiteral("Budget 1"), true, false},
                                         {2, QStringLiteral("Renamed"), true, false}}));
 
-    // A budget made later under the free number starts without the deleted rows.
+    // Another user's rows keep number 1 taken: a budget made later starts empty under the next
+    // number free of rows.
     Open();
     Click("cmdNew");
     ApplyPanel(QStringLiteral("Again"), true, false);
-    EXPECT_EQ(Entries().back(), QStringLiteral("k001|1|Again|"));
+    EXPECT_EQ(Entries().back(), QStringLiteral("k003|1|Again|"));
+    EXPECT_EQ(Count(QStringLiteral("fSec=17 And fSub=3"), {}), 0);
 }
 
 TEST_F(BudgetNamesDialog, AFailedDeletionChangesNothingAndKeepsTheDialog)

@@ -378,3 +378,146 @@ TEST_F(BudgetWindow, TheMainWindowShowsTheSectionAndRunsItsMenuOperations)
     }
     EXPECT_EQ(BudgetRows(), 1);
 }
+
+TEST_F(BudgetWindow, WithPinAtEveryAccessThePinIsAskedAtEveryChoiceOfTheBudget)
+{
+    if (Session().UserOptions.Pin.isEmpty())
+        Session().UserOptions.Pin = QStringLiteral("4711");
+    const QString pin = Session().UserOptions.Pin;
+    Session().UserOptions.PINeveryaccess = true;
+    BudgetNameList budgets = DefaultBudgetNames();
+    budgets[1].RequestPin = true;
+    ASSERT_EQ(SaveBudgetNames(Session().CurrentDatabase, CurrentBudgetUser(), budgets), 0);
+
+    frmBudget& w = Open();
+    auto* combo = Child<QComboBox>(w, "cboBudget");
+    const auto choose = [&](int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    };
+    for (int visit = 0; visit < 2; ++visit) {
+        const std::size_t asked = shell.dialogs.size();
+        shell.entries = {pin};
+        choose(1);
+        EXPECT_EQ(shell.dialogs.size(), asked + 1) << visit;
+        EXPECT_FALSE(w.BudgetLocked());
+        choose(0); // a budget without a PIN asks nothing
+        EXPECT_EQ(shell.dialogs.size(), asked + 1) << visit;
+    }
+    // A wrong PIN at a later access locks the budget again.
+    shell.entries = {QStringLiteral("0000")};
+    choose(1);
+    EXPECT_TRUE(w.BudgetLocked());
+    Session().UserOptions.PINeveryaccess = false;
+    PinVerifiedBudgets()[1] = false;
+}
+
+TEST(BudgetPeriods, EveryPeriodCodeGivesItsRange)
+{
+    const QDate today(2007, 12, 13); // a Thursday
+    const int y = 2006;              // the year label: 2006 is not a leap year
+    struct Case {
+        int code;
+        QDate from, to;
+    };
+    const Case cases[] = {
+        {0, {y, 1, 1}, {y, 12, 31}},
+        {1, {y, 1, 1}, {y, 6, 30}},
+        {2, {y, 7, 1}, {y, 12, 31}},
+        {3, {y, 1, 1}, {y, 3, 31}},
+        {4, {y, 4, 1}, {y, 6, 30}},
+        {5, {y, 7, 1}, {y, 9, 30}},
+        {6, {y, 10, 1}, {y, 12, 31}},
+        {7, {y, 1, 1}, {y, 1, 31}},
+        {8, {y, 2, 1}, {y, 2, 28}},
+        {9, {y, 3, 1}, {y, 3, 31}},
+        {10, {y, 4, 1}, {y, 4, 30}},
+        {11, {y, 5, 1}, {y, 5, 31}},
+        {12, {y, 6, 1}, {y, 6, 30}},
+        {13, {y, 7, 1}, {y, 7, 31}},
+        {14, {y, 8, 1}, {y, 8, 31}},
+        {15, {y, 9, 1}, {y, 9, 30}},
+        {16, {y, 10, 1}, {y, 10, 31}},
+        {17, {y, 11, 1}, {y, 11, 30}},
+        {18, {y, 12, 1}, {y, 12, 31}},
+        {19, {y, 1, 1}, {y, 12, 13}},
+        {20, {y, 12, 13}, {y, 12, 13}},
+        // The week of today, whatever the year label says: from Sunday (1) ...
+        {21, {2007, 12, 9}, {2007, 12, 15}},
+        {22, TotalPeriodFirstDay(), TotalPeriodLastDay()},
+    };
+    for (const Case& c : cases) {
+        const auto range = PeriodRange(c.code, y, today, 1);
+        ASSERT_TRUE(range) << c.code;
+        EXPECT_EQ(range->first, c.from) << c.code;
+        EXPECT_EQ(range->second, c.to) << c.code;
+    }
+    // ... or from Monday (2).
+    EXPECT_EQ(*PeriodRange(21, y, today, 2), std::pair(QDate(2007, 12, 10), QDate(2007, 12, 16)));
+}
+
+TEST_F(BudgetWindow, TheWeekStepsCarryTheYearLabelOverNewYear)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); // weeks from Monday
+    Session().UserSettings.FirstDayOfWeek = 2;
+    today = QDate(2024, 1, 3);
+    Open();
+    Child<QTabBar>(*window, "tbsOptions")->setCurrentIndex(1);
+    ClickLabel(QStringLiteral("cPeriod_21"));
+    EXPECT_EQ(From(), QDate(2024, 1, 1));
+    EXPECT_TRUE(Child<QWidget>(*window, "cmdDown_1")->isVisibleTo(window.get()));
+    Click(*window, "cmdDown_1");
+    EXPECT_EQ(From(), QDate(2023, 12, 25));
+    EXPECT_EQ(To(), QDate(2023, 12, 31));
+    EXPECT_EQ(Text("cTimeRange_0"), QStringLiteral("2023"));
+    Click(*window, "cmdUp_1");
+    EXPECT_EQ(From(), QDate(2024, 1, 1));
+    EXPECT_EQ(Text("cTimeRange_0"), QStringLiteral("2024"));
+    Session().UserSettings.FirstDayOfWeek = 1;
+}
+
+TEST_F(BudgetWindow, TheListAndItsColumnsTakeTheWidthTheWindowGives)
+{
+    const std::int32_t key = Add(0, today, "12", 1, QStringLiteral("Groceries"));
+    kv::BudgetTransaction noted = *Stored(key);
+    noted.Note = QStringLiteral("receipt in the drawer");
+    noted.HasNote = true;
+    ASSERT_EQ(SaveTransaction(Session().CurrentDatabase, noted, 0), 0);
+    frmBudget& w = Open();
+    w.resize(1366, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    auto* list = Child<QTreeView>(w, "LV1");
+    const auto shown = [&] {
+        int sum = 0;
+        for (int column = 0; column < MonthColumn::Count; ++column)
+            if (!list->isColumnHidden(column))
+                sum += list->columnWidth(column);
+        return sum;
+    };
+    // The list reaches the page's right edge and its columns fill it.
+    EXPECT_GT(list->width(), 1200);
+    EXPECT_EQ(shown(), list->viewport()->width());
+    const int item = list->columnWidth(MonthColumn::Item);
+    w.resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), std::max(list->viewport()->width(), shown()));
+    EXPECT_LT(list->columnWidth(MonthColumn::Item), item);
+
+    // The add buttons stay where they are when Edit and Delete go.
+    auto* add = Child<QWidget>(w, "cmdAdd_1");
+    const QPoint place = add->mapTo(&w, QPoint());
+    Click(w, "cmdDateMove_0"); // a month without rows
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Child<QWidget>(w, "cmdEdit")->isVisibleTo(&w));
+    EXPECT_EQ(add->mapTo(&w, QPoint()), place);
+    Click(w, "cmdDateMove_1");
+
+    // The one-letter marks explain themselves; the month list shows the longest month whole.
+    EXPECT_EQ(Model().index(0, MonthColumn::Note).data(Qt::ToolTipRole).toString(),
+              GetMessageText(347));
+    auto* months = Child<QListWidget>(w, "lstMonth");
+    EXPECT_GE(months->viewport()->width(), months->sizeHintForColumn(0));
+    EXPECT_EQ(months->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}

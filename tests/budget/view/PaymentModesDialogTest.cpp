@@ -114,7 +114,9 @@ TEST_F(PaymentModesDialog, NewModesTakeTheHighestIdPlusOne)
     Click("cmdNew");
     Click("cmdNew");
     EXPECT_EQ(CatList()->count(), 9);
-    EXPECT_EQ(prompts, QStringList({"New category||", "New category||"}));
+    // The prompts speak of payment modes.
+    EXPECT_EQ(prompts,
+              QStringList(2, QStringLiteral("New payment mode|Name of the payment mode:|")));
 
     inputs = {QStringLiteral("Voucher")};
     Select(2);
@@ -162,7 +164,8 @@ TEST_F(PaymentModesDialog, RenameAndMoveKeepTheIds)
     inputs = {QString(), QStringLiteral("Card")};
     Click("cmdRename"); // an empty answer keeps the name
     Click("cmdRename");
-    EXPECT_EQ(prompts, QStringList({"Rename category||m3", "Rename category||m3"}));
+    EXPECT_EQ(prompts,
+              QStringList(2, QStringLiteral("Rename payment mode|Name of the payment mode:|m3")));
 
     // (selected row, button) -> entries after the move and the row selected.
     struct Move {
@@ -210,6 +213,10 @@ TEST_F(PaymentModesDialog, ADeletionReachesTheFileOnlyWithOK)
     Select(2);
     Click("cmdDelete");
     ASSERT_EQ(shell.messages.size(), 1u);
+    // The question names the mode and what becomes of its transactions.
+    EXPECT_EQ(shell.messages[0].text,
+              QStringLiteral("Confirm deletion of the payment mode \"CC Visa\". Its transactions "
+                             "will show the payment mode <N.S.>."));
     EXPECT_EQ(shell.messages[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
     EXPECT_EQ(CatList()->count(), 9);

@@ -3,6 +3,7 @@
 #include "BudgetWindowFixture.h"
 #include "budget/view/AmountText.h"
 #include "shell/UiHooks.h"
+#include "storage/Categories.h"
 #include "texts/MessageTable.h"
 
 #include <QGroupBox>
@@ -104,7 +105,11 @@ TEST_F(TransactionDialog, ChecksOnOkKeepTheDialogOpenAndStoreNothing)
         });
         w.addTransaction(1);
         EXPECT_TRUE(stillOpen) << c.amount;
-        EXPECT_EQ(Messages(), QStringList{GetMessageText(c.message)}) << c.amount;
+        // A refused amount says what form is expected.
+        const QString hint = c.message == NoValidAmountMessage
+                                 ? QStringLiteral("\n\nExpected form: 1234.56 or 1,234.56")
+                                 : QString();
+        EXPECT_EQ(Messages(), QStringList{GetMessageText(c.message) + hint}) << c.amount;
     }
     EXPECT_EQ(BudgetRows(), 0);
 }
@@ -263,6 +268,12 @@ TEST_F(TransactionDialog, DeleteAsksAndRemovesOnlyAfterOk)
     EXPECT_EQ(shell.messages[0].text,
               GetMessageText(25) + QStringLiteral(" \n\n   Drop (5/16/24)"));
 
+    // Enter in the question keeps the row: Cancel is its default button.
+    ASSERT_EQ(shell.defaultButtons.size(), 1u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
+    QTest::mousePress(Child<QWidget>(w, "cPeriod_0"), Qt::LeftButton); // the whole year
+    EXPECT_EQ(Text("result_0"), QStringLiteral(" 14.00"));
+
     shell.answers = {MessageAnswer::Ok};
     Select(1);
     w.cmdDelete_Click();
@@ -270,6 +281,107 @@ TEST_F(TransactionDialog, DeleteAsksAndRemovesOnlyAfterOk)
     EXPECT_FALSE(Stored(gone));
     EXPECT_EQ(Column(1), QStringList{QStringLiteral("Keep")});
     EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 10.00"));
+    // The balance no longer counts the deleted amount.
+    EXPECT_EQ(Text("result_0"), QStringLiteral(" 10.00"));
+}
+
+TEST_F(TransactionDialog, EnterF2AndDeleteOnTheListActOnTheSelectedRow)
+{
+    Add(0, today, "3", 0, QStringLiteral("Only"));
+    frmBudget& w = Open();
+    auto* list = Child<QTreeView>(w, "LV1");
+    Select(0);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        scripts.push_back([](QDialog& dialog) { dialog.reject(); });
+        QTest::keyClick(list, key);
+    }
+    EXPECT_EQ(dialogsShown, 3);
+    shell.answers = {MessageAnswer::Ok};
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(Messages().size(), 1);
+    EXPECT_EQ(BudgetRows(), 0);
+}
+
+TEST_F(TransactionDialog, TheCategoryFilterShownIsTheOneApplied)
+{
+    ASSERT_EQ(SaveCategory(QStringLiteral("Food;4"), BudgetSectionCode, 0), 0);
+    Add(0, today, "5", 0, QStringLiteral("bread"), 4);
+    Add(0, today, "7", 0, QStringLiteral("misc"), 0);
+    UiHooks().InputBox = [](const QString&, const QString&, const QString&) {
+        return std::optional<QString>(QStringLiteral("Travel"));
+    };
+    frmBudget& w = Open();
+    auto* filter = Child<QComboBox>(w, "cboCategories");
+    filter->setCurrentIndex(filter->findData(4));
+    ASSERT_EQ(Column(1), QStringList{QStringLiteral("bread")});
+
+    // The category editor, left with OK, resets the filter; the transaction is then dropped.
+    shell.answers = {MessageAnswer::Yes};
+    scripts.push_back([this](QDialog& dialog) {
+        scripts.push_back([](QDialog& editor) {
+            Click(editor, "cmdNew");
+            Click(editor, "cmdOK");
+        });
+        Click(dialog, "cmdEditCat");
+        Click(dialog, "cmdEsc");
+    });
+    w.addTransaction(1);
+    UiHooks() = DefaultUiHooks();
+    EXPECT_EQ(BudgetRows(), 2);
+    EXPECT_EQ(filter->currentData().toInt(), AllCategoriesId);
+    QStringList listed = Column(1);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("bread"), QStringLiteral("misc")}));
+    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 12.00"));
+}
+
+TEST_F(TransactionDialog, TheKeyboardStartsInTheAmountAndEditsIt)
+{
+    frmEditBudget dialog(
+        nullptr, frmEditBudget::Input{EntryFromTransaction(InitTransaction(1, 0, today)), 1, {}});
+    dialog.show();
+    auto* amount = Child<QLineEdit>(dialog, "ctlAmount");
+    EXPECT_EQ(dialog.focusWidget(), amount);
+    EXPECT_EQ(amount->selectedText(), QStringLiteral("0.00"));
+    EXPECT_EQ(Child<QWidget>(dialog, "cmdOK")->toolTip(), QStringLiteral("Ctrl+Enter"));
+
+    // Typing replaces the selected text; Home and Ctrl+A do their work.
+    QTest::keyClicks(amount, QStringLiteral("24.50"));
+    EXPECT_EQ(amount->text(), QStringLiteral("24.50"));
+    QTest::keyClick(amount, Qt::Key_Home);
+    EXPECT_EQ(amount->cursorPosition(), 0);
+    QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(amount->selectedText(), QStringLiteral("24.50"));
+
+    // Entering by Tab selects the text, and the Tab's release leaves it selected.
+    amount->deselect();
+    QFocusEvent tabIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(amount, &tabIn);
+    QTest::keyRelease(amount, Qt::Key_Tab);
+    EXPECT_EQ(amount->selectedText(), QStringLiteral("24.50"));
+
+    // A refused amount says what form is expected, on leaving and on OK.
+    amount->setText(QStringLiteral("12a"));
+    QFocusEvent tabOut(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(amount, &tabOut);
+    EXPECT_TRUE(amount->toolTip().contains(QStringLiteral("1234.56 or 1,234.56")))
+        << amount->toolTip().toStdString();
+    SetText(dialog, "ctlSubject", QStringLiteral("Rent"));
+    Click(dialog, "cmdOK");
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages()[0], GetMessageText(NoValidAmountMessage) +
+                                 QStringLiteral("\n\nExpected form: 1234.56 or 1,234.56"));
+    amount->setText(QStringLiteral("12.5"));
+    QTest::keyRelease(amount, Qt::Key_5);
+    EXPECT_TRUE(amount->toolTip().isEmpty());
+}
+
+TEST_F(TransactionDialog, TheKindChoiceHasTheFocusWhenNoKindIsPreset)
+{
+    frmEditBudget dialog(
+        nullptr, frmEditBudget::Input{EntryFromTransaction(InitTransaction(1, 0, today)), 0, {}});
+    dialog.show();
+    EXPECT_EQ(dialog.focusWidget(), Child<QWidget>(dialog, "ctlCD_0"));
 }
 
 TEST_F(TransactionDialog, TheCloseControlCancelsSilently)
@@ -390,6 +502,7 @@ TEST_F(TransactionDialog, TheAmountBoxKeepsOnlyANumberAfterEveryKey)
         {QLocale(QLocale::English, QLocale::UnitedStates), "1e3", "13"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "-3", "-3", true},
     };
+    // caret: where the key left it when the text was a number already (Home: 0), else at the end.
     for (const Case& c : cases) {
         QLocale::setDefault(c.locale);
         frmEditBudget dialog;
@@ -402,6 +515,8 @@ TEST_F(TransactionDialog, TheAmountBoxKeepsOnlyANumberAfterEveryKey)
             QTest::keyClicks(amount, QLatin1String(c.typed));
         }
         EXPECT_EQ(amount->text(), QLatin1String(c.kept)) << c.typed;
-        EXPECT_EQ(amount->cursorPosition(), amount->text().size()) << c.typed;
+        const bool cleaned = amount->text() != QLatin1String(c.typed);
+        EXPECT_EQ(amount->cursorPosition(), cleaned || !c.pasted ? amount->text().size() : 0)
+            << c.typed;
     }
 }
