@@ -119,7 +119,7 @@ TEST_F(OccurrenceQueryTest, UnreadableRowsAreLeftOutAndCounted)
     EXPECT_EQ(last_.LeftOut, 3);
 
     // Without key material nothing opens, and nothing wrong is listed.
-    WipeCalendarMemo();
+    WipeAppointmentCache();
     WipeMasterKeyMaterial();
     EXPECT_TRUE(Query(day, day).empty());
     EXPECT_EQ(last_.LeftOut, 4);
@@ -158,7 +158,7 @@ TEST_F(OccurrenceQueryTest, AReloadDecryptsNothingDecryptedBefore)
     const QDate day(2008, 6, 4);
     const std::int32_t series = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, day), 9);
     const std::int32_t single = Store(Single(Minutes(day, 10), Minutes(day, 11)));
-    WipeCalendarMemo();
+    WipeAppointmentCache();
     const Pairs expected{{series, Minutes(day, 9)}, {single, Minutes(day, 10)}};
     EXPECT_EQ(Query(day, day), expected);
 
@@ -167,7 +167,7 @@ TEST_F(OccurrenceQueryTest, AReloadDecryptsNothingDecryptedBefore)
     EXPECT_EQ(Query(day, day), expected);
     EXPECT_EQ(last_.LeftOut, 0);
 
-    // A row changed behind the memo's back (a new fEtx) is read again; the wipe forgets all.
+    // A row changed behind the cache's back (a new fEtx) is read again; the wipe forgets all.
     db_.Execute(QStringLiteral("UPDATE tt SET fEtx='changed' WHERE fPK=?"), {DbValue(single)});
     EXPECT_EQ(Query(day, day), (Pairs{{series, Minutes(day, 9)}}));
     EXPECT_EQ(last_.LeftOut, 1);
