@@ -52,61 +52,64 @@ void FillOccurrenceTable(const OccurrenceResult& result, std::int32_t periodStar
 void AssignSlots(OccurrenceTable& table)
 {
     std::vector<OccurrenceRow>& rows = table.Rows;
-    int clusterSize = 1;
+    // The timed rows of the current group of overlapping rows, in table order. All-day rows
+    // never join it: their slots number the rows of their day, not columns of the hour grid.
+    std::vector<std::size_t> group;
     std::int32_t clusterEnd = 0;
     std::vector<std::int32_t> columnEnd{0};
     std::map<qint64, int> allDayPerDay;
-    // Counts past 255 wrap like the byte columns they stand for would not; they stop there.
+    // Groups of more than 255 rows stop counting there, as the byte slots they stand for.
     const auto toByte = [](int value) { return static_cast<std::uint8_t>(std::min(value, 255)); };
 
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        OccurrenceRow& row = rows[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        OccurrenceRow& row = rows[i];
         row.Slot = 1;
         row.SlotCount = 1;
         if (row.AllDay) {
             const qint64 day = (static_cast<qint64>(row.Start) - table.PeriodStartMinutes) / 1440;
             const int count = ++allDayPerDay[day];
             if (count > 1 && i > 0) {
-                const int slot = rows[static_cast<std::size_t>(i - 1)].SlotCount + 1;
+                const int slot = rows[i - 1].SlotCount + 1;
                 row.Slot = toByte(slot);
-                for (int j = std::max(0, i - (slot - 1)); j <= i; ++j)
-                    rows[static_cast<std::size_t>(j)].SlotCount = toByte(slot);
+                for (std::size_t j = i - std::min<std::size_t>(i, slot - 1); j <= i; ++j)
+                    rows[j].SlotCount = toByte(slot);
             }
             continue;
         }
 
         if (i == 0) {
+            group = {i};
             columnEnd = {0, row.End};
         } else if (row.Start < clusterEnd) {
-            ++clusterSize;
-            const OccurrenceRow& previous = rows[static_cast<std::size_t>(i - 1)];
-            const int groupFirst = std::max(0, i - clusterSize + 1);
+            const OccurrenceRow& previous = rows[i - 1];
             bool placed = false;
             if (previous.SlotCount > 1 && !previous.AllDay) {
                 // The first free column among those the group's earlier rows stand in.
-                for (int j = groupFirst; j < i && !placed; ++j) {
-                    const OccurrenceRow& other = rows[static_cast<std::size_t>(j)];
+                for (const std::size_t j : group) {
+                    const OccurrenceRow& other = rows[j];
                     const std::size_t column = other.Slot;
                     if (column < columnEnd.size() && columnEnd[column] <= row.Start) {
                         row.Slot = other.Slot;
                         row.SlotCount = other.SlotCount;
                         columnEnd[column] = std::max(columnEnd[column], row.End);
                         placed = true;
+                        break;
                     }
                 }
             }
+            group.push_back(i);
             if (!placed && !(row.Start >= previous.End || previous.AllDay)) {
                 const int slot = previous.SlotCount + 1;
                 if (columnEnd.size() < static_cast<std::size_t>(slot) + 1)
                     columnEnd.resize(static_cast<std::size_t>(slot) + 1, 0);
                 columnEnd[static_cast<std::size_t>(slot)] =
                     std::max(columnEnd[static_cast<std::size_t>(slot)], row.End);
-                for (int j = groupFirst; j <= i; ++j)
-                    rows[static_cast<std::size_t>(j)].SlotCount = toByte(slot);
+                for (const std::size_t j : group)
+                    rows[j].SlotCount = toByte(slot);
                 row.Slot = toByte(slot);
             }
         } else {
-            clusterSize = 1;
+            group = {i};
             columnEnd = {0, row.End};
         }
         if (row.End > clusterEnd)
