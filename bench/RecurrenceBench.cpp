@@ -17,7 +17,7 @@
 // Sizes: --recurrence-rules=N rules per kind (120), --recurrence-singles=N (10000),
 // --recurrence-series=N (1000).
 #include "BenchRegistry.h"
-#include "calendar/records/AppointmentMemo.h"
+#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/OccurrenceQuery.h"
 #include "calendar/records/Recurrence.h"
@@ -438,7 +438,7 @@ int RunQuery(int argc, char** argv)
         std::size_t occurrences = 0;
         int leftOut = 0;
         for (int run = 0; run < 5; ++run) {
-            WipeCalendarMemo();
+            WipeAppointmentCache();
             first = std::min(first, Seconds([&] {
                                  OccurrenceResult result = QueryOccurrences(db, w.from, w.to);
                                  occurrences = result.Occurrences.size();
@@ -457,7 +457,7 @@ int RunQuery(int argc, char** argv)
         std::printf("    second run                               %8.2f ms  ratio to floor %.3f\n",
                     second * 1e3, second / floor);
     }
-    WipeCalendarMemo();
+    WipeAppointmentCache();
     WipeMasterKeyMaterial();
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "calendar/records/AppointmentRecord.h"
 
-#include "calendar/records/AppointmentMemo.h"
+#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/Recurrence.h"
 #include "platform/DateTime.h"
 #include "storage/BaseDates.h"
@@ -128,21 +128,43 @@ void RepairCategory(Recordset& rs)
         rs.SetValue(QStringLiteral("fG1"), DbValue(0));
 }
 
-// Stores the record's payload into the row being edited and keeps the memo in step. False
-// when nothing can be encrypted.
-bool WritePayload(Recordset& rs, std::int32_t key, const AppointmentRecord& record)
+// What a writer hands the record cache once its row is stored.
+struct WrittenPayload {
+    ByteString Cipher;
+    std::optional<AppointmentRecord> Decoded;
+};
+
+// Stores the record's payload into the row being edited. Nothing when nothing can be
+// encrypted.
+std::optional<WrittenPayload> WritePayload(Recordset& rs, std::int32_t key,
+                                           const AppointmentRecord& record)
 {
     ByteString payload = BuildAppointmentPayload(record);
     WipeOnExit wipe(payload);
-    const ByteString cipher = FieldCodec(key, FieldMode::EncryptBound, payload);
-    if (cipher.empty())
-        return false;
-    rs.SetValue(QStringLiteral("fEtx"), DbValue(cipher));
+    WrittenPayload written;
+    written.Cipher = FieldCodec(key, FieldMode::EncryptBound, payload);
+    if (written.Cipher.empty())
+        return std::nullopt;
+    rs.SetValue(QStringLiteral("fEtx"), DbValue(written.Cipher));
     AppointmentColumns columns;
     columns.Key = key;
-    if (auto stored = DecodeAppointment(columns, payload))
-        CalendarMemo().Put(CipherHash(cipher), std::move(*stored));
-    return true;
+    written.Decoded = DecodeAppointment(columns, payload);
+    return written;
+}
+
+// Tells the cache the row as it now stands (columns as the recordset holds them).
+void PutWritten(AppointmentWriteGuard& cache, std::int32_t key, const ClearValues& columns,
+                WrittenPayload& written)
+{
+    if (written.Decoded)
+        cache.Put(key, columns, written.Cipher, std::move(*written.Decoded));
+    else
+        cache.Erase(key); // read again, and found unreadable, by the next sync
+}
+
+ClearValues ColumnsOfEditedRow(const Recordset& rs)
+{
+    return AppointmentClearValues(ReadAppointmentColumns(rs));
 }
 
 // Reads, changes and writes back one calendar row. `change` edits the record and may set other
@@ -151,26 +173,37 @@ AppointmentChange
 RewriteAppointment(Database& db, std::int32_t key,
                    const std::function<AppointmentChange(AppointmentRecord&, Recordset&)>& change)
 {
+    AppointmentWriteGuard cache(AppointmentCache(), db);
     Recordset rs = db.OpenRecordset(kSelectByKey, dbOpenDynaset, KeyParams(key));
-    if (rs.Eof())
+    if (rs.Eof()) {
+        cache.Commit();
         return AppointmentChange::NotFound;
+    }
     const AppointmentColumns columns = ReadAppointmentColumns(rs);
     auto record = DecryptAppointment(columns, rs.Value(QStringLiteral("fEtx")).AsBytes());
-    if (!record)
+    if (!record) {
+        cache.Commit();
         return AppointmentChange::Unreadable;
+    }
     rs.Edit();
     AppointmentChange result = change(*record, rs);
+    std::optional<WrittenPayload> written;
     if (result == AppointmentChange::Changed) {
         rs.SetValue(QStringLiteral("AE"), rs.Value(QStringLiteral("AE")).AsInteger() | 2);
         RepairCategory(rs);
-        if (WritePayload(rs, key, *record))
+        written = WritePayload(rs, key, *record);
+        if (written) {
+            const ClearValues clear = ColumnsOfEditedRow(rs);
             rs.Update();
-        else
+            PutWritten(cache, key, clear, *written);
+        } else {
             result = AppointmentChange::Unreadable;
+        }
     }
     if (result != AppointmentChange::Changed)
         rs.CancelUpdate();
     WipeAppointment(*record);
+    cache.Commit();
     return result;
 }
 
@@ -360,6 +393,7 @@ int SaveAppointment(Database& db, AppointmentRecord& record, std::int32_t firstS
     if (!MasterKeyLoaded())
         return -NoValidKeyMessage;
 
+    AppointmentWriteGuard cache(AppointmentCache(), db);
     Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
     // A new appointment never looks for a row: -1 is a possible key of another row.
     const bool found =
@@ -377,10 +411,11 @@ int SaveAppointment(Database& db, AppointmentRecord& record, std::int32_t firstS
     ByteString head = record.IsRecurring() ? RedoHead(record.RedoString) : RandomByteString(7);
     WipeOnExit wipeHead(head);
     const ByteString headCipher = FieldCodec(key, FieldMode::EncryptBound, head);
+    std::optional<WrittenPayload> written;
     if (headCipher.empty() || !FirstStartColumnsValid(rs, key, firstStart) ||
-        !WritePayload(rs, key, record)) {
+        !(written = WritePayload(rs, key, record))) {
         rs.CancelUpdate();
-        CalendarMemo().Erase(key);
+        cache.Commit();
         return -NoValidKeyMessage;
     }
     rs.SetValue(QStringLiteral("fSec"), DbValue(CalendarSectionCode));
@@ -397,12 +432,10 @@ int SaveAppointment(Database& db, AppointmentRecord& record, std::int32_t firstS
         rs.SetValue(QStringLiteral("fD2"), DbValue(ToOleDate(*source.Modified)));
     if (source.EntryId)
         rs.SetValue(QStringLiteral("fT4"), DbValue(*source.EntryId));
-    try {
-        rs.Update();
-    } catch (...) {
-        CalendarMemo().Erase(key);
-        throw;
-    }
+    const ClearValues clear = ColumnsOfEditedRow(rs);
+    rs.Update();
+    PutWritten(cache, key, clear, *written);
+    cache.Commit();
     record.Key = key;
     return 0;
 }
@@ -454,10 +487,15 @@ bool IsRecurringAppointment(Database& db, std::int32_t key)
 
 bool DeleteAppointment(Database& db, std::int32_t key)
 {
-    CalendarMemo().Erase(key);
-    return db.Execute(
-               QStringLiteral("DELETE * FROM tt WHERE fPK=? AND fSec=? WITH OWNERACCESS OPTION;"),
-               KeyParams(key)) > 0;
+    AppointmentWriteGuard cache(AppointmentCache(), db);
+    const bool deleted =
+        db.Execute(
+            QStringLiteral("DELETE * FROM tt WHERE fPK=? AND fSec=? WITH OWNERACCESS OPTION;"),
+            KeyParams(key)) > 0;
+    if (deleted)
+        cache.Erase(key);
+    cache.Commit();
+    return deleted;
 }
 
 AppointmentChange UpdateAppointmentTimes(Database& db, std::int32_t key,

@@ -1,6 +1,6 @@
 #include "calendar/records/OccurrenceQuery.h"
 
-#include "calendar/records/AppointmentMemo.h"
+#include "calendar/records/AppointmentStore.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 
@@ -110,31 +110,54 @@ OccurrenceResult QueryOccurrences(Database& db, const QDate& firstDay, const QDa
     if (!firstDay.isValid() || !lastDay.isValid() || lastDay < firstDay)
         return result;
 
-    const std::vector<AppointmentRow> rows =
-        ReadOccurrenceRows(db, ScopeOfWindow(firstDay, lastDay));
-
-    // SEAM(record cache): the memo in front of the decode; see AppointmentMemo.h.
-    AppointmentMemo& memo = CalendarMemo();
-    std::vector<DecodedAppointment> decoded;
-    decoded.reserve(rows.size());
-    for (const AppointmentRow& row : rows) {
-        const std::size_t hash = CipherHash(row.Cipher);
-        const AppointmentRecord* record = memo.Find(row.Columns.Key, hash);
-        if (!record) {
-            auto fresh = DecryptAppointment(row.Columns, row.Cipher);
-            if (!fresh) {
-                ++result.LeftOut;
-                continue;
-            }
-            memo.Put(hash, std::move(*fresh));
-            record = memo.Find(row.Columns.Key, hash);
-        }
-        decoded.push_back({row.Columns.IsRecurring(), record});
-    }
+    const OccurrenceScope scope = ScopeOfWindow(firstDay, lastDay);
+    AppointmentStore& store = AppointmentCache();
+    const RecordScope singles = SingleAppointmentScope(scope.FirstSlot, scope.LastSlot);
+    const RecordScope series = RecurringAppointmentScope();
+    store.Sync(db, series);
+    store.Sync(db, singles);
 
     const RedoWindow window{ClampedDays(MinuteBaseDate, firstDay),
                             ClampedDays(MinuteBaseDate, lastDay), SystemFirstWeekday()};
-    ExpandOccurrences(window, decoded, result);
+    // One visit of the cached rows (the store holds other windows' rows too): the series that
+    // overlap the window by key, the database's row order, then the single rows of the window
+    // by start slot and key, as the two reads of the table give them. The records are copied
+    // into the result while the store is held.
+    store.ReadRows(RecordScope(), [&](const std::vector<const CachedAppointment*>& rows) {
+        std::vector<const CachedAppointment*> recurring;
+        std::vector<const CachedAppointment*> single;
+        for (const CachedAppointment* row : rows) {
+            const ClearValues& c = row->Columns;
+            if (IsRecurringKindCode(c[AppointmentColumn::KindCode])) {
+                if (c[AppointmentColumn::FirstDay] <= scope.SeriesStartAtMost &&
+                    c[AppointmentColumn::LastDay] >= scope.SeriesEndAtLeast)
+                    recurring.push_back(row);
+            } else if (c[AppointmentColumn::StartSlot] >= scope.FirstSlot &&
+                       c[AppointmentColumn::StartSlot] <= scope.LastSlot) {
+                single.push_back(row);
+            }
+        }
+        std::sort(
+            recurring.begin(), recurring.end(),
+            [](const CachedAppointment* a, const CachedAppointment* b) { return a->Key < b->Key; });
+        std::sort(single.begin(), single.end(),
+                  [](const CachedAppointment* a, const CachedAppointment* b) {
+                      const auto slotA = a->Columns[AppointmentColumn::StartSlot];
+                      const auto slotB = b->Columns[AppointmentColumn::StartSlot];
+                      return slotA != slotB ? slotA < slotB : a->Key < b->Key;
+                  });
+        std::vector<DecodedAppointment> decoded;
+        decoded.reserve(recurring.size() + single.size());
+        for (const auto* list : {&recurring, &single}) {
+            for (const CachedAppointment* row : *list) {
+                if (row->Readable)
+                    decoded.push_back({list == &recurring, &row->Value});
+                else
+                    ++result.LeftOut;
+            }
+        }
+        ExpandOccurrences(window, decoded, result);
+    });
     return result;
 }
 

@@ -6,10 +6,11 @@
 //
 // It runs in three steps, each usable alone:
 //   (a) ReadOccurrenceRows: the rows of the window's scope, their clear columns and ciphertext;
-//   (b) DecodeAppointment (AppointmentRecord.h): clear columns + decrypted payload -> record,
-//       with the memo of AppointmentMemo.h in front so that nothing is decrypted twice;
+//   (b) DecodeAppointment (AppointmentRecord.h): clear columns + decrypted payload -> record;
 //   (c) ExpandOccurrences: the occurrences of decoded records in the window, sorted by start.
-// Steps (a) and (b) are what the shared record cache will take over as one scope sync.
+// QueryOccurrences does (a) and (b) as syncs of the record cache's two appointment scopes
+// (AppointmentStore.h), so that a row is decrypted once while it stays unchanged; (a) alone
+// remains for measurements of the read.
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/Recurrence.h"
 #include "platform/Dao.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the calendar record tests: rules built from dates, the system week injected, and a
 // database file with loaded key material.
-#include "calendar/records/AppointmentMemo.h"
+#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/Recurrence.h"
 #include "platform/Dao.h"
@@ -65,7 +65,7 @@ inline std::vector<QDate> Expand(const kv::ByteString& redo, const QDate& first,
     return days;
 }
 
-// A new database file with tt and loaded key material; the appointment memo starts empty.
+// A new database file with tt and loaded key material; the appointment cache starts empty.
 class CalendarDatabaseTest : public testing::Test {
 protected:
     void SetUp() override
@@ -74,12 +74,12 @@ protected:
         ASSERT_EQ(kv::CreateDatabaseFile(path_), 0);
         db_ = kv::DBEngine::OpenDatabase(path_);
         kv::LoadMasterKeyMaterial(kv::RandomByteString(270));
-        kv::WipeCalendarMemo();
+        kv::WipeAppointmentCache();
     }
 
     void TearDown() override
     {
-        kv::WipeCalendarMemo();
+        kv::WipeAppointmentCache();
         db_.Close();
         kv::WipeMasterKeyMaterial();
     }

@@ -119,7 +119,7 @@ TEST_F(OccurrenceQueryTest, UnreadableRowsAreLeftOutAndCounted)
     EXPECT_EQ(last_.LeftOut, 3);
 
     // Without key material nothing opens, and nothing wrong is listed.
-    WipeCalendarMemo();
+    WipeAppointmentCache();
     WipeMasterKeyMaterial();
     EXPECT_TRUE(Query(day, day).empty());
     EXPECT_EQ(last_.LeftOut, 4);
@@ -158,7 +158,7 @@ TEST_F(OccurrenceQueryTest, AReloadDecryptsNothingDecryptedBefore)
     const QDate day(2008, 6, 4);
     const std::int32_t series = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, day), 9);
     const std::int32_t single = Store(Single(Minutes(day, 10), Minutes(day, 11)));
-    WipeCalendarMemo();
+    WipeAppointmentCache();
     const Pairs expected{{series, Minutes(day, 9)}, {single, Minutes(day, 10)}};
     EXPECT_EQ(Query(day, day), expected);
 
@@ -167,7 +167,7 @@ TEST_F(OccurrenceQueryTest, AReloadDecryptsNothingDecryptedBefore)
     EXPECT_EQ(Query(day, day), expected);
     EXPECT_EQ(last_.LeftOut, 0);
 
-    // A row changed behind the memo's back (a new fEtx) is read again; the wipe forgets all.
+    // A row changed behind the cache's back (a new fEtx) is read again; the wipe forgets all.
     db_.Execute(QStringLiteral("UPDATE tt SET fEtx='changed' WHERE fPK=?"), {DbValue(single)});
     EXPECT_EQ(Query(day, day), (Pairs{{series, Minutes(day, 9)}}));
     EXPECT_EQ(last_.LeftOut, 1);
@@ -188,4 +188,36 @@ TEST_F(OccurrenceQueryTest, TheResultHoldsTheDecodedAppointments)
     WipeOccurrences(last_);
     EXPECT_TRUE(last_.Records.empty());
     EXPECT_TRUE(last_.Occurrences.empty());
+}
+
+TEST_F(OccurrenceQueryTest, WritesKeepTheCacheCurrentWithoutReadingAgain)
+{
+    const QDate day(2008, 6, 4);
+    const std::int32_t series = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, day.addDays(-3)), 9);
+    const std::int32_t moved = Store(Single(Minutes(day, 10), Minutes(day, 11)));
+    const std::int32_t gone = Store(Single(Minutes(day, 12), Minutes(day, 13)));
+    Query(day, day);
+    AppointmentStore& store = AppointmentCache();
+    const auto reads = store.ScopeReads();
+    const auto decrypts = store.DecryptCount();
+
+    // Every writer tells the cache what it wrote: the next query reads and decrypts nothing,
+    // and shows the changes.
+    ASSERT_EQ(UpdateAppointmentTimes(db_, moved, Minutes(day, 15), Minutes(day, 16)),
+              AppointmentChange::Changed);
+    ASSERT_EQ(ExcludeOccurrence(db_, series, static_cast<std::int32_t>(RedoDayNumber(day))),
+              AppointmentChange::Changed);
+    ASSERT_TRUE(DeleteAppointment(db_, gone));
+    const std::int32_t added = Store(Single(Minutes(day, 8), Minutes(day, 9)));
+    EXPECT_EQ(Query(day, day), (Pairs{{added, Minutes(day, 8)}, {moved, Minutes(day, 15)}}));
+    EXPECT_EQ(store.ScopeReads(), reads);
+    EXPECT_EQ(store.DecryptCount(), decrypts);
+
+    // The series ended before a day drops out of the windows after it.
+    ASSERT_EQ(EndSeriesBefore(db_, series, static_cast<std::int32_t>(RedoDayNumber(day))),
+              AppointmentChange::Changed);
+    EXPECT_EQ(Query(day.addDays(-1), day.addDays(-1)),
+              (Pairs{{series, Minutes(day.addDays(-1), 9)}}));
+    EXPECT_TRUE(Query(day.addDays(1), day.addDays(1)).empty());
+    EXPECT_EQ(store.DecryptCount(), decrypts);
 }

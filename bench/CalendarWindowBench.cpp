@@ -1,0 +1,196 @@
+// Speed of the calendar window on a busy file: a week with 200 overlapping appointments in one
+// day, and 1,000 recurring series without end in the file (each a daily rule of 10 to 40 days'
+// interval, so that a few hundred fall into the week). Judged against the floor of the same
+// rows measured in the same run: R, the occurrence query's plain read of its rows, and D, one
+// decrypt of each of them on one core.
+//   - first load of the week (nothing decrypted yet): target <= 1.2 x max(R, D / cores);
+//   - a second load of the same period (a view switch there and back): target <= 0.05 x D;
+//   - a repaint, and a scroll by one row: no statement and no decrypt (counted).
+#include "BenchRegistry.h"
+#include "CacheFloors.h"
+#include "calendar/records/AppointmentRecord.h"
+#include "calendar/records/AppointmentStore.h"
+#include "calendar/records/CalendarState.h"
+#include "calendar/records/OccurrenceQuery.h"
+#include "calendar/records/Recurrence.h"
+#include "calendar/view/frmCalendar.h"
+#include "records/RecordState.h"
+#include "storage/BaseDates.h"
+#include "storage/DatabaseFile.h"
+#include "storage/DateUnits.h"
+#include "storage/FieldCodec.h"
+#include "storage/RandomValues.h"
+#include "storage/Session.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+using kvbench::Seconds;
+
+const QDate kBusyDay(2016, 6, 8); // a Wednesday
+
+std::int32_t MinutesOf(const QDate& day, int minute)
+{
+    return static_cast<std::int32_t>(kv::MinuteBaseDate.daysTo(day) * 1440 + minute);
+}
+
+int RunCalendarWindowBench(int argc, char** argv)
+{
+    using namespace kv;
+    (void)argc;
+    (void)argv;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "kelvane-bench";
+    static char* appArgv[] = {appName, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QApplication>(appArgc, appArgv);
+    const int cores = kvbench::Cores();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("calendar.kvn"));
+    if (CreateDatabaseFile(path) != 0) {
+        std::printf("calendarwin: cannot create the file\n");
+        return 1;
+    }
+    StorageSession& session = Session();
+    session.DbPath = path;
+    session.CurrentDatabase = DBEngine::OpenDatabase(path);
+    session.DatabaseOpen = true;
+    session.CurrentUser.Number = 1;
+    session.ShowPrivate = true;
+    session.UserSettings.CalView = CalendarView::Week;
+    session.UserSettings.FirstDayOfWeek = 2;
+    LoadMasterKeyMaterial(RandomByteString(270));
+    Database& db = session.CurrentDatabase;
+
+    std::mt19937 random(20161208);
+    const double stored = Seconds([&] {
+        db.BeginTrans();
+        for (int i = 0; i < 200; ++i) {
+            AppointmentRecord record;
+            record.Owner = 1;
+            record.Start = MinutesOf(kBusyDay, 8 * 60 + static_cast<int>(random() % 120) * 5);
+            record.End = record.Start + 30 + static_cast<int>(random() % 19) * 5;
+            record.Alarm = random() % 4 == 0 ? 1 : 0;
+            record.Private = random() % 5 == 0;
+            record.Subject = QStringLiteral("Meeting %1").arg(i);
+            SaveAppointment(db, record);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            RedoRule rule;
+            rule.Kind = RedoKind::Daily;
+            rule.EndMode = RedoEndMode::NoEnd;
+            rule.Second = static_cast<std::uint8_t>(10 + random() % 31);
+            const QDate first = QDate(2014, 1, 1).addDays(static_cast<int>(random() % 700));
+            rule.FirstDay = RedoDayNumber(first);
+            rule.LastDay = RedoDayNumber(NoEndBaseDate);
+            AppointmentRecord record;
+            record.Owner = 1;
+            record.Start = MinutesOf(first, static_cast<int>(random() % 200) * 5);
+            record.End = record.Start + 60;
+            record.Subject = QStringLiteral("Series %1").arg(i);
+            record.RedoString = EncodeRedoString(rule);
+            SaveAppointment(db, record, record.Start);
+        }
+        db.CommitTrans();
+    });
+
+    // The floor: the query's plain read of the week's rows, and one decrypt of each on one core.
+    const ViewPeriod week = GetViewPeriod(kBusyDay, CalendarView::Week, 2);
+    const OccurrenceScope scope = ScopeOfWindow(week.FirstDay, week.LastDay);
+    double R = 1e9, D = 1e9;
+    std::size_t rows = 0;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<AppointmentRow> read;
+        R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
+        rows = read.size();
+        D = std::min(D, Seconds([&] {
+                         for (const AppointmentRow& row : read) {
+                             ByteString plain =
+                                 FieldCodec(row.Columns.Key, FieldMode::DecryptBound, row.Cipher);
+                             WipeString(plain);
+                         }
+                     }));
+    }
+    std::printf("calendarwin: 200 appointments on one day and 1000 series stored in %.1f s; %zu "
+                "rows in the week's read; %d cores\n",
+                stored, rows, cores);
+
+    // First load: the window opens on the busy week.
+    double first = 1e9;
+    std::unique_ptr<frmCalendar> window;
+    std::size_t boxes = 0;
+    for (int run = 0; run < 3; ++run) {
+        window.reset();
+        WipeAppointmentCache();
+        CalendarState() = CalendarStateValues();
+        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
+        window->resize(1300, 760);
+        first = std::min(first, Seconds([&] {
+                             window->show();
+                             QApplication::processEvents();
+                         }));
+        boxes = window->appo().size() + window->appoD().size();
+    }
+    // Second load of the same period: to the day view and back to the week.
+    double second = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        window->calView_Click(CalendarView::Day);
+        second = std::min(second, Seconds([&] { window->calView_Click(CalendarView::Week); }));
+    }
+
+    // Repaint and scroll: counted statements (scope reads, queries) and decrypts.
+    AppointmentStore& store = AppointmentCache();
+    const auto reads = store.ScopeReads();
+    const auto decrypts = store.DecryptCount();
+    const int queries = window->QueryCount();
+    double paint = 1e9, scroll = 1e9;
+    auto* bar = window->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    for (int run = 0; run < 5; ++run) {
+        paint = std::min(paint, Seconds([&] { (void)window->grab(); }));
+        scroll = std::min(scroll, Seconds([&] {
+                              bar->setValue(bar->value() + (run % 2 == 0 ? 1 : -1));
+                              (void)window->grab();
+                          }));
+    }
+    const auto readsAfter = store.ScopeReads() - reads;
+    const auto decryptsAfter = store.DecryptCount() - decrypts;
+    const int queriesAfter = window->QueryCount() - queries;
+
+    const double bound = std::max(R, D / cores);
+    std::printf("  %zu boxes in the week\n", boxes);
+    std::printf("  R  plain read of the week's rows         %9.2f ms\n", R * 1e3);
+    std::printf("  D  their decrypt on one core             %9.2f ms  (D / %d cores %.2f ms)\n",
+                D * 1e3, cores, D / cores * 1e3);
+    std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
+                "(target <= 1.2)\n",
+                first * 1e3, first / bound);
+    std::printf("  second load of the same week             %9.2f ms  / D %.3f (target <= 0.05)\n",
+                second * 1e3, second / D);
+    std::printf("  repaint %.2f ms, scroll by one row and repaint %.2f ms: %llu scope reads, %d "
+                "queries, %llu decrypts (target 0)\n",
+                paint * 1e3, scroll * 1e3, static_cast<unsigned long long>(readsAfter),
+                queriesAfter, static_cast<unsigned long long>(decryptsAfter));
+
+    window.reset();
+    WipeAppointmentCache();
+    WipeMasterKeyMaterial();
+    session.CurrentDatabase.Close();
+    session.DatabaseOpen = false;
+    session.DbPath.clear();
+    CalendarState() = CalendarStateValues();
+    return 0;
+}
+
+} // namespace
+
+KELVANE_BENCH("calendarwin", RunCalendarWindowBench);

@@ -1,0 +1,300 @@
+#include "calendar/view/CalendarGrid.h"
+
+#include "calendar/view/frmCalendar.h"
+#include "shell/Twips.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace kv {
+namespace {
+
+const QColor kHourFrameBack = WindowsColour(0xC0FFC0);
+const QColor kDayFrameBack = WindowsColour(0xEAE3D0);
+const QColor kOffHours = WindowsColour(0x80FF80);
+const QColor kGridInk = WindowsColour(0x808000);
+const QColor kLabelBack = WindowsColour(0xE0E0E0);
+const QColor kWeekInk = WindowsColour(0xC00000);
+const QColor kHourColumnBorder = WindowsColour(0x80000016u);
+const QColor kStripe = WindowsColour(255);
+
+QFont TahomaFont(double points, bool bold = false)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+// The four status marks, drawn as small shapes in a square of side s at the top left corner.
+void PaintGlyph(QPainter& p, QChar letter, const QColor& colour, const QRectF& r)
+{
+    p.save();
+    QPen pen(colour, std::max(1.0, r.width() / 9));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const double w = r.width();
+    const double x = r.left();
+    const double y = r.top();
+    switch (letter.unicode()) {
+    case 'A': { // alarm: a bell
+        QPainterPath bell;
+        bell.moveTo(x + w * 0.15, y + w * 0.75);
+        bell.cubicTo(x + w * 0.3, y + w * 0.6, x + w * 0.2, y + w * 0.15, x + w * 0.5,
+                     y + w * 0.12);
+        bell.cubicTo(x + w * 0.8, y + w * 0.15, x + w * 0.7, y + w * 0.6, x + w * 0.85,
+                     y + w * 0.75);
+        bell.closeSubpath();
+        p.setBrush(colour);
+        p.drawPath(bell);
+        p.drawEllipse(QPointF(x + w * 0.5, y + w * 0.88), w * 0.08, w * 0.08);
+        break;
+    }
+    case 'B': { // private: a padlock
+        p.drawArc(QRectF(x + w * 0.28, y + w * 0.08, w * 0.44, w * 0.5), 0, 180 * 16);
+        p.drawLine(QPointF(x + w * 0.28, y + w * 0.33), QPointF(x + w * 0.28, y + w * 0.45));
+        p.drawLine(QPointF(x + w * 0.72, y + w * 0.33), QPointF(x + w * 0.72, y + w * 0.45));
+        p.setBrush(colour);
+        p.drawRect(QRectF(x + w * 0.18, y + w * 0.45, w * 0.64, w * 0.45));
+        break;
+    }
+    case 'C': { // recurring: a circling arrow
+        const QRectF ring(x + w * 0.15, y + w * 0.15, w * 0.7, w * 0.7);
+        p.drawArc(ring, 60 * 16, 280 * 16);
+        const QPointF tip(x + w * 0.5 + std::cos(M_PI / 3) * w * 0.35,
+                          y + w * 0.5 - std::sin(M_PI / 3) * w * 0.35);
+        QPolygonF head;
+        head << tip + QPointF(-w * 0.05, -w * 0.2) << tip + QPointF(w * 0.2, w * 0.02)
+             << tip + QPointF(-w * 0.12, w * 0.14);
+        p.setBrush(colour);
+        p.drawPolygon(head);
+        break;
+    }
+    default: { // notes: a written page
+        p.drawRect(QRectF(x + w * 0.2, y + w * 0.08, w * 0.6, w * 0.84));
+        for (double line : {0.32, 0.5, 0.68})
+            p.drawLine(QPointF(x + w * 0.32, y + w * line), QPointF(x + w * 0.68, y + w * line));
+        break;
+    }
+    }
+    p.restore();
+}
+
+} // namespace
+
+CalendarGrid::CalendarGrid(frmCalendar& window, QWidget* parent) : QWidget(parent), window_(window)
+{
+    setObjectName(QStringLiteral("WeekFrame"));
+    setFocusPolicy(Qt::StrongFocus);
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setObjectName(QStringLiteral("VScroll1"));
+    scroll_->setMinimum(0);
+    connect(scroll_, &QScrollBar::valueChanged, this,
+            [this](int value) { window_.VScroll1_Change(value); });
+}
+
+double CalendarGrid::PixelsPerTwipX() const
+{
+    return 1.0 / TwipsPerPixelX(this);
+}
+
+double CalendarGrid::PixelsPerTwipY() const
+{
+    return 1.0 / TwipsPerPixelY(this);
+}
+
+void CalendarGrid::PlaceScrollBar()
+{
+    const CalendarGeometry& g = window_.Geometry();
+    const int visibleRows = std::max(0, g.VisibleRows);
+    const double height = visibleRows * GridTwips::RowHeight + g.AllDayStripHeight;
+    scroll_->setGeometry(
+        TwipsToPixelsX(g.GridWidth, this), TwipsToPixelsY(GridTwips::DayHeaderHeight, this),
+        TwipsToPixelsX(GridTwips::ScrollBarWidth, this), TwipsToPixelsY(height, this));
+}
+
+int CalendarGrid::BoxAt(const QPoint& point, bool& allDay) const
+{
+    const double tx = point.x() / PixelsPerTwipX();
+    const double ty = point.y() / PixelsPerTwipY();
+    const CalendarGeometry& g = window_.Geometry();
+    const auto hit = [&](const std::vector<AppointmentBox>& boxes, double y) {
+        for (int k = static_cast<int>(boxes.size()) - 1; k >= 0; --k) {
+            const AppointmentBox& box = boxes[static_cast<std::size_t>(k)];
+            if (box.Visible && tx >= box.Place.Left && tx < box.Place.Left + box.Place.Width &&
+                y >= box.Place.Top && y < box.Place.Top + box.Place.Height)
+                return k;
+        }
+        return -1;
+    };
+    if (ty < g.GridTopOffset) {
+        allDay = true;
+        return hit(window_.appoD(), ty);
+    }
+    allDay = false;
+    return hit(window_.appo(), ty - g.HourFrameTop());
+}
+
+void CalendarGrid::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    if (steps != 0)
+        scroll_->setValue(scroll_->value() - steps * scroll_->singleStep());
+    event->accept();
+}
+
+void CalendarGrid::paintEvent(QPaintEvent*)
+{
+    const CalendarGeometry& g = window_.Geometry();
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (g.DayColumnWidth <= 0)
+        return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const double sx = PixelsPerTwipX();
+    const double sy = PixelsPerTwipY();
+    // Twips to pixels of this widget.
+    const auto R = [&](double left, double top, double width, double height) {
+        return QRectF(left * sx, top * sy, width * sx, height * sy);
+    };
+    const auto box = [&](const AppointmentBox& b) {
+        const QRectF stripe =
+            R(b.Place.StripeLeft, b.Place.StripeTop, GridTwips::StripeWidth, b.Place.StripeHeight);
+        p.fillRect(stripe, kStripe);
+        const QRectF area = R(b.Place.Left, b.Place.Top, b.Place.Width, b.Place.Height);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        // Glyphs, two blanks' room, then the subject, wrapped inside the box.
+        const QFont font = TahomaFont(8);
+        const QFontMetricsF metrics(font, this);
+        const double side = std::floor(metrics.ascent());
+        double x = area.left() + 2;
+        const double top = area.top() + 2;
+        p.save();
+        p.setClipRect(area.adjusted(1, 1, -1, -1));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        for (const StatusGlyph& glyph : b.Glyphs) {
+            PaintGlyph(p, glyph.Letter, glyph.Colour, QRectF(x, top + 1, side, side));
+            x += side + 1;
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+        if (!b.Glyphs.empty())
+            x += metrics.horizontalAdvance(QStringLiteral("  "));
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QString& text = b.Subject;
+        if (!text.isEmpty()) {
+            // The first line starts after the glyphs; the rest use the box's whole width.
+            QTextLayout layout(text, font, this);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            const double width = area.width() - 4;
+            const double indent = x - area.left() - 2;
+            double lineTop = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                const double lineIndent = lineTop == 0 ? indent : 0;
+                line.setLineWidth(std::max(1.0, width - lineIndent));
+                line.setPosition(QPointF(lineIndent, lineTop));
+                lineTop += line.height();
+                if (lineTop > area.height())
+                    break;
+            }
+            layout.endLayout();
+            layout.draw(&p, QPointF(area.left() + 2, top));
+        }
+        p.restore();
+    };
+
+    // The hour grid, behind the headers.
+    p.save();
+    p.setClipRect(R(0, g.GridTopOffset, g.GridWidth, 1e7));
+    p.translate(0, g.HourFrameTop() * sy);
+    const double frameHeight = g.HourFrameHeight();
+    p.fillRect(R(0, 0, g.GridWidth, frameHeight), kHourFrameBack);
+    p.fillRect(R(0, 0, g.GridWidth, g.WorkdayStartRow * GridTwips::RowHeight), kOffHours);
+    const double afterHeight = (g.RowCount() - g.WorkdayEndRow) * GridTwips::RowHeight;
+    p.fillRect(R(0, frameHeight - afterHeight, g.GridWidth, afterHeight), kOffHours);
+    p.fillRect(R(0, 0, GridTwips::TimeColumnWidth, frameHeight), kLabelBack);
+    p.setPen(kHourColumnBorder);
+    p.drawRect(R(0, 0, GridTwips::TimeColumnWidth, frameHeight));
+    p.setPen(QPen(kGridInk, 1));
+    for (int i = 0; i < g.RowCount(); ++i) {
+        const double y = std::round(i * GridTwips::RowHeight * sy);
+        p.drawLine(QPointF(std::round(RowLineStart(i, g.RowsPerHour) * sx), y),
+                   QPointF(g.GridWidth * sx, y));
+    }
+    QFont hourFont = font();
+    hourFont.setPointSizeF(13.5);
+    const QFont markFont = TahomaFont(7);
+    const int hourAlign = window_.ClockKind() == 0 ? Qt::AlignRight : Qt::AlignLeft;
+    for (int hour = 0; hour < 24; ++hour) {
+        const double top = hour * GridTwips::RowHeight * g.RowsPerHour;
+        p.setFont(hourFont);
+        p.drawText(R(GridTwips::HourLabelLeft, top, GridTwips::HourLabelWidth, 2 * 270),
+                   hourAlign | Qt::AlignTop, window_.HLabel(hour));
+        p.setFont(markFont);
+        p.drawText(R(GridTwips::MinuteLabelLeft, top + GridTwips::MinuteLabelDrop,
+                     GridTwips::MinuteLabelWidth, 255),
+                   Qt::AlignRight | Qt::AlignTop, window_.NLabel(hour));
+    }
+    for (int i = 0; i < g.DaysShown && i < 7; ++i) {
+        const QRectF divider = R(g.ColumnLeft(i), -15, GridTwips::DividerWidth, frameHeight + 30);
+        p.fillRect(divider, kDayFrameBack);
+        p.setPen(kGridInk);
+        p.drawRect(divider.adjusted(0, 0, -1, -1));
+    }
+    for (const AppointmentBox& b : window_.appo())
+        if (b.Visible)
+            box(b);
+    p.restore();
+
+    // The headers and the all-day strip, in front.
+    p.fillRect(R(0, 0, g.GridWidth, g.GridTopOffset), kDayFrameBack);
+    const QFont headerFont = TahomaFont(8.25);
+    p.setFont(headerFont);
+    const auto& headers = window_.DLabel();
+    for (int i = 0; i < 7; ++i) {
+        if (!headers[static_cast<std::size_t>(i)].Visible)
+            continue;
+        const QRectF area =
+            R(g.ColumnLeft(i) + GridTwips::DividerWidth, 0,
+              g.DayColumnWidth - GridTwips::DividerWidth, GridTwips::DayHeaderHeight);
+        p.fillRect(area, headers[static_cast<std::size_t>(i)].Back);
+        p.setPen(Qt::white);
+        p.drawText(area, Qt::AlignCenter, headers[static_cast<std::size_t>(i)].Caption);
+    }
+    const QFont boldFont = TahomaFont(8.25, true);
+    p.setFont(boldFont);
+    const double lineTwips = QFontMetricsF(boldFont, this).height() / sy + 30;
+    const QRectF week =
+        R(0, (GridTwips::DayHeaderHeight - lineTwips) / 2, GridTwips::TimeColumnWidth, lineTwips);
+    p.fillRect(week, kLabelBack);
+    p.setPen(kWeekInk);
+    p.drawText(week, Qt::AlignCenter, window_.weekNr());
+    const QRectF allDayLabel =
+        R(0, GridTwips::AllDayLabelTop, GridTwips::TimeColumnWidth, lineTwips);
+    p.fillRect(allDayLabel, kLabelBack);
+    p.setPen(kGridInk);
+    p.drawText(allDayLabel, Qt::AlignCenter, QStringLiteral("00-24"));
+    for (int i = 0; i < g.DaysShown && i < 7; ++i) {
+        const QRectF divider =
+            R(g.ColumnLeft(i), -15, GridTwips::DividerWidth, g.GridTopOffset + 30.0);
+        p.fillRect(divider, kDayFrameBack);
+        p.setPen(kGridInk);
+        p.drawRect(divider.adjusted(0, 0, -1, -1));
+    }
+    for (const AppointmentBox& b : window_.appoD())
+        if (b.Visible)
+            box(b);
+}
+
+} // namespace kv

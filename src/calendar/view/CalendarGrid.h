@@ -1,0 +1,38 @@
+#pragma once
+// The week frame of the calendar window: day headers, all-day strip, hour grid and appointment
+// boxes, painted from the window's twips model, with the scroll bar VScroll1 at its right. The
+// hour grid scrolls behind the headers, as a frame sliding under another would.
+#include <QWidget>
+
+class QScrollBar;
+
+namespace kv {
+
+class frmCalendar;
+
+class CalendarGrid : public QWidget {
+public:
+    CalendarGrid(frmCalendar& window, QWidget* parent);
+
+    QScrollBar* VScroll1() const { return scroll_; }
+    // Places the scroll bar from the layout.
+    void PlaceScrollBar();
+
+    // The box under a point (pixels of this widget): its index in appo (allDay false) or appoD
+    // (true); -1 for none. Hidden boxes are not hit.
+    int BoxAt(const QPoint& point, bool& allDay) const;
+
+    // Twips to this widget's pixels and back (shell/Twips.h does the conversion).
+    double PixelsPerTwipX() const;
+    double PixelsPerTwipY() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    frmCalendar& window_;
+    QScrollBar* scroll_ = nullptr;
+};
+
+} // namespace kv

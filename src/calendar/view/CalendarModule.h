@@ -1,0 +1,32 @@
+#pragma once
+// The calendar section as a module of the main window (shell/SectionModule.h): code 12, the
+// calendar window, its reload after the private-records switch, the registration of the
+// appointments' record store, and the Calendar menu's, its pop-up menus' and the calendar
+// toolbar buttons' entries.
+#include "calendar/view/frmCalendar.h"
+#include "shell/SectionModule.h"
+
+#include <QPointer>
+
+namespace kv {
+
+class CalendarModule : public SectionModule {
+public:
+    int Code() const override;
+    void RegisterRecords() override;
+    QWidget* CreateWindow(frmMDI& main) override;
+    void RefreshPrivate(QWidget* window) override;
+    void ConnectActions(SectionActions& actions) override;
+
+    // The calendar window shown now, or nullptr.
+    frmCalendar* Window() const { return window_.data(); }
+
+private:
+    // Runs a command of the window shown, if any.
+    template <class... Args> void OnWindow(void (frmCalendar::*command)(Args...), Args... args);
+
+    CalendarWindowLinks links_;
+    QPointer<frmCalendar> window_;
+};
+
+} // namespace kv

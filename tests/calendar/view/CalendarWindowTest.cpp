@@ -1,0 +1,387 @@
+// The calendar window on a real keyed database: opening on today in the stored view, switching
+// views and dates, the boxes of a seeded file with their glyphs and private masking, and the
+// reloads that must read nothing.
+#include "calendar/records/AppointmentRecord.h"
+#include "calendar/records/AppointmentStore.h"
+#include "calendar/records/CalendarState.h"
+#include "calendar/records/Recurrence.h"
+#include "calendar/view/CalendarGrid.h"
+#include "calendar/view/frmCalendar.h"
+#include "records/RecordState.h"
+#include "shell/DialogState.h"
+#include "storage/BaseDates.h"
+#include "storage/DateUnits.h"
+#include "storage/KeyedDatabaseFixture.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPixmap>
+#include <QToolButton>
+#include <memory>
+
+using namespace kv;
+
+namespace {
+
+// Wednesday.
+const QDate kToday(2008, 6, 4);
+
+std::int32_t Minutes(const QDate& day, int hour = 0, int minute = 0)
+{
+    return static_cast<std::int32_t>(MinuteBaseDate.daysTo(day) * 1440 + hour * 60 + minute);
+}
+
+class CalendarWindowTest : public kvtest::KeyedDatabaseTest {
+protected:
+    CalendarWindowTest()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        DialogState() = DialogStateValues();
+        CalendarState() = CalendarStateValues();
+        RecordState() = RecordStateValues();
+        path = NewFile();
+        kvtest::OpenCurrentDatabase();
+        Session().ShowPrivate = true;
+        Session().UserSettings.FirstDayOfWeek = 2; // Monday
+        WipeAppointmentCache();
+    }
+    ~CalendarWindowTest() override
+    {
+        window.reset();
+        WipeAppointmentCache();
+        DialogState() = DialogStateValues();
+        CalendarState() = CalendarStateValues();
+        RecordState() = RecordStateValues();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    frmCalendar& Open(int view, QSize size = QSize(1200, 700))
+    {
+        Session().UserSettings.CalView = static_cast<std::uint8_t>(view);
+        window = std::make_unique<frmCalendar>(nullptr, [] { return kToday; });
+        window->resize(size);
+        window->show();
+        QApplication::processEvents();
+        return *window;
+    }
+
+    std::int32_t Add(const QDate& day, int hour, int minute, int length, const QString& subject,
+                     bool allDay = false)
+    {
+        AppointmentRecord record;
+        record.Owner = 1;
+        record.Start = Minutes(day, hour, minute);
+        record.End = record.Start + length;
+        record.AllDay = allDay ? 1 : 0;
+        record.Subject = subject;
+        EXPECT_EQ(SaveAppointment(Session().CurrentDatabase, record), 0);
+        return record.Key;
+    }
+    std::int32_t Store(AppointmentRecord record)
+    {
+        EXPECT_EQ(SaveAppointment(Session().CurrentDatabase, record, record.Start), 0);
+        return record.Key;
+    }
+
+    // The keys the boxes of the hour grid show, in box order.
+    static QStringList Tags(const std::vector<AppointmentBox>& boxes)
+    {
+        QStringList tags;
+        for (const AppointmentBox& box : boxes)
+            tags << box.Tag;
+        return tags;
+    }
+    static const AppointmentBox* BoxOf(const std::vector<AppointmentBox>& boxes, std::int32_t key)
+    {
+        for (const AppointmentBox& box : boxes)
+            if (box.Tag == QString::number(key))
+                return &box;
+        return nullptr;
+    }
+
+    QString path;
+    std::unique_ptr<frmCalendar> window;
+};
+
+} // namespace
+
+TEST_F(CalendarWindowTest, OpensOnTodayInTheStoredView)
+{
+    const std::int32_t monday = Add(QDate(2008, 6, 2), 9, 0, 60, "Monday");
+    const std::int32_t today = Add(kToday, 14, 0, 30, "Today");
+    const std::int32_t sunday = Add(QDate(2008, 6, 8), 10, 0, 60, "Sunday");
+    struct Case {
+        int view;
+        int days;
+        QDate first, last;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {CalendarView::Day, 1, kToday, kToday, {QString::number(today)}},
+        {CalendarView::WorkWeek,
+         5,
+         QDate(2008, 6, 2),
+         QDate(2008, 6, 6),
+         {QString::number(monday), QString::number(today)}},
+        {CalendarView::Week,
+         7,
+         QDate(2008, 6, 2),
+         QDate(2008, 6, 8),
+         {QString::number(monday), QString::number(today), QString::number(sunday)}},
+    };
+    for (const Case& c : cases) {
+        frmCalendar& w = Open(c.view);
+        const CalendarStateValues& state = CalendarState();
+        EXPECT_EQ(state.CurrentView, c.view);
+        EXPECT_EQ(w.DaysShown(), c.days);
+        EXPECT_EQ(state.ShownPeriodStart, c.first);
+        EXPECT_EQ(state.ShownPeriodEnd, c.last);
+        EXPECT_EQ(w.calDate()->selectedDate(), kToday);
+        EXPECT_FALSE(w.FirstLayoutPending());
+        EXPECT_FALSE(RecordState().DataChanged);
+        EXPECT_EQ(Tags(w.appo()), c.keys) << c.view;
+        int shownHeaders = 0;
+        for (const DayHeader& header : w.DLabel())
+            shownHeaders += header.Visible ? 1 : 0;
+        EXPECT_EQ(shownHeaders, c.days);
+        // Today's header is red, the others grey; nothing is the current day yet.
+        const int todayColumn = static_cast<int>(c.first.daysTo(kToday));
+        EXPECT_EQ(w.DLabel()[static_cast<std::size_t>(todayColumn)].Back, QColor(255, 0, 0));
+        EXPECT_TRUE(
+            w.DLabel()[0].Caption.contains(c.first.toString("M/d/yy")) ||
+            w.DLabel()[0].Caption.contains(QLocale().toString(c.first, QLocale::ShortFormat)));
+        EXPECT_EQ(w.weekNr(), "W 23");
+        // The grid opens scrolled to the display-from time (7:30 at 30-minute rows), unless the
+        // window is so tall that the last row would leave the bottom.
+        EXPECT_EQ(w.FirstVisibleRow(), std::min(15, 48 - w.Geometry().VisibleRows));
+    }
+}
+
+TEST_F(CalendarWindowTest, ViewSwitchesAreStoredAndTheSameViewReadsNothing)
+{
+    Add(kToday, 9, 0, 60, "A");
+    frmCalendar& w = Open(CalendarView::Week);
+    const int queries = w.QueryCount();
+    w.calView_Click(CalendarView::Week);
+    EXPECT_EQ(w.QueryCount(), queries);
+    EXPECT_FALSE(RecordState().DataChanged);
+
+    w.calView_Click(CalendarView::Day);
+    EXPECT_EQ(Session().UserSettings.CalView, CalendarView::Day);
+    EXPECT_EQ(w.QueryCount(), queries + 1);
+    EXPECT_EQ(w.appo().size(), 1u);
+
+    // Back to the week: read again through the cache, which decrypts nothing already read.
+    const auto decrypts = AppointmentCache().DecryptCount();
+    w.calView_Click(CalendarView::Week);
+    EXPECT_EQ(AppointmentCache().DecryptCount(), decrypts);
+    EXPECT_EQ(w.appo().size(), 1u);
+
+    w.calView_Click(CalendarView::Month);
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 5, 26));
+    EXPECT_EQ(CalendarState().ShownPeriodStart.daysTo(CalendarState().ShownPeriodEnd), 41);
+    EXPECT_EQ(w.DaysShown(), 30);
+}
+
+TEST_F(CalendarWindowTest, MovingToADate)
+{
+    Add(QDate(2008, 6, 11), 9, 0, 60, "Next week");
+    frmCalendar& w = Open(CalendarView::Week);
+    const int queries = w.QueryCount();
+
+    // Another day of the shown week only moves the current-day colour.
+    w.calDate_DateClick(QDate(2008, 6, 5));
+    EXPECT_EQ(w.CurrentDate(), QDate(2008, 6, 5));
+    EXPECT_EQ(w.QueryCount(), queries);
+    EXPECT_EQ(w.DLabel()[3].Back, QColor(0, 0, 0xC0));
+    EXPECT_EQ(w.DLabel()[2].Back, QColor(255, 0, 0));
+    // The same day again does nothing.
+    w.calDate_DateClick(QDate(2008, 6, 5));
+    EXPECT_EQ(w.QueryCount(), queries);
+
+    // A day of another week computes the period and reads it.
+    w.calDate_DateClick(QDate(2008, 6, 12));
+    EXPECT_EQ(w.QueryCount(), queries + 1);
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 6, 9));
+    EXPECT_EQ(w.appo().size(), 1u);
+
+    // With a reload pending, a day inside the period reads it again.
+    RecordState().DataChanged = true;
+    w.calDate_DateClick(QDate(2008, 6, 10));
+    EXPECT_EQ(w.QueryCount(), queries + 2);
+    EXPECT_FALSE(RecordState().DataChanged);
+
+    // The upper week button goes back a week, the lower one forward, from the control's date.
+    window->findChild<QToolButton*>("cmdWeek_1")->pressed();
+    EXPECT_EQ(w.calDate()->selectedDate(), QDate(2008, 6, 3));
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 6, 2));
+    window->findChild<QToolButton*>("cmdWeek_0")->pressed();
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 6, 9));
+
+    // Scrolling the month control moves the window to the same day of the new month.
+    w.calDate()->setCurrentPage(2008, 7);
+    EXPECT_EQ(w.CurrentDate(), QDate(2008, 7, 10));
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 7, 7));
+
+    // Today, and the limits of the calendar.
+    w.mnuGotoToday();
+    EXPECT_EQ(w.CurrentDate(), kToday);
+    w.calDate_DateClick(CalendarMaxDate.addDays(1));
+    w.calDate_DateClick(CalendarMinDate.addDays(-1));
+    EXPECT_EQ(w.CurrentDate(), kToday);
+    ASSERT_EQ(shell.messageTexts().size(), 2);
+    EXPECT_TRUE(shell.messageTexts()[0].startsWith("Upper range limit for dates is "));
+    EXPECT_TRUE(shell.messageTexts()[1].startsWith("Lower range limit for dates is "));
+}
+
+TEST_F(CalendarWindowTest, EscRedrawsWithoutReading)
+{
+    Add(kToday, 9, 0, 60, "A");
+    frmCalendar& w = Open(CalendarView::Week);
+    const int queries = w.QueryCount();
+    const auto reads = AppointmentCache().ScopeReads();
+    const auto decrypts = AppointmentCache().DecryptCount();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &esc);
+    EXPECT_EQ(w.QueryCount(), queries);
+    EXPECT_EQ(AppointmentCache().ScopeReads(), reads);
+    EXPECT_EQ(AppointmentCache().DecryptCount(), decrypts);
+    EXPECT_EQ(w.appo().size(), 1u);
+    EXPECT_EQ(CalendarState().SelectedAppointmentKey, 0);
+    // A resize places the boxes again without reading either.
+    window->resize(1300, 760);
+    QApplication::processEvents();
+    EXPECT_EQ(w.QueryCount(), queries);
+    EXPECT_EQ(w.appo()[0].Place.Width, w.Geometry().DayColumnWidth - GridTwips::BoxWidthMargin);
+}
+
+TEST_F(CalendarWindowTest, BoxTextsGlyphsAndPrivateMasking)
+{
+    AppointmentRecord hidden;
+    hidden.Owner = 1;
+    hidden.Start = Minutes(kToday, 9);
+    hidden.End = hidden.Start + 60;
+    hidden.Private = true;
+    hidden.Alarm = 1;
+    hidden.Notes = "secret notes";
+    hidden.Subject = "Secret";
+    const std::int32_t secret = Store(hidden);
+    const std::int32_t noSubject = Add(kToday, 11, 0, 90, QString());
+    const std::int32_t allDay = Add(kToday, 0, 0, 3 * 1440, QString(), true);
+    AppointmentRecord series;
+    series.Owner = 2; // another user's appointment shows alike
+    series.Start = Minutes(QDate(2008, 6, 2), 13);
+    series.End = series.Start + 30;
+    series.Subject = "Standup";
+    series.Notes = "agenda";
+    RedoRule rule; // daily, Monday to Wednesday
+    rule.Kind = RedoKind::Daily;
+    rule.EndMode = RedoEndMode::OnDate;
+    rule.Second = 1;
+    rule.FirstDay = RedoDayNumber(QDate(2008, 6, 2));
+    rule.LastDay = RedoDayNumber(QDate(2008, 6, 4));
+    series.RedoString = EncodeRedoString(rule);
+    const std::int32_t standup = Store(series);
+
+    frmCalendar& w = Open(CalendarView::Week);
+    const AppointmentBox* box = BoxOf(w.appo(), secret);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Text, "ABG  Secret");
+    EXPECT_TRUE(box->Enabled);
+    const AppointmentBox* empty = BoxOf(w.appo(), noSubject);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->Text,
+              w.FormatTime(Minutes(kToday, 11)) + "-" + w.FormatTime(Minutes(kToday, 12, 30)));
+    const AppointmentBox* day = BoxOf(w.appoD(), allDay);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->Text, "00-24");
+    EXPECT_EQ(w.appoD().size(), 1u); // the first day only, whatever the stored end
+    int standups = 0;
+    for (const AppointmentBox& b : w.appo())
+        if (b.Tag == QString::number(standup)) {
+            ++standups;
+            EXPECT_EQ(b.Text, "CG  Standup");
+        }
+    EXPECT_EQ(standups, 3);
+
+    // Hidden private records: the box keeps only its alarm and private marks and cannot be
+    // used; "Totally" hides it.
+    Session().ShowPrivate = false;
+    RecordState().DataChanged = true;
+    w.RequeryForm();
+    box = BoxOf(w.appo(), secret);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Text, "AB  ");
+    EXPECT_TRUE(box->Subject.isEmpty());
+    EXPECT_FALSE(box->Enabled);
+    EXPECT_TRUE(box->Visible);
+    Session().UserSettings.CalendarDisplayPrivate = true;
+    RecordState().DataChanged = true;
+    w.RequeryForm();
+    box = BoxOf(w.appo(), secret);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->Visible);
+    bool allDayHit = false;
+    auto* grid = window->findChild<CalendarGrid*>("WeekFrame");
+    ASSERT_NE(grid, nullptr);
+    const QPoint inside(static_cast<int>((box->Place.Left + 20) * grid->PixelsPerTwipX()),
+                        static_cast<int>((box->Place.Top + 20 + w.Geometry().HourFrameTop()) *
+                                         grid->PixelsPerTwipY()));
+    EXPECT_EQ(grid->BoxAt(inside, allDayHit), -1);
+}
+
+TEST_F(CalendarWindowTest, ABusyWeekStandsSideBySide)
+{
+    // Overlapping appointments, all-day events, a private one and every status mark: boxes of
+    // one column never overlap and stay inside it. KELVANE_CALENDAR_SHOT=<file.png> keeps a
+    // picture of the window.
+    const QDate monday(2008, 6, 2);
+    for (int i = 0; i < 4; ++i)
+        Add(monday.addDays(i), 0, 0, 1440, i == 1 ? "Conference" : "Holiday", true);
+    Add(monday.addDays(1), 0, 0, 1440, "Travel", true);
+    Add(monday, 9, 0, 120, "Planning meeting with the whole team");
+    Add(monday, 9, 30, 30, "Call");
+    Add(monday, 10, 0, 30, "Review");
+    Add(monday.addDays(2), 8, 0, 240, "Workshop");
+    Add(monday.addDays(2), 8, 30, 60, "Coffee");
+    Add(monday.addDays(2), 9, 0, 60, "Interview");
+    Add(monday.addDays(2), 10, 0, 60, "Lunch prep");
+    AppointmentRecord flagged;
+    flagged.Owner = 1;
+    flagged.Start = Minutes(monday.addDays(3), 13);
+    flagged.End = flagged.Start + 90;
+    flagged.Alarm = 1;
+    flagged.Private = true;
+    flagged.Notes = "bring papers";
+    flagged.Subject = "Doctor";
+    Store(flagged);
+    Add(monday.addDays(4), 15, 0, 45, "Dentist");
+    frmCalendar& w = Open(CalendarView::Week, QSize(1300, 740));
+    Session().ShowPrivate = false;
+    RecordState().DataChanged = true;
+    w.RequeryForm();
+
+    const auto overlaps = [](const BoxPlacement& a, const BoxPlacement& b) {
+        return a.Left < b.Left + b.Width - 0.5 && b.Left < a.Left + a.Width - 0.5 &&
+               a.Top < b.Top + b.Height - 15.5 && b.Top < a.Top + a.Height - 15.5;
+    };
+    for (const auto* boxes : {&w.appo(), &w.appoD()}) {
+        for (std::size_t i = 0; i < boxes->size(); ++i) {
+            const BoxPlacement& a = (*boxes)[i].Place;
+            const OccurrenceRow& row = w.Occurrences().Rows[static_cast<std::size_t>(a.Row)];
+            const GridRect column = w.Geometry().MinutesToGridRect(row.Start, row.End, row.AllDay);
+            EXPECT_GE(a.Left, column.Left + GridTwips::StripeWidth - 0.5);
+            EXPECT_LE(a.Left + a.Width, column.Left + column.Width + 0.5);
+            for (std::size_t j = i + 1; j < boxes->size(); ++j)
+                EXPECT_FALSE(overlaps(a, (*boxes)[j].Place)) << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(w.appoD().size(), 5u);
+    EXPECT_EQ(w.appo().size(), 9u);
+    const QByteArray shot = qgetenv("KELVANE_CALENDAR_SHOT");
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(shot)));
+    }
+}
