@@ -16,7 +16,7 @@
 #include "storage/PayloadCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
-#include "texts/FormTexts.h"
+#include "shell/ApplyFormTexts.h"
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>

@@ -1,0 +1,338 @@
+#include "contacts/records/ContactRecord.h"
+
+#include "storage/ColumnNoise.h"
+#include "storage/FieldCodec.h"
+#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
+#include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
+#include "texts/MessageTable.h"
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+constexpr int kBirthdayMessage = 78;
+constexpr int kAnniversaryMessage = 385;
+
+// Overwrites a plaintext byte string when the scope ends.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(ByteString& bytes) : bytes_(bytes) {}
+    ~WipeOnExit() { WipeString(bytes_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    ByteString& bytes_;
+};
+
+const QVariant& Field(const ContactValues& values, int field)
+{
+    return values[static_cast<std::size_t>(field)];
+}
+
+// A slot text of UnpackRecord as the value its field's type takes; nothing for a text the
+// type cannot hold.
+QVariant TypedValue(const QString& text, std::uint8_t type)
+{
+    if (text.isEmpty())
+        return QVariant();
+    switch (type) {
+    case TypeTag::Boolean: {
+        const auto flag = ValueToBoolean(text);
+        return flag ? QVariant(*flag) : QVariant();
+    }
+    case TypeTag::Byte: {
+        const auto number = ParseGeneralNumber(text);
+        if (!number || *number < 0 || *number > 255 || *number != std::floor(*number))
+            return QVariant();
+        return QVariant(static_cast<int>(*number));
+    }
+    case TypeTag::MinuteDate: {
+        const auto date = ParseGeneralDate(text);
+        return date ? QVariant(*date) : QVariant();
+    }
+    default:
+        return QVariant(text);
+    }
+}
+
+std::uint8_t OwnerOf(const ContactValues& values)
+{
+    const auto number = ValueToNumber(Field(values, ContactField::Owner));
+    if (!number || *number < 0 || *number > 255)
+        return 0;
+    return static_cast<std::uint8_t>(std::nearbyint(*number));
+}
+
+bool PrivateOf(const ContactValues& values)
+{
+    const QVariant& flag = Field(values, ContactField::Private);
+    return !IsEmptyValue(flag) && ValueToBoolean(flag).value_or(false);
+}
+
+std::optional<QString> NullableText(const DbValue& value)
+{
+    if (value.IsNull())
+        return std::nullopt;
+    return value.AsText();
+}
+
+} // namespace
+
+int ContactCategoryId(const Contact& contact)
+{
+    return FirstCategoryOf(contact.CategoryIds);
+}
+
+CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* badField)
+{
+    ByteString payload;
+    for (int i = 0; i < ContactField::Count; ++i) {
+        const QVariant& value = Field(values, i);
+        if (IsEmptyValue(value))
+            continue;
+        const std::uint8_t type = ContactFieldType(i);
+        CodecResult<ByteString> field = CodecError::OutOfRange;
+        if (type == TypeTag::MinuteDate) {
+            const std::optional<QDateTime> date = ValueToDate(value);
+            if (date && IsStorableContactDate(*date))
+                field = PackField(QVariant(*date), type, static_cast<std::uint8_t>(i));
+        } else {
+            field = PackField(value, type, static_cast<std::uint8_t>(i));
+        }
+        if (!field) {
+            WipeString(payload);
+            if (badField)
+                *badField = i;
+            return field.error();
+        }
+        payload += field.value();
+    }
+    return payload;
+}
+
+bool DecodeContactPayload(std::string_view payload, ContactValues& values)
+{
+    std::vector<QVariant> fields(ContactField::Count);
+    if (UnpackRecord(fields, payload, false) == 0)
+        return false;
+    for (int i = 0; i < ContactField::Count; ++i) {
+        QVariant& slot = fields[static_cast<std::size_t>(i)];
+        values[static_cast<std::size_t>(i)] = TypedValue(slot.toString(), ContactFieldType(i));
+        slot = QVariant();
+    }
+    return true;
+}
+
+std::optional<Contact> DecodeContact(const ContactColumns& columns, std::string_view payload)
+{
+    Contact contact;
+    if (!DecodeContactPayload(payload, contact.Values))
+        return std::nullopt;
+    contact.Key = columns.Key;
+    contact.CategoryIds = NormalizeCategoryIds(columns.CategoryIds.value_or(QString()));
+    if (contact.CategoryIds.isEmpty() && columns.Category > 0)
+        contact.CategoryIds = NormalizeCategoryIds(QString::number(columns.Category));
+    return contact;
+}
+
+bool ReadContact(const Recordset& row, Contact& contact)
+{
+    ContactColumns columns;
+    columns.Key = static_cast<std::int32_t>(row.Value(QStringLiteral("fPK")).AsInteger());
+    columns.Category = static_cast<int>(row.Value(QStringLiteral("fG1")).AsInteger());
+    columns.CategoryIds = NullableText(row.Value(QStringLiteral("fT5")));
+    const DbValue stored = row.Value(QStringLiteral("fEtx"));
+    if (stored.IsNull())
+        return false;
+    ByteString payload = FieldCodec(columns.Key, FieldMode::DecryptBound, stored.AsBytes());
+    WipeOnExit wipe(payload);
+    std::optional<Contact> read = DecodeContact(columns, payload);
+    if (!read)
+        return false;
+    read->FileAs = DecodeOwnedText(columns.Key, row.Value(QStringLiteral("fT1")), true);
+    contact = std::move(*read);
+    return true;
+}
+
+ContactLoadResult LoadContact(Database& db, std::int32_t key, Contact& contact)
+{
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
+                         dbOpenSnapshot, {DbValue(key)});
+    if (rs.Eof())
+        return ContactLoadResult::NotFound;
+    if (rs.Value(QStringLiteral("fSec")).AsInteger() != ContactSectionCode)
+        return ContactLoadResult::NotContactRow;
+    return ReadContact(rs, contact) ? ContactLoadResult::Loaded : ContactLoadResult::Unreadable;
+}
+
+PreparedContact::~PreparedContact()
+{
+    WipeString(Payload);
+}
+
+CodecResult<PreparedContact> PrepareContact(const Contact& contact, ContactListTexts texts,
+                                            int* badField)
+{
+    auto payload = BuildContactPayload(contact.Values, badField);
+    if (!payload)
+        return payload.error();
+    PreparedContact prepared;
+    prepared.Payload = std::move(payload).value();
+    prepared.Owner = OwnerOf(contact.Values);
+    prepared.Private = PrivateOf(contact.Values);
+    prepared.CategoryIds = NormalizeCategoryIds(contact.CategoryIds);
+    prepared.CategoryId = FirstCategoryOf(prepared.CategoryIds);
+    prepared.Texts.FileAs = ListColumnText(texts.FileAs);
+    prepared.Texts.InfoText = ListColumnText(texts.InfoText);
+    // The e-mail list starts with its count (a control character) and may end in random
+    // filler: only its length is limited.
+    prepared.Texts.EmailList = texts.EmailList.left(MaxListTextLength);
+    prepared.Texts.EmailCount = texts.EmailCount;
+    return prepared;
+}
+
+int WriteContactColumns(Recordset& row, const PreparedContact& contact)
+{
+    const auto key = static_cast<std::int32_t>(row.Value(QStringLiteral("fPK")).AsInteger());
+    const QVariant owner(static_cast<int>(contact.Owner));
+    const QVariant isPrivate(contact.Private);
+    const ByteString cipher = FieldCodec(key, FieldMode::EncryptBound, contact.Payload);
+    const ContactListTexts& texts = contact.Texts;
+    const ByteString fileAs = EncodeOwnedText(key, texts.FileAs, owner, isPrivate);
+    const ByteString info = EncodeOwnedText(key, texts.InfoText, owner, isPrivate);
+    const ByteString emails = EncodeOwnedText(key, texts.EmailList, owner, isPrivate);
+    if (cipher.empty() || fileAs.empty() || info.empty() || emails.empty())
+        return -NoValidKeyMessage;
+
+    row.SetValue(QStringLiteral("fEtx"), DbValue(cipher));
+    row.SetValue(QStringLiteral("fSec"), DbValue(ContactSectionCode));
+    row.SetValue(QStringLiteral("fT5"), DbValue::FromText(contact.CategoryIds));
+    row.SetValue(QStringLiteral("fG1"), DbValue(contact.CategoryId));
+    row.SetValue(QStringLiteral("fF3"), DbValue(texts.EmailCount > 0));
+    row.SetValue(QStringLiteral("fT3"), DbValue(emails));
+    row.SetValue(QStringLiteral("fT1"), DbValue(fileAs));
+    row.SetValue(QStringLiteral("fT2"), DbValue(info));
+    return 0;
+}
+
+int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSaveResult* result)
+{
+    ContactListTexts texts;
+    texts.FileAs = contact.FileAs;
+    texts.InfoText = ContactInfoText(contact.Values);
+    texts.EmailList = MakeEmailList(contact.Values, texts.EmailCount, rule);
+    int badField = -1;
+    auto built = PrepareContact(contact, std::move(texts), &badField);
+    if (!built) {
+        const bool date =
+            badField == ContactField::Birthday || badField == ContactField::Anniversary;
+        return date ? -InvalidDateMessage : -UpdateImpossibleMessage;
+    }
+    const PreparedContact prepared = std::move(built).value();
+    if (!MasterKeyLoaded())
+        return -NoValidKeyMessage;
+
+    Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+    const bool found =
+        contact.Key != 0 && rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(contact.Key)});
+    if (found) {
+        if (rs.Value(QStringLiteral("fSec")).AsInteger() != ContactSectionCode)
+            return -UpdateImpossibleMessage;
+        rs.Edit();
+        rs.SetValue(QStringLiteral("AE"), rs.Value(QStringLiteral("AE")).AsInteger() | 2);
+    } else {
+        rs.AddNew();
+        rs.SetValue(QStringLiteral("AE"), rs.Value(QStringLiteral("AE")).AsInteger() | 1);
+        rs.SetValue(QStringLiteral("fR5"), DbValue(0));
+    }
+    const auto key = static_cast<std::int32_t>(rs.Value(QStringLiteral("fPK")).AsInteger());
+    if (const int code = WriteContactColumns(rs, prepared)) {
+        rs.CancelUpdate();
+        return code;
+    }
+    FillUnusedColumns(rs, false, false, false, true, false, true, true);
+    rs.Update();
+    contact.Key = key;
+    if (result) {
+        result->Key = key;
+        result->IsNewRecord = !found;
+        result->CategoryId = prepared.CategoryId;
+        result->CategoryIds = prepared.CategoryIds;
+        result->FileAs = prepared.Texts.FileAs;
+        result->InfoText = prepared.Texts.InfoText;
+    }
+    return 0;
+}
+
+void DeleteContact(Database& db, std::int32_t key)
+{
+    db.Execute(QStringLiteral("DELETE * FROM tt WHERE fPK=? AND fSec=? WITH OWNERACCESS OPTION;"),
+               {DbValue(key), DbValue(ContactSectionCode)});
+}
+
+void DeleteContacts(Database& db, std::optional<int> category)
+{
+    TransactionGuard transaction(db);
+    if (category) {
+        db.Execute(
+            QStringLiteral("DELETE * FROM tt WHERE fSec=? AND fG1=? WITH OWNERACCESS OPTION;"),
+            {DbValue(ContactSectionCode), DbValue(*category)});
+    } else {
+        db.Execute(QStringLiteral("DELETE * FROM tt WHERE fSec=? WITH OWNERACCESS OPTION;"),
+                   {DbValue(ContactSectionCode)});
+        db.Execute(
+            QStringLiteral("DELETE * FROM tt WHERE fSec=10 AND fSub=? WITH OWNERACCESS OPTION;"),
+            {DbValue(ContactSectionCode)});
+    }
+    transaction.Commit();
+}
+
+ContactListRow ReadContactListRow(const Recordset& row)
+{
+    ContactListRow list;
+    list.Key = static_cast<std::int32_t>(row.Value(QStringLiteral("fPK")).AsInteger());
+    list.FileAs = DecodeOwnedText(list.Key, row.Value(QStringLiteral("fT1")), true);
+    list.InfoText = DecodeOwnedText(list.Key, row.Value(QStringLiteral("fT2")), true);
+    list.CategoryIds = NullableText(row.Value(QStringLiteral("fT5")));
+    list.Category = static_cast<int>(row.Value(QStringLiteral("fG1")).AsInteger());
+    return list;
+}
+
+bool IsListedUnder(const ContactListRow& row, int category)
+{
+    if (category == -1)
+        return true;
+    if (!row.CategoryIds)
+        return false;
+    const QString ids = QLatin1Char(' ') + *row.CategoryIds + QLatin1Char(' ');
+    const QString key = QLatin1Char(' ') + QString::number(category) + QLatin1Char(' ');
+    return ids.contains(key) || (category == 0 && row.CategoryIds->isEmpty());
+}
+
+std::vector<ContactDateRow> ContactDateRows(const Contact& contact, bool birthdayChanged,
+                                            bool anniversaryChanged, bool birthdayToCalendar,
+                                            bool anniversaryToCalendar)
+{
+    std::vector<ContactDateRow> rows;
+    const bool isPrivate = PrivateOf(contact.Values);
+    const auto add = [&](bool wanted, int field, int message) {
+        if (!wanted)
+            return;
+        if (const auto date = ContactDate(Field(contact.Values, field)))
+            rows.push_back(
+                {date->date(),
+                 contact.FileAs + QStringLiteral(" (") + GetMessageText(message) + QLatin1Char(')'),
+                 isPrivate});
+    };
+    add(birthdayChanged && birthdayToCalendar, ContactField::Birthday, kBirthdayMessage);
+    add(anniversaryChanged && anniversaryToCalendar, ContactField::Anniversary,
+        kAnniversaryMessage);
+    return rows;
+}
+
+} // namespace kv

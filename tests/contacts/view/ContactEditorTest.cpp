@@ -1,0 +1,703 @@
+// The contact editor driven by its control names on a real keyed database: filling it from a
+// stored contact and reading it back, the name forms, the categories, the communication slots,
+// the dates with the picker, and how OK and Esc close it.
+#include "ContactViewFixture.h"
+#include "platform/DateTime.h"
+#include "shell/frmEditCategories.h"
+#include "storage/OwnedText.h"
+#include "texts/MessageTable.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QListWidget>
+#include <QRadioButton>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class ContactEditor : public ContactViewTest {
+protected:
+    // A stored contact with names, a home and a business address, three communication values,
+    // a birthday, two categories and values in fields the editor has no control for.
+    Contact Sample()
+    {
+        Contact c;
+        ContactValues& v = c.Values;
+        v[ContactField::Owner] = 1;
+        v[ContactField::Private] = false;
+        v[ContactField::FirstName] = QStringLiteral("Zoë");
+        v[ContactField::LastName] = QStringLiteral("Ñúñez");
+        v[ContactField::CompanyName] = QStringLiteral("Acme");
+        v[ContactField::MiddleName] = QStringLiteral("J.");
+        v[ContactField::Department] = QStringLiteral("Sales");
+        v[ContactField::OutlookItemID] = QStringLiteral("00AB");
+        v[ContactField::Priority] = 2;
+        v[ContactField::BusinessAddressStreet] = QStringLiteral("1 Main St");
+        v[ContactField::HomeAddressCity] = QStringLiteral("Oslo");
+        v[ContactField::Birthday] = MakeDateTime(QDate(1890, 5, 12));
+        v[ContactField::Anniversary] = MakeDateTime(OutlookNoDate);
+        v[ContactField::Gender] = QStringLiteral("1");
+        v[ContactField::ComStart + 0] = QStringLiteral("555-1");
+        v[ContactField::ComStart + 5] = QStringLiteral("555-2");
+        v[ContactField::ComStart + 10] = QStringLiteral("zoe@example.org");
+        v[ContactField::ComDisplay] = 4;
+        v[ContactField::Notes] = QStringLiteral("two\nlines");
+        v[ContactField::FirstUserField + 3] = QStringLiteral("user four");
+        c.FileAs = QStringLiteral("Ñúñez, Zoë");
+        c.CategoryIds = QStringLiteral("5 3");
+        Store(c);
+        return Stored(c.Key);
+    }
+
+    static QStringList Entries(QComboBox* combo)
+    {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << QString::number(combo->itemData(i).toInt()) + QLatin1Char('=') +
+                         combo->itemText(i);
+        return texts;
+    }
+    static QString FileAs(frmEditAddress& e)
+    {
+        return Child<QComboBox>(e, "ctlFileAs")->currentText();
+    }
+    static QString Ids(frmEditAddress& e) { return Box(e, "ctlCategories")->text(); }
+    static QString Names(frmEditAddress& e)
+    {
+        return Child<QPlainTextEdit>(e, "txtCategories")->toPlainText();
+    }
+    static void ChooseCategory(frmEditAddress& e, int id)
+    {
+        auto* combo = Child<QComboBox>(e, "cboCategory");
+        Choose(combo, EntryOf(combo, id));
+    }
+};
+
+} // namespace
+
+TEST_F(ContactEditor, FillsFromAStoredContactAndReadsBackUnchanged)
+{
+    const Contact stored = Sample();
+    auto editor = Editor(stored);
+    frmEditAddress& e = *editor;
+
+    EXPECT_EQ(Box(e, "ctlFirstName")->text(), QStringLiteral("Zoë"));
+    EXPECT_EQ(Box(e, "ctlLastName")->text(), QStringLiteral("Ñúñez"));
+    EXPECT_EQ(Box(e, "ctlBirthday")->text(), QStringLiteral("5/12/1890"));
+    EXPECT_TRUE(Box(e, "ctlAnniversary")->text().isEmpty()); // the no-date date
+    EXPECT_EQ(Box(e, "ctlUser4")->text(), QStringLiteral("user four"));
+    EXPECT_EQ(Child<QPlainTextEdit>(e, "ctlNotes")->toPlainText(), QStringLiteral("two\nlines"));
+    EXPECT_TRUE(Child<QRadioButton>(e, "ctlGender_1")->isChecked());
+    EXPECT_FALSE(Child<QRadioButton>(e, "ctlGender_0")->isChecked());
+    EXPECT_EQ(Box(e, "ctlID")->text(), QString::number(stored.Key));
+    EXPECT_EQ(Box(e, "ctlOwner")->text(), QStringLiteral("1"));
+    EXPECT_EQ(FileAs(e), QStringLiteral("Ñúñez, Zoë"));
+    // Home comes first among the filled address blocks.
+    EXPECT_TRUE(Child<QRadioButton>(e, "ctlAddress_0")->isChecked());
+    EXPECT_TRUE(Box(e, "ctlHomeAddressCity")->isVisibleTo(&e));
+    EXPECT_FALSE(Box(e, "ctlBusinessAddressStreet")->isVisibleTo(&e));
+    // Slots in the default order; the display entry is slot 4 (E-Mail).
+    EXPECT_EQ(Box(e, "ctlCom_0")->text(), QStringLiteral("555-1"));
+    EXPECT_EQ(Box(e, "ctlCom_2")->text(), QStringLiteral("555-2"));
+    EXPECT_EQ(Box(e, "ctlCom_4")->text(), QStringLiteral("zoe@example.org"));
+    EXPECT_EQ(Child<QComboBox>(e, "ctlComLabel_2")->currentText(), QStringLiteral("Mobile"));
+    EXPECT_EQ(Child<QComboBox>(e, "ctlComDisplay")->currentText(), QStringLiteral("E-Mail"));
+    EXPECT_EQ(Child<QComboBox>(e, "ctlComDisplay")->count(), 10);
+    // Categories: ids in their order, names in the same order.
+    EXPECT_EQ(Ids(e), QStringLiteral("5 3"));
+    EXPECT_EQ(Names(e), QStringLiteral("Friends\nFamily"));
+    EXPECT_EQ(Child<QComboBox>(e, "cboCategory")->currentData().toInt(), 5);
+    EXPECT_EQ(Entries(Child<QComboBox>(e, "cboCategory")),
+              (QStringList{"3=Family", "5=Friends", "7=Work", "0=< Unfiled >"}));
+
+    const ContactEditorResult result = e.Result();
+    EXPECT_FALSE(result.Changed);
+    EXPECT_FALSE(result.RecordStored);
+    EXPECT_EQ(result.Edited.Key, stored.Key);
+    EXPECT_EQ(result.Edited.FileAs, stored.FileAs);
+    EXPECT_EQ(result.Edited.CategoryIds, stored.CategoryIds);
+    for (int i = 0; i < ContactField::Count; ++i) {
+        QVariant expected = stored.Values[static_cast<std::size_t>(i)];
+        if (i == ContactField::Anniversary)
+            expected = QVariant(); // the no-date date is stored empty by the next save
+        if (i == ContactField::ComSort)
+            expected = QLatin1String(DefaultComSortText); // written with ten entries
+        EXPECT_EQ(result.Edited.Values[static_cast<std::size_t>(i)], expected)
+            << ContactFieldName(i).toStdString();
+    }
+}
+
+TEST_F(ContactEditor, ANewContactTypedInIsStoredWithAllItsControls)
+{
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    EXPECT_TRUE(Box(e, "ctlID")->text().isEmpty());
+    EXPECT_TRUE(Child<QRadioButton>(e, "ctlAddress_0")->isChecked());
+    EXPECT_EQ(Box(e, "ctlComSort")->text(), QLatin1String(DefaultComSortText));
+
+    Box(e, "ctlFirstName")->setText(QStringLiteral("Ann"));
+    Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+    Box(e, "ctlTitle")->setText(QStringLiteral("Dr."));
+    Box(e, "ctlSuffix")->setText(QStringLiteral("Jr."));
+    Box(e, "ctlJobTitle")->setText(QStringLiteral("Chemist"));
+    Click(e, "ctlAddress_1");
+    Box(e, "ctlBusinessAddressStreet")->setText(QStringLiteral("2 Lab Rd"));
+    Box(e, "ctlBusinessAddressCountry")->setText(QStringLiteral("Norway"));
+    Box(e, "ctlCom_1")->setText(QStringLiteral("555-9"));
+    Child<QComboBox>(e, "ctlComDisplay")->setCurrentIndex(1);
+    Box(e, "ctlBirthday")->setText(QStringLiteral("2/29/1904"));
+    Click(e, "ctlGender_0");
+    Box(e, "ctlSpouse")->setText(QStringLiteral("Bo"));
+    Box(e, "ctlUser9")->setText(QStringLiteral("nine"));
+    Child<QPlainTextEdit>(e, "ctlNotes")->setPlainText(QStringLiteral("note"));
+    Child<QCheckBox>(e, "ctlPrivate")->setChecked(true);
+    ChooseCategory(e, 7);
+    QTest::keyClick(Box(e, "ctlSpouse"), Qt::Key_Return, Qt::ControlModifier);
+
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    const ContactEditorResult result = e.Result();
+    EXPECT_TRUE(result.Accepted);
+    EXPECT_TRUE(result.Changed);
+    EXPECT_TRUE(result.RecordStored);
+    EXPECT_TRUE(DialogState().RecordStored);
+    EXPECT_TRUE(result.BirthdayChanged);
+    EXPECT_FALSE(result.AnniversaryChanged);
+    Contact contact = result.Edited;
+    EXPECT_EQ(contact.FileAs, QStringLiteral("Smith, Ann")); // built by OK
+    const std::int32_t key = Store(contact);
+
+    const Contact read = Stored(key);
+    const ContactValues& v = read.Values;
+    EXPECT_EQ(v[ContactField::Owner], QVariant(static_cast<int>(Session().CurrentUser.Number)));
+    EXPECT_EQ(v[ContactField::Private], QVariant(true));
+    EXPECT_EQ(v[ContactField::Title], QVariant(QStringLiteral("Dr.")));
+    EXPECT_EQ(v[ContactField::Suffix], QVariant(QStringLiteral("Jr.")));
+    EXPECT_EQ(v[ContactField::BusinessAddressStreet], QVariant(QStringLiteral("2 Lab Rd")));
+    EXPECT_EQ(v[ContactField::Birthday], QVariant(MakeDateTime(QDate(1904, 2, 29))));
+    EXPECT_EQ(v[ContactField::Gender], QVariant(QStringLiteral("2")));
+    EXPECT_EQ(v[ContactField::ComStart + 2], QVariant(QStringLiteral("555-9"))); // slot 1: Home
+    EXPECT_EQ(v[ContactField::ComDisplay], QVariant(1));
+    EXPECT_EQ(v[ContactField::ComSort], QVariant(QLatin1String(DefaultComSortText)));
+    EXPECT_EQ(v[ContactField::FirstUserField + 8], QVariant(QStringLiteral("nine")));
+    EXPECT_EQ(v[ContactField::Notes], QVariant(QStringLiteral("note")));
+    EXPECT_FALSE(v[ContactField::MiddleName].isValid());
+    EXPECT_EQ(read.CategoryIds, QStringLiteral("7"));
+    Database& db = Session().CurrentDatabase;
+    Recordset rs = db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"), dbOpenSnapshot,
+                                    {DbValue(key)});
+    EXPECT_EQ(rs.Value(QStringLiteral("fG1")).AsInteger(), 7);
+    EXPECT_EQ(DecodeOwnedText(key, rs.Value(QStringLiteral("fT2")), true),
+              QStringLiteral("555-9  [Home]"));
+}
+
+TEST_F(ContactEditor, FieldsWithoutAControlKeepTheirValuesThroughAnEdit)
+{
+    Contact stored = Sample();
+    auto editor = Editor(stored);
+    Box(*editor, "ctlSpouse")->setText(QStringLiteral("Kim"));
+    editor->cmdOK_Click();
+    Contact edited = editor->Result().Edited;
+    Store(edited);
+    const Contact read = Stored(stored.Key);
+    EXPECT_EQ(read.Values[ContactField::MiddleName], QVariant(QStringLiteral("J.")));
+    EXPECT_EQ(read.Values[ContactField::Department], QVariant(QStringLiteral("Sales")));
+    EXPECT_EQ(read.Values[ContactField::OutlookItemID], QVariant(QStringLiteral("00AB")));
+    EXPECT_EQ(read.Values[ContactField::Priority], QVariant(2));
+    EXPECT_EQ(read.Values[ContactField::Spouse], QVariant(QStringLiteral("Kim")));
+    EXPECT_FALSE(read.Values[ContactField::Anniversary].isValid());
+}
+
+TEST_F(ContactEditor, NameFormsAreOfferedForTheGivenNames)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* last;
+        const char* company;
+        const char* city;
+        QStringList entries;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"all given",
+         "Ann",
+         "Smith",
+         "Acme",
+         "Oslo",
+         {"10=Smith, Ann", "11=Ann Smith", "12=Acme", "13=Acme, Ann Smith", "14=Smith Ann, Acme",
+          "15=Smith Ann, Oslo"},
+         "Smith, Ann"},
+        {"company only", "", "", "Acme", "Oslo", {"12=Acme"}, "Acme"},
+        {"first name and company", "Ann", "", "Acme", "", {"10=Ann", "12=Acme"}, "Acme"},
+        {"nothing", "", "", "", "Oslo", {}, ""},
+    };
+    for (const Case& c : cases) {
+        auto editor = Editor();
+        frmEditAddress& e = *editor;
+        Box(e, "ctlFirstName")->setText(QString::fromUtf8(c.first));
+        Box(e, "ctlLastName")->setText(QString::fromUtf8(c.last));
+        Box(e, "ctlCompanyName")->setText(QString::fromUtf8(c.company));
+        Box(e, "ctlHomeAddressCity")->setText(QString::fromUtf8(c.city));
+        e.BuildFileAsChoices();
+        EXPECT_EQ(Entries(Child<QComboBox>(e, "ctlFileAs")), c.entries) << c.name;
+        EXPECT_EQ(FileAs(e), QString::fromUtf8(c.text)) << c.name;
+    }
+
+    // OK without any name: message 15 and the dialog stays open; with a company it closes.
+    auto editor = Editor();
+    Box(*editor, "ctlCompanyName")->setText(QString());
+    editor->cmdOK_Click();
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(15)});
+    EXPECT_EQ(editor->result(), 0);
+    Box(*editor, "ctlCompanyName")->setText(QStringLiteral("Acme"));
+    editor->cmdOK_Click();
+    EXPECT_EQ(Messages().size(), 1);
+    EXPECT_EQ(editor->result(), QDialog::Accepted);
+    EXPECT_EQ(editor->Result().Edited.FileAs, QStringLiteral("Acme"));
+}
+
+TEST_F(ContactEditor, TheChosenNameFormFollowsChangedNames)
+{
+    for (const bool company : {true, false}) {
+        auto editor = Editor();
+        frmEditAddress& e = *editor;
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Ann"));
+        Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+        if (company)
+            Box(e, "ctlCompanyName")->setText(QStringLiteral("Acme"));
+        LeaveBox(Box(e, "ctlLastName"));
+        auto* fileAs = Child<QComboBox>(e, "ctlFileAs");
+        fileAs->setCurrentIndex(EntryOf(fileAs, 11));
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Bea"));
+        LeaveBox(Box(e, "ctlFirstName"));
+        EXPECT_EQ(FileAs(e), company ? QStringLiteral("Bea Smith") : QStringLiteral("Smith, Bea"));
+    }
+
+    // Leaving a name box without a change rebuilds nothing; a typed FileAs stays.
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+    LeaveBox(Box(e, "ctlLastName"));
+    Child<QComboBox>(e, "ctlFileAs")->setEditText(QStringLiteral("The Smiths"));
+    LeaveBox(Box(e, "ctlFirstName"));
+    EXPECT_EQ(FileAs(e), QStringLiteral("The Smiths"));
+    // Ctrl in the last-name box rebuilds when the FileAs lacks the last name.
+    QTest::keyPress(Box(e, "ctlLastName"), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(FileAs(e), QStringLiteral("The Smiths"));
+    Box(e, "ctlLastName")->setText(QStringLiteral("Jones"));
+    QTest::keyPress(Box(e, "ctlLastName"), Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(FileAs(e), QStringLiteral("Jones"));
+}
+
+TEST_F(ContactEditor, ChoosingACategoryAddsOrRemovesIt)
+{
+    Contact stored = Sample();
+    stored.CategoryIds = QStringLiteral("3 5 7");
+    Store(stored);
+    auto editor = Editor(Stored(stored.Key));
+    frmEditAddress& e = *editor;
+    EXPECT_EQ(Names(e), QStringLiteral("Family\nFriends\nWork"));
+
+    ChooseCategory(e, 5);
+    EXPECT_EQ(Ids(e), QStringLiteral("3 7"));
+    EXPECT_EQ(Names(e), QStringLiteral("Family\nWork"));
+    EXPECT_EQ(Child<QComboBox>(e, "cboCategory")->currentIndex(), -1);
+    ChooseCategory(e, 3);
+    ChooseCategory(e, 7);
+    EXPECT_EQ(Ids(e), QStringLiteral("0"));
+    EXPECT_EQ(Names(e), QStringLiteral("< Unfiled >"));
+    EXPECT_EQ(Child<QComboBox>(e, "cboCategory")->currentData().toInt(), 0);
+    // From unfiled, a category becomes the only one; adding another appends it.
+    ChooseCategory(e, 5);
+    EXPECT_EQ(Ids(e), QStringLiteral("5"));
+    EXPECT_EQ(Names(e), QStringLiteral("Friends"));
+    ChooseCategory(e, 3);
+    EXPECT_EQ(Ids(e), QStringLiteral("5 3"));
+    EXPECT_EQ(Names(e), QStringLiteral("Friends\nFamily"));
+    ChooseCategory(e, 0);
+    EXPECT_EQ(Ids(e), QStringLiteral("0"));
+    EXPECT_TRUE(e.CheckControlsChanged());
+}
+
+TEST_F(ContactEditor, ANewContactStartsInTheFilteredCategoryAndItsColumnsAgree)
+{
+    struct Case {
+        int filter;
+        QString ids;
+        int selected;
+    };
+    const Case cases[] = {
+        {5, QStringLiteral("5"), 5}, {-1, QString(), 0}, {9999, QString(), 0},
+        {0, QString(), 0},           {42, QString(), 3}, // not listed: the first entry is selected,
+                                                         // the contact unfiled
+    };
+    for (const Case& c : cases) {
+        auto editor = Editor(std::nullopt, c.filter);
+        frmEditAddress& e = *editor;
+        EXPECT_EQ(Ids(e), c.ids) << c.filter;
+        EXPECT_EQ(Child<QComboBox>(e, "cboCategory")->currentData().toInt(), c.selected)
+            << c.filter;
+        Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+        e.cmdOK_Click();
+        Contact contact = e.Result().Edited;
+        const std::int32_t key = Store(contact);
+        Recordset rs = Session().CurrentDatabase.OpenRecordset(
+            QStringLiteral("SELECT fT5, fG1 FROM tt WHERE fPK=?"), dbOpenSnapshot, {DbValue(key)});
+        EXPECT_EQ(rs.Value(0).AsText(), c.ids) << c.filter;
+        EXPECT_EQ(rs.Value(1).AsInteger(), c.ids.isEmpty() ? 0 : c.ids.toInt()) << c.filter;
+    }
+}
+
+TEST_F(ContactEditor, CategoryEditorAddsANewCategoryAndKeepsTheOthers)
+{
+    Contact stored = Sample(); // categories 5 3
+    auto editor = Editor(stored);
+    frmEditAddress& e = *editor;
+
+    // Closed without a new category: the contact keeps its categories.
+    scripts.push_back([](QDialog& dialog) {
+        dialog.show();
+        Click(dialog, "cmdOK");
+    });
+    e.cmdEditCat_Click();
+    EXPECT_EQ(Ids(e), QStringLiteral("5 3"));
+    EXPECT_EQ(categoriesEdited, 1);
+
+    // A new category is added to the contact and to the list.
+    inputAnswer = QStringLiteral("Club");
+    scripts.push_back([](QDialog& dialog) {
+        dialog.show();
+        Click(dialog, "cmdNew");
+        Click(dialog, "cmdOK");
+    });
+    e.cmdEditCat_Click();
+    EXPECT_EQ(Ids(e), QStringLiteral("5 3 1"));
+    EXPECT_EQ(Names(e), QStringLiteral("Friends\nFamily\nClub"));
+    EXPECT_EQ(EntryOf(Child<QComboBox>(e, "cboCategory"), 1), 0); // "Club" sorts first
+
+    // A deleted category leaves the contact.
+    shell.answers = {MessageAnswer::Ok};
+    scripts.push_back([](QDialog& dialog) {
+        dialog.show();
+        auto* list = Child<QListWidget>(dialog, "CatList");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().trimmed() == QLatin1String("Friends"))
+                list->setCurrentRow(i);
+        Click(dialog, "cmdDelete");
+        Click(dialog, "cmdOK");
+    });
+    e.cmdEditCat_Click();
+    EXPECT_EQ(Ids(e), QStringLiteral("3 1"));
+    EXPECT_EQ(Names(e), QStringLiteral("Family\nClub"));
+    EXPECT_EQ(categoriesEdited, 3);
+    EXPECT_FALSE(e.RecordStored()); // back from the editor
+}
+
+TEST_F(ContactEditor, SlotsSwitchFieldsWithoutLosingValues)
+{
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    auto* label = Child<QComboBox>(e, "ctlComLabel_0");
+    QLineEdit* value = Box(e, "ctlCom_0");
+    value->setText(QStringLiteral("555-1"));                             // Work
+    label->setCurrentIndex(EntryOf(label, ContactField::ComStart + 12)); // E-Mail 3
+    EXPECT_TRUE(value->text().isEmpty());
+    EXPECT_EQ(Child<QComboBox>(e, "ctlComDisplay")->itemText(0), QStringLiteral("E-Mail 3"));
+    value->setText(QStringLiteral("a@b.org"));
+    label->setCurrentIndex(0);
+    EXPECT_EQ(value->text(), QStringLiteral("555-1"));
+    EXPECT_EQ(e.ComValues()[0], QStringLiteral("555-1"));
+    EXPECT_EQ(e.ComValues()[12], QStringLiteral("a@b.org"));
+
+    // The display slot chosen is empty: the first slot with a value is stored instead.
+    Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+    Box(e, "ctlCom_3")->setText(QStringLiteral("fax"));
+    value->clear();
+    Child<QComboBox>(e, "ctlComDisplay")->setCurrentIndex(6);
+    ContactValues values = e.Result().Edited.Values;
+    EXPECT_EQ(values[ContactField::ComDisplay], QVariant(3));
+    EXPECT_EQ(values[ContactField::ComSort], QVariant(QStringLiteral("0 2 5 7 10 13 16 18 19 20")));
+    EXPECT_EQ(values[ContactField::ComStart + 12], QVariant(QStringLiteral("a@b.org")));
+    Box(e, "ctlCom_3")->clear();
+    EXPECT_EQ(e.Result().Edited.Values[ContactField::ComDisplay], QVariant(0));
+
+    // A stored order of nine entries loads as the default and is written with ten.
+    Contact nine = Sample();
+    nine.Values[ContactField::ComSort] = QStringLiteral("5 0 2 7 10 13 16 18 19");
+    auto loaded = Editor(nine);
+    EXPECT_EQ(Child<QComboBox>(*loaded, "ctlComLabel_0")->currentText(), QStringLiteral("Work"));
+    EXPECT_EQ(loaded->Result().Edited.Values[ContactField::ComSort],
+              QVariant(QLatin1String(DefaultComSortText)));
+}
+
+TEST_F(ContactEditor, InvalidDatesAreRefusedWithTheDateMessage)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"31/31/2000", false}, {"soon", false},
+        {"12/24/9999", false}, // a date the payload cannot keep
+        {"12/24/1850", true},  {"", true},
+    };
+    for (const char* box : {"ctlBirthday", "ctlAnniversary"}) {
+        for (const Case& c : cases) {
+            okMessages.clear();
+            auto editor = Editor();
+            frmEditAddress& e = *editor;
+            Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+            Box(e, box)->setText(QLatin1String(c.text));
+            // Ctrl+Enter without leaving the box.
+            QTest::keyClick(Box(e, box), Qt::Key_Return, Qt::ControlModifier);
+            if (c.valid) {
+                EXPECT_EQ(e.result(), QDialog::Accepted) << box << c.text;
+                EXPECT_TRUE(okMessages.isEmpty()) << box << c.text;
+                continue;
+            }
+            EXPECT_EQ(e.result(), 0) << box << c.text;
+            EXPECT_EQ(okMessages, QStringList{GetMessageText(49)}) << box << c.text;
+            EXPECT_TRUE(Box(e, box)->text().isEmpty()) << box << c.text;
+            EXPECT_EQ(e.focusWidget(), Box(e, box)) << box << c.text;
+
+            // Leaving the box with such a text gives the same message.
+            okMessages.clear();
+            Box(e, box)->setText(QLatin1String(c.text));
+            LeaveBox(Box(e, box));
+            EXPECT_EQ(okMessages, QStringList{GetMessageText(49)}) << box << c.text;
+            EXPECT_TRUE(Box(e, box)->text().isEmpty()) << box << c.text;
+        }
+    }
+}
+
+TEST_F(ContactEditor, EscAsksOnlyWhenSomethingChanged)
+{
+    const Contact stored = Sample();
+    {
+        auto editor = Editor(stored);
+        QTest::keyClick(Box(*editor, "ctlSpouse"), Qt::Key_Escape);
+        EXPECT_TRUE(Messages().isEmpty());
+        EXPECT_EQ(editor->result(), QDialog::Rejected);
+        EXPECT_FALSE(DialogState().RecordStored);
+    }
+    {
+        // Switching the shown address block is no change.
+        auto editor = Editor(stored);
+        Click(*editor, "ctlAddress_2");
+        Click(*editor, "cmdEsc");
+        EXPECT_TRUE(Messages().isEmpty());
+        EXPECT_EQ(editor->result(), QDialog::Rejected);
+    }
+    {
+        auto editor = Editor(stored);
+        Box(*editor, "ctlSpouse")->setText(QStringLiteral("Kim"));
+        shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+        QTest::keyClick(Box(*editor, "ctlSpouse"), Qt::Key_Escape);
+        EXPECT_EQ(editor->result(), 0);
+        EXPECT_EQ(Box(*editor, "ctlSpouse")->text(), QStringLiteral("Kim"));
+        EXPECT_TRUE(editor->RecordStored());
+        Click(*editor, "cmdEsc");
+        EXPECT_EQ(editor->result(), QDialog::Rejected);
+        EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20)));
+        EXPECT_FALSE(DialogState().RecordStored);
+        EXPECT_FALSE(editor->Result().RecordStored);
+    }
+    {
+        // A gender click alone sets RecordStored, so Esc asks.
+        shell.messages.clear();
+        auto editor = Editor(stored);
+        Click(*editor, "ctlGender_0");
+        EXPECT_TRUE(editor->RecordStored());
+        EXPECT_FALSE(editor->Result().Changed);
+        shell.answers = {MessageAnswer::Yes};
+        editor->cmdEsc_Click();
+        EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+    }
+}
+
+TEST_F(ContactEditor, CharacterKeysSetRecordStoredAndOkKeepsIt)
+{
+    auto editor = Editor(Sample());
+    frmEditAddress& e = *editor;
+    QTest::keyClick(Box(e, "ctlSpouse"), Qt::Key_Left);
+    EXPECT_FALSE(e.RecordStored());
+    QTest::keyClick(Box(e, "ctlSpouse"), Qt::Key_K);
+    EXPECT_TRUE(e.RecordStored());
+    EXPECT_EQ(Box(e, "ctlSpouse")->text(), QStringLiteral("k"));
+    // Ctrl+Shift+Enter is not OK.
+    QTest::keyClick(Box(e, "ctlSpouse"), Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e.result(), 0);
+    Click(e, "cmdOK");
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_TRUE(DialogState().RecordStored);
+    EXPECT_TRUE(e.Result().Changed);
+}
+
+TEST_F(ContactEditor, ThePickerFillsTheDateBoxAndTheDialogComesBack)
+{
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+    QTest::keyClick(Box(e, "ctlLastName"), Qt::Key_S);
+    EXPECT_TRUE(e.RecordStored());
+    Box(e, "ctlBirthday")->setText(QStringLiteral("1/10/2000"));
+    QDate opened;
+    scripts.push_back([&](QDialog& dialog) {
+        opened = static_cast<frmPopUpCalendar&>(dialog).ShownDate();
+        Click(dialog, "cmdToday");
+    });
+    Click(e, "cmdBirthday");
+    EXPECT_EQ(opened, QDate(2000, 1, 10));
+    EXPECT_EQ(Box(e, "ctlBirthday")->text(), QStringLiteral("5/15/2024"));
+    EXPECT_FALSE(e.RecordStored());
+    EXPECT_EQ(e.focusWidget(), Box(e, "ctlFirstName"));
+
+    scripts.push_back([](QDialog& dialog) { Click(dialog, "cmdZero"); });
+    Box(e, "ctlAnniversary")->setText(QStringLiteral("6/1/1990"));
+    Click(e, "cmdAnniversary");
+    EXPECT_TRUE(Box(e, "ctlAnniversary")->text().isEmpty());
+
+    e.cmdOK_Click();
+    const ContactEditorResult result = e.Result();
+    EXPECT_TRUE(result.RecordStored); // the changed test of OK
+    EXPECT_TRUE(result.BirthdayChanged);
+    EXPECT_TRUE(result.AnniversaryChanged);
+    EXPECT_EQ(result.Edited.Values[ContactField::Birthday],
+              QVariant(MakeDateTime(QDate(2024, 5, 15))));
+    EXPECT_FALSE(result.Edited.Values[ContactField::Anniversary].isValid());
+}
+
+TEST_F(ContactEditor, ActivationShowsTheUserFieldNamesAndCalendarSettings)
+{
+    Session().UserFieldLabels = {QStringLiteral("Nickname"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("Pet"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString()};
+    Session().UserSettings.Birthday2Calendar = true;
+    Session().UserSettings.Anniversary2Calendar = false;
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    EXPECT_EQ(Child<QLabel>(e, "lblUserDef_0")->text(), QStringLiteral("Nickname"));
+    EXPECT_EQ(Child<QLabel>(e, "lblUserDef_3")->text(), QStringLiteral("Custom 4"));
+    EXPECT_EQ(Child<QLabel>(e, "lblUserDef_4")->text(), QStringLiteral("Pet"));
+    EXPECT_EQ(Child<QLabel>(e, "lblUserDef_8")->text(), QStringLiteral("Custom 9"));
+    EXPECT_TRUE(Child<QCheckBox>(e, "chkAdd2CalendarB")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(e, "chkAdd2CalendarA")->isChecked());
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("Edit Contact"));
+    EXPECT_EQ(Child<QLabel>(e, "labN_4")->text(), QStringLiteral("Job Title:"));
+    EXPECT_EQ(Child<QCheckBox>(e, "ctlPrivate")->text(), QStringLiteral(" Private"));
+    EXPECT_TRUE(ContactEditorLoaded());
+    editor.reset();
+    EXPECT_FALSE(ContactEditorLoaded());
+}
+
+TEST_F(ContactEditor, AddressBlockOfAStoredContact)
+{
+    struct Case {
+        int field;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {ContactField::BusinessAddressStreet + 4, "ctlAddress_1"},
+        {ContactField::OtherAddressStreet, "ctlAddress_2"},
+        {-1, "ctlAddress_2"}, // no address at all
+    };
+    for (const Case& c : cases) {
+        Contact contact;
+        contact.Values[ContactField::Owner] = 1;
+        if (c.field >= 0)
+            contact.Values[static_cast<std::size_t>(c.field)] = QStringLiteral("x");
+        auto editor = Editor(contact);
+        EXPECT_TRUE(Child<QRadioButton>(*editor, c.shown)->isChecked()) << c.shown;
+        const int kind = QString::fromLatin1(c.shown).back().digitValue();
+        const char* blocks[3] = {"Home", "Business", "Other"};
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(Box(*editor, QStringLiteral("ctl%1AddressCountry")
+                                       .arg(QLatin1String(blocks[b]))
+                                       .toLatin1()
+                                       .constData())
+                          ->isVisibleTo(editor.get()),
+                      b == kind);
+    }
+}
+
+TEST_F(ContactEditor, AFullContactFitsTheScreenWithNothingClipped)
+{
+    Session().UserFieldLabels = {QStringLiteral("Nickname"),
+                                 QStringLiteral("Favourite colour"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString()};
+    Contact full = Sample();
+    ContactValues& v = full.Values;
+    for (int k = 0; k < ComFieldCount; ++k)
+        v[static_cast<std::size_t>(ContactField::ComStart + k)] =
+            QStringLiteral("+47 22 33 44 %1").arg(k, 2, 10, QLatin1Char('0'));
+    v[ContactField::ComSort] = QStringLiteral("14 15 10 11 12 16 17 18 19 20");
+    v[ContactField::Title] = QStringLiteral("Prof. Dr.");
+    v[ContactField::Suffix] = QStringLiteral("III");
+    v[ContactField::JobTitle] = QStringLiteral("Head of Research and Development");
+    v[ContactField::HomeAddressStreet] = QStringLiteral("Kirkeveien 123, 4th floor");
+    v[ContactField::HomeAddressPostalCode] = QStringLiteral("0368");
+    v[ContactField::HomeAddressState] = QStringLiteral("Oslo");
+    v[ContactField::HomeAddressCountry] = QStringLiteral("Norway");
+    v[ContactField::Anniversary] = MakeDateTime(QDate(2001, 12, 24));
+    v[ContactField::GovernmentIDNumber] = QStringLiteral("010190 12345");
+    v[ContactField::Spouse] = QStringLiteral("Åse");
+    v[ContactField::Children] = QStringLiteral("Ola, Kari");
+    for (int i = 0; i < UserFieldCount; ++i)
+        v[static_cast<std::size_t>(ContactField::FirstUserField + i)] =
+            QStringLiteral("custom value %1").arg(i + 1);
+    v[ContactField::Private] = true;
+    full.CategoryIds = QStringLiteral("3 5 7");
+    Store(full);
+
+    auto editor = Editor(Stored(full.Key));
+    frmEditAddress& e = *editor;
+    e.show();
+    QApplication::processEvents();
+
+    // The whole dialog fits a 1366 x 768 screen.
+    EXPECT_LE(e.frameGeometry().width(), 1366);
+    EXPECT_LE(e.frameGeometry().height(), 740);
+    for (QWidget* w : e.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || !w->parentWidget() || w->objectName().isEmpty())
+            continue;
+        const std::string name = w->objectName().toStdString();
+        // Inside its parent's area, not cut by it.
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name;
+        // Captions are shown whole, boxes and lists at least at their smallest height.
+        if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
+            qobject_cast<QRadioButton*>(w)) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << name;
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const QFontMetrics metrics(button->font());
+            EXPECT_GE(button->width(), metrics.horizontalAdvance(button->text()) + 8) << name;
+            EXPECT_GE(button->height(), metrics.height() + 4) << name;
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+            const QFontMetrics metrics(w->font());
+            EXPECT_GE(w->height(), metrics.height() + 4) << name;
+        }
+    }
+    // Each slot label shows its longest label.
+    auto* label = Child<QComboBox>(e, "ctlComLabel_0");
+    const QFontMetrics metrics(label->font());
+    for (int k = 0; k < ComFieldCount; ++k)
+        EXPECT_LT(metrics.horizontalAdvance(label->itemText(k)), label->width() - 20)
+            << label->itemText(k).toStdString();
+
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        e.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/frmEditAddress.png"));
+}
