@@ -13,9 +13,9 @@ namespace kv {
 
 // The dialog's values at OK.
 struct AppointmentEdit {
-    std::uint8_t Owner = 0;  // the writer's user number; never counted as a change
-    std::int32_t Start = 0;  // the editor's start and end (for a series: the time of day and
-    std::int32_t End = 0;    // length of every occurrence)
+    std::uint8_t Owner = 0; // the writer's user number; never counted as a change
+    std::int32_t Start = 0; // the editor's start and end (for a series: the time of day and
+    std::int32_t End = 0;   // length of every occurrence)
     bool AllDay = false;
     bool Alarm = false;
     std::int32_t AlarmLead = 0;

@@ -78,8 +78,7 @@ QDate AddDaysCapped(const QDate& date, qint64 days)
     const qint64 high = CalendarMaxDate.toJulianDay() + kSlackDays;
     const qint64 from = date.toJulianDay();
     // Compared before adding, so that no sum overflows.
-    const qint64 target =
-        days > high - from ? high : (days < low - from ? low : from + days);
+    const qint64 target = days > high - from ? high : (days < low - from ? low : from + days);
     return QDate::fromJulianDay(std::clamp(target, low, high));
 }
 
@@ -90,8 +89,7 @@ QDate AddMonthsCapped(const QDate& date, qint64 months)
     const qint64 low = MonthIndex(CalendarMinDate) - kSlackDays / 30;
     const qint64 high = MonthIndex(CalendarMaxDate) + kSlackDays / 30;
     const qint64 from = MonthIndex(date);
-    const qint64 target =
-        months > high - from ? high : (months < low - from ? low : from + months);
+    const qint64 target = months > high - from ? high : (months < low - from ? low : from + months);
     const qint64 year = target >= 0 ? target / 12 : (target - 11) / 12;
     const int month = static_cast<int>(target - year * 12) + 1;
     const QDate first(static_cast<int>(year), month, 1);
@@ -204,8 +202,7 @@ std::int32_t CountNthWeekdayOccurrences(const QDate& seriesStart, int n, int sys
     std::int32_t step = std::max(interval, 1);
     const auto count = static_cast<std::int32_t>(boundaries / step + 1);
     int month = 0;
-    const QDate e =
-        CalcNthWeekdayEndDate(seriesStart, n, systemWeekday, count, unit, step, month);
+    const QDate e = CalcNthWeekdayEndDate(seriesStart, n, systemWeekday, count, unit, step, month);
     if (e > seriesEnd) {
         if (unit == RedoUnit::Month || e.month() != seriesEnd.month())
             return count - 1;

@@ -148,8 +148,8 @@ void RedoSettings::LoadRedoString(std::string_view rule, const QDate& appointmen
         const int n = (first >> 3) & 7;
         const int weekday = first & 7;
         s.NthWeek = n >= 1 && n <= 5 ? n : WeekOfMonth(appointmentDate);
-        s.NthWeekday = weekday >= 1 ? SundayToSystemWeekday(weekday)
-                                    : SystemPosition(appointmentDate) + 1;
+        s.NthWeekday =
+            weekday >= 1 ? SundayToSystemWeekday(weekday) : SystemPosition(appointmentDate) + 1;
     };
     // An interval of 0 is no writer's and would count nothing; the panel offers 1 at least.
     const std::int32_t interval = std::max(second, 1);
@@ -386,7 +386,8 @@ void RedoSettings::CalcRedoCountFromEnd()
                                          s.Kind == RedoKind::Workdays ? 1 : IntervalOrOne());
         break;
     case RedoKind::Daily:
-        s.Count = static_cast<std::int32_t>(s.SeriesStart.daysTo(s.SeriesEnd) / IntervalOrOne() + 1);
+        s.Count =
+            static_cast<std::int32_t>(s.SeriesStart.daysTo(s.SeriesEnd) / IntervalOrOne() + 1);
         break;
     case RedoKind::MonthlyDay:
         s.Count = MonthlyCount(s.SeriesEnd);

@@ -6,6 +6,8 @@
 #include "calendar/view/RedoNumberBox.h"
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
+#include "records/RecordState.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowSlots.h"
@@ -16,7 +18,6 @@
 #include "storage/PayloadCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
-#include "shell/ApplyFormTexts.h"
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>
@@ -58,14 +59,14 @@ struct Lead {
 };
 // The first entry carries 1, not 0: a lead of 0 means that no alarm is set.
 constexpr Lead kTimedLeads[] = {
-    {"on time", 1},          {"5 min before", 5},     {"10 min before", 10},
-    {"15 min before", 15},   {"30 min before", 30},   {"1 hour before", 60},
-    {"2 hours before", 120}, {"3 hours before", 180}, {"6 hours before", 360},
+    {"on time", 1},           {"5 min before", 5},     {"10 min before", 10},
+    {"15 min before", 15},    {"30 min before", 30},   {"1 hour before", 60},
+    {"2 hours before", 120},  {"3 hours before", 180}, {"6 hours before", 360},
     {"12 hours before", 720}, {"1 day before", 1440},
 };
 constexpr Lead kAllDayLeads[] = {
-    {"same day", 1},          {"1 day before", 1440},  {"2 days before", 2880},
-    {"3 days before", 4320},  {"1 week before", 10080},
+    {"same day", 1},         {"1 day before", 1440},   {"2 days before", 2880},
+    {"3 days before", 4320}, {"1 week before", 10080},
 };
 
 bool Programmatic()
@@ -178,6 +179,30 @@ AppointmentEditorRequest AppointmentEditorRequest::FromCalendarState(const QDate
     request.SelectionEnd = state.SelectionEnd;
     request.SelectionAllDay = state.SelectionAllDay;
     request.CalendarDate = calendarDate;
+    return request;
+}
+
+AppointmentEditorRequest AppointmentEditorRequest::NewAppointment(std::int32_t selectionStart,
+                                                                  std::int32_t selectionEnd,
+                                                                  bool allDay,
+                                                                  const QDate& calendarDate)
+{
+    AppointmentEditorRequest request;
+    request.SelectionStart = selectionStart;
+    request.SelectionEnd = selectionEnd;
+    request.SelectionAllDay = allDay;
+    request.CalendarDate = calendarDate;
+    return request;
+}
+
+AppointmentEditorRequest AppointmentEditorRequest::StoredAppointment(std::int32_t key,
+                                                                     std::int32_t selectionStart,
+                                                                     std::int32_t selectionEnd)
+{
+    AppointmentEditorRequest request;
+    request.Key = key;
+    request.SelectionStart = selectionStart;
+    request.SelectionEnd = selectionEnd;
     return request;
 }
 
@@ -357,8 +382,8 @@ QWidget* frmEditCalendar::BuildTimeFrame()
     auto* buttons = new QHBoxLayout;
     const char* captions[2] = {"<", ">"};
     for (int i = 0; i < 2; ++i) {
-        auto* button = NewButton(frame, QStringLiteral("cmdDuration_%1").arg(i),
-                                 QLatin1String(captions[i]));
+        auto* button =
+            NewButton(frame, QStringLiteral("cmdDuration_%1").arg(i), QLatin1String(captions[i]));
         button->setFixedWidth(DesignX(450));
         button->installEventFilter(this);
         cmdDuration_[static_cast<std::size_t>(i)] = button;
@@ -391,8 +416,8 @@ void frmEditCalendar::Form_Load()
         for (QComboBox* list : cboRedoWhen_)
             list->addItem(GetMessageText(static_cast<std::int16_t>(283 + n)), n);
     }
-    for (QComboBox* list : {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0],
-                            cboRedoWeekday_[1], cboRedoMonth_})
+    for (QComboBox* list :
+         {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0], cboRedoWeekday_[1], cboRedoMonth_})
         list->setCurrentIndex(-1);
     for (QFrame* row :
          {RedoFrW_, RedoFrD0_, RedoFrD1_, RedoFrM0_, RedoFrM1_, RedoFrY0_, RedoFrY1_}) {
@@ -448,8 +473,8 @@ void frmEditCalendar::Form_Activate(const AppointmentEditorRequest& request)
             qint64 start = 0;
             if (!request.CalendarDate.isValid()) {
                 const QDateTime now = options_.Now ? options_.Now() : NaiveNow();
-                start = qint64{MinutesOfDate(now.date())} + (now.time().msecsSinceStartOfDay() /
-                                                             60000 / 30 * 30);
+                start = qint64{MinutesOfDate(now.date())} +
+                        (now.time().msecsSinceStartOfDay() / 60000 / 30 * 30);
             } else {
                 start = MinutesOfDate(request.CalendarDate) + 540;
             }
@@ -753,9 +778,8 @@ void frmEditCalendar::cmdOK_Click()
     if (!SaveRecord())
         return;
     result_.Accepted = true;
-    result_.FirstStart =
-        MakeDateTime(DateOfMinutes(selectionStart_), QTime(0, 0).addSecs(
-                                                         MinuteOfDay(selectionStart_) * 60));
+    result_.FirstStart = MakeDateTime(DateOfMinutes(selectionStart_),
+                                      QTime(0, 0).addSecs(MinuteOfDay(selectionStart_) * 60));
     done(QDialog::Accepted);
 }
 
@@ -772,8 +796,8 @@ bool frmEditCalendar::SaveRecord()
     if (edit.Alarm) {
         // A stored lead that no entry offers stays as it was.
         const QVariant lead = ctlAlarmAnticipate_->currentData();
-        edit.AlarmLead = lead.isValid() ? static_cast<std::int16_t>(lead.toInt())
-                                        : values_.AlarmDelay;
+        edit.AlarmLead =
+            lead.isValid() ? static_cast<std::int16_t>(lead.toInt()) : values_.AlarmDelay;
     }
     edit.Head = redo_.BuildRedoString();
     edit.Private = ctlPrivate_->isChecked();
@@ -788,6 +812,8 @@ bool frmEditCalendar::SaveRecord()
     }
     int code = 0;
     try {
+        // Seam: once the calendar registers its record store, this write goes inside its
+        // RecordWriteGuard; until then the cache reads the changed file again at its next Sync.
         code = StoreEditedAppointment(Session().CurrentDatabase, record, selectionStart_);
     } catch (const DaoError& error) {
         WipeAppointment(record);
@@ -830,11 +856,11 @@ void frmEditCalendar::done(int result)
         DialogStateValues& dialog = DialogState();
         if (result == QDialog::Accepted && result_.Accepted) {
             if (stored_)
-                dialog.DataChanged = true;
+                RecordState().DataChanged = true;
             dialog.DialogResult = result_.FirstStart;
         } else {
             result_.Accepted = false;
-            dialog.DataChanged = false;
+            RecordState().DataChanged = false;
             dialog.DialogResult = QString();
         }
         WipeAppointment(values_);

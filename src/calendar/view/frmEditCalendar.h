@@ -8,17 +8,20 @@
 //
 //     // a new appointment from the selection (SelectedAppointmentKey -1), or a stored one:
 //     AppointmentEditorRequest request = AppointmentEditorRequest::FromCalendarState(calDate);
+//     // or, without the program-wide selection:
+//     //   AppointmentEditorRequest::NewAppointment(start, end, allDay, calDate)
+//     //   AppointmentEditorRequest::StoredAppointment(key)
 //     AppointmentEditorResult result = frmEditCalendar::Edit(request, this);
-//     if (DialogState().DataChanged) ... reload the shown period
+//     if (RecordState().DataChanged) ... reload the shown period
 //
 // OK stores the record itself, only when a field differs from what was read (a new appointment
 // always counts as changed), in one transaction; a failed store is reported and the editor stays
 // open with the user's input. Esc closes without storing and without asking. On close, and only
 // then, the editor writes the program-wide values the calendar reads: the selection and
 // SelectedAppointmentKey of CalendarState() (the key changes only when a vanished key was
-// answered with "treat as new"), and DialogState().DataChanged and DialogResult (OK: DataChanged
-// set when a row was written, else kept; DialogResult the first start as a date and time.
-// Esc: DataChanged cleared, DialogResult an empty text).
+// answered with "treat as new"), RecordState().DataChanged and DialogState().DialogResult (OK:
+// DataChanged set when a row was written, else kept; DialogResult the first start as a date and
+// time. Esc: DataChanged cleared, DialogResult an empty text).
 //
 // Control names are those of the form text table ("ctlSubject", "ctlHH_0", "Redo_3", "QQ_1",
 // "RedoWD_4", "RedoEnd_2", "occ", ...); the duration buttons' repeat is the timer "tmrDuration"
@@ -62,6 +65,16 @@ struct AppointmentEditorRequest {
 
     // SelectedAppointmentKey and the selection as CalendarState() holds them.
     static AppointmentEditorRequest FromCalendarState(const QDate& calendarDate);
+    // A new appointment over a selection (minute counts; start 0: none, then the calendar's
+    // date at 09:00, or the present time when that is null too).
+    static AppointmentEditorRequest NewAppointment(std::int32_t selectionStart,
+                                                   std::int32_t selectionEnd, bool allDay,
+                                                   const QDate& calendarDate = QDate());
+    // The stored appointment of a key; the selection is kept only for a payload that cannot be
+    // read.
+    static AppointmentEditorRequest StoredAppointment(std::int32_t key,
+                                                      std::int32_t selectionStart = 0,
+                                                      std::int32_t selectionEnd = 0);
 };
 
 struct AppointmentEditorResult {

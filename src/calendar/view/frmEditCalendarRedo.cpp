@@ -307,7 +307,8 @@ void frmEditCalendar::PlaceRedoEndFrame()
     const int gap = DesignX(90);
     const QSize label2 = Hint(Label2_);
     const QSize label3 = Hint(Label3_);
-    const int column = std::max(DesignX(885), left + std::max(label2.width(), label3.width()) + gap);
+    const int column =
+        std::max(DesignX(885), left + std::max(label2.width(), label3.width()) + gap);
     int y = DesignY(120);
 
     const QSize start = Hint(ctlDateStartRedo_).expandedTo(QSize(DesignX(1245), 0));
@@ -337,10 +338,9 @@ void frmEditCalendar::PlaceRedoEndFrame()
             // The caption's first word, then the box over the blanks that follow it.
             const QString caption = option->text();
             const qsizetype word = caption.indexOf(QLatin1Char(' '));
-            const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth,
-                                                       nullptr, option) +
-                                  style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing,
-                                                       nullptr, option);
+            const int indicator =
+                style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, option) +
+                style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, option);
             const QFontMetrics metrics = option->fontMetrics();
             const int wordEnd =
                 metrics.horizontalAdvance(caption.left(word < 0 ? caption.size() : word + 1));
@@ -433,10 +433,10 @@ void frmEditCalendar::LayoutRedoPanel()
         break;
     case RedoKindOption::Yearly:
         ShowYearlyRedoCaption(s.AppointmentDate);
-        LayoutRow(RedoFrY1_,
-                  {lblRedoY1_[0], cboRedoWhen_[1], cboRedoWeekday_[1], lblRedoY1_[1],
-                   cboRedoMonth_},
-                  {0, 45, 30, 45, 45}, 315, false);
+        LayoutRow(
+            RedoFrY1_,
+            {lblRedoY1_[0], cboRedoWhen_[1], cboRedoWeekday_[1], lblRedoY1_[1], cboRedoMonth_},
+            {0, 45, 30, 45, 45}, 315, false);
         Select(cboRedoWhen_[1], s.NthWeek - 1);
         Select(cboRedoWeekday_[1], s.NthWeekday - 1);
         Select(cboRedoMonth_, s.Month - 1);

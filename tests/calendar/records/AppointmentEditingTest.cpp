@@ -1,6 +1,7 @@
 // The editor's changes taken into a record, and the store that leaves nothing half-written.
-#include "CalendarTestSupport.h"
 #include "calendar/records/AppointmentEditing.h"
+
+#include "CalendarTestSupport.h"
 #include "platform/DaoErrors.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,7 @@ protected:
     void RawSql(const char* sql)
     {
         sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path_.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE,
-                                  nullptr),
+        ASSERT_EQ(sqlite3_open_v2(path_.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
                   SQLITE_OK);
         char* error = nullptr;
         EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &error), SQLITE_OK)
@@ -81,9 +81,8 @@ TEST_F(AppointmentEditingTest, ChangesAreCountedFieldByField)
         {"alarm", [](AppointmentEdit& e) { e.Alarm = false; }},
         {"lead", [](AppointmentEdit& e) { e.AlarmLead = 30; }},
         {"private", [](AppointmentEdit& e) { e.Private = true; }},
-        {"rule", [](AppointmentEdit& e) {
-             e.Head = Rule(RedoKind::Daily, 0, 0, 1, QDate(2024, 5, 6));
-         }},
+        {"rule",
+         [](AppointmentEdit& e) { e.Head = Rule(RedoKind::Daily, 0, 0, 1, QDate(2024, 5, 6)); }},
     };
     for (const Case& c : cases) {
         AppointmentEdit edit = same;
@@ -109,8 +108,8 @@ TEST_F(AppointmentEditingTest, ExcludedDaysStayUntilTheHeadChanges)
     const QDate first(2024, 5, 6);
     AppointmentRecord read = Single(Minutes(first, 9), Minutes(first, 10));
     read.Key = 5;
-    read.RedoString = Rule(RedoKind::Daily, RedoEndMode::AfterCount, 0, 1, first,
-                           first.addDays(9), {first.addDays(2), first.addDays(4)});
+    read.RedoString = Rule(RedoKind::Daily, RedoEndMode::AfterCount, 0, 1, first, first.addDays(9),
+                           {first.addDays(2), first.addDays(4)});
 
     AppointmentEdit edit = EditOf(read);
     edit.Subject = QStringLiteral("Physio");

@@ -1,6 +1,7 @@
 // Counts and end dates of series, against the calendar's own expansion of the same rules.
-#include "CalendarTestSupport.h"
 #include "calendar/records/RecurrenceCounts.h"
+
+#include "CalendarTestSupport.h"
 #include "storage/DateUnits.h"
 
 #include <QDate>
@@ -55,17 +56,23 @@ TEST(RecurrenceCounts, WeeklyAndWorkdayExamples)
     };
     const Case cases[] = {
         {"Mon+Wed every week from a Tuesday: the start moves to the Wednesday", Sun,
-         [] { return FlagsOf({Mon, Wed}); }, 1, QDate(2024, 1, 2), 3, QDate(2024, 1, 3),
-         QDate(2024, 1, 10)},
+         [] {
+             return FlagsOf({Mon, Wed});
+         },
+         1, QDate(2024, 1, 2), 3, QDate(2024, 1, 3), QDate(2024, 1, 10)},
         {"Friday every 2 weeks from a Friday, 2 occurrences: 14 days later", Sun,
          [] { return FlagsOf({Fri}); }, 2, QDate(2024, 1, 5), 2, QDate(2024, 1, 5),
          QDate(2024, 1, 19)},
         {"workdays from a Saturday: Monday to Friday of the next week", Sun,
-         [] { return FlagsOf({Mon, Tue, Wed, 5, Fri}); }, 1, QDate(2024, 1, 6), 5,
-         QDate(2024, 1, 8), QDate(2024, 1, 12)},
+         [] {
+             return FlagsOf({Mon, Tue, Wed, 5, Fri});
+         },
+         1, QDate(2024, 1, 6), 5, QDate(2024, 1, 8), QDate(2024, 1, 12)},
         {"Mon+Fri every 2 weeks, Monday weeks: the third is the Friday of the third week", Mon,
-         [] { return FlagsOf({Mon, Fri}); }, 2, QDate(2008, 1, 4), 3, QDate(2008, 1, 4),
-         QDate(2008, 1, 18)},
+         [] {
+             return FlagsOf({Mon, Fri});
+         },
+         2, QDate(2008, 1, 4), 3, QDate(2008, 1, 4), QDate(2008, 1, 18)},
     };
     for (const Case& c : cases) {
         SystemCalendarScope week(Week(c.firstWeekday));
@@ -91,11 +98,11 @@ TEST(RecurrenceCounts, WeeklyCountsWithIntervalsFollowTheCalendarWeeks)
     // the series, though its Monday lies before the end.
     start = QDate(2008, 1, 4);
     EXPECT_EQ(CountWeeklyOccurrences(start, QDate(2008, 1, 24), flags, 2), 3);
-    EXPECT_EQ(Expand(Rule(RedoKind::Weekly, 2, MaskOf(flags), 2, QDate(2008, 1, 4),
-                          QDate(2008, 1, 24)),
-                     QDate(2008, 1, 1), QDate(2008, 1, 31))
-                  .size(),
-              3u);
+    EXPECT_EQ(
+        Expand(Rule(RedoKind::Weekly, 2, MaskOf(flags), 2, QDate(2008, 1, 4), QDate(2008, 1, 24)),
+               QDate(2008, 1, 1), QDate(2008, 1, 31))
+            .size(),
+        3u);
 }
 
 TEST(RecurrenceCounts, WeeklyResultsAreTheExpansionsOccurrences)
@@ -115,10 +122,10 @@ TEST(RecurrenceCounts, WeeklyResultsAreTheExpansionsOccurrences)
 
             QDate moved = start;
             const QDate end = CalcWeeklyEndDate(moved, count, interval, flags);
-            const ByteString rule =
-                Rule(RedoKind::Weekly, 2, MaskOf(flags), interval, moved, end);
+            const ByteString rule = Rule(RedoKind::Weekly, 2, MaskOf(flags), interval, moved, end);
             const std::vector<QDate> days = Expand(rule, start.addDays(-10), end.addDays(400));
-            ASSERT_EQ(days.size(), static_cast<std::size_t>(count)) << start.toString().toStdString();
+            ASSERT_EQ(days.size(), static_cast<std::size_t>(count))
+                << start.toString().toStdString();
             EXPECT_EQ(days.front(), moved);
             EXPECT_EQ(days.back(), end);
 
@@ -195,8 +202,8 @@ TEST(RecurrenceCounts, MonthlyNthResultsAreTheExpansionsOccurrences)
                                                   weekday, 1, RedoUnit::Month, interval, month);
         const QDate end =
             CalcNthWeekdayEndDate(first, n, weekday, count, RedoUnit::Month, interval, month);
-        const ByteString rule = Rule(RedoKind::MonthlyNth, 2,
-                                     NthWeekdayParameter(n, sundayWeekday), interval, first, end);
+        const ByteString rule = Rule(RedoKind::MonthlyNth, 2, NthWeekdayParameter(n, sundayWeekday),
+                                     interval, first, end);
         const std::vector<QDate> days = Expand(rule, first, end);
         ASSERT_EQ(days.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(days.back(), end);
@@ -231,8 +238,8 @@ TEST(RecurrenceCounts, OddInputNeitherFailsNorHangs)
     EXPECT_GT(far, CalendarMaxDate);
     std::int32_t interval = 255;
     int month = 0;
-    const QDate farNth = CalcNthWeekdayEndDate(start, 5, 1, INT32_MAX, RedoUnit::Year, interval,
-                                               month);
+    const QDate farNth =
+        CalcNthWeekdayEndDate(start, 5, 1, INT32_MAX, RedoUnit::Year, interval, month);
     EXPECT_TRUE(farNth.isValid());
     EXPECT_GT(farNth, CalendarMaxDate);
     EXPECT_EQ(CountWeeklyOccurrences(start, CalendarMaxDate,

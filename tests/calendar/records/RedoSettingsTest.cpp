@@ -1,8 +1,9 @@
 // The recurrence settings of the appointment editor: defaults per kind, the end following the
 // count and the count the end, the end modes, and the rule's head built and read back.
+#include "calendar/records/RedoSettings.h"
+
 #include "CalendarTestSupport.h"
 #include "calendar/records/AppointmentRecord.h"
-#include "calendar/records/RedoSettings.h"
 #include "storage/DateUnits.h"
 #include "storage/ScriptedShell.h"
 #include "texts/MessageTable.h"
@@ -56,12 +57,11 @@ TEST_F(RedoSettingsTest, TheEndFollowsTheCount)
     };
     const Case cases[] = {
         {"daily every 2 days, 5 from 1 January", 2, 0, D(2024, 1, 1), 2, 5, D(2024, 1, 9), 5},
-        {"monthly on the 31st, 3 from 31 January", 3, 0, D(2024, 1, 31), 1, 3, D(2024, 3, 31),
-         3},
+        {"monthly on the 31st, 3 from 31 January", 3, 0, D(2024, 1, 31), 1, 3, D(2024, 3, 31), 3},
         {"monthly on the 31st, 2: the last day of February", 3, 0, D(2023, 1, 31), 1, 2,
          D(2023, 2, 28), 2},
-        {"yearly on 29 February, 2: only one occurrence up to 28 February", 4, 0, D(2024, 2, 29),
-         1, 2, D(2025, 2, 28), 1},
+        {"yearly on 29 February, 2: only one occurrence up to 28 February", 4, 0, D(2024, 2, 29), 1,
+         2, D(2025, 2, 28), 1},
         {"weekly on a Wednesday, 5: four weeks later", 1, 0, D(2024, 1, 3), 1, 5, D(2024, 1, 31),
          5},
         {"every workday from a Saturday: the start and appointment move to Monday", 2, 1,
@@ -216,9 +216,9 @@ TEST_F(RedoSettingsTest, StoredRules)
 
     // A daily rule every 3 days whose last day is no occurrence (the rest was cut in the window).
     redo = RedoSettings();
-    redo.LoadRedoString(Rule(RedoKind::Daily, RedoEndMode::OnDate, 0, 3, D(2024, 1, 1),
-                             D(2024, 1, 11)),
-                        D(2024, 1, 1));
+    redo.LoadRedoString(
+        Rule(RedoKind::Daily, RedoEndMode::OnDate, 0, 3, D(2024, 1, 1), D(2024, 1, 11)),
+        D(2024, 1, 1));
     EXPECT_EQ(redo.State.KindOption, RedoKindOption::Daily);
     EXPECT_EQ(redo.State.SeriesEnd, D(2024, 1, 10));
     EXPECT_EQ(redo.State.Count, 4);
@@ -226,9 +226,8 @@ TEST_F(RedoSettingsTest, StoredRules)
 
     // Byte 1 stored as 255 minus it; a weekly interval of 0 is taken as 1.
     redo = RedoSettings();
-    ByteString weekly =
-        Rule(RedoKind::Weekly, RedoEndMode::NoEnd, WeekdayMaskBit(Mon), 0, D(2024, 1, 1),
-             NoEndBaseDate);
+    ByteString weekly = Rule(RedoKind::Weekly, RedoEndMode::NoEnd, WeekdayMaskBit(Mon), 0,
+                             D(2024, 1, 1), NoEndBaseDate);
     weekly[0] = static_cast<char>(255 - weekly[0]);
     redo.LoadRedoString(weekly, D(2024, 1, 1));
     EXPECT_EQ(redo.State.Kind, RedoKind::Weekly);
@@ -237,9 +236,9 @@ TEST_F(RedoSettingsTest, StoredRules)
 
     // n and weekday out of range are the appointment date's.
     redo = RedoSettings();
-    redo.LoadRedoString(Rule(RedoKind::YearlyNth, RedoEndMode::NoEnd, 7 * 8, 13, D(2024, 3, 14),
-                             NoEndBaseDate),
-                        D(2024, 3, 14));
+    redo.LoadRedoString(
+        Rule(RedoKind::YearlyNth, RedoEndMode::NoEnd, 7 * 8, 13, D(2024, 3, 14), NoEndBaseDate),
+        D(2024, 3, 14));
     EXPECT_EQ(redo.State.NthWeek, 2);
     EXPECT_EQ(redo.State.NthWeekday, 5);
     EXPECT_EQ(redo.State.Month, 3);

@@ -3,8 +3,8 @@
 #include "EditorFixture.h"
 #include "platform/DateTime.h"
 #include "shell/MainWindowSlots.h"
-#include "storage/Encodings.h"
 #include "storage/DateUnits.h"
+#include "storage/Encodings.h"
 #include "storage/PayloadCodec.h"
 #include "texts/MessageTable.h"
 
@@ -40,12 +40,12 @@ TEST_F(EditorTest, ANewAppointmentFromASelectionIsStoredWithItsColumns)
     EXPECT_TRUE(leads->isEnabled());
     EXPECT_EQ(leads->currentText(), QStringLiteral("on time"));
     leads->setCurrentIndex(leads->findData(15));
-    DialogState().DataChanged = false;
+    RecordState().DataChanged = false;
     Ok();
 
     EXPECT_TRUE(w.Result().Accepted);
     EXPECT_TRUE(w.Result().Stored);
-    EXPECT_TRUE(DialogState().DataChanged);
+    EXPECT_TRUE(RecordState().DataChanged);
     EXPECT_EQ(DialogState().DialogResult.toDateTime(), QDateTime(kDay, QTime(10, 0)));
     EXPECT_EQ(CalendarState().SelectionStart, Minutes(kDay, 10));
     EXPECT_EQ(CalendarState().SelectionEnd, Minutes(kDay, 10, 45));
@@ -140,14 +140,13 @@ TEST_F(EditorTest, AStoredAppointmentOpensAndAnUnchangedOkWritesNothing)
     EXPECT_EQ(Times(), QStringLiteral("08:15 09:40 01:25"));
     EXPECT_TRUE(Get<QCheckBox>("ctlPrivate")->isChecked());
     EXPECT_TRUE(Get<QCheckBox>("ctlAlarmYN")->isChecked());
-    EXPECT_EQ(Get<QComboBox>("ctlAlarmAnticipate")->currentText(),
-              QStringLiteral("1 hour before"));
+    EXPECT_EQ(Get<QComboBox>("ctlAlarmAnticipate")->currentText(), QStringLiteral("1 hour before"));
 
-    DialogState().DataChanged = false;
+    RecordState().DataChanged = false;
     Ok();
     EXPECT_TRUE(w.Result().Accepted);
     EXPECT_FALSE(w.Result().Stored);
-    EXPECT_FALSE(DialogState().DataChanged) << "nothing written: DataChanged as it was";
+    EXPECT_FALSE(RecordState().DataChanged) << "nothing written: DataChanged as it was";
     EXPECT_EQ(Column(key, "fEtx").AsBytes(), cipher);
     EXPECT_EQ(DialogState().DialogResult.toDateTime(), QDateTime(kDay, QTime(8, 15)));
     EXPECT_EQ(CalendarState().SelectionStart, Minutes(kDay, 8, 15));
@@ -203,11 +202,11 @@ TEST_F(EditorTest, EscStoresNothingAndAsksNothing)
     frmEditCalendar& w = Open(Selection(Minutes(kDay, 10), Minutes(kDay, 11)));
     SetText("ctlSubject", QStringLiteral("Lunch"));
     TypeTime("ctlHH_0", QStringLiteral("9"));
-    DialogState().DataChanged = true;
+    RecordState().DataChanged = true;
     Click("cmdEsc");
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_FALSE(w.Result().Accepted);
-    EXPECT_FALSE(DialogState().DataChanged);
+    EXPECT_FALSE(RecordState().DataChanged);
     EXPECT_EQ(DialogState().DialogResult, QVariant(QString()));
     EXPECT_TRUE(Messages().isEmpty());
     EXPECT_TRUE(Keys().empty());
@@ -290,8 +289,8 @@ TEST_F(EditorTest, DurationButtonsRepeatEvery180Milliseconds)
         timer->Fire();
         ends << Text("ctlHH_1") + ':' + Text("ctlNN_1");
     }
-    EXPECT_EQ(ends, (QStringList{"23:55", "23:50", "23:45", "23:40", "23:35", "23:30", "23:30",
-                                 "23:30"}))
+    EXPECT_EQ(ends,
+              (QStringList{"23:55", "23:50", "23:45", "23:40", "23:35", "23:30", "23:30", "23:30"}))
         << "down to the start";
     QTest::mouseRelease(shorter, Qt::RightButton);
     EXPECT_FALSE(timer->IsActive());
@@ -363,13 +362,13 @@ TEST_F(EditorTest, AFailedSaveIsReportedAndTheInputStays)
     TypeTime("ctlHH_1", QStringLiteral("12"));
     RawSql("CREATE TRIGGER refuse BEFORE INSERT ON tt WHEN NEW.fSec = 12 "
            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
-    DialogState().DataChanged = false;
+    RecordState().DataChanged = false;
     Ok();
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_FALSE(Messages().front().isEmpty());
     EXPECT_FALSE(w.Result().Accepted);
     EXPECT_EQ(w.result(), 0) << "still open";
-    EXPECT_FALSE(DialogState().DataChanged);
+    EXPECT_FALSE(RecordState().DataChanged);
     EXPECT_TRUE(Keys().empty());
     EXPECT_EQ(Text("ctlSubject"), QStringLiteral("Dentist"));
     EXPECT_EQ(Times(), QStringLiteral("10:00 12:00 02:00"));
@@ -379,7 +378,7 @@ TEST_F(EditorTest, AFailedSaveIsReportedAndTheInputStays)
     EXPECT_TRUE(w.Result().Accepted);
     ASSERT_EQ(Keys().size(), 1u);
     EXPECT_EQ(Stored(Keys()[0]).End, Minutes(kDay, 12));
-    EXPECT_TRUE(DialogState().DataChanged);
+    EXPECT_TRUE(RecordState().DataChanged);
 }
 
 TEST_F(EditorTest, NotesLongerThanAPayloadKeepsAreRefused)

@@ -2,10 +2,11 @@
 // The appointment editor on a real keyed database, driven by its control names, with a scripted
 // shell answering the message boxes, an injected clock and a duration timer ticked by hand.
 #include "calendar/records/AppointmentMemo.h"
-#include "calendar/records/CalendarTestSupport.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/CalendarState.h"
+#include "calendar/records/CalendarTestSupport.h"
 #include "calendar/view/frmEditCalendar.h"
+#include "records/RecordState.h"
 #include "shell/DialogState.h"
 #include "storage/BaseDates.h"
 #include "storage/FieldCodec.h"
@@ -59,6 +60,7 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         kv::DialogState() = kv::DialogStateValues();
+        kv::RecordState() = kv::RecordStateValues();
         kv::CalendarState() = kv::CalendarStateValues();
         path = NewFile();
         OpenCurrentDatabase();
@@ -68,6 +70,7 @@ protected:
     {
         dialog.reset();
         kv::DialogState() = kv::DialogStateValues();
+        kv::RecordState() = kv::RecordStateValues();
         kv::CalendarState() = kv::CalendarStateValues();
         kv::WipeCalendarMemo();
         QLocale::setDefault(QLocale::c());

@@ -47,8 +47,8 @@ void ExpectNothingClipped(QWidget& dialog, const std::string& what)
     }
     // Inside the panel nothing covers anything else, but for the number of occurrences, which
     // stands in the blank stretch of its option's caption.
-    for (QWidget* container : dialog.findChild<QWidget*>(QStringLiteral("RedoArea"))
-                                  ->findChildren<QWidget*>()) {
+    for (QWidget* container :
+         dialog.findChild<QWidget*>(QStringLiteral("RedoArea"))->findChildren<QWidget*>()) {
         if (!IsOwnControl(container) || !container->isVisibleTo(&dialog))
             continue;
         QList<QWidget*> siblings;
@@ -77,8 +77,7 @@ void ExpectNothingClipped(QWidget& dialog, const std::string& what)
             after->x() +
             after->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, after) +
             after->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, after);
-        EXPECT_GE(occ->x(), textLeft + metrics.horizontalAdvance(QStringLiteral("after")))
-            << what;
+        EXPECT_GE(occ->x(), textLeft + metrics.horizontalAdvance(QStringLiteral("after"))) << what;
         EXPECT_LE(occ->geometry().right(),
                   textLeft + metrics.horizontalAdvance(after->text()) -
                       metrics.horizontalAdvance(QStringLiteral("occurrencies")))
@@ -96,13 +95,12 @@ TEST_F(EditorLayout, EveryKindFitsItsControls)
         const char* option;
         const char* variant;
     };
-    const Kind kinds[] = {{"Redo_0", nullptr}, {"Redo_1", nullptr}, {"Redo_2", "RedoAlt_0"},
-                          {"Redo_2", "RedoAlt_1"}, {"Redo_3", "RedoAlt_0"},
-                          {"Redo_3", "RedoAlt_1"}, {"Redo_4", "RedoAlt_0"},
-                          {"Redo_4", "RedoAlt_1"}};
+    const Kind kinds[] = {{"Redo_0", nullptr},     {"Redo_1", nullptr},     {"Redo_2", "RedoAlt_0"},
+                          {"Redo_2", "RedoAlt_1"}, {"Redo_3", "RedoAlt_0"}, {"Redo_3", "RedoAlt_1"},
+                          {"Redo_4", "RedoAlt_0"}, {"Redo_4", "RedoAlt_1"}};
     for (const Kind& kind : kinds) {
-        frmEditCalendar& w = Open(Selection(Minutes(QDate(2024, 9, 25), 10),
-                                            Minutes(QDate(2024, 9, 25), 11, 30)));
+        frmEditCalendar& w =
+            Open(Selection(Minutes(QDate(2024, 9, 25), 10), Minutes(QDate(2024, 9, 25), 11, 30)));
         SetText("ctlSubject", QStringLiteral("Quarterly review"));
         Click(kind.option);
         if (kind.variant)
@@ -122,8 +120,8 @@ TEST_F(EditorLayout, ScreenshotOfAMonthlySeries)
         GTEST_SKIP() << "KELVANE_SCREENSHOT_DIR not set";
     const char* variants[] = {"RedoAlt_0", "RedoAlt_1"};
     for (int i = 0; i < 2; ++i) {
-        frmEditCalendar& w = Open(Selection(Minutes(QDate(2024, 9, 25), 10),
-                                            Minutes(QDate(2024, 9, 25), 11, 30)));
+        frmEditCalendar& w =
+            Open(Selection(Minutes(QDate(2024, 9, 25), 10), Minutes(QDate(2024, 9, 25), 11, 30)));
         SetText("ctlSubject", QStringLiteral("Quarterly review"));
         SetText("ctlLocation", QStringLiteral("Board room, 3rd floor"));
         SetText("ctlNotes", QStringLiteral("Figures of the quarter\nHiring plan"));
@@ -133,8 +131,8 @@ TEST_F(EditorLayout, ScreenshotOfAMonthlySeries)
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(200);
-        const QString file =
-            QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("editor-monthly-%1.png").arg(i));
+        const QString file = QDir(QString::fromLocal8Bit(folder))
+                                 .filePath(QStringLiteral("editor-monthly-%1.png").arg(i));
         EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
         w.reject();
     }

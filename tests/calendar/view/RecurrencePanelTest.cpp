@@ -131,14 +131,10 @@ TEST_F(PanelTest, NumberBoxesFilterTheirKeys)
         int message; // 0 for none
     };
     const Case cases[] = {
-        {"occ", "5", Qt::Key_X, "x", "51", 12},
-        {"occ", "25", Qt::Key_6, "6", "256", 0},
-        {"QQ_1", "", Qt::Key_0, "0", "1", 0},
-        {"QQ_1", "1", Qt::Key_0, "0", "10", 0},
-        {"QQ_1", "12", Qt::Key_A, "a", "121", 12},
-        {"QQ_1", "25", Qt::Key_6, "6", "25", 13},
-        {"QQ_1", "25", Qt::Key_5, "5", "255", 0},
-        {"QQ_1", "12", Qt::Key_Backspace, "", "121", 12},
+        {"occ", "5", Qt::Key_X, "x", "51", 12},    {"occ", "25", Qt::Key_6, "6", "256", 0},
+        {"QQ_1", "", Qt::Key_0, "0", "1", 0},      {"QQ_1", "1", Qt::Key_0, "0", "10", 0},
+        {"QQ_1", "12", Qt::Key_A, "a", "121", 12}, {"QQ_1", "25", Qt::Key_6, "6", "25", 13},
+        {"QQ_1", "25", Qt::Key_5, "5", "255", 0},  {"QQ_1", "12", Qt::Key_Backspace, "", "121", 12},
     };
     for (const bool hookHeld : {false, true}) {
         for (const Case& c : cases) {
@@ -273,8 +269,7 @@ TEST_F(PanelTest, ExcludedDaysStayUntilTheRuleChanges)
     Click("Redo_2");
     Ok();
     const std::int32_t key = Keys().at(0);
-    ASSERT_EQ(ExcludeOccurrence(Session().CurrentDatabase, key,
-                                RedoDayNumber(QDate(2024, 4, 3))),
+    ASSERT_EQ(ExcludeOccurrence(Session().CurrentDatabase, key, RedoDayNumber(QDate(2024, 4, 3))),
               AppointmentChange::Changed);
     const ByteString withExcluded = StoredRule(key);
     ASSERT_EQ(withExcluded.size(), RedoHeadLength + 2);
@@ -319,8 +314,8 @@ TEST_F(PanelTest, AStoredRuleOpensInThePanel)
     // A stored weekly rule without weekday: OK asks for one and stays open.
     // (no writer of ours stores one, so it is put into a stored row's payload directly)
     const std::int32_t empty = Store(series);
-    series.RedoString = Rule(RedoKind::Weekly, RedoEndMode::NoEnd, 0, 1, QDate(2024, 1, 5),
-                             NoEndBaseDate);
+    series.RedoString =
+        Rule(RedoKind::Weekly, RedoEndMode::NoEnd, 0, 1, QDate(2024, 1, 5), NoEndBaseDate);
     Session().CurrentDatabase.Execute(
         QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
         {DbValue(FieldCodec(empty, FieldMode::EncryptBound, BuildAppointmentPayload(series))),
