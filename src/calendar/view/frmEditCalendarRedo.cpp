@@ -149,6 +149,11 @@ QWidget* frmEditCalendar::BuildRedoArea()
         });
     }
     cboRedoMonth_ = Named<QComboBox>(RedoFrY1_, QStringLiteral("cboRedoMonth"));
+    // The rows are laid out from the lists' widths, which must hold every name, not only the
+    // first one shown.
+    for (QComboBox* list : {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0],
+                            cboRedoWeekday_[1], cboRedoMonth_})
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(cboRedoMonth_, &QComboBox::currentIndexChanged, this, [this](int position) {
         if (Programmatic())
             return;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QComboBox>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 using namespace kv;
@@ -44,6 +46,22 @@ void ExpectNothingClipped(QWidget& dialog, const std::string& what)
         EXPECT_GE(widget->width(), hint.width()) << name;
         EXPECT_GE(widget->height(), std::min(hint.height(), widget->minimumSizeHint().height()))
             << name;
+    }
+    // Every entry of a list reads whole in the list's own field, not only the one shown.
+    for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
+        if (!IsOwnControl(list) || !list->isVisibleTo(&dialog))
+            continue;
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = list->isEditable();
+        const int field =
+            list->style()
+                ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+                .width();
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_GE(field, list->fontMetrics().horizontalAdvance(list->itemText(i)))
+                << list->objectName().toStdString() << ": " << list->itemText(i).toStdString()
+                << " (" << what << ")";
     }
     // Inside the panel nothing covers anything else, but for the number of occurrences, which
     // stands in the blank stretch of its option's caption.
