@@ -1,6 +1,5 @@
 #include "calendar/records/AppointmentEditing.h"
 
-#include "calendar/records/AppointmentMemo.h"
 #include "calendar/records/Recurrence.h"
 
 namespace kv {
@@ -48,9 +47,7 @@ int StoreEditedAppointment(Database& db, AppointmentRecord& record, std::int32_t
         if (result == 0)
             transaction.Commit();
     } catch (...) {
-        // The memo may hold the rolled-back ciphertext of the row.
-        if (record.Key != -1)
-            CalendarMemo().Erase(record.Key);
+        // A row added and rolled back does not exist: the next try adds one again.
         record.Key = keyBefore;
         throw;
     }

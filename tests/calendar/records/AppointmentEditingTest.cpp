@@ -134,7 +134,6 @@ TEST_F(AppointmentEditingTest, ARefusedStoreLeavesNothing)
     EXPECT_THROW(StoreEditedAppointment(db_, added, added.Start), DaoError);
     EXPECT_EQ(added.Key, -1);
     EXPECT_EQ(CalendarRows(), 0);
-    EXPECT_EQ(CalendarMemo().Size(), 0u);
     RawSql("DROP TRIGGER refuse_insert");
     ASSERT_EQ(StoreEditedAppointment(db_, added, added.Start), 0);
     EXPECT_NE(added.Key, -1);

@@ -184,7 +184,7 @@ TEST_F(EditorTest, AnUnreadableRecordOpensEmptyAndIsWrittenWholeAgain)
     const std::int32_t keyB = Store(b);
     Session().CurrentDatabase.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
                                       {Column(keyB, "fEtx"), DbValue(keyA)});
-    WipeCalendarMemo();
+    WipeSectionCaches();
 
     Open(Selection(Minutes(kDay, 15), Minutes(kDay, 16), keyA));
     EXPECT_TRUE(Text("ctlSubject").isEmpty());

@@ -1,7 +1,6 @@
 #pragma once
 // The appointment editor on a real keyed database, driven by its control names, with a scripted
 // shell answering the message boxes, an injected clock and a duration timer ticked by hand.
-#include "calendar/records/AppointmentMemo.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/CalendarState.h"
 #include "calendar/records/CalendarTestSupport.h"
@@ -11,6 +10,7 @@
 #include "storage/BaseDates.h"
 #include "storage/FieldCodec.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "storage/SectionHooks.h"
 #include "storage/SystemCalendar.h"
 
 #include <QAbstractButton>
@@ -64,7 +64,7 @@ protected:
         kv::CalendarState() = kv::CalendarStateValues();
         path = NewFile();
         OpenCurrentDatabase();
-        kv::WipeCalendarMemo();
+        kv::WipeSectionCaches();
     }
     ~EditorTest() override
     {
@@ -72,7 +72,7 @@ protected:
         kv::DialogState() = kv::DialogStateValues();
         kv::RecordState() = kv::RecordStateValues();
         kv::CalendarState() = kv::CalendarStateValues();
-        kv::WipeCalendarMemo();
+        kv::WipeSectionCaches();
         QLocale::setDefault(QLocale::c());
     }
 

@@ -4,10 +4,10 @@
 // (run under a real display server to look at it).
 #include "EditorFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>

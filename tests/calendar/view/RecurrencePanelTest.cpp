@@ -320,7 +320,7 @@ TEST_F(PanelTest, AStoredRuleOpensInThePanel)
         QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
         {DbValue(FieldCodec(empty, FieldMode::EncryptBound, BuildAppointmentPayload(series))),
          DbValue(empty)});
-    WipeCalendarMemo();
+    WipeSectionCaches();
     shell.messages.clear();
     frmEditCalendar& v = Open(Selection(0, 0, empty));
     Ok();
