@@ -1,0 +1,871 @@
+#include "calendar/view/frmEditCalendar.h"
+
+#include "calendar/records/AppointmentEditing.h"
+#include "calendar/records/CalendarState.h"
+#include "calendar/records/Recurrence.h"
+#include "calendar/view/RedoNumberBox.h"
+#include "platform/DaoErrors.h"
+#include "platform/DateTime.h"
+#include "records/RecordState.h"
+#include "shell/ApplyFormTexts.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/ProtectedEntry.h"
+#include "shell/Twips.h"
+#include "storage/BaseDates.h"
+#include "storage/DateUnits.h"
+#include "storage/PayloadCodec.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+constexpr int kDurationRepeatMs = 180;
+constexpr int kDay = 1440;
+
+constexpr int kIdConflictMessage = 11;
+constexpr int kNoWeekdayMessage = 10;
+constexpr int kNoSubjectMessage = 369;
+constexpr int kUpdateImpossibleMessage = 16;
+
+struct Lead {
+    const char* Caption;
+    int Minutes;
+};
+// The first entry carries 1, not 0: a lead of 0 means that no alarm is set.
+constexpr Lead kTimedLeads[] = {
+    {"on time", 1},           {"5 min before", 5},     {"10 min before", 10},
+    {"15 min before", 15},    {"30 min before", 30},   {"1 hour before", 60},
+    {"2 hours before", 120},  {"3 hours before", 180}, {"6 hours before", 360},
+    {"12 hours before", 720}, {"1 day before", 1440},
+};
+constexpr Lead kAllDayLeads[] = {
+    {"same day", 1},         {"1 day before", 1440},   {"2 days before", 2880},
+    {"3 days before", 4320}, {"1 week before", 10080},
+};
+
+bool Programmatic()
+{
+    return DialogState().ProgrammaticChange;
+}
+
+QDate DateOfMinutes(qint64 minutes)
+{
+    return MinuteBaseDate.addDays(DayOfMinuteCount(minutes));
+}
+
+std::int32_t MinutesOfDate(const QDate& date)
+{
+    return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * kDay);
+}
+
+std::int32_t MidnightOf(qint64 minutes)
+{
+    return static_cast<std::int32_t>(minutes - MinuteOfDay(minutes));
+}
+
+QString TwoDigits(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+qint64 FloorTo5(qint64 value)
+{
+    return value - (((value % 5) + 5) % 5);
+}
+
+// The number a time box holds: an integer or a decimal in the locale's or the C form. Nothing
+// for any other text.
+std::optional<double> TimeBoxNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// A time box's value in whole units, held to a range no sum of the editor can overflow.
+qint64 TimeBoxValue(const QLineEdit* box)
+{
+    const auto value = TimeBoxNumber(box->text());
+    if (!value)
+        return 0;
+    return static_cast<qint64>(std::floor(std::clamp(*value, -1.0e6, 1.0e6)));
+}
+
+template <class T> T* Named(QWidget* parent, const QString& name)
+{
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text = QString())
+{
+    auto* button = Named<QPushButton>(parent, name);
+    button->setText(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QDateEdit* NewDatePicker(QWidget* parent, const QString& name)
+{
+    auto* picker = Named<QDateEdit>(parent, name);
+    picker->setCalendarPopup(true);
+    picker->setDateRange(CalendarMinDate, CalendarMaxDate);
+    picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // A typed date counts once it is complete, not at every digit.
+    picker->setKeyboardTracking(false);
+    return picker;
+}
+
+QSlider* NewSlider(QWidget* parent, const QString& name, int maximum)
+{
+    auto* slider = Named<QSlider>(parent, name);
+    slider->setOrientation(Qt::Horizontal);
+    slider->setRange(0, maximum);
+    slider->setPageStep(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    return slider;
+}
+
+QLineEdit* NewTimeBox(QWidget* parent, const QString& name)
+{
+    auto* box = Named<QLineEdit>(parent, name);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    return box;
+}
+
+} // namespace
+
+AppointmentEditorRequest AppointmentEditorRequest::FromCalendarState(const QDate& calendarDate)
+{
+    const CalendarStateValues& state = CalendarState();
+    AppointmentEditorRequest request;
+    request.Key = state.SelectedAppointmentKey;
+    request.SelectionStart = state.SelectionStart;
+    request.SelectionEnd = state.SelectionEnd;
+    request.SelectionAllDay = state.SelectionAllDay;
+    request.CalendarDate = calendarDate;
+    return request;
+}
+
+AppointmentEditorRequest AppointmentEditorRequest::NewAppointment(std::int32_t selectionStart,
+                                                                  std::int32_t selectionEnd,
+                                                                  bool allDay,
+                                                                  const QDate& calendarDate)
+{
+    AppointmentEditorRequest request;
+    request.SelectionStart = selectionStart;
+    request.SelectionEnd = selectionEnd;
+    request.SelectionAllDay = allDay;
+    request.CalendarDate = calendarDate;
+    return request;
+}
+
+AppointmentEditorRequest AppointmentEditorRequest::StoredAppointment(std::int32_t key,
+                                                                     std::int32_t selectionStart,
+                                                                     std::int32_t selectionEnd)
+{
+    AppointmentEditorRequest request;
+    request.Key = key;
+    request.SelectionStart = selectionStart;
+    request.SelectionEnd = selectionEnd;
+    return request;
+}
+
+frmEditCalendar::frmEditCalendar(const AppointmentEditorRequest& request, QWidget* parent,
+                                 Options options)
+    : QDialog(parent), options_(std::move(options))
+{
+    setObjectName(QStringLiteral("frmEditCalendar"));
+    setModal(true);
+    tmrDuration_ = options_.DurationTimer ? std::move(options_.DurationTimer)
+                                          : MakeQtRepeatTimer(this, "tmrDuration");
+    tmrDuration_->Tick = [this] { DurationStep(); };
+    redo_.Layout = [this] { LayoutRedoPanel(); };
+    BuildControls();
+    guard_ = ProtectedEntry::Attach(this);
+    Form_Load();
+    Form_Activate(request);
+}
+
+frmEditCalendar::~frmEditCalendar()
+{
+    tmrDuration_->Stop();
+    tmrDuration_->Tick = nullptr;
+    redo_.Layout = nullptr;
+}
+
+AppointmentEditorResult frmEditCalendar::Edit(const AppointmentEditorRequest& request,
+                                              QWidget* parent)
+{
+    frmEditCalendar dialog(request, parent);
+    ShowModalDialog(dialog);
+    return dialog.Result();
+}
+
+int frmEditCalendar::DesignX(double twips) const
+{
+    return static_cast<int>(std::lround(TwipsToPixelsX(twips, this) * designScale_));
+}
+
+int frmEditCalendar::DesignY(double twips) const
+{
+    return static_cast<int>(std::lround(TwipsToPixelsY(twips, this) * designScale_));
+}
+
+QDate frmEditCalendar::AppointmentDay() const
+{
+    return ctlDate_->date();
+}
+
+// ---- Building ----
+
+void frmEditCalendar::BuildControls()
+{
+    // The design places are for a font of 13 pixels' line height; a larger font spreads them.
+    designScale_ = std::max(1.0, fontMetrics().height() / 13.0);
+
+    ctlSubject_ = Named<QLineEdit>(this, QStringLiteral("ctlSubject"));
+    ctlSubject_->setMaxLength(MaxTextLength);
+    ctlLocation_ = Named<QLineEdit>(this, QStringLiteral("ctlLocation"));
+    ctlLocation_->setMaxLength(MaxTextLength);
+    ctlNotes_ = Named<QPlainTextEdit>(this, QStringLiteral("ctlNotes"));
+    ctlNotes_->setTabChangesFocus(true);
+    ctlNotes_->setFixedHeight(ctlNotes_->fontMetrics().lineSpacing() * 5 + 12);
+    ctlPrivate_ = Named<QCheckBox>(this, QStringLiteral("ctlPrivate"));
+    ctlDate_ = NewDatePicker(this, QStringLiteral("ctlDate"));
+    ctlAllday_ = Named<QCheckBox>(this, QStringLiteral("ctlAllday"));
+    cmdOK_ = NewButton(this, QStringLiteral("cmdOK"));
+    cmdOK_->setDefault(true);
+    cmdEsc_ = NewButton(this, QStringLiteral("cmdEsc"));
+
+    auto* texts = new QGridLayout;
+    texts->addWidget(Named<QLabel>(this, QStringLiteral("lblSubject")), 0, 0);
+    texts->addWidget(ctlSubject_, 0, 1);
+    texts->addWidget(cmdOK_, 0, 2);
+    texts->addWidget(Named<QLabel>(this, QStringLiteral("lblLocation")), 1, 0);
+    texts->addWidget(ctlLocation_, 1, 1);
+    texts->addWidget(cmdEsc_, 1, 2);
+    texts->setColumnStretch(1, 1);
+
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(ctlDate_);
+    dateRow->addSpacing(DesignX(240));
+    dateRow->addWidget(ctlAllday_);
+    dateRow->addSpacing(DesignX(240));
+    dateRow->addWidget(ctlPrivate_);
+    dateRow->addStretch(1);
+
+    auto* alarmFrame = Named<QGroupBox>(this, QStringLiteral("AlarmFrame"));
+    ctlAlarmYN_ = Named<QCheckBox>(alarmFrame, QStringLiteral("ctlAlarmYN"));
+    ctlAlarmAnticipate_ = Named<QComboBox>(alarmFrame, QStringLiteral("ctlAlarmAnticipate"));
+    ctlAlarmAnticipate_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto* alarm = new QVBoxLayout(alarmFrame);
+    alarm->addWidget(ctlAlarmYN_);
+    alarm->addWidget(ctlAlarmAnticipate_);
+    alarm->addStretch(1);
+
+    auto* timeRow = new QHBoxLayout;
+    timeRow->addWidget(BuildTimeFrame());
+    timeRow->addWidget(alarmFrame);
+    timeRow->addStretch(1);
+
+    auto* redoFrame = Named<QGroupBox>(this, QStringLiteral("RedoFrame"));
+    auto* kinds = new QVBoxLayout(redoFrame);
+    // Shown top to bottom as None, Daily, Weekly, Monthly, Yearly.
+    for (int i = 0; i < 5; ++i)
+        Redo_[static_cast<std::size_t>(i)] =
+            Named<QRadioButton>(redoFrame, QStringLiteral("Redo_%1").arg(i));
+    for (const int i : {0, 2, 1, 3, 4})
+        kinds->addWidget(Redo_[static_cast<std::size_t>(i)]);
+    Redo_[0]->setChecked(true);
+    auto* notes = new QVBoxLayout;
+    notes->addWidget(Named<QLabel>(this, QStringLiteral("lblNotes")));
+    notes->addWidget(ctlNotes_);
+    notes->addStretch(1);
+    auto* lowerRow = new QHBoxLayout;
+    lowerRow->addWidget(redoFrame, 0, Qt::AlignTop);
+    lowerRow->addLayout(notes, 1);
+
+    Line1_ = Named<QFrame>(this, QStringLiteral("Line1"));
+    Line1_->setFrameShape(QFrame::HLine);
+    Line1_->setFrameShadow(QFrame::Sunken);
+    Line4_ = Named<QFrame>(this, QStringLiteral("Line4"));
+    Line4_->setFrameShape(QFrame::HLine);
+    Line4_->setFrameShadow(QFrame::Sunken);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(texts);
+    outer->addLayout(dateRow);
+    outer->addLayout(timeRow);
+    outer->addLayout(lowerRow);
+    outer->addWidget(Line1_);
+    outer->addWidget(BuildRedoArea());
+    outer->addWidget(Line4_);
+    // The dialog follows its contents: without a recurrence its inner area ends at Line1.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->setContentsMargins(DesignX(120), DesignY(120), DesignX(120), DesignY(60));
+
+    connect(cmdOK_, &QPushButton::clicked, this, &frmEditCalendar::cmdOK_Click);
+    connect(cmdEsc_, &QPushButton::clicked, this, &frmEditCalendar::cmdEsc_Click);
+    connect(ctlAllday_, &QCheckBox::clicked, this, [this] { ctlAllday_Click(); });
+    connect(ctlAlarmYN_, &QCheckBox::clicked, this, [this] { ctlAlarmYN_Click(); });
+    connect(ctlDate_, &QDateEdit::dateChanged, this, [this] { ctlDate_Change(); });
+    for (int i = 0; i < 5; ++i)
+        connect(Redo_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { Redo_Click(i); });
+}
+
+QWidget* frmEditCalendar::BuildTimeFrame()
+{
+    auto* frame = Named<QGroupBox>(this, QStringLiteral("TimeFrame"));
+    TimeFrame_ = frame;
+    auto* grid = new QGridLayout(frame);
+    for (int i = 0; i < 3; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        grid->addWidget(Named<QLabel>(frame, QStringLiteral("lblTime_%1").arg(i)), i, 0);
+        ctlHH_[k] = NewTimeBox(frame, QStringLiteral("ctlHH_%1").arg(i));
+        ctlNN_[k] = NewTimeBox(frame, QStringLiteral("ctlNN_%1").arg(i));
+        auto* colon = Named<QLabel>(frame, QStringLiteral("lblHHNN_%1").arg(i));
+        colon->setAlignment(Qt::AlignCenter);
+        grid->addWidget(ctlHH_[k], i, 1);
+        grid->addWidget(colon, i, 2);
+        grid->addWidget(ctlNN_[k], i, 3);
+        ctlHH_[k]->installEventFilter(this);
+        ctlNN_[k]->installEventFilter(this);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        SliderHH_[k] = NewSlider(frame, QStringLiteral("SliderHH_%1").arg(i), i == 0 ? 23 : 24);
+        SliderNN_[k] = NewSlider(frame, QStringLiteral("SliderNN_%1").arg(i), 11);
+        SliderHH_[k]->setMinimumWidth(DesignX(2000));
+        SliderNN_[k]->setMinimumWidth(DesignX(1100));
+        grid->addWidget(SliderHH_[k], i, 4);
+        grid->addWidget(SliderNN_[k], i, 5);
+        connect(SliderHH_[k], &QSlider::valueChanged, this, [this, i] { Slider_Change(i); });
+        connect(SliderNN_[k], &QSlider::valueChanged, this, [this, i] { Slider_Change(i); });
+    }
+    auto* buttons = new QHBoxLayout;
+    const char* captions[2] = {"<", ">"};
+    for (int i = 0; i < 2; ++i) {
+        auto* button =
+            NewButton(frame, QStringLiteral("cmdDuration_%1").arg(i), QLatin1String(captions[i]));
+        button->setFixedWidth(DesignX(450));
+        button->installEventFilter(this);
+        cmdDuration_[static_cast<std::size_t>(i)] = button;
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 2, 4, 1, 2);
+    grid->setColumnStretch(4, 2);
+    grid->setColumnStretch(5, 1);
+    return frame;
+}
+
+void frmEditCalendar::Form_Load()
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+    // The lists of the recurrence panel, in the system's week order.
+    const QLocale locale;
+    for (int month = 1; month <= 12; ++month)
+        cboRedoMonth_->addItem(locale.monthName(month, QLocale::LongFormat), month - 1);
+    for (int position = 1; position <= 7; ++position) {
+        const int weekday = SystemToSundayWeekday(position);
+        // QLocale numbers the days from Monday (1) to Sunday (7).
+        const QString name = locale.dayName(weekday == 1 ? 7 : weekday - 1, QLocale::LongFormat);
+        for (QComboBox* list : cboRedoWeekday_)
+            list->addItem(name, position - 1);
+        RedoWD_[static_cast<std::size_t>(position - 1)]->setText(name.left(1).toUpper());
+    }
+    for (int n = 1; n <= 5; ++n) {
+        for (QComboBox* list : cboRedoWhen_)
+            list->addItem(GetMessageText(static_cast<std::int16_t>(283 + n)), n);
+    }
+    for (QComboBox* list :
+         {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0], cboRedoWeekday_[1], cboRedoMonth_})
+        list->setCurrentIndex(-1);
+    for (QFrame* row :
+         {RedoFrW_, RedoFrD0_, RedoFrD1_, RedoFrM0_, RedoFrM1_, RedoFrY0_, RedoFrY1_}) {
+        row->setVisible(false);
+    }
+    ShowRedoFrames();
+}
+
+void frmEditCalendar::FillAlarmList(bool allDay)
+{
+    ctlAlarmAnticipate_->clear();
+    const auto fill = [this](const auto& leads) {
+        for (const Lead& lead : leads)
+            ctlAlarmAnticipate_->addItem(QLatin1String(lead.Caption), lead.Minutes);
+    };
+    if (allDay)
+        fill(kAllDayLeads);
+    else
+        fill(kTimedLeads);
+    ctlAlarmAnticipate_->setCurrentIndex(-1);
+}
+
+void frmEditCalendar::Form_Activate(const AppointmentEditorRequest& request)
+{
+    key_ = request.Key;
+    selectionStart_ = request.SelectionStart;
+    selectionEnd_ = request.SelectionEnd;
+    selectionAllDay_ = request.SelectionAllDay;
+    WipeAppointment(values_);
+    rememberedStart_ = 0;
+    rememberedEnd_ = 0;
+    redo_.State.KindOption = RedoKindOption::None;
+
+    if (key_ != -1) {
+        AppointmentLoad load = AppointmentLoad::Unreadable;
+        try {
+            load = LoadAppointment(Session().CurrentDatabase, key_, values_);
+        } catch (const DaoError& error) {
+            ShowOkMessage(error.description());
+        }
+        if (load == AppointmentLoad::NotFound) {
+            if (Shell().ShowMessage(GetMessageText(kIdConflictMessage), MessageButtons::YesNo,
+                                    MessageIcon::None) != MessageAnswer::Yes)
+                return; // the controls keep what they hold
+            key_ = -1;
+        } else if (load == AppointmentLoad::Loaded) {
+            selectionStart_ = values_.Start;
+            selectionEnd_ = values_.End;
+        }
+    }
+    if (key_ == -1) {
+        if (selectionStart_ == 0) {
+            qint64 start = 0;
+            if (!request.CalendarDate.isValid()) {
+                const QDateTime now = options_.Now ? options_.Now() : NaiveNow();
+                start = qint64{MinutesOfDate(now.date())} +
+                        (now.time().msecsSinceStartOfDay() / 60000 / 30 * 30);
+            } else {
+                start = MinutesOfDate(request.CalendarDate) + 540;
+            }
+            const qint64 midnight = MidnightOf(start) + kDay;
+            selectionStart_ = static_cast<std::int32_t>(start);
+            selectionEnd_ = static_cast<std::int32_t>(std::min(start + 30, midnight));
+        }
+        values_.Start = selectionStart_;
+        values_.End = selectionEnd_;
+        values_.AlarmDelay = 0;
+        values_.AllDay = selectionAllDay_ ? 1 : 0;
+    }
+
+    ctlSubject_->setText(values_.Subject);
+    ctlLocation_->setText(values_.Location);
+    ctlNotes_->setPlainText(values_.Notes);
+    start_ = selectionStart_;
+    end_ = selectionEnd_;
+    dayStart_ = MidnightOf(start_);
+    ctlDate_->setDate(DateOfMinutes(start_));
+    ShowTimes(selectionStart_, selectionEnd_);
+
+    const bool allDay = values_.AllDay != 0;
+    if (ctlAllday_->isChecked() != allDay) {
+        ctlAllday_->setChecked(allDay);
+        ctlAllday_Click();
+    }
+    if (ctlAlarmAnticipate_->count() == 0 || selectionAllDay_ != ctlAllday_->isChecked())
+        FillAlarmList(ctlAllday_->isChecked());
+    const bool alarm = values_.Alarm != 0;
+    if (ctlAlarmYN_->isChecked() != alarm) {
+        ctlAlarmYN_->setChecked(alarm);
+        ctlAlarmYN_Click();
+    }
+    ctlAlarmAnticipate_->setEnabled(ctlAlarmYN_->isChecked());
+    const int lead = ctlAlarmAnticipate_->findData(values_.AlarmDelay);
+    if (lead >= 0)
+        ctlAlarmAnticipate_->setCurrentIndex(lead);
+
+    if (values_.RedoString.empty()) {
+        Redo_[0]->setChecked(true);
+        ShowRedoFrames();
+        ctlDate_->setEnabled(true);
+    } else {
+        redo_.LoadRedoString(values_.RedoString, ctlDate_->date());
+        ShowRedoFrames();
+        ctlDate_->setEnabled(redo_.State.Kind == RedoKind::YearlyDate);
+    }
+    ctlPrivate_->setChecked(values_.Private);
+}
+
+// ---- Times ----
+
+void frmEditCalendar::ShowTimes(std::int32_t start, std::int32_t& end)
+{
+    const ProgrammaticChangeGuard filling;
+    const qint64 d = dayStart_;
+    const int startMinute = MinuteOfDay(start);
+    ctlHH_[0]->setText(TwoDigits(startMinute / 60));
+    ctlNN_[0]->setText(TwoDigits(startMinute % 60));
+    int endHour = 0;
+    int endMinute = 0;
+    if (qint64{end} - d >= kDay) {
+        // Every end is shown, and kept, at most at 24:00 of the appointment's day.
+        end = static_cast<std::int32_t>(d + kDay);
+        endHour = 24;
+    } else {
+        endHour = MinuteOfDay(end) / 60;
+        endMinute = MinuteOfDay(end) % 60;
+    }
+    ctlHH_[1]->setText(TwoDigits(endHour));
+    ctlNN_[1]->setText(TwoDigits(endMinute));
+    const qint64 length = std::llabs(qint64{end} - start);
+    ctlHH_[2]->setText(TwoDigits(length / 60));
+    ctlNN_[2]->setText(TwoDigits(length % 60));
+    SliderHH_[0]->setValue(startMinute / 60);
+    SliderHH_[1]->setValue(endHour);
+    SliderNN_[0]->setValue(startMinute % 60 / 5);
+    SliderNN_[1]->setValue(endMinute / 5);
+    for (QLineEdit* box : {ctlHH_[0], ctlHH_[1], ctlHH_[2], ctlNN_[0], ctlNN_[1], ctlNN_[2]})
+        box->setModified(false);
+}
+
+// The check of a time box as the focus leaves it: false keeps the focus there.
+bool frmEditCalendar::ValidateTimeBox(QLineEdit* box)
+{
+    int index = -1;
+    bool hour = false;
+    for (int i = 0; i < 3; ++i) {
+        if (box == ctlHH_[static_cast<std::size_t>(i)]) {
+            index = i;
+            hour = true;
+        } else if (box == ctlNN_[static_cast<std::size_t>(i)]) {
+            index = i;
+        }
+    }
+    if (index < 0)
+        return true;
+    const auto value = TimeBoxNumber(box->text());
+    if (!value)
+        return false;
+    // Only what the user typed is taken; leaving a box untouched changes nothing.
+    if (!box->isModified())
+        return true;
+    QString replacement;
+    if (*value < 0)
+        replacement = QStringLiteral("00");
+    else if (hour && index == 0 && *value > 23)
+        replacement = QStringLiteral("23");
+    else if (hour && index == 1 && *value > 24)
+        replacement = QStringLiteral("24");
+    else if (!hour && *value > 59)
+        replacement = QStringLiteral("55");
+    if (!replacement.isEmpty()) {
+        const ProgrammaticChangeGuard filling;
+        box->setText(replacement);
+        box->setModified(false);
+        return true;
+    }
+    ApplyBoxes(index);
+    return true;
+}
+
+void frmEditCalendar::ApplyBoxes(int index)
+{
+    const qint64 d = dayStart_;
+    const qint64 start = d + TimeBoxValue(ctlHH_[0]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[0]));
+    qint64 end = 0;
+    if (index == 2)
+        end = start + TimeBoxValue(ctlHH_[2]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[2]));
+    else
+        end = d + TimeBoxValue(ctlHH_[1]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[1]));
+    if (end <= start)
+        end = start;
+    // A start beyond its day keeps the day: the boxes hold at most 23 hours.
+    start_ = static_cast<std::int32_t>(std::clamp<qint64>(start, d, d + kDay));
+    end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start_, d + 2 * kDay));
+    ShowTimes(start_, end_);
+}
+
+void frmEditCalendar::Slider_Change(int index)
+{
+    if (Programmatic())
+        return;
+    const int s = SliderHH_[0]->value() * 60 + SliderNN_[0]->value() * 5;
+    int e = SliderHH_[1]->value() * 60 + SliderNN_[1]->value() * 5;
+    const qint64 length = TimeBoxValue(ctlHH_[2]) * 60 + TimeBoxValue(ctlNN_[2]);
+    if (e - s == length)
+        return;
+    if (index == 0)
+        e = static_cast<int>(std::min<qint64>(s + length, kDay));
+    else
+        e = std::min(e, kDay);
+    end_ = e <= s ? dayStart_ + s : dayStart_ + e;
+    start_ = dayStart_ + s;
+    ShowTimes(start_, end_);
+}
+
+void frmEditCalendar::ctlAllday_Click()
+{
+    if (rememberedStart_ == 0) {
+        rememberedStart_ = start_;
+        rememberedEnd_ = end_;
+    }
+    if (ctlAllday_->isChecked()) {
+        rememberedStart_ = start_;
+        rememberedEnd_ = end_;
+        start_ = dayStart_;
+        end_ = dayStart_ + kDay;
+        TimeFrame_->setVisible(false);
+    } else {
+        start_ = rememberedStart_;
+        end_ = rememberedEnd_;
+        TimeFrame_->setVisible(true);
+    }
+    ShowTimes(start_, end_);
+}
+
+void frmEditCalendar::ctlAlarmYN_Click()
+{
+    if (ctlAlarmAnticipate_->count() > 0)
+        ctlAlarmAnticipate_->setCurrentIndex(0);
+    ctlAlarmAnticipate_->setEnabled(ctlAlarmYN_->isChecked());
+}
+
+void frmEditCalendar::cmdDuration_Press(int index)
+{
+    pressedDuration_ = index;
+    DurationStep();
+    tmrDuration_->Start(kDurationRepeatMs);
+}
+
+void frmEditCalendar::DurationStep()
+{
+    const qint64 d = dayStart_;
+    const qint64 start = d + TimeBoxValue(ctlHH_[0]) * 60 + TimeBoxValue(ctlNN_[0]);
+    qint64 end = d + TimeBoxValue(ctlHH_[1]) * 60 + TimeBoxValue(ctlNN_[1]);
+    if (pressedDuration_ == 0) {
+        if (end - start != 0)
+            end = std::max(FloorTo5(end) - 5, start);
+    } else {
+        end = FloorTo5(end) + 5;
+    }
+    start_ = static_cast<std::int32_t>(std::clamp<qint64>(start, d, d + kDay));
+    end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start_, d + 2 * kDay));
+    ShowTimes(start_, end_);
+}
+
+void frmEditCalendar::ctlDate_Change()
+{
+    const QDate date = ctlDate_->date();
+    const qint64 days = DateOfMinutes(start_).daysTo(date);
+    const std::int32_t length = end_ - start_;
+    start_ = static_cast<std::int32_t>(start_ + days * kDay);
+    end_ = start_ + length;
+    dayStart_ = MinutesOfDate(date);
+    if (Programmatic() || Redo_[0]->isChecked())
+        return;
+    RedoPanelState& state = redo_.State;
+    // The panel's redraw writes its appointment date back into this picker: for the kinds that
+    // never move it themselves it follows the user's date here. A yearly series runs on the
+    // appointment's date, whose own picker is the only way to choose it.
+    if (state.KindOption == RedoKindOption::Weekly || state.KindOption == RedoKindOption::Daily)
+        state.AppointmentDate = date;
+    if (state.KindOption == RedoKindOption::Yearly || date < ctlDateStartRedo_->date() ||
+        date > ctlDateEndRedo_->date()) {
+        {
+            const ProgrammaticChangeGuard filling;
+            ctlDateStartRedo_->setDate(date);
+        }
+        ctlDateStartRedo_Change();
+    }
+}
+
+// ---- Keys, mouse and focus ----
+
+bool frmEditCalendar::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (watched != cmdDuration_[static_cast<std::size_t>(i)])
+            continue;
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            cmdDuration_Press(i);
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            tmrDuration_->Stop();
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusOut) {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // Leaving the window (a message box, another program) is no move to another control.
+        if (box && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !ValidateTimeBox(box)) {
+            QTimer::singleShot(0, box, [box] {
+                if (box->isVisible())
+                    box->setFocus();
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- OK and Esc ----
+
+void frmEditCalendar::cmdOK_Click()
+{
+    // Enter reaches OK without leaving the time box it was typed in.
+    if (auto* box = qobject_cast<QLineEdit*>(focusWidget()); box && !ValidateTimeBox(box))
+        return;
+    if (ctlNotes_->toPlainText().size() > MaxTextLength) {
+        ShowOkMessage(GetMessageText(kUpdateImpossibleMessage));
+        ctlNotes_->setFocus();
+        return;
+    }
+    if (ctlSubject_->text().isEmpty() &&
+        Shell().ShowMessage(GetMessageText(kNoSubjectMessage), MessageButtons::YesNo,
+                            MessageIcon::None) != MessageAnswer::Yes)
+        return;
+    if (Redo_[RedoKindOption::Weekly]->isChecked() &&
+        std::none_of(RedoWD_.begin(), RedoWD_.end(), [](QCheckBox* b) { return b->isChecked(); })) {
+        ShowOkMessage(GetMessageText(kNoWeekdayMessage));
+        return;
+    }
+    if (end_ == start_ + kDay && MinuteOfDay(start_) == 0 && !ctlAllday_->isChecked()) {
+        ctlAllday_->setChecked(true);
+        ctlAllday_Click();
+    }
+    if (ctlAllday_->isChecked()) {
+        start_ = MidnightOf(start_);
+        end_ = start_ + kDay;
+    }
+    if (Redo_[0]->isChecked()) {
+        selectionStart_ = start_;
+        selectionEnd_ = end_;
+    } else {
+        selectionStart_ = MinutesOfDate(redo_.State.AppointmentDate) + MinuteOfDay(start_);
+        selectionEnd_ = selectionStart_ + (end_ - start_);
+    }
+    if (!SaveRecord())
+        return;
+    result_.Accepted = true;
+    result_.FirstStart = MakeDateTime(DateOfMinutes(selectionStart_),
+                                      QTime(0, 0).addSecs(MinuteOfDay(selectionStart_) * 60));
+    done(QDialog::Accepted);
+}
+
+// Steps 5 to 12 of OK: the record from the controls, written when anything changed. False, with
+// the dialog left as it is, when it could not be written.
+bool frmEditCalendar::SaveRecord()
+{
+    AppointmentEdit edit;
+    edit.Owner = Session().CurrentUser.Number;
+    edit.Start = start_;
+    edit.End = end_;
+    edit.AllDay = ctlAllday_->isChecked();
+    edit.Alarm = ctlAlarmYN_->isChecked();
+    if (edit.Alarm) {
+        // A stored lead that no entry offers stays as it was.
+        const QVariant lead = ctlAlarmAnticipate_->currentData();
+        edit.AlarmLead =
+            lead.isValid() ? static_cast<std::int16_t>(lead.toInt()) : values_.AlarmDelay;
+    }
+    edit.Head = redo_.BuildRedoString();
+    edit.Private = ctlPrivate_->isChecked();
+    edit.Subject = ctlSubject_->text();
+    edit.Location = ctlLocation_->text();
+    edit.Notes = ctlNotes_->toPlainText();
+
+    AppointmentRecord record;
+    if (ApplyAppointmentEdit(values_, key_, edit, record) == 0) {
+        WipeAppointment(record);
+        return true;
+    }
+    int code = 0;
+    try {
+        // Seam: once the calendar registers its record store, this write goes inside its
+        // RecordWriteGuard; until then the cache reads the changed file again at its next Sync.
+        code = StoreEditedAppointment(Session().CurrentDatabase, record, selectionStart_);
+    } catch (const DaoError& error) {
+        WipeAppointment(record);
+        ShowOkMessage(error.description());
+        return false;
+    }
+    if (code < 0) {
+        WipeAppointment(record);
+        ShowOkMessage(GetMessageText(static_cast<std::int16_t>(-code)));
+        return false;
+    }
+    WipeAppointment(values_);
+    values_ = std::move(record);
+    stored_ = true;
+    result_.Stored = true;
+    return true;
+}
+
+void frmEditCalendar::cmdEsc_Click()
+{
+    done(QDialog::Rejected);
+}
+
+void frmEditCalendar::reject()
+{
+    cmdEsc_Click();
+}
+
+void frmEditCalendar::done(int result)
+{
+    tmrDuration_->Stop();
+    if (!closed_) {
+        closed_ = true;
+        result_.SelectionStart = selectionStart_;
+        result_.SelectionEnd = selectionEnd_;
+        CalendarStateValues& calendar = CalendarState();
+        calendar.SelectedAppointmentKey = key_;
+        calendar.SelectionStart = selectionStart_;
+        calendar.SelectionEnd = selectionEnd_;
+        DialogStateValues& dialog = DialogState();
+        if (result == QDialog::Accepted && result_.Accepted) {
+            if (stored_)
+                RecordState().DataChanged = true;
+            dialog.DialogResult = result_.FirstStart;
+        } else {
+            result_.Accepted = false;
+            RecordState().DataChanged = false;
+            dialog.DialogResult = QString();
+        }
+        WipeAppointment(values_);
+    }
+    QDialog::done(result);
+}
+
+} // namespace kv
