@@ -86,9 +86,12 @@ void frmDiary::BuildControls()
     for (int i = 0; i < kDays; ++i) {
         auto* margin = new QLabel(this);
         margin->setObjectName(QStringLiteral("txtMargin_%1").arg(i));
-        margin->setFont(QFont(QStringLiteral("Tahoma")));
+        // Small enough for the 270-twip band above the box.
+        margin->setFont(QFont(QStringLiteral("Tahoma"), 8));
+        margin->setMargin(0);
         margin->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        margin->setIndent(TwipsToPixelsX(105, this));
+        margin->setStyleSheet(
+            QStringLiteral("QLabel { padding-left: %1px; }").arg(TwipsToPixelsX(105, this)));
         margin->setFrameShape(QFrame::Box);
         margin->setAutoFillBackground(true);
         margin->setProperty(kDayProperty, i);
