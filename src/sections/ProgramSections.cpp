@@ -2,6 +2,7 @@
 
 #include "budget/view/BudgetModule.h"
 #include "calendar/view/CalendarModule.h"
+#include "calendar/view/DiaryModule.h"
 #include "shell/SectionModule.h"
 
 #include <memory>
@@ -12,6 +13,7 @@ void RegisterProgramSections()
 {
     RegisterSectionModule(std::make_shared<BudgetModule>());
     RegisterSectionModule(std::make_shared<CalendarModule>());
+    RegisterSectionModule(std::make_shared<DiaryModule>());
 }
 
 } // namespace kv

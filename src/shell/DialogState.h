@@ -23,6 +23,7 @@ struct DialogStateValues {
     QWidget* TextEditorTarget = nullptr; // the pop-up text editor's control, text and subject
     QString TextEditorText;
     QString TextEditorSubject;
+    QString TextEditorHeading; // the caption shown behind the pop-up text editor's boxes
     QChar DecimalSeparatorChar = QLatin1Char('.'); // kept besides digits when an amount is cleaned
 };
 

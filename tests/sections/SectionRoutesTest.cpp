@@ -20,6 +20,9 @@ TEST(SectionRoutes, EverySectionOfTheProgramConnectsExistingEntries)
         frmMDI window(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
         EXPECT_EQ(window.StartupFaults(), QStringList());
         for (const auto& module : SectionModules()) {
+            // The diary has no menu of its own.
+            if (module->Code() == 13)
+                continue;
             int entries = 0;
             for (const SectionMenuEntry& entry : SectionMenuEntries())
                 entries += entry.section == module->Code() ? 1 : 0;

@@ -1,0 +1,264 @@
+#include "calendar/view/frmEditText.h"
+
+#include "shell/DialogState.h"
+#include "shell/MainWindowServices.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/ProtectedEntry.h"
+#include "shell/Twips.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace kv {
+namespace {
+
+constexpr int kSubjectBandTwips = 360;
+constexpr int kSubjectHeightTwips = 300;
+constexpr int kButtonWidthTwips = 900;
+constexpr int kButtonHeightTwips = 330;
+constexpr int kDiscardChangesMessage = 20;
+
+QPointer<frmEditText>& ShownEditor()
+{
+    static QPointer<frmEditText> shown;
+    return shown;
+}
+
+bool IsCtrlEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+// The target's selection as start and length; the caret alone is a start with length 0.
+struct Selection {
+    int Start = 0;
+    int Length = 0;
+};
+Selection TargetSelection(const QWidget* target)
+{
+    const auto fromCursor = [](const QTextCursor& cursor) {
+        return Selection{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    };
+    if (const auto* rich = qobject_cast<const QTextEdit*>(target))
+        return fromCursor(rich->textCursor());
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(target))
+        return fromCursor(plain->textCursor());
+    if (const auto* line = qobject_cast<const QLineEdit*>(target)) {
+        if (line->hasSelectedText())
+            return Selection{line->selectionStart(), static_cast<int>(line->selectedText().size())};
+        return Selection{line->cursorPosition(), 0};
+    }
+    return Selection{};
+}
+
+} // namespace
+
+frmEditText::frmEditText(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmEditText"));
+    setModal(true);
+
+    margin_ = new QLabel(this);
+    margin_->setObjectName(QStringLiteral("margin"));
+    margin_->setFont(QFont(QStringLiteral("Comic Sans MS")));
+    margin_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    margin_->setAutoFillBackground(true);
+
+    txtSubject_ = new QLineEdit(this);
+    txtSubject_->setObjectName(QStringLiteral("txtSubject"));
+    txtSubject_->setFont(QFont(QStringLiteral("Tahoma")));
+
+    txt_ = new QPlainTextEdit(this);
+    txt_->setObjectName(QStringLiteral("txt"));
+    txt_->setFont(QFont(QStringLiteral("Tahoma")));
+    txt_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txt_->setTabChangesFocus(true);
+
+    cmdEsc_ = new QPushButton(QStringLiteral("Esc"), this);
+    cmdEsc_->setObjectName(QStringLiteral("cmdEsc"));
+    cmdEsc_->setAutoDefault(false);
+    cmdOK_ = new QPushButton(QStringLiteral("OK"), this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setAutoDefault(false);
+
+    connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdEsc_, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+    connect(txt_, &QPlainTextEdit::textChanged, this, [] { DialogState().RecordStored = true; });
+    connect(txtSubject_, &QLineEdit::textChanged, this, [] { DialogState().RecordStored = true; });
+    for (QWidget* child : {static_cast<QWidget*>(txt_), static_cast<QWidget*>(txtSubject_),
+                           static_cast<QWidget*>(cmdOK_), static_cast<QWidget*>(cmdEsc_)})
+        child->installEventFilter(this);
+
+    SetSubjectVisible(false);
+    guard_ = ProtectedEntry::Attach(this);
+}
+
+frmEditText::~frmEditText()
+{
+    if (ShownEditor() == this)
+        ShownEditor() = nullptr;
+}
+
+frmEditText* frmEditText::Shown()
+{
+    frmEditText* editor = ShownEditor().data();
+    return editor && editor->isVisible() ? editor : nullptr;
+}
+
+void frmEditText::SetSubjectVisible(bool visible)
+{
+    subjectVisible_ = visible;
+    txtSubject_->setVisible(visible);
+}
+
+void frmEditText::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ShownEditor() = this;
+    // The inputs are taken once: the editor is shown again after the discard question, and
+    // must come back with what was typed.
+    if (!inputsTaken_) {
+        inputsTaken_ = true;
+        TakeInputs();
+    }
+    raise();
+}
+
+void frmEditText::TakeInputs()
+{
+    const DialogStateValues& state = DialogState();
+    QWidget* target = state.TextEditorTarget;
+    margin_->setText(state.TextEditorHeading);
+
+    {
+        const QSignalBlocker blockText(txt_);
+        const QSignalBlocker blockSubject(txtSubject_);
+        if (target)
+            txt_->setFont(QFont(target->font().family()));
+        txt_->setPlainText(state.TextEditorText);
+        QTextCursor cursor = txt_->textCursor();
+        const Selection selection = TargetSelection(target);
+        const int end = static_cast<int>(txt_->document()->characterCount()) - 1;
+        if (selection.Start == 0 && selection.Length == 0) {
+            cursor.setPosition(end);
+        } else {
+            const int start = std::min(selection.Start, end);
+            cursor.setPosition(start);
+            cursor.setPosition(std::min(start + selection.Length, end), QTextCursor::KeepAnchor);
+        }
+        txt_->setTextCursor(cursor);
+
+        if (target)
+            txtSubject_->setFont(QFont(target->font().family()));
+        if (subjectVisible_)
+            txtSubject_->setText(state.TextEditorSubject);
+        else
+            txtSubject_->clear();
+    }
+    band_ = subjectVisible_ ? TwipsToPixelsY(kSubjectBandTwips, this) : 0;
+    if (target)
+        resize(target->width(), target->height() + band_);
+    LayOut();
+    txt_->setFocus();
+}
+
+void frmEditText::LayOut()
+{
+    const int width = this->width();
+    const int height = this->height();
+    margin_->setGeometry(0, 0, width, height);
+    margin_->lower();
+    const int buttonWidth = TwipsToPixelsX(kButtonWidthTwips, this);
+    const int buttonHeight = TwipsToPixelsY(kButtonHeightTwips, this);
+    cmdEsc_->setGeometry(0, height - buttonHeight, buttonWidth, buttonHeight);
+    cmdOK_->setGeometry(width - buttonWidth, height - buttonHeight, buttonWidth, buttonHeight);
+    txt_->setGeometry(0, band_, width, std::max(0, height - buttonHeight - band_));
+    txtSubject_->setGeometry(0, 0, width, TwipsToPixelsY(kSubjectHeightTwips, this));
+}
+
+void frmEditText::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    // The text stays as typed; only the controls follow the size.
+    LayOut();
+}
+
+void frmEditText::cmdOK_Click()
+{
+    DialogStateValues& state = DialogState();
+    state.TextEditorText = txt_->toPlainText();
+    state.TextEditorSubject = txtSubject_->text();
+    hide();
+    state.DialogCancelled = false;
+    done(QDialog::Accepted);
+}
+
+void frmEditText::cmdEsc_Click()
+{
+    DialogStateValues& state = DialogState();
+    if (txtSubject_->text() != state.TextEditorSubject ||
+        txt_->toPlainText() != state.TextEditorText) {
+        if (Shell().ShowMessage(GetMessageText(kDiscardChangesMessage), MessageButtons::YesNo,
+                                MessageIcon::None) != MessageAnswer::Yes)
+            return;
+    }
+    // Discarded: nothing of it may be stored.
+    state.RecordStored = false;
+    state.DialogCancelled = true;
+    done(QDialog::Rejected);
+}
+
+bool frmEditText::HandleKey(QObject* watched, QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        cmdEsc_Click();
+        return true;
+    }
+    if (watched == txt_) {
+        if (IsCtrlEnter(key)) {
+            cmdOK_Click();
+            return true;
+        }
+        // Any key in the text counts, a caret move too.
+        DialogState().RecordStored = true;
+    }
+    return false;
+}
+
+bool frmEditText::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmEditText::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(this, event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void InstallTextEditor(QWidget* parent)
+{
+    QPointer<QWidget> owner = parent;
+    auto& services = MainWindowServices();
+    services.TextEditorShown = [] { return frmEditText::Shown() != nullptr; };
+    services.ShowTextEditor = [owner](const QPoint& screenPos, bool withSubject) {
+        frmEditText editor(owner.data());
+        editor.SetSubjectVisible(withSubject);
+        editor.move(screenPos);
+        ShowModalDialog(editor);
+    };
+}
+
+} // namespace kv

@@ -1,0 +1,68 @@
+#pragma once
+// The pop-up text editor: a small modal window without a title row that covers a control of the
+// calling window and edits that control's text, optionally with a one-line subject above it,
+// under protected keyboard entry. It is opened only through the shell's ShowTextEditorAt
+// (shell/FormHelpers.h), which places it; InstallTextEditor lends it to the shell.
+//
+// In (DialogState): TextEditorTarget (size, font, caret and selection are taken from it),
+// TextEditorText, TextEditorSubject, TextEditorHeading (the caption behind the boxes).
+// Out: TextEditorText and TextEditorSubject on OK only; RecordStored set by every key pressed in
+// the text and every change of text or subject, cleared by Esc; DialogCancelled true after Esc,
+// false after OK. Closing it any other way leaves the texts as they came and RecordStored as the
+// keys set it. The caller stores when RecordStored is set.
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kv {
+
+class ProtectedEntry;
+
+class frmEditText : public QDialog {
+public:
+    explicit frmEditText(QWidget* parent = nullptr);
+    ~frmEditText() override;
+
+    // Whether the subject line is shown (ShowTextEditorAt decides it before the editor shows).
+    void SetSubjectVisible(bool visible);
+
+    void cmdOK_Click();
+    void cmdEsc_Click();
+
+    ProtectedEntry* KeyboardGuard() const { return guard_; }
+    // The editor shown now, or nullptr.
+    static frmEditText* Shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Takes heading, text, subject, font, caret and size from the inputs.
+    void TakeInputs();
+    // Places the controls in the client area.
+    void LayOut();
+    bool HandleKey(QObject* watched, QKeyEvent* key);
+
+    QLabel* margin_ = nullptr;
+    QPlainTextEdit* txt_ = nullptr;
+    QLineEdit* txtSubject_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    QPushButton* cmdEsc_ = nullptr;
+    ProtectedEntry* guard_ = nullptr;
+    bool subjectVisible_ = false;
+    bool inputsTaken_ = false;
+    int band_ = 0; // the subject band's height in pixels
+};
+
+// Lends the editor to the shell: ShowTextEditorAt then shows it modally (ShowModalDialog) with
+// its top-left corner at the position it computed, as a child window of parent.
+void InstallTextEditor(QWidget* parent);
+
+} // namespace kv

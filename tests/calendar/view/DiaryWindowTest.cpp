@@ -1,0 +1,262 @@
+// The diary window driven by its control names: loading, layouts, navigation and editing a day
+// through the pop-up editor, on a real keyed file.
+#include "DiaryViewFixture.h"
+#include "calendar/view/frmDiary.h"
+#include "records/RecordState.h"
+#include "shell/UpDown.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class DiaryWindowTest : public DiaryViewTest {
+protected:
+    // A window of the given size (large enough for a layout by default), shown.
+    std::unique_ptr<frmDiary> Open(int diaryShow, QSize size = QSize(1000, 700))
+    {
+        Session().UserSettings.DiaryShow = static_cast<std::uint8_t>(diaryShow);
+        auto window = std::make_unique<frmDiary>(
+            nullptr, DiaryWindowLinks{[this](bool on) { sectionBar.push_back(on); }});
+        window->resize(size);
+        window->show();
+        return window;
+    }
+
+    static QTextEdit* Box(frmDiary& window, int index)
+    {
+        return Child<QTextEdit>(window, QStringLiteral("txtInput_%1").arg(index));
+    }
+    static QLabel* Heading(frmDiary& window, int index)
+    {
+        return Child<QLabel>(window, QStringLiteral("txtMargin_%1").arg(index));
+    }
+    static void ClickBox(frmDiary& window, int index)
+    {
+        QWidget* view = Box(window, index)->viewport();
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    static void Choose(frmDiary& window, const QDate& date)
+    {
+        Child<QCalendarWidget>(window, "calDate")->setSelectedDate(date);
+    }
+    static int Visible(frmDiary& window)
+    {
+        int shown = 0;
+        for (int i = 0; i < 7; ++i)
+            shown += Box(window, i)->isVisible() ? 1 : 0;
+        return shown;
+    }
+
+    std::uint8_t User() const { return Session().CurrentUser.Number; }
+
+    std::vector<bool> sectionBar;
+};
+
+// Wednesday 20 March 2024; its Sunday-based week runs from the 17th to the 23rd.
+const QDate kWednesday(2024, 3, 20);
+
+} // namespace
+
+TEST_F(DiaryWindowTest, OpensOnTodaysWeekInTheUsersLayout)
+{
+    const QDate today = QDate::currentDate();
+    const int d = static_cast<int>(DiaryWeekStart(today).daysTo(today));
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), today, "today's entry").Message,
+              0);
+    DiaryCache().Wipe();
+
+    for (const int layout : {0, 1}) {
+        sectionBar.clear();
+        auto window = Open(layout);
+        EXPECT_EQ(sectionBar, (std::vector<bool>{false, true})) << "off while it loads";
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("DIARY"));
+        EXPECT_EQ(Child<QLabel>(*window, "lblTitel")->text(), QStringLiteral("Diary"));
+        EXPECT_EQ(Child<QRadioButton>(*window, "diaPeriod_0")->text(), QStringLiteral("1"));
+        EXPECT_EQ(Child<QRadioButton>(*window, "diaPeriod_1")->text(), QStringLiteral("7"));
+        EXPECT_TRUE(
+            Child<QRadioButton>(*window, QStringLiteral("diaPeriod_%1").arg(layout))->isChecked());
+        EXPECT_EQ(window->Date(), today);
+        EXPECT_EQ(window->WeekFirstDay(), DiaryWeekStart(today));
+        EXPECT_EQ(Box(*window, d)->toPlainText(), QStringLiteral("today's entry"));
+        EXPECT_EQ(window->focusWidget(), Box(*window, d));
+        EXPECT_EQ(Visible(*window), layout == 0 ? 1 : 7);
+        EXPECT_EQ(Heading(*window, d)->text(), QLocale().toString(today, "dddd, MMMM d, yyyy"));
+    }
+}
+
+TEST_F(DiaryWindowTest, ASmallMainWindowGetsNoLayoutUntilADateIsChosen)
+{
+    auto window = Open(1, QSize(600, 400));
+    EXPECT_EQ(Visible(*window), 0);
+    window->resize(640, 500);
+    EXPECT_EQ(Visible(*window), 0);
+    Choose(*window, kWednesday);
+    EXPECT_EQ(Visible(*window), 7);
+}
+
+TEST_F(DiaryWindowTest, TheWeekLayoutPlacesSevenCellsAndTheMonthViewInTheThirdColumn)
+{
+    auto window = Open(1);
+    Choose(*window, kWednesday);
+    // Two columns of three days, the seventh day in the third column below the month view.
+    const QRect first = Heading(*window, 0)->geometry();
+    EXPECT_EQ(Heading(*window, 1)->geometry().top(), first.top());
+    EXPECT_GT(Heading(*window, 1)->geometry().left(), first.left());
+    EXPECT_EQ(Heading(*window, 2)->geometry().left(), first.left());
+    EXPECT_GT(Heading(*window, 2)->geometry().top(), first.top());
+    const QRect seventh = Heading(*window, 6)->geometry();
+    EXPECT_EQ(seventh.top(), Heading(*window, 4)->geometry().top());
+    EXPECT_GT(seventh.left(), Heading(*window, 5)->geometry().left());
+    EXPECT_LE(seventh.right(), window->width());
+    const QRect calendar = Child<QCalendarWidget>(*window, "calDate")->geometry();
+    EXPECT_LE(calendar.bottom(), seventh.top());
+    EXPECT_GE(calendar.left(), Heading(*window, 5)->geometry().right() - 1);
+    for (int i = 0; i < 7; ++i) {
+        const QRect box = Box(*window, i)->geometry();
+        EXPECT_TRUE(Heading(*window, i)->geometry().contains(box)) << i;
+        EXPECT_TRUE(box.top() > Heading(*window, i)->geometry().top()) << "below the heading";
+    }
+    // The current day's heading is blue, the others are not.
+    EXPECT_EQ(Heading(*window, 3)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_NE(Heading(*window, 2)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(Heading(*window, 0)->text(), QStringLiteral("Sunday, March 17, 2024"));
+    EXPECT_EQ(Heading(*window, 6)->text(), QStringLiteral("Saturday, March 23, 2024"));
+}
+
+TEST_F(DiaryWindowTest, TheUpDownStepsADayOrAWeek)
+{
+    struct Case {
+        int layout;
+        const char* button;
+        QDate from;
+        QDate date;
+        QDate weekStart;
+    };
+    const Case cases[] = {
+        {1, "up", kWednesday, QDate(2024, 3, 27), QDate(2024, 3, 24)},
+        {1, "down", kWednesday, QDate(2024, 3, 13), QDate(2024, 3, 10)},
+        {0, "up", kWednesday, QDate(2024, 3, 21), QDate(2024, 3, 17)},
+        {0, "up", QDate(2024, 3, 23), QDate(2024, 3, 24), QDate(2024, 3, 24)},
+        {0, "down", QDate(2024, 3, 17), QDate(2024, 3, 16), QDate(2024, 3, 10)},
+    };
+    for (const Case& c : cases) {
+        auto window = Open(c.layout);
+        Choose(*window, c.from);
+        auto* upDown = Child<UpDown>(*window, "diaMoveDay");
+        (QLatin1String(c.button) == QLatin1String("up") ? upDown->UpButton() : upDown->DownButton())
+            ->click();
+        EXPECT_EQ(window->Date(), c.date) << c.layout << c.button;
+        EXPECT_EQ(window->WeekFirstDay(), c.weekStart) << c.layout << c.button;
+        EXPECT_EQ(Visible(*window), c.layout == 0 ? 1 : 7);
+    }
+}
+
+TEST_F(DiaryWindowTest, ArrowKeysMoveTheFocusWithinTheWeekOnly)
+{
+    auto window = Open(1);
+    ASSERT_TRUE(Activate(*window));
+    Choose(*window, QDate(2024, 3, 22)); // Friday, index 5
+    QTest::keyClick(Box(*window, 5), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), Box(*window, 6));
+    QTest::keyClick(Box(*window, 6), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), Box(*window, 6)) << "stops at the last day";
+    Box(*window, 0)->setFocus();
+    QTest::keyClick(Box(*window, 0), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), Box(*window, 0)) << "stops at the first day";
+    QTest::keyClick(Box(*window, 0), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), Box(*window, 1));
+    EXPECT_EQ(window->Date(), QDate(2024, 3, 22)) << "arrows never change the date";
+
+    // Enter on a box reached by arrows edits that box's own day.
+    scripts.push_back(TypeAndOk(QStringLiteral("Monday")));
+    QTest::keyClick(Box(*window, 1), Qt::Key_Return);
+    EXPECT_EQ(editorsShown, 1);
+    DiaryCache().Wipe();
+    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
+              QStringLiteral("Monday"));
+
+    Child<QRadioButton>(*window, "diaPeriod_0")->click();
+    ASSERT_TRUE(Activate(*window));
+    Box(*window, 5)->setFocus();
+    QTest::keyClick(Box(*window, 5), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), Box(*window, 5)) << "no effect in the one-day layout";
+}
+
+TEST_F(DiaryWindowTest, AClickOnAnotherDayMakesItCurrentThenEditsIt)
+{
+    auto window = Open(1);
+    Choose(*window, kWednesday);
+    RecordState().DataChanged = false;
+    scripts.push_back([&](frmEditText& editor) {
+        EXPECT_EQ(window->Date(), QDate(2024, 3, 18)) << "the day is current before the editor";
+        EXPECT_EQ(Child<QLabel>(editor, "margin")->text(),
+                  QStringLiteral("Monday, March 18, 2024"));
+        EXPECT_EQ(editor.geometry(),
+                  QRect(Box(*window, 1)->mapToGlobal(QPoint(0, 0)), Box(*window, 1)->size()));
+        EXPECT_FALSE(Box(*window, 1)->isEnabled()) << "disabled while the editor is open";
+        Type(editor, "txt", QStringLiteral("Caf\u00E9 \u20AC3"));
+        QTest::keyClick(EditorText(editor), Qt::Key_Return);
+        Type(editor, "txt", QStringLiteral("line two"));
+        Click(editor, "cmdOK");
+    });
+    ClickBox(*window, 1);
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_TRUE(Box(*window, 1)->isEnabled());
+    EXPECT_EQ(Heading(*window, 1)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(Box(*window, 1)->toPlainText(), QStringLiteral("Caf\u00E9 \u20AC3\nline two"));
+    EXPECT_TRUE(RecordState().DataChanged);
+    const std::int32_t key = window->DayKey(1);
+    ASSERT_NE(key, -1);
+
+    // Stored with the system's line breaks, and back in a new window.
+    DiaryCache().Wipe();
+    const DiaryWeek week = LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User());
+    EXPECT_EQ(week.Days[1].Text, QStringLiteral("Caf\u00E9 \u20AC3\r\nline two"));
+    auto again = Open(1);
+    Choose(*again, QDate(2024, 3, 18));
+    EXPECT_EQ(Box(*again, 1)->toPlainText(), QStringLiteral("Caf\u00E9 \u20AC3\nline two"));
+
+    // A second edit of the day changes the same row.
+    scripts.push_back(TypeAndOk(QStringLiteral("!")));
+    ClickBox(*again, 1);
+    EXPECT_EQ(again->DayKey(1), key);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=13")), 1);
+}
+
+TEST_F(DiaryWindowTest, EscOrAnUntouchedOkStoresNothing)
+{
+    auto window = Open(0);
+    Choose(*window, kWednesday);
+    scripts.push_back(Press("cmdOK"));
+    scripts.push_back([](frmEditText& editor) {
+        Type(editor, "txt", QStringLiteral("typed"));
+        Click(editor, "cmdEsc");
+    });
+    shell.answers = {MessageAnswer::Yes};
+    ClickBox(*window, 3);
+    ClickBox(*window, 3);
+    EXPECT_EQ(editorsShown, 2);
+    EXPECT_TRUE(Box(*window, 3)->toPlainText().isEmpty());
+    EXPECT_EQ(window->DayKey(3), -1);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=13")), 0);
+}
+
+TEST_F(DiaryWindowTest, OtherUsersEntriesStayHidden)
+{
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, static_cast<std::uint8_t>(User() + 1),
+                             kWednesday, "someone else")
+                  .Message,
+              0);
+    DiaryCache().Wipe();
+    auto window = Open(1);
+    Choose(*window, kWednesday);
+    EXPECT_TRUE(Box(*window, 3)->toPlainText().isEmpty());
+    EXPECT_EQ(window->DayKey(3), -1);
+}
