@@ -11,6 +11,9 @@ namespace kv {
 inline const QDate MinuteBaseDate{1992, 1, 1};
 // Origin of the day-number index columns of appointments, tasks and budget transactions.
 inline const QDate DayColumnBaseDate{1992, 1, 1};
+// Origin of the series first-day column of appointments (fR4). Named apart from the others so
+// that every column says which origin it counts from; the same day keeps the 16-bit property.
+inline const QDate SeriesStartBaseDate{1992, 1, 1};
 
 // The earliest and latest dates the calendar and the date pickers accept.
 inline const QDate CalendarMinDate{1907, 7, 3};

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "storage/BaseDates.h"
+#include "storage/SystemCalendar.h"
 #include "texts/MessageTable.h"
 
 #include <QLocale>
@@ -40,7 +41,7 @@ qint64 FloorDiv(qint64 a, qint64 b)
 
 int SystemFirstWeekday()
 {
-    return static_cast<int>(QLocale().firstDayOfWeek()) % 7 + 1;
+    return SystemCalendar().FirstWeekday();
 }
 
 int SundayWeekday(const QDate& date)
@@ -91,7 +92,7 @@ ViewPeriod GetViewPeriod(const QDate& date, int view, int firstDayOfWeek)
 std::int32_t DateToSlot5(const QDateTime& date, const QDate& base)
 {
     const qint64 minutes = FloorDiv(MakeDateTime(base).msecsTo(date), 60000);
-    return static_cast<std::int32_t>(minutes / 5);
+    return static_cast<std::int32_t>(FloorDiv(minutes, 5));
 }
 
 std::int16_t DateToDayNum(const QDate& date, const QDate& base)
@@ -181,7 +182,7 @@ DateLimitResult CheckDateLimit(const QDateTime& date)
 QString DateLimitMessage()
 {
     return GetMessageText(150) + QLatin1Char(' ') +
-           QLocale().toString(CalendarMaxDate, QLocale::ShortFormat);
+           QLocale().toString(CalendarMaxDate, SystemCalendar().ShortDateFormat());
 }
 
 } // namespace kv

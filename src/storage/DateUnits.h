@@ -6,7 +6,7 @@
 //
 // Weekdays come in two numberings, both 1 to 7: Sunday-based (1 Sunday ... 7 Saturday, the
 // numbering of stored rules and of the first-day-of-week setting) and system-based (1 is the
-// first day of the week of the user's locale).
+// first day of the week of the user's locale, read through storage/SystemCalendar.h).
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -47,7 +47,8 @@ ViewPeriod GetViewPeriod(const QDateTime& date, int view, int firstDayOfWeek);
 ViewPeriod GetViewPeriod(const QDate& date, int view, int firstDayOfWeek);
 
 // Whole 5-minute steps from the base to the date, counting minute boundaries (seconds are
-// ignored) and cutting the quotient toward zero.
+// ignored). Before the base the quotient is rounded down, so that every slot belongs to exactly
+// one day there too (a day's 288 slots are DayNumber x 288 to DayNumber x 288 + 287).
 std::int32_t DateToSlot5(const QDateTime& date, const QDate& base);
 
 // Calendar days from the base to the date; 0 when that count lies outside -32767..32767.
@@ -70,6 +71,17 @@ QDate LastOfMonth(const QDate& date);
 // Between the two weekday numberings, for 1 to 7.
 int SundayToSystemWeekday(int weekday);
 int SystemToSundayWeekday(int weekday);
+
+// The minute of the day of a minute count, 0 to 1439, also for counts before the base.
+constexpr int MinuteOfDay(qint64 minutes)
+{
+    return static_cast<int>(((minutes % 1440) + 1440) % 1440);
+}
+// The day number (from the minute counts' base) of a minute count, rounded down.
+constexpr qint64 DayOfMinuteCount(qint64 minutes)
+{
+    return (minutes - MinuteOfDay(minutes)) / 1440;
+}
 
 // 1 for days 1-7 of a month ... 5 for days 29-31.
 int WeekOfMonth(const QDate& date);

@@ -323,6 +323,23 @@ int UnpackRecord(std::vector<QVariant>& slotValues, std::string_view payload, bo
     return static_cast<int>(slotValues.size());
 }
 
+int SplitPayload(std::string_view payload, std::vector<PayloadFieldView>& fields)
+{
+    fields.clear();
+    if (payload.size() <= 1 || (payload[0] == ' ' && payload[1] == ' '))
+        return 0;
+    std::size_t pos = 0;
+    while (pos < payload.size()) {
+        RawField field;
+        if (ReadRawField(payload, pos, field) != ReadState::Whole)
+            return -1;
+        fields.push_back(
+            {field.number, field.tag, payload.substr(field.valueStart, field.valueLength)});
+        pos = field.end();
+    }
+    return static_cast<int>(fields.size());
+}
+
 FieldInfo FindField(std::string_view payload, std::uint8_t number)
 {
     RawField field;

@@ -80,6 +80,20 @@ CodecResult<ByteString> PackField(const QVariant& value, std::uint8_t tag, std::
 // converted), in which case the slots read before it keep their texts.
 int UnpackRecord(std::vector<QVariant>& slotValues, std::string_view payload, bool sequential);
 
+// One field of a payload as stored: its number, its TypeTag and its value bytes (a text's
+// bytes without their length bytes). The view points into the payload it was split from.
+struct PayloadFieldView {
+    std::uint8_t Number = 0;
+    std::uint8_t Tag = 0;
+    std::string_view Value;
+};
+// Splits a payload into its fields, in stored order, without converting any value: for readers
+// that take values by their bytes (numbers in their integer form, byte strings such as rules
+// that must not pass through text). `fields` is emptied first. Returns the number of fields:
+// 0 for the empty payload, a payload of one byte or starting with two blanks; -1 for an
+// unreadable payload (a field cut short), in which case `fields` holds those read before it.
+int SplitPayload(std::string_view payload, std::vector<PayloadFieldView>& fields);
+
 // Finds one field. A Boolean reads "1" or "0" here; a tag outside the table reads as the empty
 // text with length 0.
 FieldInfo FindField(std::string_view payload, std::uint8_t number);

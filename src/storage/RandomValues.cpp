@@ -86,6 +86,25 @@ std::int32_t RandomInRange(std::int32_t lower, std::int32_t upper)
     return ScaleToRange(lower, upper, Random32());
 }
 
+std::int32_t RandomKeyGradeInRange(std::int32_t lower, std::int32_t upper)
+{
+    if (upper < lower)
+        std::swap(lower, upper);
+    const std::uint64_t span = static_cast<std::uint64_t>(std::int64_t{upper} - lower) + 1;
+    // Draws at or above the largest multiple of span are thrown away, so that no value is
+    // favoured by the remainder.
+    const std::uint64_t limit = (std::uint64_t{1} << 32) / span * span;
+    for (;;) {
+        unsigned char bytes[4];
+        RNG_KeyGenerate(bytes, sizeof bytes);
+        const std::uint64_t draw = std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
+                                   std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24;
+        OPENSSL_cleanse(bytes, sizeof bytes);
+        if (draw < limit)
+            return static_cast<std::int32_t>(lower + static_cast<std::int64_t>(draw % span));
+    }
+}
+
 ByteString RandomKeyBlocks(std::int32_t count)
 {
     if (count < 1)

@@ -27,6 +27,11 @@ std::int32_t RandomInRange(std::int32_t lower, std::int32_t upper);
 // kept within the bounds (a fraction of exactly 1 gives upper).
 std::int32_t ScaleToRange(std::int32_t lower, std::int32_t upper, double fraction);
 
+// An integer from lower to upper, both included, every one equally likely, drawn from the
+// key-grade generator: for noise that masks stored values, where the general-purpose draws'
+// 24-bit fractions would leave a pattern. Bounds given the wrong way round are swapped.
+std::int32_t RandomKeyGradeInRange(std::int32_t lower, std::int32_t upper);
+
 // count * 8 key-grade random bytes; empty for a count below 1.
 ByteString RandomKeyBlocks(std::int32_t count);
 // 9 to 16 key-grade random bytes.

@@ -64,10 +64,12 @@ TEST(DateUnits, SlotsCountWholeFiveMinuteStepsIgnoringSeconds)
     EXPECT_EQ(DateToSlot5(At(2004, 3, 5, 10, 4, 59), base), DateToSlot5(At(2004, 3, 5, 10), base));
     EXPECT_EQ(DateToSlot5(At(2004, 3, 5, 10, 5), base), DateToSlot5(At(2004, 3, 5, 10), base) + 1);
     EXPECT_EQ(DateToSlot5(At(1992, 1, 1, 0, 10), base), 2);
-    // Before the base the quotient is cut toward zero.
-    EXPECT_EQ(DateToSlot5(At(1991, 12, 31, 23, 57), base), 0);
-    EXPECT_EQ(DateToSlot5(At(1991, 12, 31, 23, 53), base), -1);
-    EXPECT_EQ(DateToSlot5(At(1991, 12, 31, 23, 59, 30), base), 0);
+    // Before the base the quotient is rounded down, so the last slot of the day before the base
+    // is -1 and slot 0 belongs to the base day alone.
+    EXPECT_EQ(DateToSlot5(At(1991, 12, 31, 23, 57), base), -1);
+    EXPECT_EQ(DateToSlot5(At(1991, 12, 31, 23, 53), base), -2);
+    EXPECT_EQ(DateToSlot5(At(1991, 12, 31, 23, 59, 30), base), -1);
+    EXPECT_EQ(DateToSlot5(At(1991, 12, 31), base), -288);
 }
 
 TEST(DateUnits, MonthBounds)
@@ -159,7 +161,8 @@ TEST(DateUnits, NthWeekdayOfMonth)
     };
     for (const Case& c : cases) {
         int n = c.n, weekday = c.weekday;
-        EXPECT_EQ(NthWeekdayOfMonth(n, weekday, c.date), c.expected) << c.date.toString().toStdString();
+        EXPECT_EQ(NthWeekdayOfMonth(n, weekday, c.date), c.expected)
+            << c.date.toString().toStdString();
     }
     // Zeroes are filled in from the date and handed back.
     int n = 0, weekday = 0;

@@ -125,3 +125,21 @@ TEST(RandomValues, DrawsAndHashesFromSeveralThreadsAtOnce)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+TEST(RandomValues, KeyGradeRangeReachesEveryValueAndNoOther)
+{
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t value = kv::RandomKeyGradeInRange(8, 5); // bounds swapped
+        ASSERT_GE(value, 5);
+        ASSERT_LE(value, 8);
+        seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(kv::RandomKeyGradeInRange(7, 7), 7);
+    // The whole 32-bit range is one span: no overflow, and draws differ.
+    std::set<std::int32_t> wide;
+    for (int i = 0; i < 4; ++i)
+        wide.insert(kv::RandomKeyGradeInRange(INT32_MIN, INT32_MAX));
+    EXPECT_GT(wide.size(), 1u);
+}

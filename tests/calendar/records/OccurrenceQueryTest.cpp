@@ -1,0 +1,191 @@
+#include "calendar/records/OccurrenceQuery.h"
+
+#include "CalendarTestSupport.h"
+#include "storage/DateUnits.h"
+#include "storage/SectionHooks.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class OccurrenceQueryTest : public CalendarDatabaseTest {
+protected:
+    // (key, start) of every occurrence in the window.
+    std::vector<std::pair<std::int32_t, std::int32_t>> Query(const QDate& from, const QDate& to)
+    {
+        last_ = QueryOccurrences(db_, from, to);
+        std::vector<std::pair<std::int32_t, std::int32_t>> out;
+        for (const Occurrence& o : last_.Occurrences) {
+            EXPECT_EQ(last_.RecordOf(o).Key, o.Key);
+            out.emplace_back(o.Key, o.Start);
+        }
+        return out;
+    }
+
+    using Pairs = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    SystemCalendarScope week_{SundayFirstWeek()};
+    OccurrenceResult last_;
+};
+
+} // namespace
+
+TEST_F(OccurrenceQueryTest, AnEmptyWindowGivesAnEmptyList)
+{
+    EXPECT_TRUE(Query(QDate(2008, 6, 1), QDate(2008, 6, 7)).empty());
+    EXPECT_EQ(last_.LeftOut, 0);
+    Store(Single(Minutes(QDate(2008, 6, 8)), Minutes(QDate(2008, 6, 8), 1)));
+    EXPECT_TRUE(Query(QDate(2008, 6, 1), QDate(2008, 6, 7)).empty());
+    EXPECT_TRUE(Query(QDate(2008, 6, 7), QDate(2008, 6, 1)).empty()); // reversed window
+}
+
+TEST_F(OccurrenceQueryTest, SeriesOverlappingTheWindow)
+{
+    const QDate from(2008, 6, 1), to(2008, 6, 7);
+    // 30 days ending on the window's third day.
+    const std::int32_t daily = StoreSeries(
+        Rule(RedoKind::Daily, RedoEndMode::OnDate, 0, 1, QDate(2008, 5, 5), QDate(2008, 6, 3)), 8);
+    // Beginning on the window's last day; ending on its first day.
+    const std::int32_t begins = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, to), 10);
+    const std::int32_t ends = StoreSeries(
+        Rule(RedoKind::Weekly, RedoEndMode::OnDate, WeekdayMaskBit(1), 1, QDate(2008, 5, 4), from),
+        11);
+    EXPECT_EQ(Query(from, to), (Pairs{{daily, Minutes(from, 8)},
+                                      {ends, Minutes(from, 11)},
+                                      {daily, Minutes(QDate(2008, 6, 2), 8)},
+                                      {daily, Minutes(QDate(2008, 6, 3), 8)},
+                                      {begins, Minutes(to, 10)}}));
+    EXPECT_EQ(last_.Records.size(), 3u);
+}
+
+TEST_F(OccurrenceQueryTest, SingleAppointmentsOnTheWindowsDaysOnly)
+{
+    const QDate from(2008, 6, 1), to(2008, 6, 7);
+    const std::int32_t lastMinute = Store(Single(Minutes(to, 23, 55), Minutes(to, 23, 59)));
+    Store(Single(Minutes(to.addDays(1)), Minutes(to.addDays(1), 1)));
+    Store(Single(Minutes(from, 0, 0) - 1, Minutes(from)));
+    const std::int32_t firstMinute = Store(Single(Minutes(from), Minutes(from, 1)));
+    EXPECT_EQ(Query(from, to),
+              (Pairs{{firstMinute, Minutes(from)}, {lastMinute, Minutes(to, 23, 55)}}));
+}
+
+TEST_F(OccurrenceQueryTest, EqualStartsKeepTheGatheringOrder)
+{
+    const QDate day(2008, 6, 4);
+    const std::int32_t a = Store(Single(Minutes(day, 9), Minutes(day, 10), QStringLiteral("1")));
+    const std::int32_t b = Store(Single(Minutes(day, 9), Minutes(day, 10), QStringLiteral("2")));
+    // Equal slots come in the order the database keeps its rows, which for this engine is the
+    // order of the (random) keys.
+    const std::int32_t single1 = std::min(a, b);
+    const std::int32_t single2 = std::max(a, b);
+    const std::int32_t series = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, QDate(2008, 6, 1)), 9);
+    const std::int32_t early = Store(Single(Minutes(day, 8), Minutes(day, 9)));
+    EXPECT_EQ(Query(day, day), (Pairs{{early, Minutes(day, 8)},
+                                      {series, Minutes(day, 9)},
+                                      {single1, Minutes(day, 9)},
+                                      {single2, Minutes(day, 9)}}));
+    // The same order on every run.
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(Query(day, day)[2].first, single1);
+}
+
+TEST_F(OccurrenceQueryTest, UnreadableRowsAreLeftOutAndCounted)
+{
+    const QDate day(2008, 6, 4);
+    const std::int32_t good = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, day), 9);
+    const std::int32_t broken = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, day), 10);
+    const std::int32_t copied = Store(Single(Minutes(day, 11), Minutes(day, 12)));
+    const std::int32_t noRule = Store(Single(Minutes(day, 13), Minutes(day, 14)));
+
+    // A rule made too short, a payload copied from another row, a recurring kind code over a
+    // payload without rule.
+    AppointmentRecord record;
+    ASSERT_EQ(LoadAppointment(db_, broken, record), AppointmentLoad::Loaded);
+    const ByteString shortened = BuildAppointmentPayload([&] {
+        AppointmentRecord r = record;
+        r.RedoString.resize(5);
+        return r;
+    }());
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                {DbValue(FieldCodec(broken, FieldMode::EncryptBound, shortened)), DbValue(broken)});
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx=(SELECT fEtx FROM tt WHERE fPK=?) WHERE fPK=?"),
+                {DbValue(good), DbValue(copied)});
+    db_.Execute(QStringLiteral("UPDATE tt SET fSub=200, fR4=0, fR2=30000 WHERE fPK=?"),
+                {DbValue(noRule)});
+
+    EXPECT_EQ(Query(day, day), (Pairs{{good, Minutes(day, 9)}}));
+    EXPECT_EQ(last_.LeftOut, 3);
+
+    // Without key material nothing opens, and nothing wrong is listed.
+    WipeCalendarMemo();
+    WipeMasterKeyMaterial();
+    EXPECT_TRUE(Query(day, day).empty());
+    EXPECT_EQ(last_.LeftOut, 4);
+}
+
+TEST_F(OccurrenceQueryTest, ASeriesWithoutEndShowsInEveryWindowTheCalendarCanShow)
+{
+    const std::int32_t key = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, QDate(2008, 6, 1)), 9);
+    for (const QDate& day : {QDate(2008, 6, 1), QDate(2050, 1, 1), QDate(2075, 12, 31),
+                             NoEndBaseDate.addDays(30), CalendarMaxDate})
+        EXPECT_EQ(Query(day, day), (Pairs{{key, Minutes(day, 9)}})) << day.toString().toStdString();
+}
+
+TEST_F(OccurrenceQueryTest, DaysBeforeTheBaseAndTheCalendarLimits)
+{
+    // Slots before the base are counted down, so 23:57 on the day before belongs to that day.
+    const QDate before = MinuteBaseDate.addDays(-1);
+    const std::int32_t late = Store(Single(-3, 0));
+    EXPECT_EQ(Query(before, before), (Pairs{{late, -3}}));
+    EXPECT_TRUE(Query(MinuteBaseDate, MinuteBaseDate).empty());
+    EXPECT_EQ(last_.LeftOut, 0);
+
+    const std::int32_t first =
+        Store(Single(Minutes(CalendarMinDate, 12), Minutes(CalendarMinDate, 13)));
+    const std::int32_t yearly = StoreSeries(Rule(RedoKind::YearlyDate, 0, CalendarMinDate.day(),
+                                                 CalendarMinDate.month(), CalendarMinDate),
+                                            8);
+    EXPECT_EQ(
+        Query(CalendarMinDate, CalendarMinDate),
+        (Pairs{{yearly, Minutes(CalendarMinDate, 8)}, {first, Minutes(CalendarMinDate, 12)}}));
+    EXPECT_TRUE(Query(CalendarMinDate.addDays(1), CalendarMinDate.addDays(300)).empty());
+}
+
+TEST_F(OccurrenceQueryTest, AReloadDecryptsNothingDecryptedBefore)
+{
+    const QDate day(2008, 6, 4);
+    const std::int32_t series = StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, day), 9);
+    const std::int32_t single = Store(Single(Minutes(day, 10), Minutes(day, 11)));
+    WipeCalendarMemo();
+    const Pairs expected{{series, Minutes(day, 9)}, {single, Minutes(day, 10)}};
+    EXPECT_EQ(Query(day, day), expected);
+
+    // With the key material gone, only what was decrypted before can still be listed.
+    WipeMasterKeyMaterial();
+    EXPECT_EQ(Query(day, day), expected);
+    EXPECT_EQ(last_.LeftOut, 0);
+
+    // A row changed behind the memo's back (a new fEtx) is read again; the wipe forgets all.
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx='changed' WHERE fPK=?"), {DbValue(single)});
+    EXPECT_EQ(Query(day, day), (Pairs{{series, Minutes(day, 9)}}));
+    EXPECT_EQ(last_.LeftOut, 1);
+    WipeSectionCaches();
+    EXPECT_TRUE(Query(day, day).empty());
+    EXPECT_EQ(last_.LeftOut, 2);
+}
+
+TEST_F(OccurrenceQueryTest, TheResultHoldsTheDecodedAppointments)
+{
+    const QDate day(2008, 6, 4);
+    AppointmentRecord record = Single(Minutes(day, 9), Minutes(day, 10), QStringLiteral("Lunch"));
+    record.Notes = QStringLiteral("Table for two");
+    ASSERT_EQ(SaveAppointment(db_, record), 0);
+    Query(day, day);
+    ASSERT_EQ(last_.Occurrences.size(), 1u);
+    EXPECT_EQ(last_.RecordOf(last_.Occurrences[0]), record);
+    WipeOccurrences(last_);
+    EXPECT_TRUE(last_.Records.empty());
+    EXPECT_TRUE(last_.Occurrences.empty());
+}
