@@ -1,12 +1,9 @@
-#include "budget/BudgetListEditors.h"
-#include "budget/BudgetModule.h"
-#include "budget/frmBudget.h"
+// The program: the shell with the sections of this build.
+#include "sections/ProgramSections.h"
 #include "shell/Start.h"
 
 int main(int argc, char** argv)
 {
-    kv::InitBudgetModule();
-    kv::InstallBudgetListEditors();
-    kv::InstallBudgetWindow();
+    kv::RegisterProgramSections();
     return kv::Main(argc, argv);
 }

@@ -1,67 +1,20 @@
 #include "BackupBench.h"
 
+#include "BenchRegistry.h"
+#include "ChildProcess.h"
 #include "shell/CompressedBackup.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <functional>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace kvbench {
 namespace {
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double peakMiB = 0;
-};
-
-// Runs work in a child process so that its peak resident size is its own.
-Run InChild(const std::function<bool()>& work)
-{
-    Run run;
-    std::fflush(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        return run;
-    if (pid == 0)
-        _exit(work() ? 0 : 1);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
-
-// gzip with its standard output sent to a file.
-bool Gzip(const std::vector<std::string>& args, const QString& output)
-{
-    const int fd =
-        ::open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0)
-        return false;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("gzip"));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp("gzip", argv.data());
-    return false;
-}
 
 std::uint64_t Next(std::uint64_t& state)
 {
@@ -123,80 +76,166 @@ bool SameContent(const QString& a, const QString& b)
     return true;
 }
 
-void Print(const char* what, const Run& ours, const char* other, const Run& theirs)
+// The best time and the highest peak of several runs of one side.
+struct Side {
+    const char* name;
+    bool ok = true;
+    double seconds = 1e9;
+    double highest = 0;
+    bool peakKnown = true;
+
+    void Add(const ChildRun& run)
+    {
+        ok = ok && run.ok;
+        seconds = std::min(seconds, run.seconds);
+        peakKnown = peakKnown && run.peakMiB >= 0;
+        highest = std::max(highest, run.peakMiB);
+    }
+    double PeakMiB() const { return peakKnown ? highest : -1; }
+};
+
+std::string Mib(double peak)
 {
-    const double ratio = theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0;
-    std::printf("  %-8s kelvane %7.3f s  %-8s %7.3f s  ratio %.2f  peak RSS %.1f MiB "
-                "(%s %.1f MiB)\n",
-                what, ours.seconds, other, theirs.seconds, ratio, ours.peakMiB, other,
-                theirs.peakMiB);
+    if (peak < 0)
+        return "unknown";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", peak);
+    return text;
+}
+
+void Print(const char* what, const Side& ours, const Side& theirs)
+{
+    std::printf("  %-8s kelvane %7.3f s  %-8s %7.3f s  ratio %.2f  peak %s (%s %s)\n", what,
+                ours.seconds, theirs.name, theirs.seconds, ours.seconds / theirs.seconds,
+                Mib(ours.PeakMiB()).c_str(), theirs.name, Mib(theirs.PeakMiB()).c_str());
+}
+
+// The child's side: the backup or restore alone, in a process of its own.
+int RunBackupChild(const std::string& work, const QString& from, const QString& to)
+{
+    if (work == "compress")
+        return kv::CompressFile(from, to).ok() ? 0 : 1;
+    if (work == "expand")
+        return kv::ExpandFile(from, to).ok() ? 0 : 1;
+    return work == "idle" ? 0 : 1;
 }
 
 } // namespace
 
 int RunBackupBench(int argc, char** argv)
 {
-    qint64 mib = 200;
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--backup-mb=", 12) == 0)
-            mib = std::atoll(argv[i] + 12);
+    const std::string childWork = TextOption(argc, argv, "--backup-child");
+    if (!childWork.empty())
+        return RunBackupChild(childWork,
+                              QString::fromStdString(TextOption(argc, argv, "--backup-from")),
+                              QString::fromStdString(TextOption(argc, argv, "--backup-to")));
+    const qint64 mib = Option(argc, argv, "--backup-mb", 200);
+    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--backup-runs", 1)));
     if (mib <= 0)
         return 0;
 
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString database = dir.filePath(QStringLiteral("bench.kvn"));
-    const QString backup = dir.filePath(QStringLiteral("bench.kvz"));
-    const QString restored = dir.filePath(QStringLiteral("bench.kvr"));
-    const QString gz = dir.filePath(QStringLiteral("bench.gz"));
-    const QString gunzipped = dir.filePath(QStringLiteral("bench.gunzip"));
-    if (!MakeDatabaseLike(database, mib * 1024 * 1024))
+    const auto file = [&](const char* name) {
+        return QFile::encodeName(dir.filePath(QLatin1String(name))).toStdString();
+    };
+    const std::string database = file("bench.kvn"), backup = file("bench.kvz"),
+                      restored = file("bench.kvr"), gz = file("bench.gz"),
+                      gunzipped = file("bench.gunzip"), empty = file("empty");
+    if (!MakeDatabaseLike(QString::fromStdString(database), mib * 1024 * 1024) ||
+        !QFile(QString::fromStdString(empty)).open(QIODevice::WriteOnly))
         return 1;
-    SameContent(database, database); // warms the page cache for both contestants
+    // Warms the page cache for both contestants.
+    SameContent(QString::fromStdString(database), QString::fromStdString(database));
+
+    const std::string self = SelfPath();
+    const auto ours = [&](const char* work, const std::string& from, const std::string& to) {
+        ChildOptions options;
+        options.measurePeak = true;
+        return RunChild(self,
+                        {"kelvane-bench", "backup", std::string("--backup-child=") + work,
+                         "--backup-from=" + from, "--backup-to=" + to},
+                        options);
+    };
+    const auto gzip = [&](std::vector<std::string> arguments, const std::string& output) {
+        ChildOptions options;
+        options.measurePeak = true;
+        options.stdoutPath = output;
+        arguments.insert(arguments.begin(), "gzip");
+        return RunChild("gzip", arguments, options);
+    };
 
     std::printf("backup: %lld MiB database-like file (target: within 1.2x of gzip's time, "
                 "peak memory well under twice the file size)\n",
                 static_cast<long long>(mib));
-    const Run idle = InChild([] { return true; });
-    const Run compress = InChild([&] { return kv::CompressFile(database, backup).ok(); });
-    const Run gzip = InChild([&] {
-        return Gzip({"-6", "-c", QFile::encodeName(database).toStdString()}, gz);
-    });
-    const Run expand = InChild([&] { return kv::ExpandFile(backup, restored).ok(); });
-    const Run gunzip = InChild([&] {
-        return Gzip({"-d", "-c", QFile::encodeName(gz).toStdString()}, gunzipped);
-    });
-    if (!compress.ok || !expand.ok || !SameContent(database, restored)) {
+    std::printf("  each side is a process of its own (kelvane: this program started again for the "
+                "backup or the restore alone), timed from start to exit, best of %d; its peak is "
+                "that process's own peak resident size\n",
+                runs);
+    Side compress{"kelvane"}, gzipC{"gzip -6"}, expand{"kelvane"}, gunzip{"gzip -d"};
+    Side idle{"kelvane"}, gzipIdle{"gzip"};
+    for (int run = 0; run < runs; ++run) {
+        // A backup never overwrites an earlier one.
+        QFile::remove(QString::fromStdString(backup));
+        QFile::remove(QString::fromStdString(restored));
+        compress.Add(ours("compress", database, backup));
+        gzipC.Add(gzip({"-6", "-c", database}, gz));
+        expand.Add(ours("expand", backup, restored));
+        gunzip.Add(gzip({"-d", "-c", gz}, gunzipped));
+    }
+    idle.Add(ours("idle", "", ""));
+    gzipIdle.Add(gzip({"-6", "-c", empty}, "/dev/null"));
+    if (!compress.ok || !expand.ok ||
+        !SameContent(QString::fromStdString(database), QString::fromStdString(restored))) {
         std::printf("  FAILED: the backup did not round-trip\n");
         return 1;
     }
+    if (!gzipC.ok || !gunzip.ok) {
+        std::printf("  gzip failed or is missing: no comparison\n");
+        return 0;
+    }
 
-    Print("backup", compress, "gzip -6", gzip);
-    Print("restore", expand, "gzip -d", gunzip);
-    Run ours{true, compress.seconds + expand.seconds, std::max(compress.peakMiB, expand.peakMiB)};
-    Run theirs{gzip.ok && gunzip.ok, gzip.seconds + gunzip.seconds,
-               std::max(gzip.peakMiB, gunzip.peakMiB)};
-    Print("both", ours, "gzip", theirs);
-    std::printf("  sizes: database %lld, .kvz %lld, .gz %lld bytes; idle child peak RSS %.1f MiB\n",
-                static_cast<long long>(QFile(database).size()),
-                static_cast<long long>(QFile(backup).size()),
-                static_cast<long long>(QFile(gz).size()), idle.peakMiB);
-    // Peak memory against the file and against gzip; the idle child's own size is the floor
-    // every forked child starts from.
-    const double fileMiB = static_cast<double>(QFile(database).size()) / (1024.0 * 1024.0);
-    std::printf("  peak memory: backup %.3f, restore %.3f of the file size (target well under 2); "
-                "ratio to gzip %.2f / %.2f\n",
-                compress.peakMiB / fileMiB, expand.peakMiB / fileMiB,
-                gzip.peakMiB > 0 ? compress.peakMiB / gzip.peakMiB : 0.0,
-                gunzip.peakMiB > 0 ? expand.peakMiB / gunzip.peakMiB : 0.0);
-    if (!theirs.ok)
-        std::printf("  (gzip failed or is missing: its figures are not comparable)\n");
+    Print("backup", compress, gzipC);
+    Print("restore", expand, gunzip);
+    Side both{"kelvane"}, gzipBoth{"gzip"};
+    both.seconds = compress.seconds + expand.seconds;
+    both.highest = std::max(compress.highest, expand.highest);
+    both.peakKnown = compress.peakKnown && expand.peakKnown;
+    gzipBoth.seconds = gzipC.seconds + gunzip.seconds;
+    gzipBoth.highest = std::max(gzipC.highest, gunzip.highest);
+    gzipBoth.peakKnown = gzipC.peakKnown && gunzip.peakKnown;
+    Print("both", both, gzipBoth);
+    std::printf("  sizes: database %lld, .kvz %lld, .gz %lld bytes\n",
+                static_cast<long long>(QFile(QString::fromStdString(database)).size()),
+                static_cast<long long>(QFile(QString::fromStdString(backup)).size()),
+                static_cast<long long>(QFile(QString::fromStdString(gz)).size()));
+    if (!compress.peakKnown || !expand.peakKnown || !gzipC.peakKnown || !gunzip.peakKnown ||
+        !idle.peakKnown || !gzipIdle.peakKnown) {
+        std::printf("  peak memory: unknown (the processes could not be traced)\n");
+        return 0;
+    }
+    // A process of ours carries the libraries the whole program links; what the backup itself
+    // costs is its peak above that process doing nothing, as it would be inside the program.
+    const double fileMiB = static_cast<double>(mib);
+    const double oursAlone[] = {compress.highest - idle.highest, expand.highest - idle.highest};
+    const double gzipAlone[] = {gzipC.highest - gzipIdle.highest,
+                                gunzip.highest - gzipIdle.highest};
+    std::printf("  peak memory of each process: ratio to gzip %.2f (backup) / %.2f (restore); "
+                "backup %.3f, restore %.3f of the file size (target well under 2)\n",
+                compress.highest / gzipC.highest, expand.highest / gunzip.highest,
+                compress.highest / fileMiB, expand.highest / fileMiB);
+    std::printf("  the same processes doing nothing: kelvane %.1f MiB (the libraries the program "
+                "links) in %.3f s, gzip %.1f MiB in %.3f s\n",
+                idle.highest, idle.seconds, gzipIdle.highest, gzipIdle.seconds);
+    std::printf("  the work alone (peak above that): backup %.1f MiB (gzip -6 %.1f), restore %.1f "
+                "MiB (gzip -d %.1f); ratio to gzip %.2f / %.2f\n",
+                oursAlone[0], gzipAlone[0], oursAlone[1], gzipAlone[1],
+                gzipAlone[0] > 0 ? oursAlone[0] / gzipAlone[0] : 0.0,
+                gzipAlone[1] > 0 ? oursAlone[1] / gzipAlone[1] : 0.0);
     return 0;
 }
 
 } // namespace kvbench
-
-#include "BenchRegistry.h"
 
 KELVANE_BENCH("backup", kvbench::RunBackupBench);

@@ -2,11 +2,13 @@
 // Each benchmark registers itself by name; kelvane-bench runs all of them, or those named on
 // its command line (other arguments, such as --backup-mb=N, are left to the benchmarks). The
 // timing and option helpers below are shared by the benchmarks.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kvbench {
 
@@ -28,6 +30,26 @@ inline long Option(int argc, char** argv, const char* name, long fallback)
         if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
             return std::strtol(argv[i] + length + 1, nullptr, 10);
     return fallback;
+}
+
+// The value of a "--name=text" argument, or empty.
+inline std::string TextOption(int argc, char** argv, const char* name)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return argv[i] + length + 1;
+    return {};
+}
+
+// The median of some figures (the mean of the middle two for an even count); 0 for none.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 using BenchFunction = std::function<int(int argc, char** argv)>;

@@ -1,18 +1,26 @@
 // Speed of the budget's month list and balance on a file of many transactions (100,000 in 3
 // budgets, 50 categories and 10 years, 5,000 of them in the shown month, stored through the real
 // save path):
-//   - the month list's first fill (nothing decrypted yet) and a refill after a filter click,
-//     against the single-core floor: reading those rows plus one field decrypt per row;
-//   - the balance of the "total" period, first (nothing decrypted) and again, beside
-//     `ledger balance` over the same transactions written as a ledger journal;
+//   - the month list's first fill F (nothing decrypted yet) against R, the plain read of the
+//     month's rows, and D, their decrypt on one core: F / max(R, D / cores); a refill after a
+//     filter click against D; the bytes the cache holds per row;
+//   - the balance of budget 0 over the "total" period: first in a fresh process each run (this
+//     program started again on the same file: nothing decrypted, nothing cached), beside
+//     `ledger balance` of budget 0 over a ledger journal of budget 0's transactions, and again
+//     from rows in memory;
 //   - the deletion of a payment mode, rewriting every transaction that used it in one
 //     transaction.
-// Sizes: --budget-rows=N (100000), --budget-month=N (5000), --budget-threads=N (0: every core).
+// Sizes: --budget-rows=N (100000), --budget-month=N (5000), --budget-threads=N (0: every core),
+// --budget-runs=N (5: fresh processes for the first balance, and ledger runs).
 #include "BenchRegistry.h"
-#include "budget/MonthList.h"
-#include "budget/PaymentModes.h"
-#include "budget/PeriodBalance.h"
-#include "budget/TransactionCache.h"
+#include "CacheFloors.h"
+#include "ChildProcess.h"
+#include "budget/records/BudgetStore.h"
+#include "budget/records/MonthList.h"
+#include "budget/records/PaymentModes.h"
+#include "budget/records/PeriodBalance.h"
+#include "budget/records/TransactionRows.h"
+#include "platform/Parallel.h"
 #include "storage/BaseDates.h"
 #include "storage/DatabaseFile.h"
 #include "storage/DateUnits.h"
@@ -20,22 +28,26 @@
 #include "storage/RandomValues.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
-#include <thread>
 
 namespace {
 
+using kvbench::ChildOptions;
+using kvbench::ChildRun;
 using kvbench::Clock;
 using kvbench::Option;
+using kvbench::RunChild;
 using kvbench::Seconds;
+using kvbench::TextOption;
 
 // The machine's load average over the last minute: the parallel figures need idle cores.
 std::string LoadAverage()
@@ -49,6 +61,7 @@ std::string LoadAverage()
 constexpr int kBudgets = 3;
 constexpr int kCategories = 50;
 constexpr std::uint8_t kOwner = 1;
+constexpr std::int32_t kKeyMaterialLength = 270;
 const QDate kFirstDay(2007, 1, 1);
 const QDate kShownMonth(2016, 6, 1);
 
@@ -114,37 +127,107 @@ bool WriteJournal(const QString& path, const std::vector<Generated>& rows, int o
     return true;
 }
 
-// Best wall time of `ledger balance` for budget 0 over the whole period; negative on failure.
-double TimeLedger(const QString& ledger, const QString& journal)
+// The balance of budget 0 over the "total" period, every category a row.
+kv::BalanceRequest TotalBalanceRequest()
 {
-    const QStringList arguments = {QStringLiteral("-f"),      journal,
-                                   QStringLiteral("balance"), QStringLiteral("^B0:"),
-                                   QStringLiteral("-b"),      QStringLiteral("1907/07/03"),
-                                   QStringLiteral("-e"),      QStringLiteral("2076/04/01")};
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QProcess process;
-        bool ok = false;
-        best = std::min(best, Seconds([&] {
-                            process.start(ledger, arguments);
-                            ok = process.waitForFinished(600000) &&
-                                 process.exitStatus() == QProcess::NormalExit &&
-                                 process.exitCode() == 0;
-                        }));
-        if (!ok)
-            return -1;
+    kv::BalanceRequest balance;
+    balance.Budget = 0;
+    balance.From = kv::TotalPeriodFirstDay();
+    balance.To = kv::TotalPeriodLastDay();
+    balance.Slots.push_back({0, QStringLiteral("Unfiled")});
+    for (int c = 1; c <= kCategories; ++c)
+        balance.Slots.push_back({c, QStringLiteral("Category %1").arg(c)});
+    return balance;
+}
+
+// The grand totals by kind, in hundredths, as both processes print them.
+std::string TotalsText(const kv::BalanceResult& result)
+{
+    std::ostringstream text;
+    for (const kv::Currency& c : result.GrandTotals)
+        text << (&c == &result.GrandTotals[0] ? "" : " ") << c.scaled / 100;
+    return text.str();
+}
+
+// The fresh process's side: the first balance on a file this process has never read, with the
+// key material from standard input. Prints "balance-first: SECONDS TOTALS".
+int RunBalanceChild(const QString& path, int threads)
+{
+    using namespace kv;
+    std::string material(kKeyMaterialLength, '\0');
+    if (std::fread(material.data(), 1, material.size(), stdin) != material.size())
+        return 1;
+    try {
+        Database db = DBEngine::OpenDatabase(path);
+        LoadMasterKeyMaterial(material);
+        std::fill(material.begin(), material.end(), '\0');
+        BudgetCache().SetDecryptThreads(threads);
+        const BalanceRequest request = TotalBalanceRequest();
+        BalanceResult result;
+        const double seconds = Seconds([&] { result = ComputeBalance(db, request); });
+        std::printf("balance-first: %.9f %s\n", seconds, TotalsText(result).c_str());
+        WipeBudgetCache();
+        WipeMasterKeyMaterial();
+        db.Close();
+        return 0;
+    } catch (const DaoError&) {
+        return 1;
     }
-    return best;
+}
+
+// Runs of one side: wall times in seconds.
+struct Runs {
+    std::vector<double> seconds;
+    double Min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const { return kvbench::Median(seconds); }
+};
+
+// An amount as ledger prints it ("-1234577.05", "10", "0.5"), in hundredths.
+bool ParseHundredths(const std::string& text, qint64* hundredths)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = text.substr(negative ? 1 : 0);
+    const std::size_t point = digits.find('.');
+    const std::string whole = digits.substr(0, point);
+    std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
+    const auto allDigits = [](const std::string& d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 15 || fraction.size() > 2 || !allDigits(whole) ||
+        !allDigits(fraction))
+        return false;
+    fraction.resize(2, '0');
+    const qint64 value = std::stoll(whole) * 100 + std::stoll(fraction);
+    *hundredths = negative ? -value : value;
+    return true;
+}
+
+// Budget 0's funds as ledger's balance printed them, in hundredths; false when not found.
+bool LedgerFunds(const std::string& output, qint64* hundredths)
+{
+    std::ifstream file(output);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string amount, account;
+        // A tree shows it as "Funds" under B0, or whole when B0 has no other account.
+        if (words >> amount >> account && (account == "Funds" || account == "B0:Funds"))
+            return ParseHundredths(amount, hundredths);
+    }
+    return false;
 }
 
 int RunBudgetBench(int argc, char** argv)
 {
     using namespace kv;
+    const int threads = static_cast<int>(Option(argc, argv, "--budget-threads", 0));
+    if (TextOption(argc, argv, "--budget-child") == "balance")
+        return RunBalanceChild(QString::fromStdString(TextOption(argc, argv, "--budget-file")),
+                               threads);
     const long rows = Option(argc, argv, "--budget-rows", 100000);
     const long inMonth = std::min(rows, Option(argc, argv, "--budget-month", 5000));
-    const int threads = static_cast<int>(Option(argc, argv, "--budget-threads", 0));
-    const int cores =
-        threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--budget-runs", 5)));
+    const int cores = threads > 0 ? threads : kv::UsableCpuCount();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("budget.kvn"));
@@ -153,7 +236,18 @@ int RunBudgetBench(int argc, char** argv)
         return 1;
     }
     Database db = DBEngine::OpenDatabase(path);
-    LoadMasterKeyMaterial(RandomByteString(270));
+    const ByteString keyMaterial = RandomByteString(kKeyMaterialLength);
+    LoadMasterKeyMaterial(keyMaterial);
+    // However the bench ends, the keys and the decrypted rows go.
+    struct Cleanup {
+        Database& db;
+        ~Cleanup()
+        {
+            WipeBudgetCache();
+            WipeMasterKeyMaterial();
+            db.Close();
+        }
+    } cleanup{db};
     BudgetCache().SetDecryptThreads(threads);
 
     std::vector<Generated> generated = Generate(rows, inMonth);
@@ -163,9 +257,11 @@ int RunBudgetBench(int argc, char** argv)
             SaveTransaction(db, g.Transaction, g.Budget);
         db.CommitTrans();
     });
-    std::printf("budget: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores; "
-                "load average %s\n",
-                rows, inMonth, fill, cores, LoadAverage().c_str());
+    std::printf("budget: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores "
+                "(%s); load average %s\n",
+                rows, inMonth, fill, cores,
+                threads > 0 ? "as --budget-threads says" : "the CPUs this process may use",
+                LoadAverage().c_str());
 
     MonthQuery month;
     month.Budget = 0;
@@ -175,35 +271,13 @@ int RunBudgetBench(int argc, char** argv)
     for (int c = 1; c <= kCategories; ++c)
         categories.push_back(c);
 
-    // The single-core floor: the month's rows read, and one decrypt per row.
+    // The floors of the same rows: R, their plain read; D, their decrypt on one core.
     const auto monthDays = MonthDayRange(kShownMonth);
-    const auto readMonth = [&] {
-        return db.OpenRecordset(
-            QStringLiteral("SELECT fPK, fSub, fG1, fR2, fR3, fF2, fEtx FROM tt WHERE fSec+0=17 And "
-                           "fSub+0=? And (fR3 Between ? And ?)"),
-            dbOpenSnapshot, {DbValue(0), DbValue(monthDays.first), DbValue(monthDays.second)});
-    };
-    double floor = 1e9, readOnly = 1e9;
-    std::size_t floorRows = 0;
-    for (int run = 0; run < 3; ++run) {
-        readOnly = std::min(readOnly, Seconds([&] {
-                                Recordset rs = readMonth();
-                                for (; !rs.Eof(); rs.MoveNext())
-                                    (void)rs.Value(6);
-                            }));
-        floor = std::min(floor, Seconds([&] {
-                             Recordset rs = readMonth();
-                             floorRows = 0;
-                             for (; !rs.Eof(); rs.MoveNext()) {
-                                 const ByteString plain =
-                                     FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
-                                                FieldMode::DecryptBound, rs.Value(6).AsBytes());
-                                 floorRows += plain.empty() ? 0 : 1;
-                             }
-                         }));
-    }
+    const RecordScope monthScope = BudgetScope(0, monthDays.first, monthDays.second);
+    const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(db, BudgetCache(), monthScope);
+    const double R = floors.Read, D = floors.Decrypt;
 
-    double first = 1e9, refill = 1e9;
+    double first = 1e9, sync = 1e9, refill = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < 5; ++run) {
         WipeBudgetCache();
@@ -216,58 +290,132 @@ int RunBudgetBench(int argc, char** argv)
             refill =
                 std::min(refill, Seconds([&] { QueryTransactions(db, clicked, &categories); }));
         }
+        WipeBudgetCache();
+        sync = std::min(sync, Seconds([&] { BudgetCache().Sync(db, monthScope); }));
     }
-    const double firstTarget = 1.5 * floor / cores;
-    const double refillTarget = floor / 10;
-    std::printf("  month list: %zu rows listed, %zu decrypted by the floor\n", listed, floorRows);
-    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms  (the read alone %.2f ms)\n",
-                floor * 1e3, readOnly * 1e3);
-    std::printf("  first fill                               %9.2f ms  target <= %.2f ms (1.5 x "
-                "floor / %d cores)  ratio %.2f\n",
-                first * 1e3, firstTarget * 1e3, cores, first / firstTarget);
-    std::printf("  refill after a filter click              %9.2f ms  target <= %.2f ms (floor / "
-                "10)  ratio %.2f\n",
-                refill * 1e3, refillTarget * 1e3, refill / refillTarget);
+    const int workers = BudgetCache().LastFillWorkers();
 
-    // The "total" period of budget 0.
-    BalanceRequest balance;
-    balance.Budget = 0;
-    balance.From = TotalPeriodFirstDay();
-    balance.To = TotalPeriodLastDay();
-    balance.Slots.push_back({0, QStringLiteral("Unfiled")});
-    for (int c = 1; c <= kCategories; ++c)
-        balance.Slots.push_back({c, QStringLiteral("Category %1").arg(c)});
+    // Memory: what the cache holds for the month's rows (the heap it gives back when wiped).
     WipeBudgetCache();
-    BalanceResult result;
-    const double balanceFirst = Seconds([&] { result = ComputeBalance(db, balance); });
-    double balanceAgain = 1e9;
+    BudgetCache().Sync(db, monthScope);
+    const std::size_t held = BudgetCache().Size();
+    const std::size_t before = kvbench::HeapInUse();
+    WipeBudgetCache();
+    const std::size_t after = kvbench::HeapInUse();
+    const double bytesPerRow = held ? static_cast<double>(before - after) / held : 0;
+
+    const double bound = std::max(R, D / cores);
+    std::printf("  month list: %zu rows listed; %zu rows read, %zu decrypted; %d decrypt "
+                "workers\n",
+                listed, floors.Rows, floors.Decrypted, workers);
+    std::printf("  R  plain read of the month's rows           %9.2f ms\n", R * 1e3);
+    std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
+                D * 1e3, cores, D / cores * 1e3);
+    std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
+    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, D/cores) "
+                "%.2f (target <= 1.2)\n",
+                first * 1e3, first / bound);
+    std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, D/cores) %.2f\n",
+                sync * 1e3, sync / bound);
+    std::printf("  refill after a filter click                 %9.2f ms  refill / D %.3f (target "
+                "<= 0.05)\n",
+                refill * 1e3, refill / D);
+    std::printf("  bytes held per cached row                   %9.0f     (target <= 512; %zu rows)"
+                "\n",
+                bytesPerRow, held);
+
+    // The total balance of budget 0, first: in a fresh process each run, so that nothing is
+    // decrypted or cached, and no page of the file is in SQLite's cache.
+    const BalanceRequest balance = TotalBalanceRequest();
+    WipeBudgetCache();
+    const std::string expected = TotalsText(ComputeBalance(db, balance));
+    const std::string self = kvbench::SelfPath();
+    const std::string childOutput =
+        QFile::encodeName(dir.filePath(QStringLiteral("child.out"))).toStdString();
+    Runs balanceFirst, balanceProcess;
+    for (int run = 0; run < runs; ++run) {
+        ChildOptions options;
+        options.stdoutPath = childOutput;
+        options.input = keyMaterial;
+        const ChildRun child = RunChild(self,
+                                        {"kelvane-bench", "budget", "--budget-child=balance",
+                                         "--budget-file=" + QFile::encodeName(path).toStdString(),
+                                         "--budget-threads=" + std::to_string(threads)},
+                                        options);
+        std::istringstream line(kvbench::LineAfter(childOutput, "balance-first: "));
+        double seconds = -1;
+        std::string totals;
+        line >> seconds;
+        std::getline(line >> std::ws, totals);
+        if (!child.ok || seconds < 0 || totals != expected) {
+            std::printf("  FAILED: the total balance in a fresh process (%s) is not this one's "
+                        "(%s)\n",
+                        totals.c_str(), expected.c_str());
+            return 1;
+        }
+        balanceFirst.seconds.push_back(seconds);
+        balanceProcess.seconds.push_back(child.seconds);
+    }
+    double again = 1e9;
     for (int run = 0; run < 3; ++run)
-        balanceAgain = std::min(balanceAgain, Seconds([&] { ComputeBalance(db, balance); }));
-    std::printf("  total balance, first (nothing decrypted) %9.2f ms\n", balanceFirst * 1e3);
+        again = std::min(again, Seconds([&] { ComputeBalance(db, balance); }));
+    std::printf("  total balance, first (nothing decrypted; a fresh process each run, %d runs)  "
+                "min %.2f ms  median %.2f ms\n",
+                runs, balanceFirst.Min() * 1e3, balanceFirst.Median() * 1e3);
+    std::printf("    the whole fresh process (start, open the file, first balance, exit)        "
+                "min %.2f ms  median %.2f ms\n",
+                balanceProcess.Min() * 1e3, balanceProcess.Median() * 1e3);
     std::printf("  total balance, again (rows in memory)    %9.2f ms  target <= %.2f ms (first / "
                 "10)  ratio %.3f\n",
-                balanceAgain * 1e3, balanceFirst * 100, balanceAgain / (balanceFirst / 10));
+                again * 1e3, balanceFirst.Median() * 100, again / (balanceFirst.Median() / 10));
 
-    const QString ledger = QStandardPaths::findExecutable(QStringLiteral("ledger"));
-    if (ledger.isEmpty()) {
-        std::printf("  ledger: not installed (Debian package \"ledger\": apt-get install ledger); "
+    // The same question of ledger: budget 0's balance over the whole period, from a journal of
+    // budget 0's transactions, a process each run.
+    const std::string ledger = kvbench::FindProgram("ledger");
+    if (ledger.empty()) {
+        std::printf("  ledger: not installed (Debian package \"ledger\": tools/deps.sh ledger); "
                     "comparison skipped\n");
     } else {
-        const QString all = dir.filePath(QStringLiteral("all.ledger"));
-        const QString budget0 = dir.filePath(QStringLiteral("budget0.ledger"));
-        WriteJournal(all, generated, -1);
-        WriteJournal(budget0, generated, 0);
-        const double ledgerAll = TimeLedger(ledger, all);
-        const double ledgerBudget = TimeLedger(ledger, budget0);
-        if (ledgerAll < 0 || ledgerBudget < 0) {
+        const QString journal = dir.filePath(QStringLiteral("budget0.ledger"));
+        WriteJournal(journal, generated, 0);
+        const std::string ledgerOutput =
+            QFile::encodeName(dir.filePath(QStringLiteral("ledger.out"))).toStdString();
+        std::size_t journalRows = 0;
+        for (const Generated& g : generated)
+            journalRows += g.Budget == 0 ? 1 : 0;
+        Runs theirs;
+        bool ok = true;
+        for (int run = 0; run < runs && ok; ++run) {
+            ChildOptions options;
+            options.stdoutPath = ledgerOutput;
+            const ChildRun child =
+                RunChild(ledger,
+                         {"ledger", "-f", QFile::encodeName(journal).toStdString(), "balance",
+                          "^B0:", "-b", "1907/07/03", "-e", "2076/04/01"},
+                         options);
+            ok = child.ok;
+            theirs.seconds.push_back(child.seconds);
+        }
+        // Both sides must have summed the same transactions: ledger's funds of budget 0 are
+        // minus the sum of every amount.
+        qint64 funds = 0, sum = 0;
+        std::istringstream totals(expected);
+        for (qint64 kind = 0; totals >> kind;)
+            sum += kind;
+        if (!ok) {
             std::printf("  ledger: failed to run; comparison skipped\n");
+        } else if (!LedgerFunds(ledgerOutput, &funds) || funds != -sum) {
+            std::printf("  FAILED: ledger's balance of budget 0 (funds %lld) is not ours (%lld)\n",
+                        static_cast<long long>(funds), static_cast<long long>(-sum));
+            return 1;
         } else {
-            std::printf("  ledger balance, journal of all %ld transactions  %9.2f ms  first / "
-                        "ledger %.2f (target <= 1.0)\n",
-                        rows, ledgerAll * 1e3, balanceFirst / ledgerAll);
-            std::printf("  ledger balance, journal of budget 0 only       %9.2f ms  first / "
-                        "ledger %.2f\n",
-                        ledgerBudget * 1e3, balanceFirst / ledgerBudget);
+            std::printf("  ledger balance of budget 0, journal of budget 0's %zu transactions (a "
+                        "process each run, %d runs)  min %.2f ms  median %.2f ms\n",
+                        journalRows, runs, theirs.Min() * 1e3, theirs.Median() * 1e3);
+            std::printf("  first / ledger, the same question: median %.2f, min %.2f (target <= "
+                        "1.0); the whole fresh process / ledger: median %.2f\n",
+                        balanceFirst.Median() / theirs.Median(), balanceFirst.Min() / theirs.Min(),
+                        balanceProcess.Median() / theirs.Median());
         }
     }
 
@@ -282,10 +430,6 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  payment-mode delete over %lld rows (one transaction)  %9.2f ms  result %d\n",
                 static_cast<long long>(left.Value(0).AsInteger()), deletion * 1e3, applied);
     left.Close();
-
-    WipeBudgetCache();
-    WipeMasterKeyMaterial();
-    db.Close();
     return 0;
 }
 

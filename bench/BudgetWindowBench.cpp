@@ -1,15 +1,19 @@
 // Speed of the budget window itself on a file of many transactions (100,000 in 3 budgets, 5,000
-// of them in the shown month, stored through the real save path), against the single-core floor
-// of reading the month's rows plus one field decrypt per row:
-//   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month;
-//   - a refill after a click on a filter box, a sort by a column click, and painting the list.
+// of them in the shown month, stored through the real save path), against R, the plain read of
+// the month's rows, and D, their decrypt on one core:
+//   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month
+//     (F / max(R, D / cores));
+//   - a refill after a click on a filter box (against D), a sort by a column click, and painting
+//     the list.
 // Sizes: --window-rows=N (100000), --window-month=N (5000).
 #include "BenchRegistry.h"
-#include "budget/BudgetTransaction.h"
-#include "budget/MonthList.h"
-#include "budget/MonthListModel.h"
-#include "budget/TransactionCache.h"
-#include "budget/frmBudget.h"
+#include "CacheFloors.h"
+#include "budget/records/BudgetStore.h"
+#include "budget/records/BudgetTransaction.h"
+#include "budget/records/MonthList.h"
+#include "budget/records/TransactionRows.h"
+#include "budget/view/MonthListModel.h"
+#include "budget/view/frmBudget.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
@@ -25,7 +29,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -49,7 +52,7 @@ int RunBudgetWindowBench(int argc, char** argv)
 
     const long rows = Option(argc, argv, "--window-rows", 100000);
     const long inMonth = std::min(rows, Option(argc, argv, "--window-month", 5000));
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = kvbench::Cores();
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("window.kvn"));
@@ -89,19 +92,9 @@ int RunBudgetWindowBench(int argc, char** argv)
                 rows, inMonth, stored, cores);
 
     const auto days = MonthDayRange(kShownMonth);
-    double floor = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        floor =
-            std::min(floor, Seconds([&] {
-                         Recordset rs = db.OpenRecordset(
-                             QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec+0=17 And "
-                                            "fSub+0=0 And (fR3 Between ? And ?)"),
-                             dbOpenSnapshot, {DbValue(days.first), DbValue(days.second)});
-                         for (; !rs.Eof(); rs.MoveNext())
-                             (void)FieldCodec(static_cast<std::int32_t>(rs.Value(0).AsInteger()),
-                                              FieldMode::DecryptBound, rs.Value(1).AsBytes());
-                     }));
-    }
+    const kvbench::CacheFloors floors =
+        kvbench::MeasureCacheFloors(db, BudgetCache(), BudgetScope(0, days.first, days.second));
+    const double R = floors.Read, D = floors.Decrypt;
 
     WipeBudgetCache();
     std::unique_ptr<frmBudget> window;
@@ -131,17 +124,18 @@ int RunBudgetWindowBench(int argc, char** argv)
     for (int run = 0; run < 3; ++run)
         paint = std::min(paint, Seconds([&] { (void)list->grab(); }));
 
-    const double firstTarget = 1.5 * floor / cores;
-    const double refillTarget = floor / 10;
-    std::printf("  %d rows listed\n", listed);
-    std::printf("  floor (read + 1 decrypt per row, 1 core) %9.2f ms\n", floor * 1e3);
+    const double bound = std::max(R, D / cores);
+    std::printf("  %d rows listed; %d decrypt workers\n", listed, BudgetCache().LastFillWorkers());
+    std::printf("  R  plain read of the month's rows        %9.2f ms\n", R * 1e3);
+    std::printf("  D  their decrypt on one core             %9.2f ms  (D / %d cores %.2f ms)\n",
+                D * 1e3, cores, D / cores * 1e3);
     std::printf("  window opened (load and first fill)      %9.2f ms\n", open * 1e3);
-    std::printf("  first fill of the month                  %9.2f ms  target <= %.2f ms (1.5 x "
-                "floor / %d cores)  ratio %.2f\n",
-                first * 1e3, firstTarget * 1e3, cores, first / firstTarget);
-    std::printf("  refill after a filter-box click          %9.2f ms  target <= %.2f ms (floor / "
-                "10)  ratio %.2f\n",
-                refill * 1e3, refillTarget * 1e3, refill / refillTarget);
+    std::printf("  F  first fill of the month               %9.2f ms  F / max(R, D/cores) %.2f "
+                "(target <= 1.2)\n",
+                first * 1e3, first / bound);
+    std::printf("  refill after a filter-box click          %9.2f ms  refill / D %.3f (target <= "
+                "0.05)\n",
+                refill * 1e3, refill / D);
     std::printf("  sort by a column click                   %9.2f ms\n", sort * 1e3);
     std::printf("  painting the list                        %9.2f ms\n", paint * 1e3);
 

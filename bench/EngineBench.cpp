@@ -101,7 +101,9 @@ void RunEngineBench()
         }
         db.CommitTrans();
     });
-    std::printf("engine: %d rows added through a recordset in %.0f ms\n", kRows, fill * 1e3);
+    std::printf("engine: %d rows added through a recordset in %.0f ms; each floor is plain SQLite "
+                "doing the same work on the same file, best of a few runs\n",
+                kRows, fill * 1e3);
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -139,27 +141,36 @@ void RunEngineBench()
     });
     Report("whole section (snapshot, 100,000 rows)", section, sectionFloor);
 
+    // The floor has the setup the program has: a connection opened once, with the page cache
+    // the engine gives its own, and each statement prepared once.
     constexpr int kSaves = 2000;
+    sqlite3* w = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &w, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(w, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
+    sqlite3_stmt* find = nullptr;
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(w, "SELECT * FROM tt WHERE fPK=?", -1, &find, nullptr);
+    sqlite3_prepare_v2(w, "UPDATE tt SET fEtx=?, AE=3 WHERE rowid=?", -1, &update, nullptr);
     const double saveFloor = Best(3, [&] {
-        sqlite3* w = nullptr;
-        sqlite3_open_v2(path.toUtf8().constData(), &w, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(w, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* find = nullptr;
-        sqlite3_stmt* update = nullptr;
         for (int i = 0; i < kSaves; ++i) {
-            sqlite3_prepare_v2(w, "SELECT * FROM tt WHERE fPK=?", -1, &find, nullptr);
-            sqlite3_bind_int64(find, 1, keys[static_cast<std::size_t>(i) * 37 % keys.size()]);
-            sqlite3_step(find);
-            sqlite3_finalize(find);
-            sqlite3_prepare_v2(w, "UPDATE tt SET fEtx=?, AE=3 WHERE rowid=?", -1, &update, nullptr);
+            const std::int64_t key = keys[static_cast<std::size_t>(i) * 37 % keys.size()];
+            sqlite3_bind_int64(find, 1, key);
+            // The row is read whole, as an edit of it needs.
+            if (sqlite3_step(find) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(find); ++c)
+                    seen += sqlite3_column_type(find, c) + sqlite3_column_bytes(find, c);
+            sqlite3_reset(find);
             sqlite3_bind_blob(update, 1, "payload", 7, SQLITE_STATIC);
-            sqlite3_bind_int64(update, 2, keys[static_cast<std::size_t>(i) * 37 % keys.size()]);
+            sqlite3_bind_int64(update, 2, key);
             sqlite3_step(update);
-            sqlite3_finalize(update);
+            sqlite3_reset(update);
         }
         sqlite3_exec(w, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close_v2(w);
     });
+    sqlite3_finalize(find);
+    sqlite3_finalize(update);
+    sqlite3_close_v2(w);
     const double save = Best(3, [&] {
         db.BeginTrans();
         for (int i = 0; i < kSaves; ++i) {
@@ -174,6 +185,8 @@ void RunEngineBench()
         db.Rollback();
     });
     Report("2,000 saves (open tt, find by key, edit)", save, saveFloor);
+    std::printf("  (floor: plain SQLite on one open connection, find (the row read whole) and "
+                "update each prepared once, one transaction)\n");
     sqlite3_close_v2(raw);
 }
 

@@ -36,6 +36,40 @@ function(kelvane_library name folder)
   endif()
 endfunction()
 
+# A library that must stay free of widgets (records, codecs): fails the configure step when
+# anything it links, directly or through other libraries, is Qt Widgets or the shell.
+function(kelvane_records_library name folder)
+  kelvane_library(${name} ${folder} ${ARGN})
+  set(_pending ${name})
+  set(_seen "")
+  while(_pending)
+    list(POP_FRONT _pending _target)
+    if(_target IN_LIST _seen OR NOT TARGET ${_target})
+      continue()
+    endif()
+    list(APPEND _seen ${_target})
+    get_target_property(_aliased ${_target} ALIASED_TARGET)
+    if(_aliased)
+      set(_target ${_aliased})
+    endif()
+    if(_target MATCHES "Widgets" OR _target STREQUAL "kelvane_shell")
+      message(FATAL_ERROR "${name} must not link ${_target}: records stay free of widgets")
+    endif()
+    get_target_property(_links ${_target} INTERFACE_LINK_LIBRARIES)
+    if(_links)
+      list(APPEND _pending ${_links})
+    endif()
+  endwhile()
+endfunction()
+
+# A section's windows and dialogs: links the shell and the section's records; the program and
+# the benchmarks link every section view made this way.
+function(kelvane_section_view name folder)
+  kelvane_library(${name} ${folder} WIDGETS ${ARGN})
+  target_link_libraries(${name} PUBLIC kelvane_shell)
+  set_property(GLOBAL APPEND PROPERTY KELVANE_SECTION_VIEWS ${name})
+endfunction()
+
 # One test program per source folder; every TEST becomes its own CTest case.
 function(kelvane_tests name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})

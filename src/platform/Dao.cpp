@@ -260,6 +260,109 @@ Recordset Database::OpenRecordset(const QString& source, int type, const DbParam
     return Recordset(dao::RecordsetImpl::Open(conn_, readOnly_, source, type, params));
 }
 
+DataVersionStamp Database::DataVersion() const
+{
+    Connection& c = conn();
+    Statement stmt = c.Prepare("PRAGMA data_version");
+    DataVersionStamp stamp;
+    if (stmt.Step())
+        stamp.FileVersion = sqlite3_column_int64(stmt.get(), 0);
+    const auto [changes, rollbacks] = c.DataVersion();
+    stamp.Changes = changes;
+    stamp.Rollbacks = rollbacks;
+    return stamp;
+}
+
+namespace dao {
+
+class RowStreamImpl {
+public:
+    RowStreamImpl(std::shared_ptr<Connection> conn, Statement stmt)
+        : conn_(std::move(conn)), stmt_(std::move(stmt))
+    {
+    }
+    // The statement goes back to the connection's cache before the connection may close.
+    ~RowStreamImpl() = default;
+
+    bool Next()
+    {
+        if (done_)
+            return false;
+        onRow_ = stmt_.Step();
+        done_ = !onRow_;
+        return onRow_;
+    }
+    sqlite3_stmt* Row() const
+    {
+        if (!onRow_)
+            throw DaoError(DaoErr::NoCurrentRecord);
+        return stmt_.get();
+    }
+    int ColumnCount() const { return stmt_.ColumnCount(); }
+
+private:
+    std::shared_ptr<Connection> conn_;
+    Statement stmt_;
+    bool onRow_ = false;
+    bool done_ = false;
+};
+
+} // namespace dao
+
+RowStream Database::OpenRowStream(const QString& sql, const DbParams& params)
+{
+    Connection& c = conn();
+    jet::Tokens t = jet::Tokenize(sql);
+    jet::StripTail(t);
+    if (t.empty() || !jet::IsWord(t[0], "SELECT"))
+        throw DaoError(DaoErr::SyntaxError, sql);
+    Statement stmt = c.Prepare(jet::Translate(t));
+    stmt.BindAll(params);
+    return RowStream(std::make_unique<dao::RowStreamImpl>(conn_, std::move(stmt)));
+}
+
+RowStream::RowStream() = default;
+RowStream::~RowStream() = default;
+RowStream::RowStream(RowStream&&) noexcept = default;
+RowStream& RowStream::operator=(RowStream&&) noexcept = default;
+RowStream::RowStream(std::unique_ptr<dao::RowStreamImpl> impl) : impl_(std::move(impl)) {}
+
+bool RowStream::Next()
+{
+    return impl_ && impl_->Next();
+}
+
+int RowStream::ColumnCount() const
+{
+    return impl_ ? impl_->ColumnCount() : 0;
+}
+
+bool RowStream::IsNull(int column) const
+{
+    if (!impl_)
+        throw DaoError(DaoErr::ObjectClosed);
+    return sqlite3_column_type(impl_->Row(), column) == SQLITE_NULL;
+}
+
+std::int64_t RowStream::Integer(int column) const
+{
+    if (!impl_)
+        throw DaoError(DaoErr::ObjectClosed);
+    return sqlite3_column_int64(impl_->Row(), column);
+}
+
+std::string_view RowStream::Bytes(int column) const
+{
+    if (!impl_)
+        throw DaoError(DaoErr::ObjectClosed);
+    sqlite3_stmt* row = impl_->Row();
+    const void* data = sqlite3_column_blob(row, column);
+    const int size = sqlite3_column_bytes(row, column);
+    if (!data || size <= 0)
+        return {};
+    return {static_cast<const char*>(data), static_cast<std::size_t>(size)};
+}
+
 void Database::BeginTrans()
 {
     conn().Begin();

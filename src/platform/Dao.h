@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -29,6 +31,7 @@ namespace kv {
 namespace dao {
 class Connection;
 class RecordsetImpl;
+class RowStreamImpl;
 } // namespace dao
 
 // Column types by the engine's numbers.
@@ -98,6 +101,18 @@ private:
 };
 
 class Recordset;
+class RowStream;
+
+// Where the data of a file stands. Two stamps taken on one file are equal only while nobody
+// changed its data in between: not this program (rows changed through any of its handles, a
+// transaction or save point rolled back) and not another connection or process (a committed
+// write). Only comparing stamps means anything; the numbers themselves do not.
+struct DataVersionStamp {
+    std::int64_t FileVersion = -1; // the engine's data version: commits by other connections
+    std::int64_t Changes = -1;     // rows changed through this program's connection
+    std::uint64_t Rollbacks = 0;   // transactions and save points of this program rolled back
+    friend bool operator==(const DataVersionStamp&, const DataVersionStamp&) = default;
+};
 
 class Database {
 public:
@@ -128,6 +143,11 @@ public:
     // expressions, joins) and snapshots are read-only.
     Recordset OpenRecordset(const QString& source, int type = dbOpenDynaset,
                             const DbParams& params = {});
+    // A SELECT statement read forward only, row by row as the caller steps (see RowStream).
+    RowStream OpenRowStream(const QString& sql, const DbParams& params = {});
+
+    // The data version of the file now (see DataVersionStamp).
+    DataVersionStamp DataVersion() const;
 
     // Transactions of the connection (shared by every handle on the file). They nest: an inner
     // BeginTrans opens a save point that its CommitTrans keeps and its Rollback undoes.
@@ -238,6 +258,34 @@ private:
     std::unique_ptr<dao::RecordsetImpl> impl_;
 };
 
+// A SELECT statement read forward only: every Next steps the engine to the following row, so a
+// caller can work on one row while the engine has not yet looked for the next (a snapshot
+// reads every row before the first one is seen). One pass, read-only; the values of a row are
+// valid until the next step. The file's connection stays open while the stream lives.
+class RowStream {
+public:
+    RowStream();
+    ~RowStream();
+    RowStream(RowStream&&) noexcept;
+    RowStream& operator=(RowStream&&) noexcept;
+
+    // Steps to the next row (the first call to the first row); false after the last one.
+    bool Next();
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    // A number column of the current row (Null gives 0).
+    std::int64_t Integer(int column) const;
+    // The bytes of a Text or Memo column of the current row (Null gives none); valid until the
+    // next step.
+    std::string_view Bytes(int column) const;
+
+    // Made by Database::OpenRowStream.
+    explicit RowStream(std::unique_ptr<dao::RowStreamImpl> impl);
+
+private:
+    std::unique_ptr<dao::RowStreamImpl> impl_;
+};
+
 // The engine's file operations.
 namespace DBEngine {
 
@@ -247,10 +295,23 @@ Database CreateDatabase(const QString& path);
 
 // Opens an existing file, never creating one. Not found: 3024 (3044 when the folder is
 // missing); not a database, truncated or damaged: 3049; locked by another program: 3734.
-// The read-only form is the test-open: it reads the schema and checks every page's structure,
-// so a damaged file is found here; it writes nothing (a journal left by a crash is rolled back,
-// as any open does).
+// The first handle on a file reads the schema and checks every page's structure and record
+// before anything can be written through it, so a damaged file is refused here and never
+// written to. The read-only form is the test-open; it writes nothing (a journal left by a
+// crash is rolled back, as any open does).
 Database OpenDatabase(const QString& path, bool readOnly = false);
+
+// The thorough check of a closed file, reading only: every page, record and constraint, and
+// every index against its table. Nothing when the file is sound; otherwise the error that
+// describes it (3049 for damage and for a file that is no database, or the failure to read it:
+// 3024, 3044, 3051, 3734 ...).
+std::optional<DaoError> CheckDatabase(const QString& path);
+
+// Removes what an interrupted operation of this layer can have left beside path: the
+// temporary files of a copy to path (BackupDatabase), of compacting and of repairing path,
+// with their journals, under the fixed names used now and the numbered ones of earlier
+// versions. Each of these names belongs to this layer; no other file is touched.
+void RemoveTemporaryFiles(const QString& path);
 
 // Writes a compacted copy of source to destination; fails (3204) when destination exists.
 // A failure removes whatever it wrote and leaves source untouched.
@@ -262,8 +323,9 @@ void CompactDatabase(const QString& path);
 
 // Writes a consistent copy of source to destination through SQLite's backup API: the copy
 // reads source under a shared lock, so a write by another connection never lands half in it,
-// and source is never written. The copy is made beside destination under a temporary name and
-// renamed over it in one step, so an existing destination is replaced only by a finished copy.
+// and source is never written. The copy is made beside destination as "<destination>.writing"
+// (a leftover of that name is removed first) and renamed over it in one step, so an existing
+// destination is replaced only by a finished copy.
 // Fails with 3024/3044 for a missing source or folder, 3049 for a source that is no database,
 // 3734 when source is locked, 3045 when destination is source itself.
 void BackupDatabase(const QString& source, const QString& destination);

@@ -312,7 +312,9 @@ std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bo
     bool openReadOnly = readOnly;
     sqlite3* db = OpenRaw(canonicalPath, openReadOnly);
     try {
-        int rc = ValidateFile(db, readOnly);
+        // Every page is checked before anything can be written through the connection: a
+        // damaged file must be refused, not written to.
+        int rc = ValidateFile(db, true);
         // A read-only connection cannot roll back the journal a crash left behind; a
         // read-write one can, and that rollback is what any later open would do.
         if (readOnly && rc == SQLITE_READONLY_ROLLBACK) {

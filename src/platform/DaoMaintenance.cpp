@@ -61,6 +61,42 @@ QString FreeName(const QString& path, const QString& suffix)
     return name;
 }
 
+// The suffixes of this layer's temporary files beside a path.
+const char* const kTemporarySuffixes[] = {".writing", ".compacting", ".repairing"};
+
+// Removes the file or link at name with its journal; false when something stays.
+bool RemoveWithJournal(const QString& name)
+{
+    bool removed = true;
+    for (const QString& file : {name, name + QStringLiteral("-journal")}) {
+        const QFileInfo info(file);
+        if ((info.exists() || info.isSymLink()) && !QFile::remove(file))
+            removed = false;
+    }
+    return removed;
+}
+
+// The fixed temporary name beside path, cleared of what an interrupted run left there: one
+// name per file, so that interrupted runs never pile up copies.
+QString ClearedTemporary(const QString& path, const char* suffix)
+{
+    const QString name = path + QLatin1String(suffix);
+    if (!RemoveWithJournal(name))
+        throw DaoError(DaoErr::CannotOpen, name);
+    return name;
+}
+
+// The same, made anew as an empty file of this program, so that the work never follows a link
+// someone placed at that name.
+QString FreshTemporary(const QString& path, const char* suffix)
+{
+    const QString name = ClearedTemporary(path, suffix);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw DaoError(DaoErr::CannotOpen, name);
+    return name;
+}
+
 bool SyncFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -252,7 +288,8 @@ void CompactDatabase(const QString& path)
 {
     dao::CheckExistingFile(path);
     RefuseWhileOpen(path);
-    const QString temporary = FreeName(path, QStringLiteral(".compacting"));
+    // The compacted copy refuses to write over any file, a link placed there included.
+    const QString temporary = ClearedTemporary(path, ".compacting");
     CompactDatabase(path, temporary);
     Replace(temporary, path);
 }
@@ -270,15 +307,11 @@ void BackupDatabase(const QString& source, const QString& destination)
     if (const int rc = dao::ValidateFile(from.db, false); rc != SQLITE_OK)
         ThrowSqlite(from.db, rc);
 
-    const QString temporary = FreeName(destination, QStringLiteral(".writing"));
-    {
-        // Made here first, so that the copy never follows a link someone placed at that name.
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DaoError(DaoErr::CannotOpen, temporary);
-    }
+    const QString temporary = FreshTemporary(destination, ".writing");
     try {
         RawDb to(dao::OpenRaw(temporary, false));
+        // The copy is thrown away whole when it fails, so it needs no journal of its own.
+        Exec(to.db, "PRAGMA journal_mode=OFF");
         sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
         if (!backup)
             ThrowSqlite(to.db, sqlite3_errcode(to.db));
@@ -316,6 +349,56 @@ void ReplaceDatabaseFile(const QString& finished, const QString& target)
     if (QFileInfo::exists(journal) && !QFile::remove(journal))
         throw DaoError(DaoErr::DiskError, journal);
     Replace(finished, target, finished);
+}
+
+std::optional<DaoError> CheckDatabase(const QString& path)
+{
+    try {
+        dao::CheckExistingFile(path);
+        RawDb db(OpenForReading(path));
+        if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
+            ThrowSqlite(db.db, rc);
+        RawStmt check(db.db, "PRAGMA integrity_check(1)");
+        if (!check.ok())
+            ThrowSqlite(db.db, check.rc);
+        const int rc = sqlite3_step(check.stmt);
+        if (rc != SQLITE_ROW)
+            ThrowSqlite(db.db, rc);
+        const QString verdict =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0)));
+        if (verdict != QLatin1String("ok"))
+            return DaoError(DaoErr::NotADatabase, verdict);
+        return std::nullopt;
+    } catch (const DaoError& e) {
+        return e;
+    }
+}
+
+void RemoveTemporaryFiles(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (name.isEmpty())
+        return;
+    const QDir folder = info.absoluteDir();
+    for (const char* suffix : kTemporarySuffixes) {
+        const QString fixed = name + QLatin1String(suffix);
+        RemoveWithJournal(folder.filePath(fixed));
+        // Earlier versions numbered the name when it was taken: "<fixed>-2", "<fixed>-3" ...
+        const QString numbered = fixed + QLatin1Char('-');
+        for (const QString& entry : folder.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+            if (!entry.startsWith(numbered))
+                continue;
+            QStringView rest = QStringView(entry).mid(numbered.size());
+            if (rest.endsWith(QLatin1String("-journal")))
+                rest.chop(8);
+            bool digits = !rest.isEmpty();
+            for (QChar c : rest)
+                digits = digits && c >= u'0' && c <= u'9';
+            if (digits)
+                QFile::remove(folder.filePath(entry));
+        }
+    }
 }
 
 RepairResult RepairDatabase(const QString& path)
@@ -373,12 +456,7 @@ RepairResult RepairDatabase(const QString& path)
             throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
     }
 
-    const QString temporary = FreeName(path, QStringLiteral(".repairing"));
-    {
-        QFile file(temporary);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw DaoError(DaoErr::CannotOpen, temporary);
-    }
+    const QString temporary = FreshTemporary(path, ".repairing");
     try {
         {
             RawDb to(dao::OpenRaw(temporary, false));

@@ -31,14 +31,32 @@ constexpr Byte RotateLeft(Byte a, int count)
     return static_cast<Byte>((a << count) | (a >> (8 - count)));
 }
 
+// Powers of the generator 3 and their logarithms: the multiplicative inverse of x is
+// 3^(255 - log x). A search over every product would outrun the compilers' limits on
+// compile-time evaluation.
+struct LogTables {
+    Table power{};
+    Table log{};
+};
+
+constexpr LogTables MakeLogTables()
+{
+    LogTables t;
+    Byte value = 1;
+    for (int i = 0; i < 255; ++i) {
+        t.power[i] = value;
+        t.log[value] = static_cast<Byte>(i);
+        value = static_cast<Byte>(Times2(value) ^ value);
+    }
+    return t;
+}
+
 constexpr Table MakeSubstitution()
 {
+    const LogTables t = MakeLogTables();
     Table box{};
     for (int x = 0; x < 256; ++x) {
-        Byte inverse = 0;
-        for (int y = 1; y < 256 && x != 0; ++y)
-            if (Multiply(static_cast<Byte>(x), static_cast<Byte>(y)) == 1)
-                inverse = static_cast<Byte>(y);
+        const Byte inverse = x == 0 ? Byte{0} : t.power[(255 - t.log[x]) % 255];
         box[x] = static_cast<Byte>(inverse ^ RotateLeft(inverse, 1) ^ RotateLeft(inverse, 2) ^
                                    RotateLeft(inverse, 3) ^ RotateLeft(inverse, 4) ^ 0x63);
     }
@@ -55,7 +73,8 @@ constexpr Table MakeInverse(const Table& box)
 
 constexpr Table kSubstitution = MakeSubstitution();
 constexpr Table kInverseSubstitution = MakeInverse(kSubstitution);
-static_assert(kSubstitution[0x00] == 0x63 && kSubstitution[0x53] == 0xED);
+static_assert(kSubstitution[0x00] == 0x63 && kSubstitution[0x01] == 0x7C &&
+              kSubstitution[0x53] == 0xED && kSubstitution[0xFF] == 0x16);
 
 // Reads every entry so that the cache shows nothing of the index.
 Byte Lookup(const Table& table, Byte index)

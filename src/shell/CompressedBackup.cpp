@@ -1,5 +1,7 @@
 #include "shell/CompressedBackup.h"
 
+#include "storage/DatabaseMaintenance.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -222,8 +224,7 @@ QString FileNamePart(const QString& path)
 std::optional<QString> ExpandedFileName(const QString& storedPath)
 {
     const QString name = FileNamePart(storedPath);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QChar(0)))
+    if (!IsPlainFileName(name))
         return std::nullopt;
     return name.chopped(1) + QLatin1Char('r');
 }

@@ -67,7 +67,7 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath);
 
 // The name of the expanded file for a stored path: its file name (the text after the last "/"
 // or "\") less the last character, followed by "r" ("C:\Data\mydata.kvn" gives "mydata.kvr").
-// Nothing when the stored path has no usable file name (empty, "." or "..").
+// Nothing when the stored path has no plain file name (empty, "." or "..", a leading ":").
 std::optional<QString> ExpandedFileName(const QString& storedPath);
 
 // The database file's name up to its first ".".

@@ -1,6 +1,7 @@
 #pragma once
 // The values that modal dialogs hand to their callers and back, and the flags that silence
-// change handlers while code fills controls. One place for the whole program.
+// change handlers while code fills controls. One place for the whole program. (DataChanged, which
+// record code sets, is records/RecordState.h.)
 #include <QString>
 #include <QVariant>
 
@@ -15,11 +16,10 @@ struct DialogStateValues {
     bool DialogCancelled = false; // the dialog was left with Cancel
     bool DialogFlag1 = false;     // the two check-box results of small dialogs
     bool DialogFlag2 = false;
-    bool RecordStored = false;       // an edit dialog's dirty flag
-    bool ProgrammaticChange = false; // code is filling controls: change handlers return at once
-    bool DataChanged = false;        // data changed: the calendar reloads
-    int CategorySection = 0;         // whose categories the category editor edits
-    int NewCategoryId = 0;           // the category (or payment mode) created last
+    bool RecordStored = false;           // an edit dialog's dirty flag
+    bool ProgrammaticChange = false;     // code is filling controls: change handlers return at once
+    int CategorySection = 0;             // whose categories the category editor edits
+    int NewCategoryId = 0;               // the category (or payment mode) created last
     QWidget* TextEditorTarget = nullptr; // the pop-up text editor's control, text and subject
     QString TextEditorText;
     QString TextEditorSubject;

@@ -1,8 +1,9 @@
 #pragma once
-// Where the parts built around the main window plug into it: the operations its menus and
-// toolbar run, the section windows it shows, and the steps of start-up, the section switch,
-// the clipboard and the exit that other parts of the program own. The main window and the exit
-// routine look every slot up when they need it, so a slot may be filled at any time before.
+// Where the parts of the shell built around the main window plug into it: the operations its own
+// menus and toolbar run, and the steps of start-up, the section switch, the clipboard and the
+// exit that other parts of the program own. (Sections plug in as modules: SectionModule.h.) The
+// main window and the exit routine look every slot up when they need it, so a slot may be filled at
+// any time before.
 //
 // An empty slot means the built-in behaviour given at the slot. Tests fill slots to watch the
 // calls and put a fresh table back afterwards (MainWindowSlots() = MainWindowSlotTable()).
@@ -22,20 +23,11 @@ class frmMDI;
 // the fixed argument of the entry (frmMDI::MenuRoutes gives both); an invalid QVariant if none.
 using MenuHandler = std::function<void(const QVariant& argument)>;
 
-struct SectionWindowSlot {
-    // A new window of the section, not yet shown; the main window shows it maximized inside its
-    // client area and deletes it when another section is chosen. nullptr: nothing is switched.
-    std::function<QWidget*()> Create;
-    // Reads the shown window's list again after the private-records switch changed.
-    std::function<void(QWidget* window)> Refresh;
-};
-
 struct MainWindowSlotTable {
-    // Operation name -> handler, e.g. "frmBudget.addTransaction" or "DbBackup". A name here
-    // replaces the main window's own handler of that name.
+    // Operation name -> handler: the slots of frmMDI::SlotOperations ("DbBackup", "frmOptions"),
+    // or one of the main window's own names, whose handler it replaces. A name the main window
+    // does not know stops its load (frmMDI::StartupFaults).
     std::map<QString, MenuHandler> Operations;
-    // Section code (11 to 17) -> its window. Code 0 is always the start screen.
-    std::map<int, SectionWindowSlot> SectionWindows;
 
     // Start-up, run by frmMDI::MDIForm_Load after the start screen is shown.
     // Opens the last database, offers the default one or shows the chooser, and arms the start

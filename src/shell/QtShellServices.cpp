@@ -99,10 +99,13 @@ QStringList NameFilters(const QString& filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString& name = parts[i];
-        const QString& pattern = parts[i + 1];
+        // The dialog takes the patterns from the parentheses, separated by blanks; the
+        // program's filters separate them by ";" ("*.mpa;*.dat").
+        QString name = parts[i];
+        QString pattern = parts[i + 1];
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
         filters << (name.contains(QLatin1Char('('))
-                        ? name
+                        ? name.replace(QLatin1Char(';'), QLatin1Char(' '))
                         : name + QStringLiteral(" (") + pattern + QLatin1Char(')'));
     }
     return filters;

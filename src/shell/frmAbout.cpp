@@ -1,5 +1,6 @@
 #include "shell/frmAbout.h"
 
+#include "shell/ApplyFormTexts.h"
 #include "shell/DesktopActions.h"
 #include "shell/MakerInfo.h"
 #include "shell/UiHooks.h"

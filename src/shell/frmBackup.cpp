@@ -1,6 +1,7 @@
 #include "shell/frmBackup.h"
 
 #include "platform/Registry.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/SystemServices.h"

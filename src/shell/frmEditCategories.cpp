@@ -1,6 +1,7 @@
 #include "shell/frmEditCategories.h"
 
 #include "platform/DaoErrors.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"

@@ -1,5 +1,6 @@
 #include "shell/frmGotoDownload.h"
 
+#include "shell/ApplyFormTexts.h"
 #include "shell/DesktopActions.h"
 #include "shell/FormHelpers.h"
 #include "shell/MakerInfo.h"

@@ -1,5 +1,6 @@
 #include "shell/frmInputbox.h"
 
+#include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ProtectedEntry.h"

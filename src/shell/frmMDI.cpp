@@ -1,7 +1,9 @@
 #include "shell/frmMDI.h"
 
 #include "platform/DateTime.h"
+#include "records/RecordState.h"
 #include "shell/AddressBox.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/ClipboardGuard.h"
 #include "shell/DesktopActions.h"
 #include "shell/DialogState.h"
@@ -9,6 +11,7 @@
 #include "shell/MainWindowGeometry.h"
 #include "shell/MainWindowServices.h"
 #include "shell/MakerInfo.h"
+#include "shell/SectionModule.h"
 #include "shell/ShellIcons.h"
 #include "shell/ShellState.h"
 #include "shell/Start.h"
@@ -180,6 +183,7 @@ frmMDI::frmMDI(const QString& enabledSections, const QString& instanceLockPath,
     BuildTimers();
     InstallOwnOperations();
     ConnectRoutes();
+    ConnectSections();
 
     // Enabled by the start-up once a database is open.
     findChild<QMenu*>(QStringLiteral("mnuTools"))->menuAction()->setEnabled(false);
@@ -345,12 +349,53 @@ void frmMDI::InstallOwnOperations()
         [this](const QVariant&) { mnuCalendarTodoRCEdit_Click(); });
     own("frmMDI.mnuDbRepair", [this](const QVariant&) { mnuDbRepair(Session().DbPath); });
     own("SendMailTo", [](const QVariant&) { SendMailTo(DialogState().DialogResult); });
+    own("CopyStripped", [](const QVariant&) { CopyStripped(DialogState().DialogResult); });
     own("OpenWebAddress", [](const QVariant&) { OpenWebAddress(DialogState().DialogResult); });
     own("PromptAndDial", [this](const QVariant&) { mnuAddressBoxRCDialPhone_Click(); });
     own("Help", [](const QVariant&) { OpenHelpFile(); });
     own("frmMDI.mnuHelpTipOfDay_Click", [this](const QVariant&) { mnuHelpTipOfDay_Click(); });
     own("frmMDI.mnuHelpWebsite_Click", [this](const QVariant&) { mnuHelpWebsite_Click(); });
     own("frmMDI.mnuHelpAbout_Click", [this](const QVariant&) { mnuHelpAbout_Click(); });
+}
+
+void frmMDI::ConnectSections()
+{
+    for (const auto& module : SectionModules()) {
+        SectionActions actions(*this, module->Code());
+        module->ConnectActions(actions);
+        const QString section = QStringLiteral("section %1: ").arg(module->Code());
+        for (const QString& name : actions.Missing())
+            sectionFaults_ << section + name + QStringLiteral(" does not exist");
+        for (const SectionMenuEntry& entry : SectionMenuEntries()) {
+            if (entry.section == module->Code() &&
+                !actions.Asked().contains(QLatin1String(entry.entry)))
+                sectionFaults_ << section + QLatin1String(entry.entry) +
+                                      QStringLiteral(" is left unconnected");
+        }
+    }
+}
+
+const QStringList& frmMDI::SlotOperations()
+{
+    static const QStringList names = {QStringLiteral("frmFind"), QStringLiteral("DbBackup"),
+                                      QStringLiteral("DbRestore"), QStringLiteral("mnuDbRepair"),
+                                      QStringLiteral("frmOptions")};
+    return names;
+}
+
+QStringList frmMDI::StartupFaults() const
+{
+    QStringList faults = sectionFaults_;
+    QStringList known = SlotOperations();
+    for (const auto& [name, handler] : ownOperations_)
+        known << name;
+    for (const MenuRoute& route : MenuRoutes())
+        if (!known.contains(route.operation))
+            faults << route.entry + QStringLiteral(": no operation ") + route.operation;
+    for (const auto& [name, handler] : MainWindowSlots().Operations)
+        if (!known.contains(name))
+            faults << QStringLiteral("no operation ") + name + QStringLiteral(" to fill");
+    return faults;
 }
 
 bool frmMDI::RunOperation(const QString& operation, const QVariant& argument)
@@ -386,6 +431,13 @@ bool frmMDI::MDIForm_Load()
 {
     if (loaded_)
         return true;
+    // A misspelt or forgotten operation is the program's own fault: it does not start with
+    // menu entries that would silently do nothing.
+    if (const QStringList faults = StartupFaults(); !faults.isEmpty()) {
+        for (const QString& fault : faults)
+            qCritical("Kelvane: %s", qPrintable(fault));
+        return false;
+    }
     if (!instanceLock_.TryAcquire()) {
         UiHooks().ShowMessage(GetMessageText(135));
         return false;
@@ -524,9 +576,7 @@ void frmMDI::SwitchToStartScreen()
 bool frmMDI::SwitchSection(int code, bool askToUnlock)
 {
     auto& table = MainWindowSlots();
-    const auto slot = table.SectionWindows.find(code);
-    const bool available = code == 0 || (slot != table.SectionWindows.end() && slot->second.Create);
-    if (!available)
+    if (code != 0 && !FindSectionModule(code))
         return false;
 
     SetStatusComment(QString());
@@ -556,11 +606,8 @@ bool frmMDI::ShowSectionWindow(int code)
     QWidget* window = nullptr;
     if (code == 0) {
         window = new frmSplash;
-    } else {
-        const auto& sections = MainWindowSlots().SectionWindows;
-        const auto slot = sections.find(code);
-        if (slot != sections.end() && slot->second.Create)
-            window = slot->second.Create();
+    } else if (SectionModule* module = FindSectionModule(code)) {
+        window = module->CreateWindow(*this);
     }
     if (!window)
         return false;
@@ -672,11 +719,10 @@ void frmMDI::HideShow()
     case 16:
     case 17: {
         if (section == 12)
-            DialogState().DataChanged = true;
-        const auto& sections = MainWindowSlots().SectionWindows;
-        const auto slot = sections.find(section);
-        if (slot != sections.end() && slot->second.Refresh && CurrentSectionWindow())
-            slot->second.Refresh(CurrentSectionWindow());
+            RecordState().DataChanged = true;
+        SectionModule* module = FindSectionModule(section);
+        if (module && CurrentSectionWindow())
+            module->RefreshPrivate(CurrentSectionWindow());
         break;
     }
     default:
@@ -781,12 +827,12 @@ void frmMDI::Toolbar1_ButtonClick(QAction* button)
         const int view =
             static_cast<int>(toolbar_->actions().indexOf(button)) + 1 - kFirstViewButton;
         SetCalendarViewButtons(view);
-        RunOperation(QStringLiteral("frmCalendar.calView_Click"), view);
+        emit calendarViewChosen(view);
         ShellState().CurrentView = view;
     } else if (key == QLatin1String("itCalNewApp")) {
-        RunOperation(QStringLiteral("frmCalendar.mnuNewAppointment"));
+        emit newAppointmentRequested();
     } else if (key == QLatin1String("itCalNewAllday")) {
-        RunOperation(QStringLiteral("frmCalendar.mnuNewAlldayEvent"));
+        emit newAlldayEventRequested();
     }
 }
 
@@ -938,7 +984,7 @@ void frmMDI::IdleEndProgram()
 
 void frmMDI::mnuCalendarTodoRCEdit_Click()
 {
-    RunOperation(QStringLiteral("frmCalendar.mnuTodolistEdit"));
+    emit todoListEditRequested();
 }
 
 void frmMDI::mnuDbRepair(const QString& path)
@@ -959,14 +1005,9 @@ void frmMDI::DbRestore()
 void frmMDI::mnuAddressBoxRCDialPhone_Click()
 {
     QString selection;
-    const int section = Session().CurrentSection;
-    const QString boxName = section == 11   ? QStringLiteral("showName")
-                            : section == 16 ? QStringLiteral("txtCtl_0")
-                                            : QString();
-    if (!boxName.isEmpty() && CurrentSectionWindow()) {
-        if (auto* box = CurrentSectionWindow()->findChild<QWidget*>(boxName))
-            selection = SelectedBoxText(box);
-    }
+    SectionModule* module = FindSectionModule(Session().CurrentSection);
+    if (module && CurrentSectionWindow())
+        selection = module->DialSelection(CurrentSectionWindow());
     PromptAndDial(DialogState().DialogResult, selection);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The main window: menu bar, pop-up menus, the main toolbar "Toolbar1", the section bar
 // "optSection" at the left edge, the status bar "staBar1" and, in its client area, the window of
-// the section shown (the start screen "frmSplash" for section 0). Every menu entry and toolbar
-// button runs a named operation (MenuRoutes); operations that belong to later parts of the
-// program are slots in MainWindowSlots().Operations.
+// the section shown (the start screen "frmSplash" for section 0). The entries of the window's
+// own menus run named operations (MenuRoutes): its own, or slots that other parts of the shell
+// fill in MainWindowSlots().Operations, every name checked when the window loads. The entries of
+// the sections' menus are connected by the sections' modules (shell/SectionModule.h); what the
+// main window's own controls ask of the calendar goes out as signals.
 #include "shell/Edition.h"
 #include "shell/IdleMonitor.h"
 #include "shell/InstanceLock.h"
@@ -35,12 +37,13 @@ class frmSplash;
 
 // A menu entry and the operation it runs with its argument.
 struct MenuRoute {
-    QString entry;     // the entry's control name ("mnuBudgetAdd_1")
-    QString operation; // the operation's name ("frmBudget.addTransaction")
+    QString entry;     // the entry's control name ("mnuViewSection_1")
+    QString operation; // the operation's name ("frmMDI.mnuViewSection_Click")
     QVariant argument; // the entry's index or fixed argument; invalid when none
 };
 
 class frmMDI : public QMainWindow {
+    Q_OBJECT
 public:
     // enabledSections: the edition the window is laid out for; instanceLockPath: the file that
     // marks the running instance (empty: the user's default); idleClock: the idle time-out's
@@ -127,9 +130,26 @@ public:
     // when there is neither. While the program is locked, Find, Backup, Restore, Repair and
     // Preferences run only after the passphrase was given again, which unlocks the program.
     bool RunOperation(const QString& operation, const QVariant& argument = QVariant());
-    // Every menu entry with the operation it runs.
+    // Every entry of the window's own menus with the operation it runs.
     static const std::vector<MenuRoute>& MenuRoutes();
+    // The slot names other parts of the shell fill in MainWindowSlots().Operations.
+    static const QStringList& SlotOperations();
+    // What stops the load: action names a section module asked for that the window lacks,
+    // entries of a registered section's menus its module left unconnected, and operation names
+    // of the routes or of MainWindowSlots().Operations that no one knows ("section 17:
+    // mnuBudgetEditt"); empty when all is well.
+    QStringList StartupFaults() const;
 
+signals:
+    // The calendar's parts of the main window's own controls: a view button or view menu entry
+    // (after the buttons show the view, before CurrentView is set), the new-appointment and
+    // new-all-day buttons, and the task pop-up's Edit.
+    void calendarViewChosen(int view);
+    void newAppointmentRequested();
+    void newAlldayEventRequested();
+    void todoListEditRequested();
+
+public:
     // --- Lookups.
     QString Edition() const { return enabledSections_; }
     // The section bar's width as laid out for the edition, in twips.
@@ -162,6 +182,7 @@ private:
     void BuildStatusBar();
     void BuildTimers();
     void ConnectRoutes();
+    void ConnectSections();
     void InstallOwnOperations();
     void LayOutSectionBar();
     void RestoreGeometry();
@@ -185,6 +206,7 @@ private:
     InstanceLock instanceLock_;
     MonotonicClock idleClock_;
     std::map<QString, MenuHandler> ownOperations_;
+    QStringList sectionFaults_;
     int sectionBarTwips_ = 0;
     bool loaded_ = false;
     bool unloading_ = false;

@@ -1,4 +1,5 @@
-// The main window's menu tree, its pop-up menus and the operation each entry runs.
+// The main window's menu tree, its pop-up menus and the operation each entry of the window's own
+// runs; the sections' entries are their modules' (shell/SectionModule.h).
 #include "shell/AddressBox.h"
 #include "shell/MainWindowServices.h"
 #include "shell/frmMDI.h"
@@ -184,8 +185,6 @@ std::vector<MenuRoute> BuildRoutes()
         const char* operation;
         QVariant argument;
     };
-    const QString palm = QStringLiteral("Palm");
-    const QString outlook = QStringLiteral("Outlook");
     const Row rows[] = {
         {"mnuFileNew", "frmMDI.mnuFileNew_Click", {}},
         {"mnuFileOpen", "frmMDI.mnuFileOpen_Click", {}},
@@ -208,72 +207,16 @@ std::vector<MenuRoute> BuildRoutes()
         {"mnuViewSection_7", "frmMDI.mnuViewSection_Click", 7},
         {"mnuViewShowPrivate", "frmMDI.mnuViewShowPrivate_Click", {}},
 
-        {"mnuTodoNew", "frmTodo.cmdAdd_Click", {}},
-        {"mnuTodoEdit", "frmTodo.mnuTodoEdit", {}},
-        {"mnuTodoDeleteSelected", "frmTodo.mnuTodoDeleteItem", {}},
-        {"mnuTodoDeleteCompleted", "frmTodo.mnuTodoDeleteCompleted", {}},
-        {"mnuTodoDeleteAll", "frmTodo.mnuTodoDeleteAll", {}},
-        {"mnuTodoImportPalm", "frmTodo.ImportPalmTodo", {}},
-        {"mnuTodoRCEdit", "frmTodo.mnuTodoEdit", {}},
-        {"mnuTodoRCCompleted", "frmTodo.mnuCompleted", {}},
-        {"mnuTodoRCPriorityLevel_0", "frmTodo.mnuTodoPriority", 0},
-        {"mnuTodoRCPriorityLevel_1", "frmTodo.mnuTodoPriority", 1},
-        {"mnuTodoRCPriorityLevel_2", "frmTodo.mnuTodoPriority", 2},
-        {"mnuTodoRCDeleteItem", "frmTodo.mnuTodoDeleteItem", {}},
-
-        {"mnuMemoAdd", "frmNotepad.cmdAdd_Click", {}},
-        {"mnuMemoEdit", "frmNotepad.cmdEdit_Click", {}},
-        {"mnuMemoDeleteSelected", "frmNotepad.cmdDelete_Click", {}},
-        {"mnuMemoDeleteCategory", "frmNotepad.mnuMemoDeleteAll", true},
-        {"mnuMemoDeleteAll", "frmNotepad.mnuMemoDeleteAll", false},
-        {"mnuMemoImportPalm", "frmNotepad.ImportPalmMemopad", {}},
-
-        {"mnuAddressAdd", "frmAddress.cmdAdd_Click", {}},
-        {"mnuAddressEdit", "frmAddress.cmdEdit_Click", {}},
-        {"mnuAddressDeleteSelected", "frmAddress.cmdDelete_Click", {}},
-        {"mnuAddressDeleteCategory", "frmAddress.mnuAddressDeleteAll", true},
-        {"mnuAddressDeleteAll", "frmAddress.mnuAddressDeleteAll", false},
-        {"mnuAddressImportPalm", "frmAddress.ImportPalmAddressbook", {}},
-        {"mnuAddressImportOutlook", "frmAddress.ImportOutlookAddressbook", {}},
-        {"mnuAddressExportTab", "frmAddress.ExportAddressTabDelimited", {}},
-        {"mnuAddressRCEdit", "frmAddress.cmdEdit_Click", {}},
-        {"mnuAddressRCDelete", "frmAddress.cmdDelete_Click", {}},
-
         {"mnuAddressBoxRCcopy", "frmMDI.mnuEditCopy_Click", {}},
         {"mnuAddressBoxRCStripped", "CopyStripped", {}},
         {"mnuAddressBoxRCSendMail", "SendMailTo", {}},
         {"mnuAddressBoxRCDialPhone", "PromptAndDial", {}},
         {"mnuAddressBoxRCwww", "OpenWebAddress", {}},
 
-        {"mnuBudgetEdit", "frmBudget.cmdEdit_Click", {}},
-        {"mnuBudgetAdd_0", "frmBudget.addTransaction", 0},
-        {"mnuBudgetAdd_1", "frmBudget.addTransaction", 1},
-        {"mnuBudgetAdd_2", "frmBudget.addTransaction", 2},
-        {"mnuBudgetDelete", "frmBudget.cmdDelete_Click", {}},
-        {"mnuBudgetPayment", "frmMDI.mnuBudgetPayment_Click", {}},
-        {"mnuBudgetBudgets", "frmBudget.EditBudget", {}},
-        {"mnuBudgetShowPrivate", "frmBudget.ShowPrivateBudget", {}},
-        {"mnuBudgetItemlistRC_0", "frmBudget.mnuListitemRC", 0},
-        {"mnuBudgetItemlistRC_2", "frmBudget.mnuListitemRC", 2},
-        {"mnuBudgetItemlistRC_3", "frmBudget.mnuListitemRC", 3},
-        {"mnuBudgetItemlistRC_4", "frmBudget.mnuListitemRC", 4},
-        {"mnuBudgetItemlistRC_6", "frmBudget.mnuListitemRC", 6},
-
-        {"mnuCalendarNewApp", "frmCalendar.mnuNewAppointment", {}},
-        {"mnuCalendarNewAllday", "frmCalendar.mnuNewAlldayEvent", {}},
-        {"mnuCalendarGotoToday", "frmCalendar.mnuGotoToday", {}},
-        {"mnuCalendarGotoDate", "frmCalendar.mnuGotoDate", {}},
         {"mnuCalendarView_0", "frmMDI.mnuCalendarView_Click", 0},
         {"mnuCalendarView_1", "frmMDI.mnuCalendarView_Click", 1},
         {"mnuCalendarView_2", "frmMDI.mnuCalendarView_Click", 2},
         {"mnuCalendarView_3", "frmMDI.mnuCalendarView_Click", 3},
-        {"mnuCalendarImportPalm", "frmCalendar.Import", palm},
-        {"mnuCalendarImportOutlook", "frmCalendar.Import", outlook},
-        {"mnuCalendarArchive", "frmCalendar.mnuArchive", {}},
-        {"mnuCalendarRCNewAppo", "frmCalendar.mnuNewAppointment", {}},
-        {"mnuCalendarRCNewAllday", "frmCalendar.mnuNewAlldayEvent", {}},
-        {"mnuCalendarAppoRCOpen", "frmCalendar.mnuCalendarRCAppoOpen", {}},
-        {"mnuCalendarAppoRCDelete", "frmCalendar.mnuCalendarRCAppoDelete", {}},
         {"mnuCalendarTodoRCEdit", "frmMDI.mnuCalendarTodoRCEdit_Click", {}},
 
         {"mnuToolsBackup", "DbBackup", {}},

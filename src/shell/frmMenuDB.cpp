@@ -1,5 +1,6 @@
 #include "shell/frmMenuDB.h"
 
+#include "shell/ApplyFormTexts.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ShellIcons.h"
 #include "shell/StartupFlows.h"

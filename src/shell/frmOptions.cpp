@@ -2,6 +2,7 @@
 
 #include "platform/ByteString.h"
 #include "platform/DaoErrors.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"

@@ -1,6 +1,7 @@
 #include "shell/frmPW.h"
 
 #include "platform/ByteString.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/MakerInfo.h"
 #include "shell/ProtectedEntry.h"

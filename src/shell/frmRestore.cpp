@@ -3,10 +3,12 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/CompressedBackup.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/RestoreBackup.h"
 #include "shell/SystemServices.h"
 #include "shell/frmBackup.h"
 #include "storage/CloseDatabase.h"
@@ -272,25 +274,14 @@ QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databaseP
     const QString folder = TargetFolder();
     if (folder.isEmpty())
         return QString();
-    databasePath = RestoredDatabasePath(folder, trailer.backup.storedPath);
-    if (databasePath.isEmpty()) {
-        ShowOkMessage(GetMessageText(131));
+    const ExpandedRestore restore =
+        ExpandBackupForRestore(backupPath, trailer.backup, folder, held_.Hash());
+    if (!restore.ok()) {
+        ShowOkMessage(GetMessageText(restore.Message));
         return QString();
     }
-    const QString expanded = ExpandedBackupPath(databasePath);
-    const BackupResult result = ExpandFile(backupPath, expanded);
-    if (!result.ok()) {
-        ShowCodecMessage(result);
-        return QString();
-    }
-    const int check = CheckRestoredFile(expanded, held_.Hash());
-    if (check != 0) {
-        // Nothing may stay behind that a later look at the folder could take for the backup.
-        QFile::remove(expanded);
-        ShowOkMessage(GetMessageText(-check));
-        return QString();
-    }
-    return expanded;
+    databasePath = restore.DatabasePath;
+    return restore.ExpandedPath;
 }
 
 void frmRestore::cmdRestore_Click()

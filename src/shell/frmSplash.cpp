@@ -1,5 +1,6 @@
 #include "shell/frmSplash.h"
 
+#include "shell/ApplyFormTexts.h"
 #include "shell/MakerInfo.h"
 #include "shell/ShellIcons.h"
 #include "shell/Start.h"

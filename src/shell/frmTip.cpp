@@ -1,6 +1,7 @@
 #include "shell/frmTip.h"
 
 #include "platform/Registry.h"
+#include "shell/ApplyFormTexts.h"
 #include "shell/SystemServices.h"
 #include "storage/RandomValues.h"
 #include "texts/FormTexts.h"

@@ -44,7 +44,9 @@ int CloseDatabase()
             result = settingsCode;
     }
     WipeSectionCaches();
-    WipeMasterKeyMaterial();
+    // With the file, the passphrase hash alone would unlock everything; the tools that open the
+    // file again without a new login keep a wiping copy of their own.
+    WipeOpeningSecrets();
     s.DatabaseOpen = false;
 
     ShellServices& shell = Shell();

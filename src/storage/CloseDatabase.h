@@ -4,7 +4,8 @@
 
 namespace kv {
 
-// Saves the information record and the user's settings, wipes the key material and the sections'
+// Saves the information record and the user's settings, wipes the key material, the passphrase
+// hashes, the user's verifier, sealed key and PIN (WipeOpeningSecrets) and the sections'
 // caches of decrypted records, shows the start screen with "   No database open" and closes
 // CurrentDatabase. With no database open nothing is written: only the controls, the start screen
 // and the flags change. A close started while one is running (the program ending from inside a

@@ -2,6 +2,7 @@
 
 #include "platform/Dao.h"
 #include "storage/DatabaseOpening.h"
+#include "storage/PassphraseEntry.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
@@ -24,17 +25,49 @@ int TryOpenDatabaseFile(const QString& path)
             ShowOkMessage(file + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked));
             return result;
         }
-        if (result == DaoErr::NotADatabase) {
-            const MessageAnswer answer =
-                Shell().ShowMessage(e.description() + QStringLiteral("\n\n") + GetMessageText(46),
-                                    MessageButtons::YesNo, MessageIcon::Exclamation);
-            if (answer == MessageAnswer::Yes)
-                return RepairDatabaseFile();
-        }
+        if (result == DaoErr::NotADatabase)
+            return OfferRepair(e.description());
     }
     if (result != 0)
         Session().DbPath.clear();
     return result;
+}
+
+int OfferRepair(const QString& description)
+{
+    const MessageAnswer answer =
+        Shell().ShowMessage(description + QStringLiteral("\n\n") + GetMessageText(46),
+                            MessageButtons::YesNo, MessageIcon::Exclamation);
+    if (answer == MessageAnswer::Yes)
+        return RepairDatabaseFile();
+    Session().DbPath.clear();
+    return DaoErr::NotADatabase;
+}
+
+std::optional<QString> DamageBehindFailure(int code, const QString& path)
+{
+    switch (code) {
+    case 0:
+    case ProgramEndingCode:
+    case PassphraseCancelledCode:
+    case PassphraseTooShortCode:
+    case DaoErr::Locked:
+    case DaoErr::FileInUse:
+    case DaoErr::FileNotFound:
+    case DaoErr::PathNotFound:
+    case DaoErr::CannotOpen:
+    case DaoErr::DiskFull:
+    case DaoErr::OutOfMemory:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (ProgramEnding() || path.isEmpty())
+        return std::nullopt;
+    const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
+    if (!damage || damage->number() != DaoErr::NotADatabase)
+        return std::nullopt;
+    return damage->description();
 }
 
 int RepairDatabaseFile()

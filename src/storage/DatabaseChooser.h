@@ -5,6 +5,7 @@
 //
 // A refused test clears DbPath, except for a locked file, whose path is kept.
 #include <QString>
+#include <optional>
 
 namespace kv {
 
@@ -19,6 +20,19 @@ int TryOpenDatabaseFile(const QString& path);
 // Repairs the file at DbPath with the hourglass shown, then test-opens it again (a file still
 // damaged asks again). A repair that fails empties DbPath and returns its number.
 int RepairDatabaseFile();
+
+// The damaged-file question for the file at DbPath: the engine's description of the damage and
+// message 46 with Yes and No and the exclamation icon. Yes: the result of RepairDatabaseFile.
+// No: DbPath emptied, 3049.
+int OfferRepair(const QString& description);
+
+// Whether the failure `code` of an opening of the file at path comes from damage to the file.
+// Failures that plainly have another cause (cancelled, too short, locked, missing, no access,
+// disk full, the program ending) are taken as they are; for any other the engine's thorough
+// check of the file decides, so that a file that merely fails to unlock is told from one
+// that is damaged. The description of the damage, or nothing. The check only reads; while the
+// caller still holds the file in a way that keeps readers out, it finds no damage.
+std::optional<QString> DamageBehindFailure(int code, const QString& path);
 
 // Lets the user choose a database file (open dialog, the file must exist), sets DbPath to it
 // and test-opens it; message 51 after any failed test. 0 when the test succeeded;

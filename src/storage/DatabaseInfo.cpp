@@ -20,8 +20,7 @@ std::int32_t SlotVersion(const QVariant& slot, std::int32_t missing)
 {
     if (slot.toString().isEmpty())
         return missing;
-    const auto number = ParseGeneralNumber(slot.toString());
-    return number ? static_cast<std::int32_t>(*number) : missing;
+    return ParseWholeNumber<std::int32_t>(slot.toString()).value_or(missing);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Dao.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseChooser.h"
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
@@ -129,24 +130,39 @@ int ReopenDatabase(const HeldPassphrase& held)
     StorageSession& s = Session();
     if (!held.Held())
         return kDialogCancelledCode;
-    s.PassphraseHash256.Assign(ByteString(held.Hash()));
-    int code = OpenAndUnlock();
-    if (code == 0)
-        code = LoadDatabaseInfo();
-    if (code != 0)
-        return AbandonReopen(code);
-    const DatabaseInfoValues& info = s.DatabaseInfo;
-    if (info.VersionMajor != kProgramVersionMajor || info.VersionMinor != kProgramVersionMinor ||
-        info.VersionRevision != kProgramVersionRevision) {
-        SafetyCopy safetyCopy;
-        safetyCopy.Take(s.DbPath);
-        code = UpdateDatabaseVersion(safetyCopy);
-        if (code == ProgramEndingCode)
-            return AbandonReopen(code);
-        if (code != 0) {
-            ShowOkMessage(QStringLiteral("Database Conversion Error"));
-            return AbandonReopen(UpgradeFailedCode);
+    int code = 0;
+    for (bool repaired = false;; repaired = true) {
+        s.PassphraseHash256.Assign(ByteString(held.Hash()));
+        // As at every opening, the whole file is checked before anything writes to it.
+        const std::optional<DaoError> check = DBEngine::CheckDatabase(s.DbPath);
+        code = check ? check->number() : OpenAndUnlock();
+        if (code == 0)
+            code = LoadDatabaseInfo();
+        const DatabaseInfoValues& info = s.DatabaseInfo;
+        if (code == 0 && (info.VersionMajor != kProgramVersionMajor ||
+                          info.VersionMinor != kProgramVersionMinor ||
+                          info.VersionRevision != kProgramVersionRevision)) {
+            SafetyCopy safetyCopy;
+            safetyCopy.Take(s.DbPath);
+            code = UpdateDatabaseVersion(safetyCopy);
+            if (code == 0)
+                safetyCopy.Commit();
         }
+        if (code == ProgramEndingCode || ProgramEnding())
+            return AbandonReopen(ProgramEndingCode);
+        if (code == 0)
+            break;
+        // A damaged file gets the damaged-file question; one repair, then the reopening runs
+        // again.
+        if (const std::optional<QString> damage = DamageBehindFailure(code, s.DbPath)) {
+            code = OfferRepair(*damage);
+            if (code == 0 && !repaired && !ProgramEnding())
+                continue;
+            return AbandonReopen(code);
+        }
+        if (code == UpgradeFailedCode)
+            ShowOkMessage(QStringLiteral("Database Conversion Error"));
+        return AbandonReopen(code);
     }
     s.PassphraseHash160.Wipe();
     code = AfterDatabaseOpen();
@@ -176,6 +192,15 @@ int RepairAndCompactDatabaseFile(const QString& path)
     return CompactDatabaseFile(path);
 }
 
+bool IsPlainFileName(const QString& name)
+{
+    // A leading ":" makes Qt take the name for a resource path, which QDir::filePath hands
+    // back unchanged, outside any folder.
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.startsWith(QLatin1Char(':')) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 QString RestoredDatabasePath(const QString& folder, const QString& storedPath)
 {
     // Both separators count: the path may come from another system.
@@ -186,9 +211,16 @@ QString RestoredDatabasePath(const QString& folder, const QString& storedPath)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         name.truncate(dot);
-    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QChar(0)) || folder.isEmpty())
+    if (folder.isEmpty() || !IsPlainFileName(name))
         return QString();
-    return QDir(folder).filePath(name + QStringLiteral(".kvn"));
+    name += QStringLiteral(".kvn");
+    const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString path = QDir(base).filePath(name);
+    // The name alone decides nothing: the file must lie directly inside the folder.
+    const QFileInfo target(path);
+    if (target.absolutePath() != base || target.fileName() != name)
+        return QString();
+    return path;
 }
 
 QString ExpandedBackupPath(const QString& databasePath)

@@ -34,8 +34,10 @@ private:
 // Unlocks the file at DbPath with the held passphrase and sets the ordinary open state (the
 // login, the key material, the information record, a version upgrade where one is due,
 // CurrentDatabase, DatabaseOpen, the user's settings and the database controls), as an opening
-// with the passphrase dialog would. Any failure leaves no database open and the opening's
-// secrets wiped. 0; ProgramEndingCode; the failing step's code; -98 when nothing is held.
+// with the passphrase dialog would. A failure that comes from damage to the file brings the
+// damaged-file question; after one repair the reopening runs again. Any failure leaves no
+// database open and the opening's secrets wiped. 0; ProgramEndingCode; the failing step's code;
+// -98 when nothing is held.
 int ReopenDatabase(const HeldPassphrase& held);
 
 // Compacts the closed file in place: the compacted copy is written beside it and renamed over
@@ -46,9 +48,14 @@ int CompactDatabaseFile(const QString& path);
 // beside it as "<path>.damaged") and then compacts it in place. 0 or the engine error's number.
 int RepairAndCompactDatabaseFile(const QString& path);
 
+// Whether name can only name a file directly inside a folder: not empty, not "." or "..",
+// no "/", "\" or NUL, and no ":" at its start (Qt's sign of a resource path).
+bool IsPlainFileName(const QString& name);
+
 // The database path a backup restores to inside folder: the file name part of the stored
-// path, with its last extension replaced by ".kvn". The empty text when the stored path gives
-// no usable name. Nothing of the stored path's folders is kept.
+// path, with its last extension replaced by ".kvn", as an absolute path directly inside the
+// folder. The empty text when the stored path gives no plain file name. Nothing of the stored
+// path's folders is kept.
 QString RestoredDatabasePath(const QString& folder, const QString& storedPath);
 
 // The name an expanded backup waits under before it is checked: the database path with ".kvr"

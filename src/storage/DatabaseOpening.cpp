@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseChooser.h"
 #include "storage/DatabaseFile.h"
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseUpgrade.h"
@@ -31,22 +32,18 @@ const QString kLastUser = QStringLiteral("User\\LastUser");
 class OpeningTransaction {
 public:
     OpeningTransaction() = default;
-    ~OpeningTransaction()
-    {
-        if (open_) {
-            try {
-                db_.Rollback();
-            } catch (const DaoError&) {
-            }
-        }
-        db_.Close();
-    }
+    ~OpeningTransaction() { End(); }
     OpeningTransaction(const OpeningTransaction&) = delete;
     OpeningTransaction& operator=(const OpeningTransaction&) = delete;
 
     bool Begun() const { return open_; }
     int Begin(const QString& path)
     {
+        // The whole file is checked before anything writes to it. The page check of every open
+        // does not compare the indexes with the table, and a damaged index reads as a list
+        // with rows missing and no error at all.
+        if (const std::optional<DaoError> damage = DBEngine::CheckDatabase(path))
+            return damage->number();
         try {
             db_ = DBEngine::OpenDatabase(path);
             db_.BeginTrans();
@@ -67,6 +64,18 @@ public:
         } catch (const DaoError& e) {
             return e.number();
         }
+    }
+    // Undoes what the opening wrote and releases the file.
+    void End()
+    {
+        if (open_) {
+            open_ = false;
+            try {
+                db_.Rollback();
+            } catch (const DaoError&) {
+            }
+        }
+        db_.Close();
     }
 
 private:
@@ -111,15 +120,33 @@ QString BuildingName(const QString& path)
     return name;
 }
 
-} // namespace
+enum class Attempt { Done, Repaired };
 
-int OpenDatabaseChecked()
+// One run of the opening, up to the open state. A failure that comes from damage to the file
+// undoes the run and brings the damaged-file question; after a repair the caller runs the
+// opening again.
+int OpenOnce(Attempt& attempt)
 {
     StorageSession& s = Session();
     ShellServices& shell = Shell();
-    s.OpenAttempts = 1;
+    attempt = Attempt::Done;
     SafetyCopy safetyCopy;
     OpeningTransaction opening;
+    // The damaged-file question in place of the failure's own message, when damage is behind
+    // it.
+    const auto damaged = [&](int code) -> std::optional<int> {
+        const std::optional<QString> damage = DamageBehindFailure(code, s.DbPath);
+        if (!damage)
+            return std::nullopt;
+        // The repair needs the file to itself.
+        opening.End();
+        safetyCopy.Drop();
+        const int repair = OfferRepair(*damage);
+        if (repair == 0 && !ProgramEnding())
+            attempt = Attempt::Repaired;
+        return Abandon(repair);
+    };
+
     int code = 0;
     for (;;) {
         code = AskPassphrase(false);
@@ -127,9 +154,10 @@ int OpenDatabaseChecked()
             return Abandon(code);
         shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
         if (!opening.Begun()) {
-            // Taken before anything of the opening can write to the file.
-            safetyCopy.Take(s.DbPath);
             code = opening.Begin(s.DbPath);
+            // Taken before anything of the opening can write to the file.
+            if (code == 0)
+                safetyCopy.Take(s.DbPath);
         }
         if (code == 0)
             code = OpenAndUnlock();
@@ -137,6 +165,8 @@ int OpenDatabaseChecked()
             return Abandon(ProgramEndingCode);
         if (code == 0)
             break;
+        if (const auto result = damaged(code))
+            return *result;
         if (s.OpenAttempts >= 3)
             return Abandon(GiveUp(code));
         const MessageAnswer answer = shell.ShowMessage(
@@ -148,18 +178,30 @@ int OpenDatabaseChecked()
     }
 
     code = LoadDatabaseInfo();
-    if (code != 0)
+    if (code == ProgramEndingCode || ProgramEnding())
+        return Abandon(ProgramEndingCode);
+    if (code != 0) {
+        if (const auto result = damaged(code))
+            return *result;
         return Abandon(code);
+    }
     code = UpdateDatabaseVersion(safetyCopy);
     if (code == ProgramEndingCode)
         return Abandon(code);
     if (code != 0) {
+        if (const auto result = damaged(code))
+            return *result;
         ShowOkMessage(QStringLiteral("Database Conversion Error"));
         return Abandon(UpgradeFailedCode);
     }
     code = opening.Commit();
-    if (code != 0)
+    if (code != 0) {
+        if (const auto result = damaged(code))
+            return *result;
         return Abandon(code);
+    }
+    // Only a file that has been opened and upgraded whole replaces the older copy.
+    safetyCopy.Commit();
 
     s.PassphraseHash160.Wipe();
     shell.SetStatusComment(QStringLiteral("Database Check OK. Opening..."), false);
@@ -170,6 +212,19 @@ int OpenDatabaseChecked()
     // Copies left in the file do no harm; a failed purge does not undo the opening.
     PurgeDuplicateRows();
     return 0;
+}
+
+} // namespace
+
+int OpenDatabaseChecked()
+{
+    Session().OpenAttempts = 1;
+    for (;;) {
+        Attempt attempt = Attempt::Done;
+        const int code = OpenOnce(attempt);
+        if (attempt == Attempt::Done)
+            return code;
+    }
 }
 
 int AfterDatabaseOpen()

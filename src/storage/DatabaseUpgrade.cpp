@@ -73,10 +73,28 @@ QString SafetyCopy::BackupPath(const QString& databasePath)
     return databasePath + QStringLiteral(".bak");
 }
 
+QString SafetyCopy::PendingPath(const QString& databasePath)
+{
+    return BackupPath(databasePath) + QStringLiteral("-pending");
+}
+
+void SafetyCopy::RemoveLeftovers(const QString& databasePath)
+{
+    const QString pending = PendingPath(databasePath);
+    for (const QString& file : {pending, pending + QStringLiteral("-journal")})
+        QFile::remove(file);
+    DBEngine::RemoveTemporaryFiles(pending);
+    DBEngine::RemoveTemporaryFiles(BackupPath(databasePath));
+    DBEngine::RemoveTemporaryFiles(databasePath);
+}
+
 bool SafetyCopy::Take(const QString& databasePath)
 {
     Drop();
-    const QString temporary = BackupPath(databasePath) + QStringLiteral("-pending");
+    // Nothing of this program is at work on the file now: what an interrupted opening, repair
+    // or compaction left beside it is of no use any more.
+    RemoveLeftovers(databasePath);
+    const QString temporary = PendingPath(databasePath);
     try {
         DBEngine::BackupDatabase(databasePath, temporary);
     } catch (const DaoError&) {
@@ -94,6 +112,10 @@ bool SafetyCopy::Commit()
     const QString temporary = temporary_;
     temporary_.clear();
     try {
+        // A copy that fails the check must never take the place of an older, sound one. The
+        // file it was copied from passed the opening's thorough check; the copy's pages are
+        // checked again (by the read-only open), for a copy that went wrong on its way.
+        DBEngine::OpenDatabase(temporary, true).Close();
         DBEngine::ReplaceDatabaseFile(temporary, BackupPath(databasePath_));
         return true;
     } catch (const DaoError&) {
@@ -128,13 +150,12 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy)
         ShutdownProgram();
         return ProgramEndingCode;
     }
-    // A copy that cannot be placed is given up; the opening goes on without one.
-    safetyCopy.Commit();
 
     try {
         Database db = DBEngine::OpenDatabase(s.DbPath);
         if (database < VersionString(2, 3, 0)) {
             db.Close();
+            safetyCopy.Drop();
             ShowOkMessage(TooOldText());
             Shell().OpenWebDocument(SupportWebPage());
             ShutdownProgram();

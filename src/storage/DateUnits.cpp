@@ -185,4 +185,15 @@ QString DateLimitMessage()
            QLocale().toString(CalendarMaxDate, SystemCalendar().ShortDateFormat());
 }
 
+QDate MakeDate(int year, int month, int day)
+{
+    return QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
+}
+
+int WeekOfYear(const QDate& date, int firstWeekday)
+{
+    const QDate firstWeek = WeekStart(QDate(date.year(), 1, 1), firstWeekday);
+    return static_cast<int>(firstWeek.daysTo(WeekStart(date, firstWeekday)) / 7) + 1;
+}
+
 } // namespace kv

@@ -101,4 +101,12 @@ DateLimitResult CheckDateLimit(const QDateTime& date);
 // "Upper range limit for dates is" and CalendarMaxDate in the locale's short date format.
 QString DateLimitMessage();
 
+// Day d of month m of year y; day 0 is the last day of the month before, and days or months
+// past the end run into the following month or year.
+QDate MakeDate(int year, int month, int day);
+
+// The week of the year of a date: week 1 holds 1 January, weeks start on firstWeekday
+// (Sunday-based, 0 the locale's first day).
+int WeekOfYear(const QDate& date, int firstWeekday);
+
 } // namespace kv

@@ -17,6 +17,9 @@
 namespace kv {
 
 inline constexpr int EmptyOwnedTextLength = 12;
+// The longest text whose stored form fits a Text column of 255 bytes: the owner and private
+// bytes, the row id and the cipher's end mark and fill leave room for 232 characters.
+inline constexpr int MaxOwnedTextLength = 232;
 
 // The stored form of a text for the row recordId (which must have its fPK already). The owner
 // is used when it is a number from 0 to 255, else 0; the private flag is set when it is true or

@@ -1,13 +1,14 @@
 #pragma once
 // What the storage core calls in the sections without depending on them. Each section library
-// installs its entries once at start-up (the budget's InitBudgetModule does); until then the
+// installs its entries once at start-up (the budget's InitBudgetRecords does); until then the
 // storage side finds them empty and does without.
 //
 // - CreateDefaultBudgetNames: the conversion of older files calls it for the logged-in user;
 //   it replaces that user's budget-names row by the default list.
-// - Cache wipes: sections that keep decrypted records in memory register a wipe here.
-//   CloseDatabase, the lock and the idle time-out call WipeSectionCaches, so that no decrypted
-//   record outlives the open, unlocked database.
+// - Cache wipes: what keeps decrypted records (or other unlocked state) in memory registers a
+//   wipe here; the record cache (records/RecordCache.h) registers one for every section's
+//   store. CloseDatabase, the lock and the idle time-out call WipeSectionCaches, so that no
+//   decrypted record outlives the open, unlocked database.
 #include <cstdint>
 #include <functional>
 

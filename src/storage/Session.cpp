@@ -17,6 +17,7 @@ void WipeOpeningSecrets()
     s.PassphraseHash256.Wipe();
     s.PassphraseHash160.Wipe();
     WipeString(s.CurrentUser.Verifier);
+    WipeString(s.CurrentUser.SealedKey);
     WipeString(s.CurrentUser.Options);
     WipeString(s.UserOptions.Pin);
     WipeMasterKeyMaterial();

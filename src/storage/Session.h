@@ -111,8 +111,9 @@ struct StorageSession {
 StorageSession& Session();
 
 // Overwrites the secrets an opening or a creation leaves behind: the typed passphrase, both
-// passphrase hashes, the user's verifier and packed options, the PIN and the key material.
-// For the failure paths of an opening, while no database is open.
+// passphrase hashes, the user's verifier, sealed database key and packed options, the PIN and
+// the key material. For the failure paths of an opening and for the close, while no database
+// is open.
 void WipeOpeningSecrets();
 
 } // namespace kv

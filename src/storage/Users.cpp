@@ -24,7 +24,6 @@ namespace kv {
 namespace {
 
 constexpr int kUserFieldCount = 9;
-constexpr int kVerifierTailCount = 6; // 0 to 5 random bytes after the 24 of the verifier
 
 const QString kUserRowsQuery =
     QStringLiteral("SELECT * FROM tt WHERE fSec=2 WITH OWNERACCESS OPTION;");
@@ -40,8 +39,7 @@ void WipeFields(std::vector<QVariant>& fields)
 
 template <typename T> T SlotNumber(const QVariant& slot, T fallback)
 {
-    const auto number = ParseGeneralNumber(slot.toString());
-    return number ? static_cast<T>(*number) : fallback;
+    return ParseWholeNumber<T>(slot.toString()).value_or(fallback);
 }
 
 bool SlotFlag(const QVariant& slot)

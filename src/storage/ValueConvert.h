@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace kv {
@@ -26,6 +28,19 @@ QString FormatGeneralNumber(double value);
 // Reads a number in the form above (blanks around it allowed); nothing for other texts and for
 // infinities and NaN.
 std::optional<double> ParseGeneralNumber(QStringView text);
+// A whole number read in that form that T can hold; nothing for fractions, for numbers
+// outside T's range and for other texts. Decoded numbers become integers only through this:
+// converting an out-of-range float is undefined behaviour, and payloads come from files.
+template <typename T> std::optional<T> ParseWholeNumber(QStringView text)
+{
+    const auto number = ParseGeneralNumber(text);
+    // The upper bound is a power of two and so exact as a double, unlike T's maximum itself.
+    constexpr double kLowest = double(std::numeric_limits<T>::min());
+    constexpr double kAboveHighest = (double(std::numeric_limits<T>::max() / 2) + 1.0) * 2.0;
+    if (!number || std::trunc(*number) != *number || *number < kLowest || *number >= kAboveHighest)
+        return std::nullopt;
+    return static_cast<T>(*number);
+}
 
 // Dates: "yyyy-MM-dd HH:mm:ss"; an invalid date gives the empty text.
 QString FormatGeneralDate(const QDateTime& date);

@@ -69,6 +69,46 @@ TEST(DaoBackup, FailuresLeaveAnExistingCopyAlone)
     EXPECT_EQ(FilesIn(dir), (QStringList{"text.kvn", "x.bak"}));
 }
 
+TEST(DaoBackup, InterruptedCopiesLeaveOneFixedNameThatTheNextCopyClears)
+{
+    TempFolder dir;
+    const QString source = dir.file("data.kvn");
+    {
+        Database db = NewSampleDatabase(source);
+        AddRow(db, 17, 1);
+    }
+    // What copies killed half way leave: the unfinished copy and its journal.
+    const QString copy = dir.file("data.kvn.bak");
+    WriteFile(copy + QStringLiteral(".writing"), QByteArray(8192, 'w'));
+    WriteFile(copy + QStringLiteral(".writing-journal"), QByteArray(512, 'j'));
+    for (int i = 0; i < 3; ++i)
+        DBEngine::BackupDatabase(source, copy);
+    EXPECT_EQ(RowCount(copy), 1);
+    EXPECT_EQ(FilesIn(dir), (QStringList{"data.kvn", "data.kvn.bak"}));
+}
+
+TEST(DaoTemporaryFiles, RemovesOnlyTheLayersOwnLeftovers)
+{
+    TempFolder dir;
+    const QString path = dir.file("data.kvn");
+    const QStringList leftovers = {
+        "data.kvn.writing",           "data.kvn.writing-journal",   "data.kvn.writing-2",
+        "data.kvn.writing-2-journal", "data.kvn.compacting",        "data.kvn.compacting-17",
+        "data.kvn.repairing",         "data.kvn.repairing-journal",
+    };
+    const QStringList strangers = {
+        "data.kvn",          "data.kvn-journal",        "data.kvn.bak",
+        "data.kvn.damaged",  "data.kvn.writing-x",      "data.kvn.writing-2-notes",
+        "other.kvn.writing", "data.kvn.compacting.txt",
+    };
+    for (const QString& name : leftovers + strangers)
+        WriteFile(dir.file(name), QByteArray("x"));
+    DBEngine::RemoveTemporaryFiles(path);
+    QStringList expected = strangers;
+    expected.sort();
+    EXPECT_EQ(FilesIn(dir), expected);
+}
+
 TEST(DaoReplace, FinishedFileTakesThePlaceOfTheOld)
 {
     TempFolder dir;

@@ -71,14 +71,51 @@ TEST(DaoFile, BadFilesGive3049AndStayUnchanged)
     for (const auto& c : cases) {
         const QString path = dir.file(QStringLiteral("bad-%1.kvn").arg(QLatin1String(c.name)));
         WriteFile(path, c.bytes);
-        // The test-open finds every one of them; the ordinary open at least the unreadable ones.
+        // The test-open and the ordinary open find every one of them: nothing is ever written
+        // to a damaged file.
         EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path, true), DaoErr::NotADatabase);
-        if (std::string(c.name) != "damaged page")
-            EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path), DaoErr::NotADatabase);
+        EXPECT_DAO_ERROR(DBEngine::OpenDatabase(path), DaoErr::NotADatabase);
+        EXPECT_EQ(DBEngine::CheckDatabase(path).value_or(DaoError(0)).number(),
+                  DaoErr::NotADatabase)
+            << c.name;
         EXPECT_EQ(FileBytes(path), c.bytes) << c.name;
         EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal"))) << c.name;
     }
     EXPECT_NO_THROW(DBEngine::OpenDatabase(good, true));
+}
+
+TEST(DaoFile, ThoroughCheckFindsIndexesThatDisagreeWithTheirTable)
+{
+    TempFolder dir;
+    const QString path = dir.file("data.kvn");
+    {
+        Database db = NewSampleDatabase(path);
+        for (int i = 0; i < 50; ++i)
+            AddRow(db, 17, 1000 + i);
+    }
+    EXPECT_FALSE(DBEngine::CheckDatabase(path).has_value());
+    EXPECT_EQ(DBEngine::CheckDatabase(dir.file("missing.kvn")).value_or(DaoError(0)).number(),
+              DaoErr::FileNotFound);
+
+    // Each index now holds the other's entries: every page is sound, so an open (which checks
+    // pages only) goes through, but lookups by either column find the wrong rows.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA writable_schema=ON; CREATE TEMP TABLE roots AS SELECT name, "
+                           "rootpage FROM sqlite_schema WHERE name IN ('fSec', 'fR3'); "
+                           "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM roots WHERE "
+                           "roots.name <> sqlite_master.name) WHERE name IN ('fSec', 'fR3');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close_v2(raw);
+    const QByteArray before = FileBytes(path);
+    const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_EQ(damage->number(), DaoErr::NotADatabase);
+    EXPECT_NO_THROW(DBEngine::OpenDatabase(path, true).Close());
+    EXPECT_EQ(FileBytes(path), before) << "the check only reads";
 }
 
 TEST(DaoFile, LockedFileGives3734AndStaysUnchanged)

@@ -1,6 +1,7 @@
 #include "shell/AddressBox.h"
 
 #include "ShellTestHooks.h"
+#include "shell/ApplyFormTexts.h"
 #include "texts/FormTexts.h"
 
 #include <QAction>

@@ -385,6 +385,10 @@ TEST_F(CompressedBackupTest, BadBackupsAreRefusedAndNothingIsWritten)
         {"stored path ends in /.", Craft(stream, "/home/.", size), BackupError::NotABackup},
         {"stored path with NUL", Craft(stream, std::string("ab\0c", 4), size),
          BackupError::NotABackup},
+        // Qt takes a name with a leading ":" for a resource path, outside every folder.
+        {"stored name starts with :", Craft(stream, "C:\\Data\\:mydata.kvn", size),
+         BackupError::NotABackup},
+        {"stored path is :name", Craft(stream, ":mydata.kvn", size), BackupError::NotABackup},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -490,6 +494,9 @@ TEST(CompressedBackupNames, ExpandedFileName)
         {"..", std::nullopt},
         {"a/..", std::nullopt},
         {"a\\.", std::nullopt},
+        {":mydata.kvn", std::nullopt},
+        {"C:\\Data\\:x.kvn", std::nullopt},
+        {"C:mydata.kvn", QString("C:mydata.kvr")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpandedFileName(c.stored), c.expected) << c.stored.toStdString();

@@ -230,6 +230,13 @@ TEST_F(DatabaseToolsTest, BadBackupsAreRefusedAndTheOpenDatabaseStaysAsItWas)
     QByteArray crafted = good;
     for (qsizetype i = 10; i < 200; ++i)
         crafted[i] = static_cast<char>(i * 7);
+    auto withStoredPath = [&](const QByteArray& path) {
+        QByteArray bytes = good;
+        const int length = static_cast<unsigned char>(bytes.at(bytes.size() - 6));
+        const QByteArray tail = bytes.right(5);
+        bytes.chop(6 + length);
+        return bytes + path + static_cast<char>(path.size()) + tail;
+    };
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -245,7 +252,15 @@ TEST_F(DatabaseToolsTest, BadBackupsAreRefusedAndTheOpenDatabaseStaysAsItWas)
         {"size too small", withSize(7), 131},
         {"no database inside, stored path with ..", FileBytes(textKvz), 131},
         {"another passphrase", FileBytes(otherKvz), 85},
+        // Qt takes ":name" for a resource path, which no folder can hold.
+        {"stored name with a leading colon", withStoredPath("C:\\Data\\:mydata.kvn"), 131},
+        {"stored path :name", withStoredPath(":mydata.kvn"), 131},
     };
+    // Whatever lands in the working directory is found there.
+    const QString current = folder.file(QStringLiteral("current"));
+    QDir().mkpath(current);
+    const QString previousCurrent = QDir::currentPath();
+    QDir::setCurrent(current);
     const Rows rows = RowsOf(db);
     const QStringList filesBefore = FilesIn(folder.path());
     const QStringList sourcesBefore = FilesIn(sources);
@@ -269,7 +284,9 @@ TEST_F(DatabaseToolsTest, BadBackupsAreRefusedAndTheOpenDatabaseStaysAsItWas)
         EXPECT_EQ(RowsOf(db), rows);
         EXPECT_EQ(FilesIn(folder.path()), filesBefore);
         EXPECT_EQ(FilesIn(sources), sourcesBefore);
+        EXPECT_EQ(FilesIn(current), QStringList());
     }
+    QDir::setCurrent(previousCurrent);
 }
 
 TEST_F(DatabaseToolsTest, TheStoredPathNamesTheFileButNeverItsFolder)

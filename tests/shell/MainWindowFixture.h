@@ -5,6 +5,7 @@
 #include "ShellTestHooks.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/QtShellServices.h"
+#include "shell/SectionModule.h"
 #include "shell/ShellState.h"
 #include "shell/Start.h"
 #include "shell/frmMDI.h"
@@ -27,6 +28,7 @@ namespace kvtest {
 inline void ResetMainWindowState()
 {
     kv::MainWindowSlots() = kv::MainWindowSlotTable();
+    kv::ClearSectionModules();
     kv::StartState() = kv::StartStateValues();
     kv::ShellState() = kv::ShellStateValues();
     auto& session = kv::Session();
@@ -53,6 +55,41 @@ inline QWidget* MakeSectionWindow(const QString& name)
     layout->addWidget(field);
     return window;
 }
+
+// A stand-in section: makes a named window (MakeSectionWindow) and counts its creations; Refresh,
+// when set, hears the private-records switch. It claims its section's menu entries without
+// running anything for them.
+class StandInSection : public kv::SectionModule {
+public:
+    StandInSection(int code, QString name, std::map<QString, int>& created)
+        : code_(code), name_(std::move(name)), created_(created)
+    {
+    }
+    int Code() const override { return code_; }
+    QWidget* CreateWindow(kv::frmMDI&) override
+    {
+        ++created_[name_];
+        return MakeSectionWindow(name_);
+    }
+    void RefreshPrivate(QWidget* window) override
+    {
+        if (Refresh)
+            Refresh(window);
+    }
+    void ConnectActions(kv::SectionActions& actions) override
+    {
+        for (const kv::SectionMenuEntry& entry : kv::SectionMenuEntries())
+            if (entry.section == code_)
+                actions.Action(entry.entry);
+    }
+
+    std::function<void(QWidget* shown)> Refresh;
+
+private:
+    int code_;
+    QString name_;
+    std::map<QString, int>& created_;
+};
 
 class MainWindowFixture : public ::testing::Test {
 protected:
@@ -87,12 +124,18 @@ protected:
     }
 
     // Registers a stand-in window for a section and counts its creations.
-    void RegisterSection(int code, const QString& name)
+    StandInSection& RegisterSection(int code, const QString& name)
     {
-        kv::MainWindowSlots().SectionWindows[code].Create = [this, name] {
-            ++created[name];
-            return MakeSectionWindow(name);
-        };
+        auto section = std::make_shared<StandInSection>(code, name, created);
+        kv::RegisterSectionModule(section);
+        return *section;
+    }
+    // The stand-in registered for a code.
+    StandInSection& Section(int code)
+    {
+        auto* section = dynamic_cast<StandInSection*>(kv::FindSectionModule(code));
+        EXPECT_NE(section, nullptr) << code;
+        return *section;
     }
 
     template <typename T = QAction> T* Control(const QString& name)

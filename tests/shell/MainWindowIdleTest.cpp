@@ -111,9 +111,7 @@ TEST_F(MainWindowIdleTest, HidingPrivateRecordsOnTheWindow)
     LoadWithClock();
     window->mnuViewShowPrivate_Switch();
     QStringList refreshed;
-    MainWindowSlots().SectionWindows[17].Refresh = [&](QWidget* shown) {
-        refreshed << shown->objectName();
-    };
+    Section(17).Refresh = [&](QWidget* shown) { refreshed << shown->objectName(); };
     TickAt(60000);
     EXPECT_FALSE(Session().ShowPrivate);
     EXPECT_EQ(hooks.messages, QStringList({kTimedOut}));

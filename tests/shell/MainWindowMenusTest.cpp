@@ -1,6 +1,7 @@
 // The main window's menu tree, its captions and where every entry leads.
 #include "MainWindowFixture.h"
 #include "shell/MainWindowServices.h"
+#include "shell/SectionModule.h"
 
 #include <QKeySequence>
 #include <QMenuBar>
@@ -203,65 +204,13 @@ const Forward kForwards[] = {
     {"mnuViewSection_3", "frmMDI.mnuViewSection_Click", 3},
     {"mnuViewSection_7", "frmMDI.mnuViewSection_Click", 7},
     {"mnuViewShowPrivate", "frmMDI.mnuViewShowPrivate_Click", {}},
-    {"mnuTodoNew", "frmTodo.cmdAdd_Click", {}},
-    {"mnuTodoEdit", "frmTodo.mnuTodoEdit", {}},
-    {"mnuTodoRCEdit", "frmTodo.mnuTodoEdit", {}},
-    {"mnuTodoDeleteSelected", "frmTodo.mnuTodoDeleteItem", {}},
-    {"mnuTodoRCDeleteItem", "frmTodo.mnuTodoDeleteItem", {}},
-    {"mnuTodoDeleteCompleted", "frmTodo.mnuTodoDeleteCompleted", {}},
-    {"mnuTodoDeleteAll", "frmTodo.mnuTodoDeleteAll", {}},
-    {"mnuTodoImportPalm", "frmTodo.ImportPalmTodo", {}},
-    {"mnuTodoRCCompleted", "frmTodo.mnuCompleted", {}},
-    {"mnuTodoRCPriorityLevel_0", "frmTodo.mnuTodoPriority", 0},
-    {"mnuTodoRCPriorityLevel_1", "frmTodo.mnuTodoPriority", 1},
-    {"mnuTodoRCPriorityLevel_2", "frmTodo.mnuTodoPriority", 2},
-    {"mnuMemoAdd", "frmNotepad.cmdAdd_Click", {}},
-    {"mnuMemoEdit", "frmNotepad.cmdEdit_Click", {}},
-    {"mnuMemoDeleteSelected", "frmNotepad.cmdDelete_Click", {}},
-    {"mnuMemoDeleteCategory", "frmNotepad.mnuMemoDeleteAll", true},
-    {"mnuMemoDeleteAll", "frmNotepad.mnuMemoDeleteAll", false},
-    {"mnuMemoImportPalm", "frmNotepad.ImportPalmMemopad", {}},
-    {"mnuAddressAdd", "frmAddress.cmdAdd_Click", {}},
-    {"mnuAddressEdit", "frmAddress.cmdEdit_Click", {}},
-    {"mnuAddressRCEdit", "frmAddress.cmdEdit_Click", {}},
-    {"mnuAddressDeleteSelected", "frmAddress.cmdDelete_Click", {}},
-    {"mnuAddressRCDelete", "frmAddress.cmdDelete_Click", {}},
-    {"mnuAddressDeleteCategory", "frmAddress.mnuAddressDeleteAll", true},
-    {"mnuAddressDeleteAll", "frmAddress.mnuAddressDeleteAll", false},
-    {"mnuAddressImportPalm", "frmAddress.ImportPalmAddressbook", {}},
-    {"mnuAddressImportOutlook", "frmAddress.ImportOutlookAddressbook", {}},
-    {"mnuAddressExportTab", "frmAddress.ExportAddressTabDelimited", {}},
     {"mnuAddressBoxRCcopy", "frmMDI.mnuEditCopy_Click", {}},
     {"mnuAddressBoxRCStripped", "CopyStripped", {}},
     {"mnuAddressBoxRCSendMail", "SendMailTo", {}},
     {"mnuAddressBoxRCwww", "OpenWebAddress", {}},
     {"mnuAddressBoxRCDialPhone", "PromptAndDial", {}},
-    {"mnuBudgetEdit", "frmBudget.cmdEdit_Click", {}},
-    {"mnuBudgetAdd_0", "frmBudget.addTransaction", 0},
-    {"mnuBudgetAdd_1", "frmBudget.addTransaction", 1},
-    {"mnuBudgetAdd_2", "frmBudget.addTransaction", 2},
-    {"mnuBudgetDelete", "frmBudget.cmdDelete_Click", {}},
-    {"mnuBudgetPayment", "frmMDI.mnuBudgetPayment_Click", {}},
-    {"mnuBudgetBudgets", "frmBudget.EditBudget", {}},
-    {"mnuBudgetShowPrivate", "frmBudget.ShowPrivateBudget", {}},
-    {"mnuBudgetItemlistRC_0", "frmBudget.mnuListitemRC", 0},
-    {"mnuBudgetItemlistRC_2", "frmBudget.mnuListitemRC", 2},
-    {"mnuBudgetItemlistRC_3", "frmBudget.mnuListitemRC", 3},
-    {"mnuBudgetItemlistRC_4", "frmBudget.mnuListitemRC", 4},
-    {"mnuBudgetItemlistRC_6", "frmBudget.mnuListitemRC", 6},
-    {"mnuCalendarNewApp", "frmCalendar.mnuNewAppointment", {}},
-    {"mnuCalendarRCNewAppo", "frmCalendar.mnuNewAppointment", {}},
-    {"mnuCalendarNewAllday", "frmCalendar.mnuNewAlldayEvent", {}},
-    {"mnuCalendarRCNewAllday", "frmCalendar.mnuNewAlldayEvent", {}},
-    {"mnuCalendarGotoToday", "frmCalendar.mnuGotoToday", {}},
-    {"mnuCalendarGotoDate", "frmCalendar.mnuGotoDate", {}},
     {"mnuCalendarView_0", "frmMDI.mnuCalendarView_Click", 0},
     {"mnuCalendarView_3", "frmMDI.mnuCalendarView_Click", 3},
-    {"mnuCalendarImportPalm", "frmCalendar.Import", QStringLiteral("Palm")},
-    {"mnuCalendarImportOutlook", "frmCalendar.Import", QStringLiteral("Outlook")},
-    {"mnuCalendarArchive", "frmCalendar.mnuArchive", {}},
-    {"mnuCalendarAppoRCOpen", "frmCalendar.mnuCalendarRCAppoOpen", {}},
-    {"mnuCalendarAppoRCDelete", "frmCalendar.mnuCalendarRCAppoDelete", {}},
     {"mnuCalendarTodoRCEdit", "frmMDI.mnuCalendarTodoRCEdit_Click", {}},
     {"mnuToolsBackup", "DbBackup", {}},
     {"mnuToolsDbUtilitiesRepairCompact", "frmMDI.mnuDbRepair", {}},
@@ -308,6 +257,9 @@ TEST_F(MainWindowFixture, EveryPlainEntryOfTheWindowHasARoute)
     Load(QStringLiteral("0"));
     window->SetDatabaseUiEnabled(true);
     auto* calls = WatchEveryOperation();
+    QStringList sectionEntries;
+    for (const SectionMenuEntry& entry : SectionMenuEntries())
+        sectionEntries << QLatin1String(entry.entry);
     int entries = 0;
     for (QMenu* menu : window->findChildren<QMenu*>()) {
         for (QAction* action : menu->actions()) {
@@ -316,12 +268,15 @@ TEST_F(MainWindowFixture, EveryPlainEntryOfTheWindowHasARoute)
                 !action->objectName().startsWith(QLatin1String("mnu")))
                 continue;
             ++entries;
+            // The sections' own entries are their modules' (SectionRoutesTest).
+            if (sectionEntries.contains(action->objectName()))
+                continue;
             calls->clear();
             action->trigger();
             EXPECT_EQ(calls->size(), 1u) << action->objectName().toStdString();
         }
     }
-    EXPECT_EQ(entries, static_cast<int>(frmMDI::MenuRoutes().size()));
+    EXPECT_EQ(entries, static_cast<int>(frmMDI::MenuRoutes().size() + sectionEntries.size()));
 }
 
 // The public operations that are seams run their slots.
@@ -333,7 +288,7 @@ TEST_F(MainWindowFixture, PublicDatabaseOperationsRunTheirSlots)
     operations["DbBackup"] = [&](const QVariant&) { calls << "backup"; };
     operations["DbRestore"] = [&](const QVariant&) { calls << "restore"; };
     operations["mnuDbRepair"] = [&](const QVariant& path) { calls << "repair " + path.toString(); };
-    operations["frmCalendar.mnuTodolistEdit"] = [&](const QVariant&) { calls << "todo"; };
+    QObject::connect(window.get(), &frmMDI::todoListEditRequested, [&] { calls << "todo"; });
     Session().DbPath = QStringLiteral("/data/mydata.kvn");
     window->DbBackup();
     window->DbRestore();

@@ -247,9 +247,7 @@ TEST_F(SectionSwitchTest, HideShowRefreshesTheSectionAndLeavesTheDiary)
     RegisterSection(13, QStringLiteral("frmDiary"));
     RegisterSection(17, QStringLiteral("frmBudget"));
     QStringList refreshed;
-    MainWindowSlots().SectionWindows[17].Refresh = [&](QWidget* shown) {
-        refreshed << shown->objectName();
-    };
+    Section(17).Refresh = [&](QWidget* shown) { refreshed << shown->objectName(); };
     int idleAction = 0;
     MainWindowSlots().UserIdleAction = [&] { return idleAction; };
     Load(QStringLiteral("0"));

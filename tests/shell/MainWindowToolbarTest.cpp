@@ -77,14 +77,23 @@ TEST_F(MainWindowToolbarTest, EveryButtonReachesItsOperation)
 {
     Load();
     std::vector<std::pair<QString, QVariant>> calls;
-    for (const char* operation : {"TerminateProgram", "frmMDI.mnuViewShowPrivate_Click", "frmFind",
-                                  "frmCalendar.calView_Click", "frmCalendar.mnuNewAppointment",
-                                  "frmCalendar.mnuNewAlldayEvent"}) {
+    for (const char* operation :
+         {"TerminateProgram", "frmMDI.mnuViewShowPrivate_Click", "frmFind"}) {
         MainWindowSlots().Operations[QLatin1String(operation)] =
             [&calls, operation](const QVariant& argument) {
                 calls.emplace_back(QLatin1String(operation), argument);
             };
     }
+    // The calendar's buttons go to the calendar's module as signals.
+    QObject::connect(window.get(), &frmMDI::calendarViewChosen, [&calls](int view) {
+        calls.emplace_back(QStringLiteral("frmCalendar.calView_Click"), view);
+    });
+    QObject::connect(window.get(), &frmMDI::newAppointmentRequested, [&calls] {
+        calls.emplace_back(QStringLiteral("frmCalendar.mnuNewAppointment"), QVariant());
+    });
+    QObject::connect(window.get(), &frmMDI::newAlldayEventRequested, [&calls] {
+        calls.emplace_back(QStringLiteral("frmCalendar.mnuNewAlldayEvent"), QVariant());
+    });
     window->SetDatabaseUiEnabled(true);
     Session().ShowPrivate = true;
     window->mnuViewShowPrivate_Switch();

@@ -4,10 +4,14 @@
 #include "shell/MainWindowServices.h"
 #include "shell/frmPW.h"
 #include "storage/Session.h"
+#include "support/TestSupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -134,6 +138,53 @@ TEST_F(QtShell, StartScreenAndStatusTexts)
     Session().CurrentSection = 21;
     shell.SetStatusComment(QStringLiteral("in 21"), true);
     EXPECT_EQ(main.comments, (QStringList{QStringLiteral("Stand By"), QStringLiteral("in 21")}));
+}
+
+// Filters with several patterns offer the files of each: the dialog separates patterns by
+// blanks, the program's filters by ";".
+TEST_F(QtShell, FileDialogFiltersWithSeveralPatternsListTheirFiles)
+{
+    kvtest::TempFolder folder;
+    for (const char* name : {"memo.dat", "memo.mpa", "other.txt", "other.kvn"}) {
+        QFile file(folder.file(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* filter;
+        QStringList files;
+    } cases[] = {
+        {"Palm Memopad |*.mpa;*.dat", {"memo.dat", "memo.mpa"}},
+        {"Palm addressbook (*.aba;*.tab;*.txt)|*.aba;*.tab;*.txt", {"other.txt"}},
+        {"Database|*.kvn", {"other.kvn"}},
+    };
+    for (const auto& c : cases) {
+        QStringList listed;
+        int polls = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // The folder is read in the background: wait for its files, for a second at most.
+            const auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            const int rows = view ? view->model()->rowCount(view->rootIndex()) : 0;
+            if (rows == 0 && ++polls < 100)
+                return;
+            for (int i = 0; i < rows; ++i)
+                listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
+            dialog->reject();
+        });
+        poll.start();
+        FileDialogRequest request;
+        request.Title = QStringLiteral("Open");
+        request.Filter = QLatin1String(c.filter);
+        request.FileName = folder.file(QStringLiteral("none"));
+        request.FileMustExist = true;
+        EXPECT_EQ(shell.ShowFileDialog(request), std::nullopt);
+        listed.sort();
+        EXPECT_EQ(listed, c.files) << c.filter;
+    }
 }
 
 TEST_F(QtShell, PlainMessagesGoThroughTheShellsMessageHook)

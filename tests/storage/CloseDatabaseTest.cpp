@@ -67,7 +67,11 @@ TEST_F(CloseDatabaseTest, CloseSavesWipesTheKeysAndShowsTheStartScreen)
         EXPECT_FALSE(shell.enabled.at(control)) << static_cast<int>(control);
     EXPECT_EQ(shell.log, (QStringList{QStringLiteral("close-focused"), QStringLiteral("section:0"),
                                       QStringLiteral("start:   No database open|")}));
-    EXPECT_FALSE(Session().PassphraseHash256.empty()) << "kept for a reopening";
+    // With a copy of the file, any one of these would open it; the tools that reopen without a
+    // new login keep a copy of their own.
+    EXPECT_TRUE(Session().PassphraseHash256.empty());
+    EXPECT_TRUE(Session().CurrentUser.Verifier.empty());
+    EXPECT_TRUE(Session().CurrentUser.SealedKey.empty());
 
     // What the close stored comes back at the next opening.
     ResetStorageSession();

@@ -2,13 +2,16 @@
 // foreign files, the repair offer and the open dialog.
 #include "storage/DatabaseChooser.h"
 
+#include "DamagedFiles.h"
 #include "KeyedDatabaseFixture.h"
+#include "storage/CloseDatabase.h"
 #include "storage/DatabaseOpening.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace kv;
@@ -69,24 +72,6 @@ private:
     QByteArray output_;
     sqlite3* raw_ = nullptr;
 };
-
-// The number of the first page of an index of tt.
-int IndexRootPage(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT rootpage FROM sqlite_schema WHERE type='index' AND tbl_name='tt' "
-                       "AND sql IS NOT NULL ORDER BY name LIMIT 1",
-                       -1, &stmt, nullptr);
-    int page = 0;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        page = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close_v2(db);
-    return page;
-}
 
 class DatabaseChooser : public KeyedDatabaseTest {
 protected:
@@ -169,6 +154,82 @@ TEST_F(DatabaseChooser, DamagedFileIsReportedAs3049AndRepaired)
     shell.entries = {passphrase};
     EXPECT_EQ(OpenDatabaseChecked(), 0);
     EXPECT_TRUE(Session().DatabaseOpen);
+}
+
+// Damage the test-open cannot see, or a file opened without one (a restore): the opening meets
+// it and asks the same question, writes nothing, and keeps the older safety copy.
+TEST_F(DatabaseChooser, DamageMetWhileOpeningGetsTheDamagedFileQuestion)
+{
+    const QString pristinePath = NewFile(QStringLiteral("pristine.kvn"));
+    for (int i = 0; i < 60; ++i)
+        ExecuteOn(pristinePath,
+                  QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
+                  {ByteString(200, static_cast<char>('a' + i % 26))});
+    const QByteArray pristine = FileBytes(pristinePath);
+    QFile::remove(pristinePath);
+    const QString path = folder.file(QStringLiteral("data.kvn"));
+    const QString bak = path + QStringLiteral(".bak");
+
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        // Found by the engine when the opening's connection checks every page.
+        {"an index page zeroed",
+         [&] {
+             QByteArray bytes = pristine;
+             const qsizetype root = IndexRootPage(path);
+             bytes.replace((root - 1) * 4096, 4096, QByteArray(4096, '\0'));
+             WriteBytes(path, bytes);
+         }},
+        // Sound pages: the login finds no user row that the passphrase opens.
+        {"the indexes of fSec and fSub swapped", [&] { SwapIndexes(path, "fSec", "fSub"); }},
+        // Sound pages: the information record's lookup meets a row that is not there.
+        {"the information record gone from the table only",
+         [&] { DeleteBehindTheIndexes(path, "fSec=1 AND fSub=3"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : FilesIn())
+            QFile::remove(folder.file(name));
+        WriteBytes(path, pristine);
+        c.damage();
+        WriteBytes(bak, QByteArray("the copy of an earlier opening"));
+        const QByteArray damaged = FileBytes(path);
+
+        // No: refused with the question, nothing written.
+        ResetStorageSession();
+        shell.messages.clear();
+        Session().DbPath = path;
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
+        EXPECT_FALSE(Session().DatabaseOpen);
+        EXPECT_TRUE(Session().DbPath.isEmpty());
+        EXPECT_EQ(shell.shutdowns, 0);
+        EXPECT_EQ(FileBytes(path), damaged);
+        EXPECT_EQ(FileBytes(bak), QByteArray("the copy of an earlier opening"));
+        EXPECT_EQ(FilesIn(),
+                  (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak")}));
+
+        // Yes: repaired, the passphrase asked again, opened whole.
+        ResetStorageSession();
+        shell.messages.clear();
+        Session().DbPath = path;
+        shell.entries = {passphrase, passphrase};
+        shell.answers = {MessageAnswer::Yes};
+        EXPECT_EQ(OpenDatabaseChecked(), 0);
+        EXPECT_EQ(shell.messages.size(), 1u);
+        EXPECT_TRUE(Session().DatabaseOpen);
+        EXPECT_EQ(FileBytes(path + QStringLiteral(".damaged")), damaged);
+        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+        EXPECT_FALSE(DBEngine::CheckDatabase(path).has_value());
+        CloseDatabase();
+    }
 }
 
 TEST_F(DatabaseChooser, WhatCannotBeRepairedEndsWithTheRepairsError)

@@ -1,10 +1,12 @@
 #include "storage/DatabaseMaintenance.h"
 
+#include "DamagedFiles.h"
 #include "KeyedDatabaseFixture.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/FieldCodec.h"
 #include "storage/Users.h"
+#include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +104,36 @@ TEST_F(DatabaseMaintenanceTest, ReopenOfAFileTheHeldPassphraseDoesNotOpenFailsAn
     EXPECT_TRUE(Session().PassphraseHash256.empty());
 }
 
+// After a restore the file is opened again without the passphrase dialog; damage met there
+// gets the same question as at any opening.
+TEST_F(DatabaseMaintenanceTest, ReopeningADamagedFileOffersTheRepair)
+{
+    const QString path = NewFile();
+    AddMemoRows(path, 30);
+    ASSERT_EQ(AfterDatabaseOpen(), 0);
+    const HeldPassphrase held;
+    CloseDatabase();
+    SwapIndexes(path, "fSec", "fSub");
+    const QByteArray damaged = FileBytes(path);
+
+    shell.answers = {MessageAnswer::No};
+    EXPECT_EQ(ReopenDatabase(held), DaoErr::NotADatabase);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_TRUE(Session().PassphraseHash256.empty());
+    EXPECT_EQ(FileBytes(path), damaged);
+
+    Session().DbPath = path;
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Yes};
+    EXPECT_EQ(ReopenDatabase(held), 0);
+    EXPECT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_TRUE(shell.dialogs.empty()) << "no new login";
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 30);
+}
+
 TEST_F(DatabaseMaintenanceTest, CompactionKeepsTheRowsAndShrinksTheFile)
 {
     const QString path = NewFile();
@@ -176,10 +208,20 @@ TEST(RestoredDatabasePath, OnlyTheCleanedFileNameOfTheStoredPathIsUsed)
         {QStringLiteral("C:\\Data\\"), QString()},
         {QStringLiteral("/x/.kvn"), QString()},
         {QString(), QString()},
+        // A leading ":" is Qt's sign of a resource path; QDir::filePath would hand it back
+        // unchanged, outside the folder.
+        {QStringLiteral(":evil.kvn"), QString()},
+        {QStringLiteral("C:\\Data\\:evil.kvn"), QString()},
+        {QStringLiteral("/x/:"), QString()},
+        {QStringLiteral("C:evil.kvn"), QStringLiteral("/data/kv/C:evil.kvn")},
     };
     for (const auto& [stored, expected] : cases)
         EXPECT_EQ(RestoredDatabasePath(folder, stored), expected) << stored.toStdString();
     EXPECT_EQ(RestoredDatabasePath(QString(), QStringLiteral("a.kvn")), QString());
+    EXPECT_EQ(RestoredDatabasePath(QStringLiteral("/data/kv/"), QStringLiteral("a.kvn")),
+              QStringLiteral("/data/kv/a.kvn"));
+    EXPECT_EQ(RestoredDatabasePath(QStringLiteral("/"), QStringLiteral("a.kvn")),
+              QStringLiteral("/a.kvn"));
     EXPECT_EQ(ExpandedBackupPath(QStringLiteral("/d/my.home.kvn")),
               QStringLiteral("/d/my.home.kvr"));
     EXPECT_EQ(ReplacedDatabasePath(QStringLiteral("/d/my.home.kvn")),

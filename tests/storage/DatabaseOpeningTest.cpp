@@ -282,6 +282,28 @@ TEST_F(DatabaseOpening, PartlyUnreadableRowsDoNotStopTheOpening)
     EXPECT_EQ(Session().UserSettings.IdleMinutes, 5) << "unreadable settings give the defaults";
 }
 
+TEST_F(DatabaseOpening, LeftoversOfInterruptedOpeningsGoAtTheNextOne)
+{
+    const QString path = NewFile();
+    StartAfresh(path);
+    // What openings killed while they copied the file left: the waiting copy, the copy being
+    // written under the fixed name and under the numbered names of earlier versions, with
+    // their journals; and a stranger's file that only looks alike.
+    for (const char* name :
+         {"data.kvn.bak-pending", "data.kvn.bak-pending-journal", "data.kvn.bak-pending.writing",
+          "data.kvn.bak-pending.writing-journal", "data.kvn.bak-pending.writing-2",
+          "data.kvn.bak-pending.writing-3-journal", "data.kvn.compacting",
+          "data.kvn.bak-pending.writing-old"}) {
+        QFile file(folder.file(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(FilesIn(), (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak"),
+                                      QStringLiteral("data.kvn.bak-pending.writing-old")}));
+}
+
 TEST_F(DatabaseOpening, RecentSettingsRoundTrip)
 {
     Session().DbPath = QStringLiteral("/data/x.kvn");

@@ -270,12 +270,22 @@ TEST_F(DatabaseUpgrade, FailedConversionLeavesTheFileAsItWasAndRunsWholeNextTime
     const QString path = NewOldFile();
     AddPre24Records(path);
     const QByteArray before = FileBytes(path);
+    const QString bak = SafetyCopy::BackupPath(path);
+    {
+        QFile older(bak);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("the copy of an earlier opening");
+    }
 
     budgetNamesResult = DaoErr::DiskError;
     EXPECT_EQ(Open(path), UpgradeFailedCode);
     EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Database Conversion Error")});
     EXPECT_FALSE(Session().DatabaseOpen);
     EXPECT_EQ(FileBytes(path), before) << "login, information record and conversion undone";
+    EXPECT_EQ(FileBytes(bak), QByteArray("the copy of an earlier opening"))
+        << "a failed opening leaves the older copy";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files),
+              (QStringList{QFileInfo(path).fileName(), QFileInfo(bak).fileName()}));
 
     budgetNamesResult = 0;
     ASSERT_EQ(Open(path), 0);
@@ -315,7 +325,7 @@ TEST_F(DatabaseUpgrade, File24GetsTheNewColumnsAndItsSafetyCopy)
     EXPECT_NE(FileBytes(path), before);
 }
 
-TEST_F(DatabaseUpgrade, FileOlderThan23IsRefusedUntouchedWithItsSafetyCopy)
+TEST_F(DatabaseUpgrade, FileOlderThan23IsRefusedAndEveryFileStaysAsItWas)
 {
     OldLayout layout;
     layout.infoHasVersion = false; // counts as 2.1
@@ -330,7 +340,8 @@ TEST_F(DatabaseUpgrade, FileOlderThan23IsRefusedUntouchedWithItsSafetyCopy)
     EXPECT_EQ(shell.webDocuments, QStringList{SupportWebPage()});
     EXPECT_EQ(shell.shutdowns, 1);
     EXPECT_EQ(FileBytes(path), before) << "the login's rewrite of the user row is undone";
-    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bak")))
+        << "a refused opening leaves every file as it was";
     EXPECT_EQ(budgetNameWrites, 0);
 }
 
@@ -375,4 +386,17 @@ TEST_F(DatabaseUpgrade, SafetyCopyWaitsUntilCommitted)
     EXPECT_EQ(CountRows(bak, QStringLiteral("fSec=2")), 1) << "the file as it was when taken";
     EXPECT_FALSE(copy.Take(folder.file(QStringLiteral("missing.kvn"))));
     EXPECT_FALSE(copy.Commit());
+
+    // A copy that fails the engine's check never takes the place of the older one.
+    const QByteArray sound = FileBytes(bak);
+    ASSERT_TRUE(copy.Take(path));
+    {
+        QFile pending(SafetyCopy::PendingPath(path));
+        ASSERT_TRUE(pending.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(pending.seek(2 * 4096));
+        pending.write(QByteArray(4096, '\0'));
+    }
+    EXPECT_FALSE(copy.Commit());
+    EXPECT_EQ(FileBytes(bak), sound);
+    EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path)));
 }

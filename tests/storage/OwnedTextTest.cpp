@@ -85,3 +85,16 @@ TEST_F(OwnedText, NoKeyMaterialGivesEmptyForms)
     EXPECT_EQ(EncodeOwnedText(10, QStringLiteral("t"), 3, false), ByteString());
     EXPECT_EQ(EncodeOwnedText(10, QString(), 3, false).size(), 12u);
 }
+
+TEST_F(OwnedText, TheLongestTextFitsAListColumn)
+{
+    // A list column is a Text column of 255 bytes; one character more than the limit does not
+    // fit it whatever the key index and IV.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_LE(EncodeOwnedText(10, QString(MaxOwnedTextLength, QLatin1Char('x')), 3, 0).size(),
+                  255u);
+        EXPECT_GT(
+            EncodeOwnedText(10, QString(MaxOwnedTextLength + 1, QLatin1Char('x')), 3, 0).size(),
+            255u);
+    }
+}

@@ -1,5 +1,6 @@
 #include "contacts/view/frmEditAddress.h"
 
+#include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"

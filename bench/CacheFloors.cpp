@@ -1,0 +1,75 @@
+#include "CacheFloors.h"
+
+#include "BenchRegistry.h"
+#include "platform/Parallel.h"
+#include "records/BatchDecrypt.h"
+#include "storage/Wipe.h"
+
+#include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace kvbench {
+
+CacheFloors
+MeasureCacheFloors(kv::Database& db, std::uint8_t section,
+                   const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
+                   const std::function<void(std::int32_t key, std::string_view payload)>& decode)
+{
+    const kv::detail::ScopeQuery query = kv::detail::BuildScopeQuery(section, columns, scope);
+    const int cipherColumn = static_cast<int>(columns.size()) + 1;
+    CacheFloors floors;
+    floors.Read = 1e9;
+    floors.Decrypt = 1e9;
+    std::vector<kv::DecryptJob> jobs;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<kv::DecryptJob> read;
+        floors.Read = std::min(floors.Read, Seconds([&] {
+                                   kv::RowStream rs = db.OpenRowStream(query.Sql, query.Params);
+                                   while (rs.Next()) {
+                                       std::int64_t sum = 0;
+                                       for (int c = 1; c < cipherColumn; ++c)
+                                           sum += rs.Integer(c);
+                                       read.push_back({static_cast<std::int32_t>(rs.Integer(0)),
+                                                       kv::ByteString(rs.Bytes(cipherColumn)),
+                                                       {}});
+                                       (void)sum;
+                                   }
+                               }));
+        jobs = std::move(read);
+    }
+    floors.Rows = jobs.size();
+    floors.Decode = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        floors.Decrypt = std::min(floors.Decrypt, Seconds([&] { kv::DecryptBatch(jobs); }));
+        floors.Decode = std::min(floors.Decode, Seconds([&] {
+                                     for (const kv::DecryptJob& job : jobs)
+                                         if (!job.Plain.empty())
+                                             decode(job.Key, job.Plain);
+                                 }));
+        floors.Decrypted = 0;
+        for (kv::DecryptJob& job : jobs) {
+            floors.Decrypted += job.Plain.empty() ? 0 : 1;
+            kv::WipeString(job.Plain);
+        }
+    }
+    return floors;
+}
+
+std::size_t HeapInUse()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
+}
+
+int Cores()
+{
+    return kv::UsableCpuCount();
+}
+
+} // namespace kvbench

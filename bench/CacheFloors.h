@@ -1,0 +1,49 @@
+#pragma once
+// The floors the record cache's first fill is judged against, measured on the same rows in the
+// same run: R, the plain read of the rows (the cache's own statement, stepped, the ciphertexts
+// copied out), and D, their decrypt on one core (the cache's decrypt step over the same
+// ciphertexts); and the memory the cache holds per row.
+#include "platform/Dao.h"
+#include "records/RecordCache.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace kvbench {
+
+struct CacheFloors {
+    double Read = 0;           // R, seconds
+    double Decrypt = 0;        // D, seconds on one core
+    double Decode = 0;         // the section's decode of the decrypted payloads, on one core
+    std::size_t Rows = 0;      // rows of the scope
+    std::size_t Decrypted = 0; // of them, payloads that decrypted
+};
+
+// Best of three runs of R, of D and of the decode over the rows of a section's store's scope.
+template <class Record>
+CacheFloors MeasureCacheFloors(kv::Database& db, const kv::RecordStore<Record>& store,
+                               const kv::RecordScope& scope)
+{
+    const auto& spec = store.Spec();
+    return MeasureCacheFloors(db, spec.Section, spec.Columns, scope,
+                              [&spec](std::int32_t key, std::string_view payload) {
+                                  auto record = spec.Decode(key, kv::ClearValues{}, payload);
+                                  if (record && spec.Wipe)
+                                      spec.Wipe(*record);
+                              });
+}
+CacheFloors
+MeasureCacheFloors(kv::Database& db, std::uint8_t section,
+                   const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
+                   const std::function<void(std::int32_t key, std::string_view payload)>& decode);
+
+// Bytes of heap in use now; 0 where the C library does not tell.
+std::size_t HeapInUse();
+
+// The CPUs the process may use, as the cache's first fill counts them.
+int Cores();
+
+} // namespace kvbench

@@ -1,0 +1,80 @@
+#include "budget/records/BudgetStore.h"
+
+#include "budget/records/BudgetTypes.h"
+
+#include <climits>
+
+namespace kv {
+namespace {
+
+// A scope no wider than this many days is read along the day index; wider ones along the budget.
+constexpr std::int64_t kNarrowScopeDays = 92;
+
+void ApplyBudgetColumns(const ClearValues& columns, BudgetTransaction& transaction)
+{
+    transaction.Category = static_cast<std::int16_t>(columns[BudgetColumn::Category]);
+    transaction.HasNote = columns[BudgetColumn::HasNote] != 0;
+}
+
+SectionRecordsSpec<BudgetTransaction> BudgetSpec()
+{
+    SectionRecordsSpec<BudgetTransaction> spec;
+    spec.Section = BudgetSectionCode;
+    spec.Columns = {ClearColumn::fSub, ClearColumn::fG1, ClearColumn::fR2, ClearColumn::fR3,
+                    ClearColumn::fF2};
+    spec.Decode = [](std::int32_t key, const ClearValues& columns,
+                     std::string_view payload) -> std::optional<BudgetTransaction> {
+        BudgetTransaction transaction;
+        if (!DecodeTransactionPayload(payload, transaction))
+            return std::nullopt;
+        transaction.Key = key;
+        ApplyBudgetColumns(columns, transaction);
+        return transaction;
+    };
+    spec.ApplyColumns = &ApplyBudgetColumns;
+    spec.Wipe = &WipeTransaction;
+    spec.Copy = &DetachedCopy;
+    return spec;
+}
+
+} // namespace
+
+BudgetStore& BudgetCache()
+{
+    static BudgetStore& store = RegisterRecordStore(BudgetSpec());
+    return store;
+}
+
+void WipeBudgetCache()
+{
+    BudgetCache().Wipe();
+}
+
+RecordScope BudgetScope(int budget, std::int32_t fromDay, std::int32_t toDay)
+{
+    RecordScope scope;
+    if (budget >= 0)
+        scope.Equals(ClearColumn::fSub, budget);
+    if (fromDay != INT32_MIN || toDay != INT32_MAX)
+        scope.Between(ClearColumn::fR3, fromDay, toDay);
+    // A month is a small part of the day index, a long period a small part of the budget's.
+    if (budget >= 0)
+        scope.WalkIndex(static_cast<std::int64_t>(toDay) - fromDay <= kNarrowScopeDays
+                            ? ClearColumn::fR3
+                            : ClearColumn::fSub);
+    return scope;
+}
+
+ClearValues BudgetRowColumns(std::uint8_t budget, std::int16_t category, std::int32_t maskedKind,
+                             std::int32_t dayNumber, bool hasNote)
+{
+    ClearValues columns{};
+    columns[BudgetColumn::Budget] = budget;
+    columns[BudgetColumn::Category] = category;
+    columns[BudgetColumn::MaskedKind] = maskedKind;
+    columns[BudgetColumn::Day] = dayNumber;
+    columns[BudgetColumn::HasNote] = hasNote ? -1 : 0;
+    return columns;
+}
+
+} // namespace kv

@@ -1,0 +1,47 @@
+#pragma once
+// The rows of the month list as a table model: the cells are computed when a view asks for
+// them, so a month of thousands of rows costs only what is on screen. The tag of a row (the
+// record id as text) is the user role of its first column.
+#include "budget/records/MonthList.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+namespace kv {
+
+class MonthListModel : public QAbstractTableModel {
+public:
+    explicit MonthListModel(QObject* parent = nullptr);
+    ~MonthListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    // Sorts by the texts of a column (the hidden key columns order dates and amounts); rows of
+    // equal keys keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // Replaces the rows; the names give the payment and category cells.
+    void SetRows(std::vector<BudgetTransaction> rows, MonthListNames names);
+    void SetHeaders(const QStringList& captions);
+    // Removes a row (the old one is wiped).
+    void RemoveRow(int row);
+    // Overwrites the decrypted texts of every row and drops them.
+    void Clear();
+
+    const BudgetTransaction& Row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    // The row of a record id, or -1.
+    int RowOfKey(std::int32_t key) const;
+    // The exact credit and debit sums of the rows listed.
+    std::pair<Currency, Currency> Totals() const;
+
+private:
+    std::vector<BudgetTransaction> rows_;
+    MonthListNames names_;
+    QStringList headers_;
+};
+
+} // namespace kv

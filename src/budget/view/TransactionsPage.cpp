@@ -1,0 +1,440 @@
+#include "budget/view/TransactionsPage.h"
+
+#include "budget/records/BudgetFormat.h"
+#include "budget/view/BudgetWidgets.h"
+#include "budget/view/MonthListModel.h"
+#include "shell/CategoryCombo.h"
+#include "shell/DialogState.h"
+#include "shell/ListHelpers.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/MonthPicker.h"
+#include "shell/frmEditCategories.h"
+#include "storage/Session.h"
+#include "texts/MessageTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+using budgetview::Colours;
+using budgetview::NewButton;
+using budgetview::NewLabel;
+using budgetview::Px;
+using budgetview::PxY;
+
+constexpr int kCreditBox = 0;
+constexpr int kDebitBox = 1;
+constexpr int kPublicBox = 2;
+constexpr int kPrivateBox = 3;
+
+// The month list's columns: width in twips and caption message.
+constexpr std::array<int, MonthColumn::Count> kWidths = {1080, 2400, 945,  945, 900, 570,
+                                                         1200, 570,  1200, 0,   0,   0};
+constexpr std::array<int, MonthColumn::Count> kCaptions = {340, 341, 342, 343, 344, 345,
+                                                           346, 347, 348, 349, 349, 349};
+
+} // namespace
+
+TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("picOptions_0"));
+
+    cboCategories_ = new QComboBox(this);
+    cboCategories_->setObjectName(QStringLiteral("cboCategories"));
+    cboCategories_->setMinimumWidth(Px(2505, this));
+    QPushButton* cmdEditCat = NewButton(this, QStringLiteral("cmdEditCat"), QStringLiteral("..."));
+    cmdEditCat->setFixedWidth(Px(315, this) + 10);
+
+    showCDframe_ = new QGroupBox(this);
+    showCDframe_->setObjectName(QStringLiteral("showCDframe"));
+    showBWframe_ = new QGroupBox(this);
+    showBWframe_->setObjectName(QStringLiteral("showBWframe"));
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QCheckBox(i < 2 ? showCDframe_ : showBWframe_);
+        box->setObjectName(QStringLiteral("showCDBW_%1").arg(i));
+        box->setChecked(true);
+        showCDBW_[static_cast<std::size_t>(i)] = box;
+        connect(box, &QCheckBox::toggled, this, [this, i] { showCDBW_Click(i); });
+    }
+    for (QGroupBox* frame : {showCDframe_, showBWframe_}) {
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(6, 2, 6, 2);
+    }
+    showCDframe_->layout()->addWidget(showCDBW_[kCreditBox]);
+    showCDframe_->layout()->addWidget(showCDBW_[kDebitBox]);
+    showBWframe_->layout()->addWidget(showCDBW_[kPublicBox]);
+    showBWframe_->layout()->addWidget(showCDBW_[kPrivateBox]);
+
+    for (int i = 0; i < 2; ++i) {
+        QPushButton* add = NewButton(this, QStringLiteral("cmdAdd_%1").arg(i));
+        add->setMinimumSize(Px(960, this), PxY(810, this));
+        add->setStyleSheet(i == 0 ? QStringLiteral("QPushButton{color:#008000;font-weight:bold}")
+                                  : QStringLiteral("QPushButton{color:#FF0000;font-weight:bold}"));
+        cmdAdd_[static_cast<std::size_t>(i)] = add;
+        connect(add, &QPushButton::clicked, this, [this, i] { emit addRequested(i + 1); });
+    }
+    cmdDelete_ = NewButton(this, QStringLiteral("cmdDelete"));
+    cmdEdit_ = NewButton(this, QStringLiteral("cmdEdit"));
+    for (QPushButton* button : {cmdDelete_, cmdEdit_})
+        button->setMinimumWidth(Px(1200, this));
+
+    months_ = new MonthPicker(this, this);
+
+    auto* filters = new QGridLayout;
+    filters->addWidget(cboCategories_, 0, 0);
+    filters->addWidget(cmdEditCat, 0, 1);
+    filters->addWidget(months_, 1, 0, 1, 2);
+    filters->addWidget(showCDframe_, 0, 2);
+    filters->addWidget(showBWframe_, 1, 2);
+    filters->setColumnStretch(3, 1);
+    filters->addWidget(cmdAdd_[0], 0, 4, 2, 1);
+    filters->addWidget(cmdAdd_[1], 0, 5, 2, 1);
+    filters->addWidget(cmdDelete_, 1, 6, Qt::AlignBottom);
+    filters->addWidget(cmdEdit_, 1, 7, Qt::AlignBottom);
+
+    model_ = new MonthListModel(this);
+    LV1_ = new QTreeView(this);
+    LV1_->setObjectName(QStringLiteral("LV1"));
+    LV1_->setModel(model_);
+    LV1_->setRootIsDecorated(false);
+    LV1_->setUniformRowHeights(true);
+    LV1_->setAllColumnsShowFocus(true);
+    LV1_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LV1_->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LV1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    LV1_->header()->setSectionsClickable(true);
+    LV1_->header()->setSectionsMovable(false);
+    LV1_->header()->setStretchLastSection(false);
+    LV1_->header()->setSortIndicatorShown(false);
+    connect(LV1_->header(), &QHeaderView::sectionClicked, this, &TransactionsPage::LV1_ColumnClick);
+    connect(LV1_->header(), &QHeaderView::sectionResized, this,
+            &TransactionsPage::PlaceMonthTotals);
+    connect(LV1_, &QTreeView::doubleClicked, this, [this] {
+        if (model_->rowCount() > 0 && LV1_->currentIndex().isValid())
+            emit editRequested();
+    });
+    connect(LV1_, &QWidget::customContextMenuRequested, this,
+            &TransactionsPage::contextMenuRequested);
+
+    totalsRow_ = new QWidget(this);
+    totalsRow_->setFixedHeight(PxY(240, this) + 4);
+    const char* totalColours[2] = {"#00C000", "#FF0000"};
+    for (int i = 0; i < 2; ++i) {
+        QLabel* total = NewLabel(totalsRow_, QStringLiteral("lblSollHaben_%1").arg(i));
+        total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        total->setStyleSheet(Colours(totalColours[i], "#FFFFFF"));
+        lblSollHaben_[static_cast<std::size_t>(i)] = total;
+    }
+
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(LV1_, 1);
+    listRow->addStretch(0);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(filters);
+    column->addLayout(listRow, 1);
+    column->addWidget(totalsRow_);
+
+    connect(cboCategories_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fillingCategories_)
+            cboCategories_Click();
+    });
+    connect(cmdEditCat, &QPushButton::clicked, this, &TransactionsPage::cmdEditCat_Click);
+    connect(cmdEdit_, &QPushButton::clicked, this, &TransactionsPage::editRequested);
+    connect(cmdDelete_, &QPushButton::clicked, this, &TransactionsPage::deleteRequested);
+}
+
+void TransactionsPage::Load(const QDate& today)
+{
+    months_->SetYearRange(1900, today.year() + 20);
+    months_->PlaceLists(QRect(Px(450, this), PxY(1065, this), Px(1140, this), PxY(1470, this)),
+                        QRect(Px(1650, this), PxY(1065, this), Px(810, this), PxY(1470, this)));
+    months_->SetDate(today);
+}
+
+void TransactionsPage::Unload()
+{
+    model_->Clear();
+}
+
+// --- Filters.
+
+void TransactionsPage::ReloadCategories(std::uint8_t budget)
+{
+    budget_ = budget;
+    fillingCategories_ = true;
+    cboCategories_->clear();
+    LoadCategoryCombo(cboCategories_, BudgetSectionCode, true, true, false, budget);
+    fillingCategories_ = false;
+}
+
+int TransactionsPage::CategoryFilter() const
+{
+    if (cboCategories_->count() == 0)
+        return AllCategoriesId;
+    return GetSelectedCategoryId(cboCategories_);
+}
+
+CategoryEntries TransactionsPage::Categories() const
+{
+    CategoryEntries entries;
+    for (int i = 0; i < cboCategories_->count(); ++i)
+        entries.emplace_back(cboCategories_->itemData(i).toInt(), cboCategories_->itemText(i));
+    return entries;
+}
+
+void TransactionsPage::SelectFirstCategory()
+{
+    fillingCategories_ = true;
+    cboCategories_->setCurrentIndex(0);
+    fillingCategories_ = false;
+}
+
+void TransactionsPage::cboCategories_Click()
+{
+    emit filtersChanged();
+}
+
+void TransactionsPage::cmdEditCat_Click()
+{
+    DialogState().CategorySection = BudgetSectionCode;
+    DialogState().NewCategoryId = 0;
+    if (cboCategories_->currentIndex() < 0 && cboCategories_->count() > 0)
+        cboCategories_->setCurrentIndex(0);
+    int remembered = GetSelectedCategoryId(cboCategories_);
+    fillingCategories_ = true;
+    cboCategories_->clear();
+    fillingCategories_ = false;
+    DialogState().DialogResult = static_cast<int>(budget_);
+    {
+        frmEditCategories editor(this);
+        ShowModalDialog(editor);
+    }
+    ReloadCategories(budget_);
+    if (DialogState().NewCategoryId > 0)
+        remembered = DialogState().NewCategoryId;
+    const int index = ListIndexFromItemData(cboCategories_, remembered);
+    fillingCategories_ = true;
+    cboCategories_->setCurrentIndex(index);
+    fillingCategories_ = false;
+    cboCategories_Click();
+}
+
+void TransactionsPage::ResetFilters(bool privateBox, bool privateFrame)
+{
+    filterChangeByCode_ = true;
+    showCDBW_[kCreditBox]->setChecked(true);
+    showCDBW_[kDebitBox]->setChecked(true);
+    showCDBW_[kPublicBox]->setChecked(true);
+    showCDBW_[kPrivateBox]->setChecked(privateBox);
+    showBWframe_->setVisible(privateFrame);
+    filterChangeByCode_ = false;
+}
+
+bool TransactionsPage::PrivateBoxTicked() const
+{
+    return showCDBW_[kPrivateBox]->isChecked();
+}
+
+void TransactionsPage::SetPrivateBox(bool ticked)
+{
+    showCDBW_[kPrivateBox]->setChecked(ticked);
+}
+
+bool TransactionsPage::PrivateFrameShown() const
+{
+    return showBWframe_->isVisibleTo(window());
+}
+
+void TransactionsPage::SetPrivateFrameShown(bool shown)
+{
+    showBWframe_->setVisible(shown);
+}
+
+void TransactionsPage::showCDBW_Click(int index)
+{
+    if (filterChangeByCode_ || index < 0 || index > 3)
+        return;
+    if (index <= kDebitBox) {
+        if (!showCDBW_[kCreditBox]->isChecked() && !showCDBW_[kDebitBox]->isChecked()) {
+            showCDBW_[static_cast<std::size_t>(1 - index)]->setChecked(true);
+            return; // the other box's handler has listed with both boxes final
+        }
+    } else if (!showCDBW_[kPublicBox]->isChecked() && !showCDBW_[kPrivateBox]->isChecked()) {
+        showCDBW_[static_cast<std::size_t>(5 - index)]->setChecked(true);
+        return;
+    }
+    emit filtersChanged();
+}
+
+void TransactionsPage::FillQuery(MonthQuery& query) const
+{
+    query.CategoryFilter = CategoryFilter();
+    query.Credit = showCDBW_[kCreditBox]->isChecked();
+    query.Debit = showCDBW_[kDebitBox]->isChecked();
+    query.Public = showCDBW_[kPublicBox]->isChecked();
+    query.Private = showCDBW_[kPrivateBox]->isChecked();
+}
+
+// --- The list.
+
+void TransactionsPage::SetupColumns(bool showPrivate)
+{
+    QStringList captions;
+    for (const int message : kCaptions)
+        captions << GetMessageText(message);
+    model_->SetHeaders(captions);
+    int sum = 0;
+    for (int column = 0; column < MonthColumn::Count; ++column) {
+        int width = kWidths[static_cast<std::size_t>(column)];
+        if (column == MonthColumn::Private && !showPrivate)
+            width = 0;
+        LV1_->setColumnHidden(column, width == 0);
+        if (width > 0)
+            LV1_->setColumnWidth(column, Px(width, this));
+        sum += width;
+    }
+    listWidth_ = sum + 420;
+    LV1_->setMaximumWidth(Px(listWidth_, this));
+}
+
+void TransactionsPage::ShowList(MonthList list, MonthListNames names)
+{
+    SetEditButtonsShown(list.QueryRowCount > 0);
+    model_->SetRows(std::move(list.Rows), std::move(names));
+    FitColumns();
+    if (sorted_)
+        model_->sort(lastSortKey_, sortOrder_);
+    ShowMonthTotals();
+}
+
+void TransactionsPage::SetEditButtonsShown(bool shown)
+{
+    cmdEdit_->setVisible(shown);
+    cmdDelete_->setVisible(shown);
+}
+
+std::optional<int> TransactionsPage::CurrentRow() const
+{
+    const QModelIndex current = LV1_->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return current.row();
+}
+
+void TransactionsPage::RemoveRow(int row)
+{
+    model_->RemoveRow(row);
+    ShowMonthTotals();
+}
+
+void TransactionsPage::ShowMonthTotals()
+{
+    const auto [credit, debit] = model_->Totals();
+    lblSollHaben_[0]->setText(MonthTotalText(credit));
+    lblSollHaben_[1]->setText(MonthTotalText(debit));
+    PlaceMonthTotals();
+}
+
+void TransactionsPage::PlaceMonthTotals()
+{
+    QHeaderView* header = LV1_->header();
+    const int x0 = LV1_->x() - totalsRow_->x() + LV1_->viewport()->x();
+    const QFontMetrics metrics(lblSollHaben_[0]->font());
+    for (int i = 0; i < 2; ++i) {
+        const int column = MonthColumn::Credit + i;
+        QLabel* total = lblSollHaben_[static_cast<std::size_t>(i)];
+        const int width = std::max({header->sectionSize(column), Px(960, this),
+                                    metrics.horizontalAdvance(total->text()) + 8});
+        total->setGeometry(x0 + header->sectionViewportPosition(column) +
+                               header->sectionSize(column) - width,
+                           1, width, totalsRow_->height() - 2);
+    }
+}
+
+void TransactionsPage::FitColumns()
+{
+    // The designed widths are the least a column gets; wider headers and amounts widen it, so
+    // that no date or amount is shown cut off.
+    const QFontMetrics cells(LV1_->font());
+    const QFontMetrics captions(LV1_->header()->font());
+    constexpr int padding = 14;
+    std::array<Currency, 2> largest{};
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const BudgetTransaction& t = model_->Row(row);
+        Currency& slot = largest[IsDebitKind(t.DCWB) ? 1 : 0];
+        if (std::llabs(t.Amount.scaled) > std::llabs(slot.scaled))
+            slot = t.Amount;
+    }
+    int sum = 0;
+    for (int column = 0; column < MonthColumn::Count; ++column) {
+        if (LV1_->isColumnHidden(column))
+            continue;
+        int width = Px(kWidths[static_cast<std::size_t>(column)], this);
+        width = std::max(width, captions.horizontalAdvance(
+                                    model_->headerData(column, Qt::Horizontal).toString()) +
+                                    padding);
+        // Dates are as wide as the locale's short form makes them; a two-digit day in a
+        // December stands for the widest.
+        if (column == MonthColumn::Date)
+            width = std::max(width,
+                             cells.horizontalAdvance(ShortDateText(QDate(2000, 12, 28))) + padding);
+        if (column == MonthColumn::Credit || column == MonthColumn::Debit)
+            width = std::max(width, cells.horizontalAdvance(FormatGroupedAmount(
+                                        largest[static_cast<std::size_t>(column - 2)])) +
+                                        padding);
+        if (width > LV1_->columnWidth(column))
+            LV1_->setColumnWidth(column, width);
+        sum += LV1_->columnWidth(column);
+    }
+    LV1_->setMaximumWidth(std::max(Px(listWidth_, this), sum + Px(420, this)));
+}
+
+void TransactionsPage::LV1_ColumnClick(int column)
+{
+    const int key = SortKeyOfColumn(column + 1);
+    if (key == lastSortKey_) {
+        sortOrder_ = sortOrder_ == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+    } else {
+        lastSortKey_ = key;
+        sortOrder_ = FirstSortOrder(key) == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
+    }
+    sorted_ = true;
+    const std::int32_t selected =
+        LV1_->currentIndex().isValid() ? model_->Row(LV1_->currentIndex().row()).Key : -1;
+    model_->sort(key, sortOrder_);
+    LV1_->header()->setSortIndicatorShown(true);
+    LV1_->header()->setSortIndicator(column, sortOrder_);
+    if (selected >= 0)
+        SelectRowOfKey(selected);
+}
+
+void TransactionsPage::SelectRowOfKey(std::int32_t key)
+{
+    if (model_->rowCount() == 0)
+        return;
+    const int row = std::max(model_->RowOfKey(key), 0);
+    const QModelIndex index = model_->index(row, 0);
+    LV1_->setCurrentIndex(index);
+    LV1_->scrollTo(index);
+}
+
+void TransactionsPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceMonthTotals();
+}
+
+} // namespace kv

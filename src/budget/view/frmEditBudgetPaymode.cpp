@@ -1,0 +1,263 @@
+#include "budget/view/frmEditBudgetPaymode.h"
+
+#include "budget/records/BudgetRecords.h"
+#include "budget/view/ListEditorSupport.h"
+#include "shell/ApplyFormTexts.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/ListHelpers.h"
+#include "shell/UiHooks.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/FormTexts.h"
+#include "texts/MessageTable.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+constexpr int kSelectItemMessage = 18;
+constexpr int kConfirmDeleteMessage = 19;
+constexpr int kNewTitleMessage = 355;
+constexpr int kRenameTitleMessage = 356;
+
+QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text = QString())
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+// The text typed into the standard input box; empty after Cancel.
+QString AskModeName(int titleMessage, const QString& defaultText)
+{
+    if (!UiHooks().InputBox)
+        return QString();
+    const std::optional<QString> answer =
+        UiHooks().InputBox(QString(), GetMessageText(titleMessage), defaultText);
+    return answer.value_or(QString());
+}
+
+bool IsCtrlEnter(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           modifiers == Qt::ControlModifier;
+}
+
+} // namespace
+
+frmEditBudgetPaymode::frmEditBudgetPaymode(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEditBudgetPaymode"));
+    setModal(true);
+
+    CatList_ = new QListWidget(this);
+    CatList_->setObjectName(QStringLiteral("CatList"));
+    CatList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    cmdNew_ = NewButton(this, QStringLiteral("cmdNew"));
+    auto* cmdRename = NewButton(this, QStringLiteral("cmdRename"));
+    auto* cmdDelete = NewButton(this, QStringLiteral("cmdDelete"));
+    auto* cmdMoveUp = NewButton(this, QStringLiteral("cmdMove_0"), QString(QChar(0x25B2)));
+    auto* cmdMoveDown = NewButton(this, QStringLiteral("cmdMove_1"), QString(QChar(0x25BC)));
+    auto* cmdOK = NewButton(this, QStringLiteral("cmdOK"));
+    cmdOK->setDefault(true);
+    auto* cmdEsc = NewButton(this, QStringLiteral("cmdEsc"));
+
+    connect(cmdNew_, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
+    connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
+    connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdMoveUp, &QPushButton::clicked, this, [this] { cmdMove_Click(0); });
+    connect(cmdMoveDown, &QPushButton::clicked, this, [this] { cmdMove_Click(1); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+
+    auto* moves = new QHBoxLayout;
+    moves->addWidget(cmdMoveUp);
+    moves->addWidget(cmdMoveDown);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {cmdNew_, cmdRename, cmdDelete})
+        buttons->addWidget(button);
+    buttons->addLayout(moves);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdEsc);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(CatList_, 1);
+    layout->addLayout(buttons);
+    resize(340, 280);
+
+    // The form sees keys before its controls.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    Form_Load();
+}
+
+void frmEditBudgetPaymode::Form_Load()
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+}
+
+void frmEditBudgetPaymode::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        Form_Activate();
+}
+
+void frmEditBudgetPaymode::Form_Activate()
+{
+    PaymentModeList modes;
+    loadError_ = 0;
+    try {
+        const int count = GetPaymentModes(Session().CurrentDatabase, CurrentBudgetUser(), modes);
+        if (count == PaymentModesRowMissing)
+            loadError_ = DaoErr::NoCurrentRecord;
+        else if (count == 0)
+            modes.clear(); // an unusable row: the user starts a list afresh
+    } catch (const DaoError& error) {
+        loadError_ = error.number();
+    }
+    if (loadError_ != 0) {
+        modes.clear();
+        ShowListFailure(loadError_);
+    }
+    editor_ = PaymentModeEditor(std::move(modes));
+    ShowModes(std::nullopt);
+    DialogState().NewCategoryId = 0;
+    cmdNew_->setFocus();
+}
+
+void frmEditBudgetPaymode::ShowModes(std::optional<std::size_t> selected)
+{
+    CatList_->clear();
+    for (const PaymentMode& mode : editor_.Modes()) {
+        auto* item = new QListWidgetItem(mode.Name, CatList_);
+        item->setData(ItemDataRole, static_cast<int>(mode.Id));
+    }
+    if (selected && *selected < static_cast<std::size_t>(CatList_->count()))
+        CatList_->setCurrentRow(static_cast<int>(*selected));
+    else
+        CatList_->setCurrentRow(-1);
+}
+
+std::optional<std::size_t> frmEditBudgetPaymode::SelectedIndex() const
+{
+    const QList<QListWidgetItem*> selected = CatList_->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return static_cast<std::size_t>(CatList_->row(selected.constFirst()));
+}
+
+void frmEditBudgetPaymode::cmdNew_Click()
+{
+    const QString name = AskModeName(kNewTitleMessage, QString());
+    if (name.isEmpty())
+        return;
+    const std::optional<std::size_t> selected = SelectedIndex();
+    const int id = editor_.Add(name);
+    if (id == -MaxItemsMessage) {
+        ShowOkMessage(GetMessageText(MaxItemsMessage));
+        return;
+    }
+    if (id <= 0)
+        return;
+    ShowModes(selected);
+    DialogState().NewCategoryId = id;
+}
+
+void frmEditBudgetPaymode::cmdRename_Click()
+{
+    const std::optional<std::size_t> selected = SelectedIndex();
+    if (!selected) {
+        ShowOkMessage(GetMessageText(kSelectItemMessage));
+        return;
+    }
+    const QString name = AskModeName(kRenameTitleMessage, editor_.Modes()[*selected].Name);
+    if (editor_.Rename(*selected, name))
+        ShowModes(selected);
+}
+
+void frmEditBudgetPaymode::cmdMove_Click(int index)
+{
+    const std::optional<std::size_t> selected = SelectedIndex();
+    if (!selected)
+        return;
+    if (const auto moved = editor_.Move(*selected, index == 1))
+        ShowModes(moved);
+}
+
+void frmEditBudgetPaymode::cmdDelete_Click()
+{
+    const std::optional<std::size_t> selected = SelectedIndex();
+    if (!selected)
+        return;
+    const MessageAnswer answer = Shell().ShowMessage(
+        GetMessageText(kConfirmDeleteMessage), MessageButtons::OkCancel, MessageIcon::Exclamation);
+    if (answer != MessageAnswer::Ok)
+        return;
+    if (editor_.Remove(*selected))
+        ShowModes(std::nullopt);
+}
+
+void frmEditBudgetPaymode::cmdOK_Click()
+{
+    DialogStateValues& state = DialogState();
+    if (loadError_ != 0) {
+        // What the list shows is not the stored list; saving it would lose modes.
+        cmdEsc_Click();
+        return;
+    }
+    SetBusy(this, true);
+    const int code =
+        RunGuarded([&] { return editor_.Apply(Session().CurrentDatabase, CurrentBudgetUser()); });
+    SetBusy(this, false);
+    if (code != 0) {
+        // Nothing was written; the changes stay in the list to try again or leave with Esc.
+        ShowListFailure(code);
+        return;
+    }
+    state.DialogCancelled = false;
+    accepted_ = true;
+    accept();
+}
+
+std::optional<int> frmEditBudgetPaymode::Result() const
+{
+    if (!accepted_)
+        return std::nullopt;
+    return editor_.NewCategoryId();
+}
+
+void frmEditBudgetPaymode::cmdEsc_Click()
+{
+    DialogState().DialogCancelled = true;
+    QDialog::reject();
+}
+
+void frmEditBudgetPaymode::reject()
+{
+    cmdEsc_Click();
+}
+
+bool frmEditBudgetPaymode::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsCtrlEnter(event)) {
+        cmdOK_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kv

@@ -1,0 +1,11 @@
+#include "exchange/ExchangeState.h"
+
+namespace kv {
+
+ExchangeStateValues& ExchangeState()
+{
+    static ExchangeStateValues state;
+    return state;
+}
+
+} // namespace kv

@@ -1,0 +1,49 @@
+#include "exchange/view/PalmImportView.h"
+
+#include "shell/FormHelpers.h"
+#include "storage/ShellServices.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace kv {
+
+QString ShellPalmImportUi::ShowOpenFileDialog(const QString& title, const QString& filter)
+{
+    FileDialogRequest request;
+    request.Title = title;
+    request.Filter = filter;
+    request.FilterIndex = 1;
+    request.FileMustExist = true;
+    return Shell().ShowFileDialog(request).value_or(QString());
+}
+
+void ShellPalmImportUi::ShowMessage(const QString& text)
+{
+    Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::None);
+}
+
+bool ShellPalmImportUi::AskOkCancel(const QString& text)
+{
+    return Shell().ShowMessage(text, MessageButtons::OkCancel, MessageIcon::Question) ==
+           MessageAnswer::Ok;
+}
+
+void ShellPalmImportUi::SetBusy(bool busy)
+{
+    kv::SetBusy(window_, busy);
+}
+
+void ShellPalmImportUi::SetStatusComment(const QString& text)
+{
+    kv::SetStatusComment(text);
+}
+
+void ShellPalmImportUi::ProcessEvents()
+{
+    // Only repaints and queued work: the windows are disabled, and input that arrives now is
+    // for after the import.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace kv

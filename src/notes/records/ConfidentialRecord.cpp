@@ -1,0 +1,257 @@
+#include "notes/records/ConfidentialRecord.h"
+
+#include "storage/ColumnNoise.h"
+#include "storage/FieldCodec.h"
+#include "storage/FieldLayout.h"
+#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
+#include "storage/Secrets.h"
+#include "storage/Session.h"
+
+namespace kv {
+namespace {
+
+const std::vector<std::uint8_t>& ConfidentialTypes()
+{
+    static const std::vector<std::uint8_t> types = [] {
+        std::vector<QString> names;
+        std::vector<std::uint8_t> tags;
+        std::vector<QVariant> values;
+        (void)ParseFieldLayout(QLatin1String(ConfidentialLayoutText), names, tags, values);
+        return tags;
+    }();
+    return types;
+}
+
+bool Storable(const ConfidentialRecord& record)
+{
+    if (record.Fields[0].size() > MaxOwnedTextLength || record.Notes.size() > MaxTextLength)
+        return false;
+    for (const QString& field : record.Fields) {
+        if (field.size() > MaxTextLength)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void WipeConfidential(ConfidentialRecord& record)
+{
+    for (QString& field : record.Fields)
+        WipeString(field);
+    WipeString(record.Notes);
+    record = ConfidentialRecord();
+}
+
+ConfidentialColumns ReadConfidentialColumns(const Recordset& row)
+{
+    ConfidentialColumns columns;
+    columns.Key = static_cast<std::int32_t>(row.Value(QStringLiteral("fPK")).AsInteger());
+    columns.Kind = ToInteger16(row.Value(QStringLiteral("fG1")).AsInteger());
+    return columns;
+}
+
+ConfidentialRecord NewConfidentialRecord(int kind, std::uint8_t owner)
+{
+    ConfidentialRecord record;
+    record.Owner = owner;
+    record.Private = true;
+    record.Kind = ToInteger16(kind);
+    return record;
+}
+
+CodecResult<ByteString> BuildConfidentialPayload(const ConfidentialRecord& record)
+{
+    for (const QString& field : record.Fields) {
+        if (field.size() > MaxTextLength)
+            return CodecError::Overflow;
+    }
+    if (record.Notes.size() > MaxTextLength)
+        return CodecError::Overflow;
+    const std::vector<std::uint8_t>& types = ConfidentialTypes();
+    std::vector<QVariant> values(ConfidentialField::Count);
+    values[ConfidentialField::Owner] = static_cast<int>(record.Owner.value_or(0));
+    values[ConfidentialField::Private] = record.Private;
+    for (int i = 0; i < ConfidentialFieldCount; ++i)
+        values[static_cast<std::size_t>(ConfidentialField::FirstText + i)] =
+            record.Fields[static_cast<std::size_t>(i)];
+    values[ConfidentialField::Notes] = record.Notes;
+    values[ConfidentialField::DateLastModified] =
+        record.DateLastModified.isValid() ? record.DateLastModified : ZeroDate();
+    ByteString payload;
+    for (int i = 0; i < ConfidentialField::Count; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        auto field = PackField(values[index], types[index], static_cast<std::uint8_t>(i));
+        if (!field) {
+            WipeString(payload);
+            return field.error();
+        }
+        ByteString bytes = std::move(field).value();
+        payload += bytes;
+        WipeString(bytes);
+    }
+    return payload;
+}
+
+std::optional<ConfidentialRecord> DecodeConfidential(const ConfidentialColumns& columns,
+                                                     std::string_view payload)
+{
+    std::vector<QVariant> fields(ConfidentialField::Count);
+    if (UnpackRecord(fields, payload, false) == 0)
+        return std::nullopt;
+    ConfidentialRecord record;
+    record.Key = columns.Key;
+    record.Kind = columns.Kind;
+    record.Owner = OwnerFromSlot(fields[ConfidentialField::Owner]);
+    record.Private = FlagFromSlot(fields[ConfidentialField::Private]);
+    for (int i = 0; i < ConfidentialFieldCount; ++i)
+        record.Fields[static_cast<std::size_t>(i)] =
+            TakeSlotText(fields[static_cast<std::size_t>(ConfidentialField::FirstText + i)]);
+    record.Notes = TakeSlotText(fields[ConfidentialField::Notes]);
+    record.DateLastModified = DateFromSlot(fields[ConfidentialField::DateLastModified]);
+    return record;
+}
+
+std::optional<ConfidentialRecord> ReadConfidential(const Recordset& row)
+{
+    const ConfidentialColumns columns = ReadConfidentialColumns(row);
+    const SecretBytes payload(FieldCodec(columns.Key, FieldMode::DecryptBound,
+                                         row.Value(QStringLiteral("fEtx")).AsBytes()));
+    return DecodeConfidential(columns, payload.View());
+}
+
+NoteLoad LoadConfidential(Database& db, std::int32_t key, ConfidentialRecord& record)
+{
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
+                         dbOpenSnapshot, {DbValue(key)});
+    if (rs.Eof())
+        return NoteLoad::NotFound;
+    if (rs.Value(QStringLiteral("fSec")).AsInteger() != ConfidentialSectionCode)
+        return NoteLoad::OtherSection;
+    std::optional<ConfidentialRecord> read = ReadConfidential(rs);
+    if (!read)
+        return NoteLoad::Unreadable;
+    WipeConfidential(record);
+    record = std::move(*read);
+    return NoteLoad::Loaded;
+}
+
+NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t savingUser,
+                          const QDateTime& now)
+{
+    NoteSave result;
+    if (!Storable(record)) {
+        result.Message = -NoteUpdateImpossibleMessage;
+        return result;
+    }
+    if (!MasterKeyLoaded()) {
+        result.Message = -NoValidKeyMessage;
+        return result;
+    }
+    RowForSave target = OpenRowForSave(db, ConfidentialSectionCode, record.Key);
+    if (target.Message != 0) {
+        result.Message = target.Message;
+        return result;
+    }
+    Recordset& rs = target.Row;
+    if (target.Added && !FindConfidentialKind(record.Kind)) {
+        rs.CancelUpdate();
+        result.Message = -NoteUpdateImpossibleMessage;
+        return result;
+    }
+    ConfidentialRecord stored = record;
+    if (!stored.Owner)
+        stored.Owner = savingUser;
+    stored.DateLastModified = ToWholeMinute(now);
+    stored.Key = target.Key;
+    if (!target.Added)
+        stored.Kind = ToInteger16(rs.Value(QStringLiteral("fG1")).AsInteger());
+
+    auto built = BuildConfidentialPayload(stored);
+    if (!built) {
+        rs.CancelUpdate();
+        result.Message = -NoteUpdateImpossibleMessage;
+        return result;
+    }
+    const SecretBytes payload(std::move(built).value());
+    const ByteString cipher = FieldCodec(target.Key, FieldMode::EncryptBound, payload.View());
+    const ByteString listText = EncodeOwnedText(target.Key, stored.Fields[0],
+                                                static_cast<int>(*stored.Owner), stored.Private);
+    if (cipher.empty() || listText.empty()) {
+        rs.CancelUpdate();
+        result.Message = -NoValidKeyMessage;
+        return result;
+    }
+    if (target.Added)
+        rs.SetValue(QStringLiteral("fG1"), DbValue(stored.Kind));
+    rs.SetValue(QStringLiteral("fEtx"), DbValue(cipher));
+    rs.SetValue(QStringLiteral("fSec"), DbValue(ConfidentialSectionCode));
+    rs.SetValue(QStringLiteral("fT1"), DbValue(listText));
+    FillUnusedColumns(rs, false, true, true, true, true, true, true);
+    rs.Update();
+    result.Added = target.Added;
+    record = std::move(stored);
+    return result;
+}
+
+std::int64_t DeleteConfidential(Database& db, std::int32_t key)
+{
+    return DeleteSectionRow(db, ConfidentialSectionCode, key);
+}
+
+std::vector<NoteListEntry> ListConfidential(Database& db, int kind)
+{
+    const bool showPrivate = Session().ShowPrivate;
+    std::vector<NoteListEntry> entries;
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT fPK, fEtx, fT1, fG1 FROM tt WHERE "
+                                        "fSec=? And fG1=? WITH OWNERACCESS OPTION;"),
+                         dbOpenSnapshot, {DbValue(ConfidentialSectionCode), DbValue(kind)});
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
+        QString title = DecodeOwnedText(key, rs.Value(2), true);
+        if (!showPrivate) {
+            const SecretBytes payload(
+                FieldCodec(key, FieldMode::DecryptBound, rs.Value(1).AsBytes()));
+            if (IsPrivatePayload(payload.View(), ConfidentialSectionCode))
+                continue;
+            // A payload that does not open cannot say that the record is not private.
+            if (payload.empty() && title.isEmpty())
+                continue;
+        }
+        entries.push_back({key, std::move(title)});
+    }
+    return entries;
+}
+
+ConfidentialEntry EntryFromConfidential(const ConfidentialRecord& record)
+{
+    ConfidentialEntry entry;
+    entry.Fields = record.Fields;
+    entry.Notes = record.Notes;
+    entry.Private = record.Private;
+    return entry;
+}
+
+void ApplyConfidentialEntry(const ConfidentialEntry& entry, ConfidentialRecord& record)
+{
+    for (std::size_t i = 0; i < record.Fields.size(); ++i) {
+        WipeString(record.Fields[i]);
+        record.Fields[i] = entry.Fields[i];
+    }
+    WipeString(record.Notes);
+    record.Notes = entry.Notes;
+    record.Private = entry.Private;
+}
+
+void WipeConfidentialEntry(ConfidentialEntry& entry)
+{
+    for (QString& field : entry.Fields)
+        WipeString(field);
+    WipeString(entry.Notes);
+    entry = ConfidentialEntry();
+}
+
+} // namespace kv

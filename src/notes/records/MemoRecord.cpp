@@ -1,0 +1,293 @@
+#include "notes/records/MemoRecord.h"
+
+#include "storage/ColumnNoise.h"
+#include "storage/FieldCodec.h"
+#include "storage/FieldLayout.h"
+#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
+#include "storage/Secrets.h"
+#include "storage/Session.h"
+#include "texts/MessageTable.h"
+
+#include <QRegularExpression>
+
+namespace kv {
+namespace {
+
+const std::vector<std::uint8_t>& MemoTypes()
+{
+    static const std::vector<std::uint8_t> types = [] {
+        std::vector<QString> names;
+        std::vector<std::uint8_t> tags;
+        std::vector<QVariant> values;
+        (void)ParseFieldLayout(QLatin1String(MemoLayoutText), names, tags, values);
+        return tags;
+    }();
+    return types;
+}
+
+constexpr int kListTextFromMemoLength = 40;
+
+bool Storable(const MemoRecord& memo)
+{
+    return memo.Subject.size() <= MaxOwnedTextLength && memo.Memo.size() <= MaxTextLength;
+}
+
+// Writes the memo's columns into the row opened for it and stores the row. The memo's payload
+// is built with the row's key; -34 when it cannot be encrypted (the row is then abandoned).
+int WriteMemoColumns(RowForSave& target, const MemoRecord& memo)
+{
+    auto built = BuildMemoPayload(memo);
+    if (!built) {
+        target.Row.CancelUpdate();
+        return -NoteUpdateImpossibleMessage;
+    }
+    const SecretBytes payload(std::move(built).value());
+    const ByteString cipher = FieldCodec(target.Key, FieldMode::EncryptBound, payload.View());
+    const ByteString listText = EncodeOwnedText(
+        target.Key, memo.Subject, static_cast<int>(memo.Owner.value_or(0)), memo.Private);
+    if (cipher.empty() || listText.empty()) {
+        target.Row.CancelUpdate();
+        return -NoValidKeyMessage;
+    }
+    Recordset& rs = target.Row;
+    rs.SetValue(QStringLiteral("fEtx"), DbValue(cipher));
+    rs.SetValue(QStringLiteral("fSec"), DbValue(MemoSectionCode));
+    rs.SetValue(QStringLiteral("fT1"), DbValue(listText));
+    rs.SetValue(QStringLiteral("fG1"), DbValue(memo.Category));
+    return 0;
+}
+
+} // namespace
+
+MemoColumns ReadMemoColumns(const Recordset& row)
+{
+    MemoColumns columns;
+    columns.Key = static_cast<std::int32_t>(row.Value(QStringLiteral("fPK")).AsInteger());
+    columns.Category = ToInteger16(row.Value(QStringLiteral("fG1")).AsInteger());
+    return columns;
+}
+
+MemoRecord NewMemoDefaults(std::uint8_t owner, int categoryFilterId, const QDateTime& now)
+{
+    MemoRecord memo;
+    memo.Owner = owner;
+    memo.DateCreated = ToWholeMinute(now);
+    memo.DateLastModified = memo.DateCreated;
+    memo.Category = categoryFilterId < 0 ? 0 : ToInteger16(categoryFilterId);
+    return memo;
+}
+
+CodecResult<ByteString> BuildMemoPayload(const MemoRecord& memo)
+{
+    if (!Storable(memo))
+        return CodecError::Overflow;
+    const std::vector<std::uint8_t>& types = MemoTypes();
+    const QVariant values[MemoField::Count] = {
+        QVariant(static_cast<int>(memo.Owner.value_or(0))),
+        QVariant(memo.Private),
+        QVariant(memo.DateCreated.isValid() ? memo.DateCreated : ZeroDate()),
+        QVariant(memo.DateLastModified.isValid() ? memo.DateLastModified : ZeroDate()),
+        QVariant(memo.Subject),
+        QVariant(memo.Memo),
+    };
+    ByteString payload;
+    for (int i = 0; i < MemoField::Count; ++i) {
+        auto field =
+            PackField(values[i], types[static_cast<std::size_t>(i)], static_cast<std::uint8_t>(i));
+        if (!field) {
+            WipeString(payload);
+            return field.error();
+        }
+        ByteString bytes = std::move(field).value();
+        payload += bytes;
+        WipeString(bytes);
+    }
+    return payload;
+}
+
+std::optional<MemoRecord> DecodeMemo(const MemoColumns& columns, std::string_view payload)
+{
+    std::vector<QVariant> fields(MemoField::Count);
+    if (UnpackRecord(fields, payload, false) == 0)
+        return std::nullopt;
+    MemoRecord memo;
+    memo.Key = columns.Key;
+    memo.Category = columns.Category;
+    memo.Owner = OwnerFromSlot(fields[MemoField::Owner]);
+    memo.Private = FlagFromSlot(fields[MemoField::Private]);
+    memo.DateCreated = DateFromSlot(fields[MemoField::DateCreated]);
+    memo.DateLastModified = DateFromSlot(fields[MemoField::DateLastModified]);
+    memo.Subject = TakeSlotText(fields[MemoField::Subject]);
+    memo.Memo = TakeSlotText(fields[MemoField::Memo]);
+    return memo;
+}
+
+std::optional<MemoRecord> ReadMemo(const Recordset& row)
+{
+    const MemoColumns columns = ReadMemoColumns(row);
+    const SecretBytes payload(FieldCodec(columns.Key, FieldMode::DecryptBound,
+                                         row.Value(QStringLiteral("fEtx")).AsBytes()));
+    return DecodeMemo(columns, payload.View());
+}
+
+NoteLoad LoadMemo(Database& db, std::int32_t key, MemoRecord& memo)
+{
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
+                         dbOpenSnapshot, {DbValue(key)});
+    if (rs.Eof())
+        return NoteLoad::NotFound;
+    if (rs.Value(QStringLiteral("fSec")).AsInteger() != MemoSectionCode)
+        return NoteLoad::OtherSection;
+    std::optional<MemoRecord> read = ReadMemo(rs);
+    if (!read)
+        return NoteLoad::Unreadable;
+    memo = std::move(*read);
+    return NoteLoad::Loaded;
+}
+
+NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const QDateTime& now)
+{
+    NoteSave result;
+    if (!Storable(memo)) {
+        result.Message = -NoteUpdateImpossibleMessage;
+        return result;
+    }
+    if (!MasterKeyLoaded()) {
+        result.Message = -NoValidKeyMessage;
+        return result;
+    }
+    RowForSave target = OpenRowForSave(db, MemoSectionCode, memo.Key);
+    if (target.Message != 0) {
+        result.Message = target.Message;
+        return result;
+    }
+    MemoRecord stored = memo;
+    if (target.Added || !stored.Owner)
+        stored.Owner = savingUser;
+    if (target.Added)
+        stored.DateCreated = ToWholeMinute(now);
+    stored.DateLastModified = ToWholeMinute(now);
+    stored.Key = target.Key;
+    result.Message = WriteMemoColumns(target, stored);
+    if (result.Message != 0)
+        return result;
+    target.Row.Update();
+    result.Added = target.Added;
+    memo = std::move(stored);
+    return result;
+}
+
+NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumber)
+{
+    NoteSave result;
+    if (!Storable(memo)) {
+        result.Message = -NoteUpdateImpossibleMessage;
+        return result;
+    }
+    if (!MasterKeyLoaded()) {
+        result.Message = -NoValidKeyMessage;
+        return result;
+    }
+    RowForSave target = OpenRowForSave(db, MemoSectionCode, -1);
+    MemoRecord stored = memo;
+    stored.Key = target.Key;
+    result.Message = WriteMemoColumns(target, stored);
+    if (result.Message != 0)
+        return result;
+    target.Row.SetValue(QStringLiteral("AE"), DbValue(1));
+    target.Row.SetValue(QStringLiteral("fR5"), DbValue(sourceNumber));
+    FillUnusedColumns(target.Row, false, true, true, true, false, true, true);
+    target.Row.Update();
+    result.Added = true;
+    memo = std::move(stored);
+    return result;
+}
+
+std::int64_t DeleteMemo(Database& db, std::int32_t key)
+{
+    return DeleteSectionRow(db, MemoSectionCode, key);
+}
+
+std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t userId,
+                            std::optional<int> category)
+{
+    OwnerRowsFilter filter;
+    filter.OwnerNumber = ownerNumber;
+    filter.UserId = userId;
+    filter.Category = category;
+    filter.DeleteCatalogue = !category.has_value();
+    return DeleteOwnerRows(db, MemoSectionCode, filter);
+}
+
+QString MemoListText(const MemoRecord& memo)
+{
+    if (!memo.Subject.isEmpty())
+        return memo.Subject;
+    QString text = memo.Memo.trimmed();
+    const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (lineEnd >= 0)
+        text.truncate(lineEnd);
+    text = text.left(kListTextFromMemoLength).trimmed();
+    if (!text.isEmpty())
+        return text;
+    return QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
+}
+
+std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
+{
+    QString sql = QStringLiteral("SELECT fPK, fT1, fG1 FROM tt WHERE fSec=?");
+    DbParams params{DbValue(MemoSectionCode)};
+    if (categoryFilterId != -1) {
+        sql += QStringLiteral(" And fG1=?");
+        params.push_back(DbValue(categoryFilterId));
+    }
+    sql += QStringLiteral(" WITH OWNERACCESS OPTION;");
+    std::vector<NoteListEntry> entries;
+    std::vector<std::int32_t> withoutSubject;
+    {
+        Recordset rs = db.OpenRecordset(sql, dbOpenSnapshot, params);
+        for (; !rs.Eof(); rs.MoveNext()) {
+            const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
+            const DbValue listText = rs.Value(1);
+            QString subject = DecodeOwnedText(key, listText, true);
+            if (!subject.isEmpty())
+                entries.push_back({key, std::move(subject)});
+            else if (listText.kind() == DbValue::Kind::Bytes &&
+                     listText.bytes().size() == static_cast<std::size_t>(EmptyOwnedTextLength))
+                withoutSubject.push_back(key); // stored with an empty subject
+        }
+    }
+    // A memo without subject tells whether it is private only in its payload.
+    for (const std::int32_t key : withoutSubject) {
+        MemoRecord memo;
+        if (LoadMemo(db, key, memo) != NoteLoad::Loaded)
+            continue;
+        if (memo.Private && !Session().ShowPrivate)
+            continue;
+        entries.push_back({key, MemoListText(memo)});
+        WipeString(memo.Memo);
+    }
+    return entries;
+}
+
+MemoEntry EntryFromMemo(const MemoRecord& memo)
+{
+    MemoEntry entry;
+    entry.Subject = memo.Subject;
+    entry.Memo = memo.Memo;
+    entry.Private = memo.Private;
+    entry.Category = memo.Category;
+    return entry;
+}
+
+void ApplyMemoEntry(const MemoEntry& entry, MemoRecord& memo)
+{
+    memo.Subject = entry.Subject;
+    memo.Memo = entry.Memo;
+    memo.Private = entry.Private;
+    memo.Category = ToInteger16(entry.Category);
+}
+
+} // namespace kv

@@ -1,0 +1,88 @@
+#include "notes/view/ConfidentialFields.h"
+
+#include "notes/records/ConfidentialKinds.h"
+#include "shell/ClipboardGuard.h"
+#include "shell/UiHooks.h"
+#include "texts/FormTexts.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+
+namespace kv {
+namespace {
+
+constexpr int kFirstFieldHeight = 360;
+constexpr int kThirdFieldHeight = 315;
+constexpr int kFieldGap = ConfidentialFieldStep - ConfidentialLineHeight;
+
+} // namespace
+
+ConfidentialFieldGeometry ConfidentialFieldLayout(int kind)
+{
+    ConfidentialFieldGeometry g;
+    g.Tops[0] = ConfidentialFieldTop;
+    g.Heights[0] = kFirstFieldHeight;
+    g.Tops[1] = g.Tops[0] + kFirstFieldHeight + kFieldGap;
+    g.Heights[1] = ConfidentialLineHeight * ConfidentialHeightFactor(kind);
+    for (int i = 2; i < 5; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        g.Tops[index] = g.Tops[1] + g.Heights[1] + kFieldGap + (i - 2) * ConfidentialFieldStep;
+        g.Heights[index] = i == 2 ? kThirdFieldHeight : ConfidentialLineHeight;
+    }
+    const int count = std::max<int>(4, static_cast<int>(ConfidentialKindLabels(kind).size()));
+    const auto last = static_cast<std::size_t>(count - 1);
+    g.Bottom = g.Tops[last] + g.Heights[last];
+    return g;
+}
+
+void SetFieldMasked(QLineEdit* box, bool masked)
+{
+    // The box's password character is "?" (code 63).
+    box->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 63; }"));
+    box->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void ApplyConfidentialKind(const std::array<QLabel*, 5>& labels,
+                           const std::array<QWidget*, 5>& boxes, int kind, bool showPlain)
+{
+    const QStringList texts = ConfidentialKindLabels(kind);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const bool shown = static_cast<qsizetype>(i) < texts.size();
+        const QString text = shown ? texts[static_cast<qsizetype>(i)] : QString();
+        if (shown)
+            labels[i]->setText(text);
+        labels[i]->setVisible(shown);
+        boxes[i]->setVisible(shown);
+        if (auto* line = qobject_cast<QLineEdit*>(boxes[i]))
+            SetFieldMasked(line, shown && IsMaskedLabel(text) && !showPlain);
+    }
+}
+
+void GuardContextMenuCopy(QLineEdit* box)
+{
+    box->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(box, &QWidget::customContextMenuRequested, box, [box](const QPoint&) {
+        // The main window's Edit commands, which copy through the guard.
+        QMenu menu(box);
+        const auto add = [&](const char* name, auto command, bool enabled) {
+            QAction* action =
+                menu.addAction(FormCaption("frmMDI", name).value_or(QLatin1String(name)));
+            action->setObjectName(QLatin1String(name));
+            action->setEnabled(enabled);
+            QObject::connect(action, &QAction::triggered, box, [box = QPointer(box), command] {
+                if (ClipboardGuard* guard = ClipboardGuard::Instance(); guard && box)
+                    (guard->*command)(box);
+            });
+        };
+        const bool canCopy = box->hasSelectedText() && box->echoMode() == QLineEdit::Normal;
+        add("mnuEditCut", &ClipboardGuard::mnuEditCut_Click, canCopy && !box->isReadOnly());
+        add("mnuEditCopy", &ClipboardGuard::mnuEditCopy_Click, canCopy);
+        add("mnuEditPaste", &ClipboardGuard::mnuEditPaste_Click, !box->isReadOnly());
+        if (UiHooks().PopupMenu)
+            UiHooks().PopupMenu(&menu);
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,49 @@
+#pragma once
+// The five labelled fields of a confidential record as the record pane of the confidential
+// window and the edit dialog show them: which are shown, what their labels say, which are
+// masked, and where they stand. Both use these, so the dialog laid over the pane shows the same
+// fields at the same places.
+#include <QLineEdit>
+#include <array>
+
+class QLabel;
+class QWidget;
+
+namespace kv {
+
+// The design geometry of the fields, in twips from the top of the pane: the first box is 360
+// high, the second the kind's height factor times a single-line box (300), the third 315 and the
+// others 300; from the third on the boxes stand 348 apart, top to top, and each label stands at
+// its box's top.
+struct ConfidentialFieldGeometry {
+    std::array<int, 5> Tops{};
+    std::array<int, 5> Heights{};
+    int Bottom = 0; // below the last box of the kind
+};
+inline constexpr int ConfidentialFieldTop = 900;
+// Across: the labels' column and the boxes' column of a pane this wide.
+inline constexpr int ConfidentialPaneWidth = 7620;
+inline constexpr int ConfidentialLabelLeft = 120;
+inline constexpr int ConfidentialLabelWidth = 2160;
+inline constexpr int ConfidentialBoxLeft = 2340;
+inline constexpr int ConfidentialBoxWidth = ConfidentialPaneWidth - ConfidentialBoxLeft - 180;
+inline constexpr int ConfidentialLineHeight = 300;
+inline constexpr int ConfidentialFieldStep = 348;
+ConfidentialFieldGeometry ConfidentialFieldLayout(int kind);
+
+// A field box masks its text with "?" while masked; a masked box gives nothing to copy, cut or
+// drag.
+void SetFieldMasked(QLineEdit* box, bool masked);
+
+// Applies a kind to the labels and boxes of fields 1 to 5: the labels' texts, the fields beyond
+// the kind's last label hidden, and the masking of the single-line boxes (a masked label's box
+// masks unless showPlain). Boxes that are not line edits are only shown or hidden.
+void ApplyConfidentialKind(const std::array<QLabel*, 5>& labels,
+                           const std::array<QWidget*, 5>& boxes, int kind, bool showPlain);
+
+// Gives the box a context menu of the main window's Cut, Copy and Paste, which go through the
+// clipboard guard (a copy is marked secret and wiped after its time; without a guard nothing is
+// copied), in place of the standard menu, whose copy would bypass the guard.
+void GuardContextMenuCopy(QLineEdit* box);
+
+} // namespace kv

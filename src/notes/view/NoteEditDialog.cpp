@@ -1,0 +1,135 @@
+#include "notes/view/NoteEditDialog.h"
+
+#include "notes/records/NoteRows.h"
+#include "shell/ApplyFormTexts.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/ProtectedEntry.h"
+#include "shell/Twips.h"
+#include "storage/PayloadCodec.h"
+#include "storage/ShellServices.h"
+#include "texts/FormTexts.h"
+#include "texts/MessageTable.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRadioButton>
+#include <QWidget>
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+bool IsCtrlEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
+NoteEditDialog::NoteEditDialog(const char* formName, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QLatin1String(formName));
+    setModal(true);
+}
+
+void NoteEditDialog::FinishLoad()
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+    // Key preview: the form sees every key before its controls.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+    guard_ = ProtectedEntry::Attach(this);
+}
+
+void NoteEditDialog::Accept()
+{
+    accepted_ = true;
+    done(QDialog::Accepted);
+}
+
+void NoteEditDialog::cmdEsc_Click()
+{
+    if (changed_ && Shell().ShowMessage(GetMessageText(20), MessageButtons::YesNo,
+                                        MessageIcon::None) != MessageAnswer::Yes)
+        return;
+    changed_ = false;
+    accepted_ = false;
+    done(QDialog::Rejected);
+}
+
+void NoteEditDialog::reject()
+{
+    accepted_ = false;
+    done(QDialog::Rejected);
+}
+
+void NoteEditDialog::done(int result)
+{
+    if (!closed_) {
+        closed_ = true;
+        DialogState().RecordStored = Changed();
+        Closing();
+    }
+    QDialog::done(result);
+}
+
+bool NoteEditDialog::HandleKey(QKeyEvent* key)
+{
+    if (IsCtrlEnter(key)) {
+        cmdOK_Click();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        cmdEsc_Click();
+        return true;
+    }
+    return false;
+}
+
+bool NoteEditDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void NoteEditDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void PlaceTwips(QWidget* control, int left, int top, int width, int height, bool growLeft)
+{
+    int x = TwipsToPixelsX(left, control);
+    const int design = TwipsToPixelsX(width, control);
+    int pixels = design;
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
+        qobject_cast<QRadioButton*>(control))
+        pixels = std::max(pixels, control->sizeHint().width());
+    if (growLeft)
+        x = std::max(0, x - (pixels - design));
+    control->setGeometry(x, TwipsToPixelsY(top, control), pixels, TwipsToPixelsY(height, control));
+}
+
+void ShowNoteMessage(int message, QWidget* focus)
+{
+    ShowOkMessage(GetMessageText(message));
+    if (focus)
+        focus->setFocus();
+}
+
+bool TextFitsPayload(QWidget* box, const QString& text)
+{
+    if (text.size() <= MaxTextLength)
+        return true;
+    ShowNoteMessage(NoteUpdateImpossibleMessage, box);
+    return false;
+}
+
+} // namespace kv

@@ -1,0 +1,207 @@
+#include "notes/view/frmEditConfidential.h"
+
+#include "notes/view/ConfidentialFields.h"
+#include "shell/CategoryCombo.h"
+#include "shell/Twips.h"
+#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace kv {
+namespace {
+
+constexpr int kMissingMessage = 362;
+constexpr int kWidth = ConfidentialPaneWidth;
+constexpr int kLabelLeft = ConfidentialLabelLeft;
+constexpr int kLabelWidth = ConfidentialLabelWidth;
+constexpr int kBoxLeft = ConfidentialBoxLeft;
+constexpr int kBoxWidth = ConfidentialBoxWidth;
+constexpr int kNotesHeight = 1800;
+
+QPushButton* NewButton(QWidget* parent, const char* name)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+bool IsMoveOnKey(const QKeyEvent* key)
+{
+    const int k = key->key();
+    return (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return ||
+            k == Qt::Key_Enter) &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+} // namespace
+
+frmEditConfidential::frmEditConfidential(const Input& input, QWidget* parent)
+    : NoteEditDialog("frmEditConfidential", parent), key_(input.Key)
+{
+    BuildControls(input.Kind);
+
+    // The pane's state: captions, masking, texts. No change handler runs for it.
+    std::array<QWidget*, 5> boxes{};
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        boxes[i] = txtCtl_[i];
+    ApplyConfidentialKind(lblTxt_, boxes, input.Kind, input.ShowPlain);
+    lblCategory_->setText(ConfidentialKindHeading(input.Kind));
+    lblNotes_->setText(GetMessageText(ConfidentialNotesMessage(input.Kind)));
+    secondSingleLine_ = ConfidentialHeightFactor(input.Kind) < 2;
+    txtCtl_[1]->setVisible(secondSingleLine_);
+    tmpTxt_->setVisible(!secondSingleLine_);
+
+    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+    for (QLineEdit* box : txtCtl_)
+        quiet.push_back(std::make_unique<QSignalBlocker>(box));
+    quiet.push_back(std::make_unique<QSignalBlocker>(tmpTxt_));
+    quiet.push_back(std::make_unique<QSignalBlocker>(txtNotes_));
+    quiet.push_back(std::make_unique<QSignalBlocker>(ctlPrivate_));
+    for (std::size_t i = 0; i < txtCtl_.size(); ++i)
+        txtCtl_[i]->setText(input.Values.Fields[i]);
+    tmpTxt_->setPlainText(input.Values.Fields[1]);
+    txtNotes_->setPlainText(input.Values.Notes);
+    txtNotes_->setProperty(ControlTagProperty, QString::number(input.Key));
+    ctlPrivate_->setChecked(input.Values.Private);
+}
+
+void frmEditConfidential::BuildControls(int kind)
+{
+    padFrame_ = new QFrame(this);
+    padFrame_->setObjectName(QStringLiteral("padFrame"));
+    padFrame_->setFrameShape(QFrame::StyledPanel);
+    lblCategory_ = new QLabel(padFrame_);
+    lblCategory_->setObjectName(QStringLiteral("lblCategory"));
+    QFont heading = lblCategory_->font();
+    heading.setBold(true);
+    lblCategory_->setFont(heading);
+    ctlPrivate_ = new QCheckBox(padFrame_);
+    ctlPrivate_->setObjectName(QStringLiteral("ctlPrivate"));
+    for (std::size_t i = 0; i < txtCtl_.size(); ++i) {
+        lblTxt_[i] = new QLabel(padFrame_);
+        lblTxt_[i]->setObjectName(QStringLiteral("lblTxt_%1").arg(i));
+        txtCtl_[i] = new QLineEdit(padFrame_);
+        txtCtl_[i]->setObjectName(QStringLiteral("txtCtl_%1").arg(i));
+        txtCtl_[i]->setMaxLength(i == 0 ? MaxOwnedTextLength : MaxTextLength);
+        GuardContextMenuCopy(txtCtl_[i]);
+    }
+    QFont bold = txtCtl_[0]->font();
+    bold.setBold(true);
+    txtCtl_[0]->setFont(bold);
+    tmpTxt_ = new QPlainTextEdit(padFrame_);
+    tmpTxt_->setObjectName(QStringLiteral("tmpTxt"));
+    tmpTxt_->setTabChangesFocus(true);
+    lblNotes_ = new QLabel(padFrame_);
+    lblNotes_->setObjectName(QStringLiteral("lblNotes"));
+    txtNotes_ = new QPlainTextEdit(padFrame_);
+    txtNotes_->setObjectName(QStringLiteral("txtNotes"));
+    txtNotes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNotes_->setTabChangesFocus(true);
+    QPushButton* cmdEsc = NewButton(padFrame_, "cmdEsc");
+    QPushButton* cmdOK = NewButton(padFrame_, "cmdOK");
+
+    FinishLoad();
+    const ConfidentialFieldGeometry g = ConfidentialFieldLayout(kind);
+    PlaceTwips(lblCategory_, kLabelLeft, 150, 5000, 300);
+    PlaceTwips(cmdEsc, kWidth - 2 * 1200 - 180, 90, 1200, 360);
+    PlaceTwips(cmdOK, kWidth - 1200 - 120, 90, 1200, 360);
+    PlaceTwips(ctlPrivate_, kLabelLeft, 510, 1500, 300);
+    for (std::size_t i = 0; i < txtCtl_.size(); ++i) {
+        PlaceTwips(lblTxt_[i], kLabelLeft, g.Tops[i] + 30, kLabelWidth, 255);
+        PlaceTwips(txtCtl_[i], kBoxLeft, g.Tops[i], kBoxWidth, g.Heights[i]);
+    }
+    PlaceTwips(tmpTxt_, kBoxLeft, g.Tops[1], kBoxWidth, g.Heights[1]);
+    const int notesTop = g.Bottom + 180;
+    PlaceTwips(lblNotes_, kLabelLeft, notesTop, kLabelWidth, 255);
+    PlaceTwips(txtNotes_, kLabelLeft, notesTop + 285, kWidth - 2 * kLabelLeft, kNotesHeight);
+    const int height = notesTop + 285 + kNotesHeight + 120;
+    PlaceTwips(padFrame_, 0, 0, kWidth, height);
+    setFixedSize(TwipsToPixelsX(kWidth, this), TwipsToPixelsY(height, this));
+
+    const auto changed = [this] { MarkChanged(); };
+    for (QLineEdit* box : txtCtl_)
+        connect(box, &QLineEdit::textChanged, this, changed);
+    // A change of the substitute box counts at once, so that Esc asks about it too.
+    connect(tmpTxt_, &QPlainTextEdit::textChanged, this, changed);
+    connect(txtNotes_, &QPlainTextEdit::textChanged, this, changed);
+    connect(ctlPrivate_, &QCheckBox::toggled, this, changed);
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+}
+
+void frmEditConfidential::showEvent(QShowEvent* event)
+{
+    NoteEditDialog::showEvent(event);
+    txtCtl_[0]->setFocus();
+}
+
+frmEditConfidential::Result frmEditConfidential::DialogResult() const
+{
+    Result result;
+    result.Accepted = Accepted();
+    result.Changed = Changed();
+    result.Key = key_;
+    for (std::size_t i = 0; i < txtCtl_.size(); ++i)
+        result.Values.Fields[i] = txtCtl_[i]->text();
+    if (!secondSingleLine_)
+        result.Values.Fields[1] = tmpTxt_->toPlainText();
+    result.Values.Notes = txtNotes_->toPlainText();
+    result.Values.Private = ctlPrivate_->isChecked();
+    return result;
+}
+
+void frmEditConfidential::cmdOK_Click()
+{
+    if (!secondSingleLine_) {
+        if (!TextFitsPayload(tmpTxt_, tmpTxt_->toPlainText()))
+            return;
+        txtCtl_[1]->setText(tmpTxt_->toPlainText());
+    }
+    if (txtCtl_[0]->text().isEmpty() && IsChanged()) {
+        ShowOkMessage(GetMessageText(kMissingMessage) + QStringLiteral(": ") + lblTxt_[0]->text());
+        txtCtl_[0]->setFocus();
+        return;
+    }
+    if (!TextFitsPayload(txtNotes_, txtNotes_->toPlainText()))
+        return;
+    Accept();
+}
+
+bool frmEditConfidential::MoveOn(int field)
+{
+    QWidget* next = txtNotes_;
+    if (field == 0 && !secondSingleLine_) {
+        next = tmpTxt_;
+    } else if (field < 4) {
+        QLineEdit* box = txtCtl_[static_cast<std::size_t>(field + 1)];
+        if (box->isVisibleTo(this))
+            next = box;
+    }
+    next->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool frmEditConfidential::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isVisible() &&
+        IsMoveOnKey(static_cast<QKeyEvent*>(event))) {
+        for (std::size_t i = 0; i < txtCtl_.size(); ++i) {
+            if (watched == txtCtl_[i])
+                return MoveOn(static_cast<int>(i));
+        }
+    }
+    return NoteEditDialog::eventFilter(watched, event);
+}
+
+} // namespace kv

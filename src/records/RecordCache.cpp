@@ -1,0 +1,273 @@
+#include "records/RecordCache.h"
+
+#include "platform/Parallel.h"
+#include "storage/SectionHooks.h"
+
+#include <QtGlobal>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+namespace kv {
+
+QString ClearColumnName(ClearColumn column)
+{
+    switch (column) {
+    case ClearColumn::fSub:
+        return QStringLiteral("fSub");
+    case ClearColumn::fR1:
+        return QStringLiteral("fR1");
+    case ClearColumn::fR2:
+        return QStringLiteral("fR2");
+    case ClearColumn::fR3:
+        return QStringLiteral("fR3");
+    case ClearColumn::fR4:
+        return QStringLiteral("fR4");
+    case ClearColumn::fR5:
+        return QStringLiteral("fR5");
+    case ClearColumn::fF1:
+        return QStringLiteral("fF1");
+    case ClearColumn::fF2:
+        return QStringLiteral("fF2");
+    case ClearColumn::fF3:
+        return QStringLiteral("fF3");
+    case ClearColumn::fG1:
+        return QStringLiteral("fG1");
+    }
+    return QString();
+}
+
+RecordScope& RecordScope::Between(ClearColumn column, std::int64_t low, std::int64_t high)
+{
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (ranges_[i].Column == column) {
+            ranges_[i] = {column, low, high};
+            return *this;
+        }
+    }
+    if (count_ == MaxRanges)
+        qFatal("RecordScope: more than %d ranges", static_cast<int>(MaxRanges));
+    ranges_[count_++] = {column, low, high};
+    return *this;
+}
+
+RecordScope& RecordScope::WalkIndex(ClearColumn column)
+{
+    walk_ = column;
+    return *this;
+}
+
+bool RecordScope::Covers(const RecordScope& other) const
+{
+    // Each of this scope's ranges must hold the other's range of that column; a column the
+    // other does not narrow by would let it reach past this scope.
+    for (const Range& mine : *this) {
+        const Range* theirs = std::find_if(other.begin(), other.end(), [&](const Range& range) {
+            return range.Column == mine.Column;
+        });
+        if (theirs == other.end() || theirs->Low < mine.Low || theirs->High > mine.High)
+            return false;
+    }
+    return true;
+}
+
+namespace detail {
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::vector<std::unique_ptr<RecordStoreBase>> stores;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+RecordStoreBase& AddRecordStore(std::unique_ptr<RecordStoreBase> store)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard guard(registry.lock);
+    for (const auto& known : registry.stores)
+        if (known->Section() == store->Section())
+            qFatal("record cache: a second store for section %d", store->Section());
+    if (registry.stores.empty())
+        RegisterSectionCacheWipe("record cache", &WipeRecordCache);
+    registry.stores.push_back(std::move(store));
+    return *registry.stores.back();
+}
+
+std::size_t CipherHash(std::string_view cipher)
+{
+    return std::hash<std::string_view>{}(cipher);
+}
+
+std::size_t ColumnIndex(const std::vector<ClearColumn>& columns, ClearColumn column)
+{
+    const auto it = std::find(columns.begin(), columns.end(), column);
+    if (it == columns.end())
+        qFatal("record cache: a scope by %s, which the section does not keep",
+               qPrintable(ClearColumnName(column)));
+    return static_cast<std::size_t>(it - columns.begin());
+}
+
+ResolvedScope Resolve(const std::vector<ClearColumn>& columns, const RecordScope& scope)
+{
+    ResolvedScope resolved;
+    for (const RecordScope::Range& range : scope)
+        resolved.Ranges[resolved.Count++] = {ColumnIndex(columns, range.Column), range.Low,
+                                             range.High};
+    return resolved;
+}
+
+ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>& columns,
+                           const RecordScope& scope)
+{
+    if (columns.size() > MaxClearColumns)
+        qFatal("record cache: more than %d clear columns", static_cast<int>(MaxClearColumns));
+    ScopeQuery query;
+    query.Sql = QStringLiteral("SELECT fPK");
+    for (ClearColumn column : columns)
+        query.Sql += QStringLiteral(", ") + ClearColumnName(column);
+    // Which index the engine walks is steered by keeping the other columns out of theirs
+    // ("+0"): without a choice the engine takes its own.
+    const std::optional<ClearColumn> walk = scope.Walk();
+    const auto name = [&](const QString& column, bool walked) {
+        return walk && !walked ? column + QStringLiteral("+0") : column;
+    };
+    query.Sql += QStringLiteral(", fEtx FROM tt WHERE ") + name(QStringLiteral("fSec"), false) +
+                 QStringLiteral("=?");
+    query.Params.push_back(DbValue(section));
+    for (const RecordScope::Range& range : scope) {
+        ColumnIndex(columns, range.Column);
+        const QString column = name(ClearColumnName(range.Column), walk == range.Column);
+        if (range.Low == range.High) {
+            query.Sql += QStringLiteral(" And ") + column + QStringLiteral("=?");
+            query.Params.push_back(DbValue(range.Low));
+        } else {
+            query.Sql += QStringLiteral(" And (") + column + QStringLiteral(" Between ? And ?)");
+            query.Params.push_back(DbValue(range.Low));
+            query.Params.push_back(DbValue(range.High));
+        }
+    }
+    return query;
+}
+
+// --- The first-fill pipeline.
+
+struct FillPipeline::State {
+    std::mutex lock;
+    std::condition_variable ready;   // a batch to decode, or the end
+    std::condition_variable decoded; // a batch decoded
+    std::vector<std::unique_ptr<FillBatch>> batches;
+    std::size_t nextToDecode = 0;
+    std::deque<FillBatch*> toMerge;
+    std::size_t decodedCount = 0;
+    bool closing = false;
+    std::exception_ptr failure;
+    std::vector<std::jthread> workers;
+};
+
+FillPipeline::FillPipeline(int threads)
+    : state_(std::make_unique<State>()), threads_(threads > 0 ? threads : UsableCpuCount())
+{
+}
+
+FillPipeline::~FillPipeline()
+{
+    {
+        std::lock_guard guard(state_->lock);
+        state_->closing = true;
+    }
+    state_->ready.notify_all();
+    state_->workers.clear(); // joins
+}
+
+void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
+{
+    {
+        std::lock_guard guard(state_->lock);
+        state_->batches.push_back(std::move(batch));
+    }
+    if (full && started_ == 0 && threads_ > 0) {
+        for (int t = 0; t < threads_; ++t)
+            state_->workers.emplace_back([this] { Work(); });
+        started_ = threads_;
+    } else {
+        state_->ready.notify_one();
+    }
+}
+
+void FillPipeline::Work()
+{
+    State& s = *state_;
+    for (;;) {
+        FillBatch* batch = nullptr;
+        {
+            std::unique_lock guard(s.lock);
+            s.ready.wait(guard, [&] { return s.nextToDecode < s.batches.size() || s.closing; });
+            if (s.nextToDecode >= s.batches.size())
+                return;
+            batch = s.batches[s.nextToDecode++].get();
+        }
+        std::exception_ptr failure;
+        try {
+            batch->Decode();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard guard(s.lock);
+            if (failure && !s.failure)
+                s.failure = failure;
+            s.toMerge.push_back(batch);
+            ++s.decodedCount;
+        }
+        s.decoded.notify_one();
+    }
+}
+
+void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
+{
+    State& s = *state_;
+    std::unique_lock guard(s.lock);
+    std::size_t merged = 0;
+    while (merged < s.batches.size()) {
+        if (!s.toMerge.empty()) {
+            FillBatch* batch = s.toMerge.front();
+            s.toMerge.pop_front();
+            if (s.failure)
+                std::rethrow_exception(s.failure);
+            guard.unlock();
+            merge(*batch);
+            guard.lock();
+            ++merged;
+        } else if (s.nextToDecode < s.batches.size()) {
+            FillBatch* batch = s.batches[s.nextToDecode++].get();
+            guard.unlock();
+            batch->Decode();
+            guard.lock();
+            s.toMerge.push_back(batch);
+            ++s.decodedCount;
+        } else {
+            s.decoded.wait(guard);
+        }
+    }
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+}
+
+} // namespace detail
+
+void WipeRecordCache()
+{
+    detail::Registry& registry = detail::TheRegistry();
+    std::lock_guard guard(registry.lock);
+    for (const auto& store : registry.stores)
+        store->Wipe();
+}
+
+} // namespace kv

@@ -1,0 +1,657 @@
+#pragma once
+// The one cache of decrypted records, shared by every section: rows of table tt kept decrypted
+// and decoded in memory while the database is open and unlocked, so that lists, sums and the
+// search do not decrypt every row again (each field decrypt costs a key setup).
+//
+// A section plugs in once, with RegisterRecordStore, and gets its RecordStore:
+//   - its section code (fSec): the store holds only rows of that section;
+//   - the clear columns it keeps with every row (ClearColumn, at most MaxClearColumns, in an
+//     order of its choice; ClearValues holds them in that order), among them every column its
+//     scopes narrow by;
+//   - Decode: the row's key, clear columns and decrypted payload -> its record, or nothing when
+//     the payload cannot be read (the row is kept as unreadable: it still counts and filters on
+//     its clear columns);
+//   - ApplyColumns (optional): puts changed clear columns into an already decoded record, so a
+//     row whose clear columns alone changed is not decrypted again;
+//   - Wipe: overwrites the record's secrets before it is dropped;
+//   - Copy (optional): a copy of a record that owns its secrets, for Find.
+//
+// Scopes (RecordScope) are the section's choice of clear-column ranges: the budget reads a
+// budget (fSub) and a range of day numbers (fR3); appointments a range of day numbers; contacts,
+// memos, tasks and confidential records a category (fG1) or a kind; the search every row of a
+// section (the empty scope). A row outside every range a scope can name (a recurring appointment
+// for a range of days) belongs in a scope of its own, by a column that marks it. Before reading
+// rows of a scope, a caller brings it up to date with Sync, then visits its rows with ForEach:
+//     store.Sync(db, scope);                     // reads only what is not known to be current
+//     store.ForEach(scope, [&](const CachedRecord<Record>& row) { ... });
+// Rows stay until the wipe: a store holds the rows of every scope read since.
+//
+// Consistency:
+//   - Rows are keyed by fPK. A row's decoded record is trusted only while its fEtx is unchanged:
+//     a hash of the ciphertext is kept, and every save writes a new IV. Its clear columns are
+//     read again with every read of a scope that holds it.
+//   - A scope read in full is known complete while the file's data version (Database::
+//     DataVersion: this program's writes and rollbacks, and commits by any other connection or
+//     process) is the one it was read at; after any other change the next Sync reads it again,
+//     decrypting only rows that are new or whose fEtx changed and dropping rows that are gone.
+//     A scope read inside an open transaction, or while no key was loaded, is not complete.
+//   - Writes made through a section keep the cache current inside a RecordWriteGuard: open it
+//     before the first statement, tell it what was written (Put, Erase, Change) and Commit after
+//     the last statement (and the transaction) succeeded. Changes are applied only at Commit; a
+//     guard left without Commit (an exception, an early return) makes the next use read again.
+//   - The store belongs to the file it was filled from: a Sync on another file drops every row.
+//
+// Wipes: one call, WipeRecordCache, overwrites and drops the rows of every registered store; it
+// runs at close, at the lock and at the idle time-out (through WipeSectionCaches, which the
+// first registration joins). No section registers its own wipe.
+//
+// Threads: a first fill reads rows on the calling thread with the engine and hands them, in
+// small batches as it steps, to decrypt workers, one per CPU the process may use; decrypting
+// (DecryptBatch) and decoding run on the workers. A store is used by one thread at a time (a
+// mutex guards it); ForEach's visitor must not call back into the same store.
+//
+// The search (issue 18) reads every row of a section through ForEach on the empty scope.
+#include "platform/ByteString.h"
+#include "platform/Dao.h"
+#include "records/BatchDecrypt.h"
+#include "storage/FieldCodec.h"
+#include "storage/Wipe.h"
+
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+// The clear integer columns of table tt a section may keep with its rows and scope by.
+enum class ClearColumn : std::uint8_t { fSub, fR1, fR2, fR3, fR4, fR5, fF1, fF2, fF3, fG1 };
+// The column's name in SQL ("fSub").
+QString ClearColumnName(ClearColumn column);
+
+inline constexpr std::size_t MaxClearColumns = 6;
+// The clear columns of one row, in the order the section listed them (the rest are 0).
+// Booleans read as -1 and 0.
+using ClearValues = std::array<std::int32_t, MaxClearColumns>;
+
+// Which rows of a section one read covers: every row whose clear columns lie in all of the
+// scope's ranges. The empty scope is every row of the section.
+class RecordScope {
+public:
+    struct Range {
+        ClearColumn Column = ClearColumn::fSub;
+        std::int64_t Low = 0; // both ends included
+        std::int64_t High = 0;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+    static constexpr std::size_t MaxRanges = 4;
+
+    // Narrows to the rows whose column lies from low to high; a second range of one column
+    // replaces the first.
+    RecordScope& Between(ClearColumn column, std::int64_t low, std::int64_t high);
+    RecordScope& Equals(ClearColumn column, std::int64_t value)
+    {
+        return Between(column, value, value);
+    }
+    // Has the engine walk this column's index and keeps the other columns out of theirs: for a
+    // range that is a small part of the section (a month of day numbers), or a column that
+    // splits the section well (the budget number of a long period).
+    RecordScope& WalkIndex(ClearColumn column);
+
+    const Range* begin() const { return ranges_.data(); }
+    const Range* end() const { return ranges_.data() + count_; }
+    std::size_t size() const { return count_; }
+    std::optional<ClearColumn> Walk() const { return walk_; }
+
+    // Whether this scope holds every row of other, so that a complete read of this scope is a
+    // complete read of other.
+    bool Covers(const RecordScope& other) const;
+
+    friend bool operator==(const RecordScope& a, const RecordScope& b)
+    {
+        return a.count_ == b.count_ && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    std::array<Range, MaxRanges> ranges_{};
+    std::size_t count_ = 0;
+    std::optional<ClearColumn> walk_;
+};
+
+// One row as the cache holds it.
+template <class Record> struct CachedRecord {
+    std::int32_t Key = 0; // fPK
+    ClearValues Columns{};
+    bool Readable = false; // the payload decrypted and decoded; Value is empty otherwise
+    Record Value{};
+};
+
+// What a section tells the cache about its rows (see the top of this file).
+template <class Record> struct SectionRecordsSpec {
+    std::uint8_t Section = 0;         // fSec
+    std::vector<ClearColumn> Columns; // at most MaxClearColumns
+    std::function<std::optional<Record>(std::int32_t key, const ClearValues& columns,
+                                        std::string_view payload)>
+        Decode;
+    std::function<void(const ClearValues& columns, Record& record)> ApplyColumns; // optional
+    std::function<void(Record& record)> Wipe;
+    // A copy that owns its secrets, so that wiping one leaves the other (optional: the copy
+    // constructor).
+    std::function<Record(const Record& record)> Copy;
+};
+
+namespace detail {
+
+// The part of every store the registry and the wipes see.
+class RecordStoreBase {
+public:
+    virtual ~RecordStoreBase() = default;
+    virtual std::uint8_t Section() const = 0;
+    virtual void Wipe() = 0;
+};
+
+// Keeps a store for the rest of the program and lets WipeRecordCache reach it. A second store
+// of one section code is refused (the program stops: two sections would share rows).
+RecordStoreBase& AddRecordStore(std::unique_ptr<RecordStoreBase> store);
+
+// The ciphertext's fingerprint the cache trusts a decoded record by.
+std::size_t CipherHash(std::string_view cipher);
+
+// The position of a column among the section's clear columns; the program stops for a column
+// the section does not keep (a scope that could never be answered).
+std::size_t ColumnIndex(const std::vector<ClearColumn>& columns, ClearColumn column);
+
+// A scope's ranges as positions among the section's clear columns.
+struct ResolvedScope {
+    struct Range {
+        std::size_t Index;
+        std::int64_t Low;
+        std::int64_t High;
+    };
+    std::array<Range, RecordScope::MaxRanges> Ranges{};
+    std::size_t Count = 0;
+    bool Contains(const ClearValues& values) const
+    {
+        for (std::size_t i = 0; i < Count; ++i) {
+            const std::int64_t v = values[Ranges[i].Index];
+            if (v < Ranges[i].Low || v > Ranges[i].High)
+                return false;
+        }
+        return true;
+    }
+};
+ResolvedScope Resolve(const std::vector<ClearColumn>& columns, const RecordScope& scope);
+
+// The statement that reads a scope: fPK, the clear columns in order, then fEtx.
+struct ScopeQuery {
+    QString Sql;
+    DbParams Params;
+};
+ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>& columns,
+                           const RecordScope& scope);
+
+// A batch of rows on its way through the decrypt workers.
+class FillBatch {
+public:
+    virtual ~FillBatch() = default;
+    // On a worker thread: decrypt and decode every row of the batch.
+    virtual void Decode() = 0;
+};
+
+// The first-fill pipeline: the calling thread reads rows and submits them in batches; workers
+// decrypt them meanwhile. Finish lets the calling thread help and merges every decoded batch on
+// it. Batches not merged (a read that failed half-way) are dropped by their destructors.
+class FillPipeline {
+public:
+    explicit FillPipeline(int threads);
+    ~FillPipeline();
+    FillPipeline(const FillPipeline&) = delete;
+    FillPipeline& operator=(const FillPipeline&) = delete;
+
+    // Hands a batch to the workers; a full batch starts them when they are not running yet
+    // (the last, partial batch of a small read is decoded by the calling thread alone).
+    void Submit(std::unique_ptr<FillBatch> batch, bool full);
+    // After the last Submit: decodes what is left together with the workers and calls merge on
+    // the calling thread for every batch once it is decoded. Returns when all are merged.
+    void Finish(const std::function<void(FillBatch& batch)>& merge);
+    int WorkersStarted() const { return started_; }
+
+private:
+    struct State;
+    void Work();
+    std::unique_ptr<State> state_;
+    int threads_;
+    int started_ = 0;
+};
+
+// The rows per batch handed to a decrypt worker.
+inline constexpr std::size_t kFillBatchRows = 16;
+
+} // namespace detail
+
+// The rows of one section (see the top of this file).
+template <class Record> class RecordStore final : public detail::RecordStoreBase {
+public:
+    explicit RecordStore(SectionRecordsSpec<Record> spec) : spec_(std::move(spec)) {}
+    ~RecordStore() override { Wipe(); }
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    std::uint8_t Section() const override { return spec_.Section; }
+    const SectionRecordsSpec<Record>& Spec() const { return spec_; }
+
+    // Brings every row of the scope up to date: unless the scope is known complete and the file
+    // unchanged, reads its rows, decrypts those that are new or changed and drops rows that are
+    // gone or moved out of it. DaoError passes, with the store as consistent as before.
+    void Sync(Database& db, const RecordScope& scope);
+
+    // Calls visit(const CachedRecord<Record>&) for every cached row in the scope, in no
+    // particular order; complete right after a Sync of that scope.
+    template <class Visit> void ForEach(const RecordScope& scope, Visit&& visit) const
+    {
+        std::lock_guard guard(lock_);
+        const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
+        for (const auto& [key, row] : rows_)
+            if (resolved.Contains(row.Cached.Columns))
+                visit(row.Cached);
+    }
+
+    // Calls read(const std::vector<const CachedRecord<Record>*>& rows) once, with the cached
+    // rows in the scope in no particular order, while the store is held: for callers that pick
+    // and sort before they copy. read must not keep the pointers or call back into the store.
+    template <class Read> void ReadRows(const RecordScope& scope, Read&& read) const
+    {
+        std::lock_guard guard(lock_);
+        const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
+        std::vector<const CachedRecord<Record>*> rows;
+        for (const auto& [key, row] : rows_)
+            if (resolved.Contains(row.Cached.Columns))
+                rows.push_back(&row.Cached);
+        read(rows);
+    }
+
+    // A copy of the cached row of a key (its record copied by the section's Copy).
+    std::optional<CachedRecord<Record>> Find(std::int32_t key) const
+    {
+        std::lock_guard guard(lock_);
+        const auto it = rows_.find(key);
+        if (it == rows_.end())
+            return std::nullopt;
+        CachedRecord<Record> copy;
+        copy.Key = it->second.Cached.Key;
+        copy.Columns = it->second.Cached.Columns;
+        copy.Readable = it->second.Cached.Readable;
+        copy.Value = spec_.Copy ? spec_.Copy(it->second.Cached.Value) : it->second.Cached.Value;
+        return copy;
+    }
+
+    // Overwrites every decoded record, then drops every row.
+    void Wipe() override
+    {
+        std::lock_guard guard(lock_);
+        WipeLocked();
+    }
+
+    // Worker threads of a first fill; 0 (the default) one per CPU the process may use.
+    void SetDecryptThreads(int threads)
+    {
+        std::lock_guard guard(lock_);
+        threads_ = std::max(0, threads);
+    }
+    int DecryptThreads() const
+    {
+        std::lock_guard guard(lock_);
+        return threads_;
+    }
+
+    // For tests and measurements: rows held, rows decrypted so far, the workers the last fill
+    // started.
+    std::size_t Size() const
+    {
+        std::lock_guard guard(lock_);
+        return rows_.size();
+    }
+    std::uint64_t DecryptCount() const
+    {
+        std::lock_guard guard(lock_);
+        return decrypts_;
+    }
+    int LastFillWorkers() const
+    {
+        std::lock_guard guard(lock_);
+        return lastWorkers_;
+    }
+    // Scope reads done (a Sync that found its scope current reads nothing).
+    std::uint64_t ScopeReads() const
+    {
+        std::lock_guard guard(lock_);
+        return scopeReads_;
+    }
+
+private:
+    template <class> friend class RecordWriteGuard;
+
+    struct Row {
+        CachedRecord<Record> Cached;
+        std::size_t CipherHash = 0;
+        bool KeyMissing = false; // read while no key was loaded: decrypted again later
+    };
+
+    class Batch final : public detail::FillBatch {
+    public:
+        explicit Batch(const SectionRecordsSpec<Record>& spec) : spec_(spec)
+        {
+            jobs_.reserve(detail::kFillBatchRows);
+        }
+        ~Batch() override
+        {
+            for (std::optional<Record>& record : records_)
+                if (record && spec_.Wipe)
+                    spec_.Wipe(*record);
+            for (DecryptJob& job : jobs_)
+                WipeString(job.Plain);
+        }
+        void Add(std::int32_t key, const ClearValues& columns, std::size_t hash,
+                 std::string_view cipher)
+        {
+            jobs_.push_back({key, ByteString(cipher), {}});
+            columns_.push_back(columns);
+            hashes_.push_back(hash);
+        }
+        std::size_t Count() const { return jobs_.size(); }
+        void Decode() override
+        {
+            DecryptBatch(jobs_);
+            records_.resize(jobs_.size());
+            for (std::size_t i = 0; i < jobs_.size(); ++i) {
+                DecryptJob& job = jobs_[i];
+                if (!job.Plain.empty())
+                    records_[i] = spec_.Decode(job.Key, columns_[i], job.Plain);
+                WipeString(job.Plain);
+                job.Cipher = ByteString();
+            }
+        }
+
+        const SectionRecordsSpec<Record>& spec_;
+        std::vector<DecryptJob> jobs_;
+        std::vector<ClearValues> columns_;
+        std::vector<std::size_t> hashes_;
+        std::vector<std::optional<Record>> records_;
+    };
+
+    void Attach(Database& db)
+    {
+        if (database_ != db.Name()) {
+            WipeLocked();
+            database_ = db.Name();
+        }
+    }
+    bool Covered(const RecordScope& scope) const
+    {
+        return std::any_of(complete_.begin(), complete_.end(),
+                           [&](const RecordScope& done) { return done.Covers(scope); });
+    }
+    void DropRecord(Row& row)
+    {
+        if (row.Cached.Readable && spec_.Wipe)
+            spec_.Wipe(row.Cached.Value);
+        row.Cached.Value = Record{};
+        row.Cached.Readable = false;
+    }
+    void WipeLocked()
+    {
+        for (auto& [key, row] : rows_)
+            DropRecord(row);
+        rows_ = {};
+        complete_.clear();
+        version_ = DataVersionStamp{};
+        database_.clear();
+    }
+    // The stored row of a key, made anew with its record moved in.
+    void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
+               std::optional<Record> record)
+    {
+        auto [it, added] = rows_.try_emplace(key);
+        Row& row = it->second;
+        if (!added)
+            DropRecord(row);
+        row.Cached.Key = key;
+        row.Cached.Columns = columns;
+        row.Cached.Readable = record.has_value();
+        if (record)
+            row.Cached.Value = std::move(*record);
+        row.CipherHash = hash;
+        row.KeyMissing = keyMissing;
+    }
+
+    // The writes of a RecordWriteGuard.
+    struct WriteTicket {
+        bool Valid = false;
+        DataVersionStamp Version;
+    };
+    WriteTicket BeginWrite(Database& db)
+    {
+        std::lock_guard guard(lock_);
+        Attach(db);
+        WriteTicket ticket;
+        ticket.Version = db.DataVersion();
+        ticket.Valid = !complete_.empty() && ticket.Version == version_;
+        return ticket;
+    }
+    void EndWrite(Database& db, const WriteTicket& ticket,
+                  std::vector<std::function<void(RecordStore&)>>& changes)
+    {
+        std::lock_guard guard(lock_);
+        if (database_ != db.Name()) {
+            WipeLocked();
+            return;
+        }
+        for (auto& change : changes)
+            change(*this);
+        // Only this program's own writes may lie between the ticket and now; a commit by
+        // anyone else, or a transaction still open, leaves the scopes to be read again.
+        const DataVersionStamp now = db.DataVersion();
+        if (ticket.Valid && db.TransactionLevel() == 0 &&
+            now.FileVersion == ticket.Version.FileVersion)
+            version_ = now;
+        else
+            complete_.clear();
+    }
+    void AbandonWrite()
+    {
+        std::lock_guard guard(lock_);
+        complete_.clear();
+    }
+
+    SectionRecordsSpec<Record> spec_;
+    mutable std::mutex lock_;
+    QString database_; // the path the rows belong to
+    DataVersionStamp version_;
+    std::vector<RecordScope> complete_;
+    std::unordered_map<std::int32_t, Row> rows_;
+    std::uint64_t decrypts_ = 0;
+    std::uint64_t scopeReads_ = 0;
+    int threads_ = 0;
+    int lastWorkers_ = 0;
+};
+
+// Writes made through a section, kept in step with its store (see the top of this file).
+template <class Record> class RecordWriteGuard {
+public:
+    RecordWriteGuard(RecordStore<Record>& store, Database& db)
+        : store_(store), db_(db), ticket_(store.BeginWrite(db))
+    {
+    }
+    ~RecordWriteGuard()
+    {
+        if (!committed_)
+            store_.AbandonWrite();
+        for (auto& record : pending_)
+            if (store_.spec_.Wipe)
+                store_.spec_.Wipe(record);
+    }
+    RecordWriteGuard(const RecordWriteGuard&) = delete;
+    RecordWriteGuard& operator=(const RecordWriteGuard&) = delete;
+
+    // The row as it was written, new or replacing the cached one; cipher is its fEtx.
+    void Put(std::int32_t key, const ClearValues& columns, std::string_view cipher, Record record)
+    {
+        const std::size_t index = pending_.size();
+        pending_.push_back(std::move(record));
+        changes_.push_back([this, key, columns, hash = detail::CipherHash(cipher),
+                            index](RecordStore<Record>& store) {
+            store.Store(key, columns, hash, false, std::move(pending_[index]));
+            pending_[index] = Record{};
+        });
+    }
+    // The row was deleted.
+    void Erase(std::int32_t key)
+    {
+        changes_.push_back([key](RecordStore<Record>& store) {
+            const auto it = store.rows_.find(key);
+            if (it == store.rows_.end())
+                return;
+            store.DropRecord(it->second);
+            store.rows_.erase(it);
+        });
+    }
+    // The row was rewritten in part: a cached row gets change applied, and a new fEtx's
+    // fingerprint when cipher is given. A row not cached stays so.
+    void Change(std::int32_t key, std::function<void(CachedRecord<Record>& row)> change,
+                std::optional<std::string_view> cipher = std::nullopt)
+    {
+        std::optional<std::size_t> hash;
+        if (cipher)
+            hash = detail::CipherHash(*cipher);
+        changes_.push_back([key, change = std::move(change), hash](RecordStore<Record>& store) {
+            const auto it = store.rows_.find(key);
+            if (it == store.rows_.end())
+                return;
+            change(it->second.Cached);
+            if (hash)
+                it->second.CipherHash = *hash;
+        });
+    }
+    // Every statement (and the transaction around them) succeeded: the changes go into the
+    // store. Call once, last.
+    void Commit()
+    {
+        if (committed_)
+            return;
+        committed_ = true;
+        store_.EndWrite(db_, ticket_, changes_);
+        changes_.clear();
+    }
+
+private:
+    RecordStore<Record>& store_;
+    Database& db_;
+    typename RecordStore<Record>::WriteTicket ticket_;
+    std::vector<std::function<void(RecordStore<Record>&)>> changes_;
+    std::vector<Record> pending_;
+    bool committed_ = false;
+};
+
+// Registers a section's rows with the cache; the store lives for the rest of the program. Call
+// once per section (a function-local static is the usual place).
+template <class Record> RecordStore<Record>& RegisterRecordStore(SectionRecordsSpec<Record> spec)
+{
+    auto store = std::make_unique<RecordStore<Record>>(std::move(spec));
+    return static_cast<RecordStore<Record>&>(detail::AddRecordStore(std::move(store)));
+}
+
+// Overwrites and drops the rows of every registered store.
+void WipeRecordCache();
+
+// --- Sync, which needs the store's whole definition.
+
+template <class Record> void RecordStore<Record>::Sync(Database& db, const RecordScope& scope)
+{
+    std::lock_guard guard(lock_);
+    Attach(db);
+    const DataVersionStamp version = db.DataVersion();
+    if (!(version == version_)) {
+        complete_.clear();
+        version_ = version;
+    }
+    if (Covered(scope))
+        return;
+
+    ++scopeReads_;
+    const bool keyLoaded = MasterKeyLoaded();
+    const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
+    const detail::ScopeQuery query = detail::BuildScopeQuery(spec_.Section, spec_.Columns, scope);
+    const int columnCount = static_cast<int>(spec_.Columns.size());
+    std::vector<std::int32_t> seen;
+    {
+        detail::FillPipeline pipeline(threads_);
+        RowStream rs = db.OpenRowStream(query.Sql, query.Params);
+        auto batch = std::make_unique<Batch>(spec_);
+        while (rs.Next()) {
+            const auto key = static_cast<std::int32_t>(rs.Integer(0));
+            ClearValues columns{};
+            for (int c = 0; c < columnCount; ++c)
+                columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
+            const std::string_view cipher = rs.Bytes(columnCount + 1);
+            const std::size_t hash = detail::CipherHash(cipher);
+            seen.push_back(key);
+            const auto it = rows_.find(key);
+            if (it != rows_.end() && it->second.CipherHash == hash && !it->second.KeyMissing) {
+                CachedRecord<Record>& cached = it->second.Cached;
+                if (cached.Columns == columns)
+                    continue;
+                if (!cached.Readable || spec_.ApplyColumns) {
+                    cached.Columns = columns;
+                    if (cached.Readable)
+                        spec_.ApplyColumns(columns, cached.Value);
+                    continue;
+                }
+            }
+            batch->Add(key, columns, hash, cipher);
+            if (batch->Count() == detail::kFillBatchRows) {
+                pipeline.Submit(std::move(batch), true);
+                batch = std::make_unique<Batch>(spec_);
+            }
+        }
+        if (batch->Count() > 0)
+            pipeline.Submit(std::move(batch), false);
+        rs = RowStream(); // the engine's read ends before the decrypt does
+        pipeline.Finish([&](detail::FillBatch& done) {
+            auto& decoded = static_cast<Batch&>(done);
+            for (std::size_t i = 0; i < decoded.Count(); ++i)
+                Store(decoded.jobs_[i].Key, decoded.columns_[i], decoded.hashes_[i], !keyLoaded,
+                      std::move(decoded.records_[i]));
+            decrypts_ += decoded.Count();
+            decoded.records_.clear();
+        });
+        lastWorkers_ = pipeline.WorkersStarted();
+    }
+
+    // Rows of the scope that the read did not return are gone, or moved out of it.
+    std::sort(seen.begin(), seen.end());
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (resolved.Contains(it->second.Cached.Columns) &&
+            !std::binary_search(seen.begin(), seen.end(), it->first)) {
+            DropRecord(it->second);
+            it = rows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    // What is read inside an open transaction may still be rolled back.
+    if (keyLoaded && db.TransactionLevel() == 0) {
+        std::erase_if(complete_, [&](const RecordScope& done) { return scope.Covers(done); });
+        complete_.push_back(scope);
+    }
+}
+
+} // namespace kv

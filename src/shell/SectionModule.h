@@ -1,0 +1,112 @@
+#pragma once
+// How a section plugs into the main window. Each section is one SectionModule, registered once
+// at start-up (app/main.cpp) before the main window is made:
+//
+//     RegisterSectionModule(std::make_shared<BudgetModule>());
+//
+// The module
+//   - names its section code (11 to 17: the section-bar button and View entry that show it);
+//   - registers its records (RegisterRecords: the record cache store, the storage hooks), once,
+//     at registration;
+//   - makes its window when the section is chosen (CreateWindow) and refreshes it after the
+//     private-records switch (RefreshPrivate);
+//   - connects the main window's menu and toolbar entries it owns to its handlers
+//     (ConnectActions), with QObject::connect on the actions the main window hands it by name:
+//         connect(&actions.Action("mnuBudgetEdit"), &QAction::triggered, this,
+//                 [this] { OnWindow(&frmBudget::cmdEdit_Click); });
+//     The compiler checks the handlers; the names are checked when the main window is made: a
+//     name the window does not have, or an entry of the section's menus (SectionMenuEntries)
+//     the module leaves unconnected, stops the start (frmMDI::MissingSectionActions).
+//
+// Windows of different sections, and the main window, talk through these modules and Qt
+// signals, never by looking up each other's controls by name.
+//
+// The search across sections (issue 18) will add its entry here: a per-section hook that hands
+// the search the section's decoded records (its record store, every row) and opens a hit.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace kv {
+
+class frmMDI;
+
+// The main window's actions and menus a section asks for by name (their objectName). A name the
+// window does not have is recorded in Missing, and a stand-in that no menu shows comes back, so
+// the module's connections are made and do nothing; the main window refuses to start while any
+// name is missing.
+class SectionActions {
+public:
+    SectionActions(frmMDI& window, int section);
+    ~SectionActions();
+    SectionActions(const SectionActions&) = delete;
+    SectionActions& operator=(const SectionActions&) = delete;
+
+    QAction& Action(const char* name);
+    QMenu& Menu(const char* name);
+    frmMDI& Window() const { return window_; }
+    int Section() const { return section_; }
+
+    // Names asked for that the window does not have.
+    const QStringList& Missing() const { return missing_; }
+    // Every name asked for, in order.
+    const QStringList& Asked() const { return asked_; }
+
+private:
+    frmMDI& window_;
+    int section_;
+    QStringList missing_;
+    QStringList asked_;
+};
+
+class SectionModule : public QObject {
+public:
+    ~SectionModule() override = default;
+
+    // The section code, 11 to 17.
+    virtual int Code() const = 0;
+    // The section's records: its record-cache store and storage hooks. Called once, when the
+    // module is registered.
+    virtual void RegisterRecords() {}
+    // A new window of the section, not yet shown; the main window shows it maximized in its
+    // client area and deletes it when another section is chosen. nullptr: nothing switches.
+    virtual QWidget* CreateWindow(frmMDI& main) = 0;
+    // The shown window reads its list again after the private-records switch.
+    virtual void RefreshPrivate(QWidget* window) = 0;
+    // Connects the section's menu and toolbar entries of the main window (see the top).
+    virtual void ConnectActions(SectionActions& actions) = 0;
+    // The name the address-box pop-up menu's Dial goes with in this section's window: the
+    // selection of its address box (the address book's "showName", the confidential records'
+    // "txtCtl_0"; SelectedBoxText in TextBoxAccess.h reads it). Empty when it has none.
+    virtual QString DialSelection(QWidget* window) const
+    {
+        (void)window;
+        return QString();
+    }
+};
+
+// Registers a section (RegisterRecords runs now); a second module of one code replaces the
+// first. Before the main window is made.
+void RegisterSectionModule(std::shared_ptr<SectionModule> module);
+// The registered sections, in registration order.
+const std::vector<std::shared_ptr<SectionModule>>& SectionModules();
+// The module of a section code, or nullptr.
+SectionModule* FindSectionModule(int code);
+// Forgets every module (tests put a fresh table back).
+void ClearSectionModules();
+
+// The main window's menu entries that belong to a section's menus and pop-up menus, which its
+// module connects (the main window's own entries are frmMDI::MenuRoutes).
+struct SectionMenuEntry {
+    int section;
+    const char* entry;
+};
+const std::vector<SectionMenuEntry>& SectionMenuEntries();
+
+} // namespace kv

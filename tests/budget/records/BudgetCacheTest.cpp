@@ -1,0 +1,235 @@
+#include "BudgetFixture.h"
+#include "budget/records/BudgetRecords.h"
+#include "budget/records/MonthList.h"
+#include "budget/records/PeriodBalance.h"
+#include "storage/SectionHooks.h"
+
+using namespace kv;
+using kvtest::Amount;
+
+namespace {
+
+class Cache : public kvtest::BudgetFixture {
+protected:
+    MonthQuery December() const
+    {
+        MonthQuery q;
+        q.Budget = 1;
+        q.ShownMonthDate = QDate(2007, 12, 1);
+        q.ShowPrivate = true;
+        return q;
+    }
+
+    MonthList List() { return QueryTransactions(db_, December(), nullptr); }
+
+    std::uint64_t Decrypts() const { return BudgetCache().DecryptCount(); }
+};
+
+} // namespace
+
+TEST_F(Cache, RefillsAfterAFilterClickDecryptNothing)
+{
+    for (int i = 0; i < 20; ++i)
+        Add(1, QDate(2007, 12, 1 + i), "1", i % 4);
+    WipeBudgetCache();
+    const std::uint64_t start = Decrypts();
+    EXPECT_EQ(List().Rows.size(), 20u);
+    EXPECT_EQ(Decrypts() - start, 20u);
+
+    MonthQuery q = December();
+    q.Credit = false;
+    EXPECT_EQ(QueryTransactions(db_, q, nullptr).Rows.size(), 10u);
+    EXPECT_EQ(List().Rows.size(), 20u);
+    EXPECT_EQ(Decrypts() - start, 20u);
+}
+
+TEST_F(Cache, SavesAndDeletesUpdateTheCache)
+{
+    const std::int32_t kept = Add(1, QDate(2007, 12, 3), "1", 0);
+    const std::int32_t removed = Add(1, QDate(2007, 12, 4), "2", 0);
+    List();
+    const std::uint64_t start = Decrypts();
+
+    BudgetTransaction t;
+    ASSERT_EQ(LoadTransaction(db_, kept, t), LoadResult::Loaded);
+    t.Description = QStringLiteral("edited");
+    t.DatePaid = QDate(2007, 12, 20);
+    ASSERT_EQ(SaveTransaction(db_, t, 1), 0);
+    const std::int32_t added = Add(1, QDate(2007, 12, 5), "3", 1);
+    DeleteTransaction(db_, removed);
+
+    const MonthList list = List();
+    ASSERT_EQ(list.Rows.size(), 2u);
+    EXPECT_EQ(list.Rows[0].Key, added);
+    EXPECT_EQ(list.Rows[1].Key, kept);
+    EXPECT_EQ(list.Rows[1].Description, QStringLiteral("edited"));
+    EXPECT_EQ(list.DebitTotal, Amount("3"));
+    EXPECT_EQ(Decrypts(), start);
+}
+
+TEST_F(Cache, WritesByOthersAreSeen)
+{
+    const std::int32_t a = Add(1, QDate(2007, 12, 3), "1", 0, 4);
+    const std::int32_t b = Add(1, QDate(2007, 12, 4), "2", 0, 4);
+    List();
+    const std::uint64_t start = Decrypts();
+
+    // A clear column changed: seen without a decrypt.
+    db_.Execute(QStringLiteral("UPDATE tt SET fG1=5 WHERE fPK=?"), {DbValue(a)});
+    MonthList list = List();
+    EXPECT_EQ(list.Rows[0].Category, 5);
+    EXPECT_EQ(Decrypts(), start);
+
+    // A new payload: decrypted again. A row moved out of the month, and a row deleted: gone.
+    BudgetTransaction t;
+    ASSERT_EQ(LoadTransaction(db_, a, t), LoadResult::Loaded);
+    t.Amount = Amount("99");
+    const ByteString payload = BuildTransactionPayload(t).value();
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                {DbValue(FieldCodec(a, FieldMode::EncryptBound, payload)), DbValue(a)});
+    db_.Execute(QStringLiteral("UPDATE tt SET fR3=fR3+100 WHERE fPK=?"), {DbValue(b)});
+    list = List();
+    ASSERT_EQ(list.Rows.size(), 1u);
+    EXPECT_EQ(list.Rows[0].Amount, Amount("99"));
+    EXPECT_EQ(Decrypts(), start + 1);
+    db_.Execute(QStringLiteral("DELETE FROM tt WHERE fPK=?"), {DbValue(a)});
+    EXPECT_TRUE(List().Rows.empty());
+}
+
+TEST_F(Cache, ARolledBackSaveLeavesNothingBehind)
+{
+    Add(1, QDate(2007, 12, 3), "1", 0);
+    List();
+    db_.BeginTrans();
+    Add(1, QDate(2007, 12, 4), "2", 0);
+    EXPECT_EQ(List().Rows.size(), 2u);
+    db_.Rollback();
+    EXPECT_EQ(List().Rows.size(), 1u);
+}
+
+TEST_F(Cache, WipedByTheSectionHookAndOnAnotherDatabase)
+{
+    InitBudgetRecords();
+    Add(1, QDate(2007, 12, 3), "1", 0, 0, 0, 1, QStringLiteral("secret"));
+    List();
+    EXPECT_GT(BudgetCache().Size(), 0u);
+    WipeSectionCaches();
+    EXPECT_EQ(BudgetCache().Size(), 0u);
+    const std::uint64_t start = Decrypts();
+    EXPECT_EQ(List().Rows.size(), 1u);
+    EXPECT_EQ(Decrypts(), start + 1);
+
+    // Another file at another path: nothing of the first one shows.
+    const QString other = dir_.file(QStringLiteral("other.kvn"));
+    ASSERT_EQ(CreateDatabaseFile(other), 0);
+    Database second = DBEngine::OpenDatabase(other);
+    EXPECT_TRUE(QueryTransactions(second, December(), nullptr).Rows.empty());
+    EXPECT_EQ(List().Rows.size(), 1u);
+    second.Close();
+}
+
+TEST_F(Cache, RowsReadWithoutAKeyAreDecryptedOnceOneIsLoaded)
+{
+    Add(1, QDate(2007, 12, 3), "1", 0);
+    WipeBudgetCache();
+    WipeMasterKeyMaterial();
+    MonthList list = List();
+    EXPECT_TRUE(list.Rows.empty());
+    EXPECT_EQ(list.QueryRowCount, 1);
+    LoadMasterKeyMaterial(material_);
+    list = List();
+    EXPECT_EQ(list.Rows.size(), 1u);
+}
+
+TEST_F(Cache, ParallelFirstFillEqualsSerial)
+{
+    db_.BeginTrans(); // one commit for all rows
+    for (int i = 0; i < 300; ++i)
+        Add(1, QDate(2007, 12, 1 + i % 31), i % 7 ? "12.34" : "0.01", i % 4, i % 5, i % 3, 1,
+            QStringLiteral("row %1").arg(i));
+    db_.CommitTrans();
+    BalanceRequest balance;
+    balance.Budget = 1;
+    balance.From = QDate(2007, 12, 1);
+    balance.To = QDate(2007, 12, 31);
+    balance.Slots = {{0, "Unfiled"}, {1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}};
+
+    BudgetCache().SetDecryptThreads(1);
+    WipeBudgetCache();
+    const MonthList serial = List();
+    const BalanceResult serialBalance = ComputeBalance(db_, balance);
+
+    BudgetCache().SetDecryptThreads(8);
+    WipeBudgetCache();
+    const std::uint64_t start = Decrypts();
+    const MonthList parallel = List();
+    EXPECT_EQ(Decrypts() - start, 300u);
+    const BalanceResult parallelBalance = ComputeBalance(db_, balance);
+
+    EXPECT_EQ(parallel.Rows, serial.Rows);
+    EXPECT_EQ(parallel.CreditTotal, serial.CreditTotal);
+    EXPECT_EQ(parallel.DebitTotal, serial.DebitTotal);
+    EXPECT_EQ(parallelBalance.Totals, serialBalance.Totals);
+    EXPECT_EQ(parallelBalance.GrandTotals, serialBalance.GrandTotals);
+}
+
+// Another connection (another program) deletes and rewrites rows: the next refill shows it.
+TEST_F(Cache, RowsChangedByAnotherConnectionShowInTheNextRefill)
+{
+    const std::int32_t a = Add(1, QDate(2007, 12, 3), "1", 0);
+    const std::int32_t b = Add(1, QDate(2007, 12, 4), "2", 0);
+    ASSERT_EQ(List().Rows.size(), 2u);
+
+    RawSql(("DELETE FROM tt WHERE fPK=" + std::to_string(a)).c_str());
+    RawSql(("UPDATE tt SET fG1=3 WHERE fPK=" + std::to_string(b)).c_str());
+    const MonthList list = List();
+    ASSERT_EQ(list.Rows.size(), 1u);
+    EXPECT_EQ(list.Rows[0].Key, b);
+    EXPECT_EQ(list.Rows[0].Category, 3);
+}
+
+namespace {
+
+// A second, tiny section in the same cache: a text per row.
+struct Memo {
+    QString Text;
+};
+
+RecordStore<Memo>& Memos()
+{
+    static RecordStore<Memo>& store = RegisterRecordStore([] {
+        SectionRecordsSpec<Memo> spec;
+        spec.Section = 202;
+        spec.Columns = {ClearColumn::fG1};
+        spec.Decode = [](std::int32_t, const ClearValues&,
+                         std::string_view payload) -> std::optional<Memo> {
+            return Memo{QString::fromUtf8(payload.data(), static_cast<qsizetype>(payload.size()))};
+        };
+        spec.Wipe = [](Memo& memo) { WipeString(memo.Text); };
+        return spec;
+    }());
+    return store;
+}
+
+} // namespace
+
+TEST_F(Cache, AnotherSectionLivesInTheSameCacheAndGoesWithTheSameWipe)
+{
+    InitBudgetRecords();
+    Add(1, QDate(2007, 12, 3), "1", 0, 0, 0, 1, QStringLiteral("secret"));
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (5, 202, 1, ?)"),
+                {DbValue(FieldCodec(5, FieldMode::EncryptBound, std::string_view("memo")))});
+    List();
+    Memos().Sync(db_, RecordScope());
+    std::vector<QString> texts;
+    Memos().ForEach(RecordScope(),
+                    [&](const CachedRecord<Memo>& row) { texts.push_back(row.Value.Text); });
+    EXPECT_EQ(texts, std::vector<QString>{QStringLiteral("memo")});
+    // The budget's rows are not the memo section's, and the other way round.
+    EXPECT_EQ(BudgetCache().Size(), 1u);
+    EXPECT_EQ(Memos().Size(), 1u);
+
+    WipeSectionCaches(); // as at close, lock and idle
+    EXPECT_EQ(BudgetCache().Size(), 0u);
+    EXPECT_EQ(Memos().Size(), 0u);
+}

@@ -1,0 +1,380 @@
+// The budget window driven by its control names: filters, sorting, private rows, the budget
+// choice with its PIN, the balance with its periods, and month navigation.
+#include "BudgetWindowFixture.h"
+#include "budget/records/BudgetPeriods.h"
+#include "budget/records/BudgetRecords.h"
+#include "budget/records/PeriodBalance.h"
+#include "budget/view/BudgetModule.h"
+#include "shell/frmMDI.h"
+#include "storage/Categories.h"
+#include "storage/Pin.h"
+#include "texts/MessageTable.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QTreeWidget>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class BudgetWindow : public BudgetWindowTest {
+protected:
+    void SetBox(int index, bool ticked)
+    {
+        Child<QCheckBox>(*window, QStringLiteral("showCDBW_%1").arg(index))->setChecked(ticked);
+    }
+    bool Box(int index)
+    {
+        return Child<QCheckBox>(*window, QStringLiteral("showCDBW_%1").arg(index))->isChecked();
+    }
+    void ClickHeader(int column)
+    {
+        emit Child<QTreeView>(*window, "LV1")->header()->sectionClicked(column);
+    }
+    void ClickLabel(const QString& name)
+    {
+        QTest::mousePress(Child<QWidget>(*window, name), Qt::LeftButton);
+    }
+    QStringList BalanceRow(int row)
+    {
+        auto* list = Child<QTreeWidget>(*window, "LV2");
+        QStringList texts;
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        if (!item)
+            return texts;
+        for (int column = 0; column < 10; ++column)
+            texts << item->text(column);
+        return texts;
+    }
+    QStringList Results()
+    {
+        QStringList texts;
+        for (int j = 0; j < 9; ++j)
+            texts << Text(QStringLiteral("result_%1").arg(j).toLatin1().constData());
+        return texts;
+    }
+    QDate From() { return Child<QDateEdit>(*window, "ctlFrom")->date(); }
+    QDate To() { return Child<QDateEdit>(*window, "ctlTo")->date(); }
+};
+
+} // namespace
+
+TEST_F(BudgetWindow, FilterBoxesNarrowTheListAndAPairNeverEmpties)
+{
+    Add(0, QDate(2024, 5, 1), "1", 0, QStringLiteral("public credit"));
+    Add(0, QDate(2024, 5, 2), "2", 1, QStringLiteral("public debit"));
+    Add(0, QDate(2024, 5, 3), "3", 2, QStringLiteral("private credit"));
+    Add(0, QDate(2024, 5, 4), "4", 3, QStringLiteral("private debit"));
+    Open();
+    EXPECT_EQ(Model().rowCount(), 4);
+
+    SetBox(0, false); // debit only
+    EXPECT_EQ(Column(1),
+              (QStringList{QStringLiteral("public debit"), QStringLiteral("private debit")}));
+    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 0.00"));
+    EXPECT_EQ(Text("lblSollHaben_1"), QStringLiteral(" 6.00"));
+
+    SetBox(1, false); // the last box of the pair: the other one comes back
+    EXPECT_TRUE(Box(0));
+    EXPECT_EQ(Column(1),
+              (QStringList{QStringLiteral("public credit"), QStringLiteral("private credit")}));
+
+    SetBox(1, true);
+    SetBox(2, false); // private only
+    EXPECT_EQ(Column(5), (QStringList{QStringLiteral("x"), QStringLiteral("x")}));
+    SetBox(3, false);
+    EXPECT_TRUE(Box(2));
+    EXPECT_EQ(Column(5), (QStringList{QStringLiteral(" "), QStringLiteral(" ")}));
+}
+
+TEST_F(BudgetWindow, CategoryFilterListsOneCategoryAndUnfiled)
+{
+    ASSERT_EQ(SaveCategory(QStringLiteral("Food;4;Rent;9"), BudgetSectionCode, 0), 0);
+    Add(0, QDate(2024, 5, 1), "1", 0, QStringLiteral("bread"), 4);
+    Add(0, QDate(2024, 5, 2), "2", 0, QStringLiteral("flat"), 9);
+    Add(0, QDate(2024, 5, 3), "3", 0, QStringLiteral("misc"), 0);
+    Open();
+    auto* combo = Child<QComboBox>(*window, "cboCategories");
+    EXPECT_EQ(Column(8), (QStringList{QStringLiteral("Food"), QStringLiteral("Rent"),
+                                      QStringLiteral("< Unfiled >")}));
+    combo->setCurrentIndex(combo->findData(9));
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("flat")});
+    combo->setCurrentIndex(combo->findData(0));
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("misc")});
+}
+
+TEST_F(BudgetWindow, PrivateRowsAreListedOnlyWhileShown)
+{
+    Add(0, today, "3", 2, QStringLiteral("secret"));
+    Session().ShowPrivate = false;
+    frmBudget& w = Open();
+    EXPECT_EQ(Model().rowCount(), 0);
+    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 0.00"));
+    // A hidden row still counts for the Edit and Delete buttons.
+    EXPECT_TRUE(Child<QWidget>(w, "cmdEdit")->isVisibleTo(&w));
+    EXPECT_FALSE(Child<QWidget>(w, "showBWframe")->isVisibleTo(&w));
+    EXPECT_TRUE(Child<QTreeView>(w, "LV1")->isColumnHidden(5));
+
+    Session().ShowPrivate = true;
+    w.PrivateRecordsSwitched();
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("secret")});
+    EXPECT_TRUE(Child<QWidget>(w, "showBWframe")->isVisibleTo(&w));
+
+    Session().ShowPrivate = false;
+    w.PrivateRecordsSwitched();
+    EXPECT_EQ(Model().rowCount(), 0);
+}
+
+TEST_F(BudgetWindow, ColumnClicksSortByTheKeysAndFlipOnTheSecondClick)
+{
+    Add(0, QDate(2024, 5, 3), "100000000", 0, QStringLiteral("b"));
+    Add(0, QDate(2024, 5, 1), "5", 0, QStringLiteral("c"));
+    Add(0, QDate(2024, 5, 2), "20", 0, QStringLiteral("a"));
+    Add(0, QDate(2024, 5, 4), "-7", 0, QStringLiteral("d"));
+    Open();
+    ClickHeader(2); // Credit: ascending by amount
+    EXPECT_EQ(Column(1), (QStringList{"d", "c", "a", "b"}));
+    ClickHeader(2);
+    EXPECT_EQ(Column(1), (QStringList{"b", "a", "c", "d"}));
+    ClickHeader(0); // Date: ascending first
+    EXPECT_EQ(Column(1), (QStringList{"c", "a", "b", "d"}));
+    ClickHeader(0);
+    EXPECT_EQ(Column(1), (QStringList{"d", "b", "a", "c"}));
+    ClickHeader(1); // Item
+    EXPECT_EQ(Column(1), (QStringList{"a", "b", "c", "d"}));
+    // The sort outlives a refill.
+    window->Recalc1();
+    EXPECT_EQ(Column(1), (QStringList{"a", "b", "c", "d"}));
+}
+
+TEST_F(BudgetWindow, APinProtectedBudgetIsLockedUntilItsPinIsGiven)
+{
+    if (Session().UserOptions.Pin.isEmpty())
+        Session().UserOptions.Pin = QStringLiteral("4711");
+    const QString pin = Session().UserOptions.Pin;
+    BudgetNameList budgets = DefaultBudgetNames();
+    budgets.erase(budgets.begin() + 1); // numbers 0 and 2: a gap
+    budgets[1].RequestPin = true;
+    budgets[1].ShowPrivate = false;
+    ASSERT_EQ(SaveBudgetNames(Session().CurrentDatabase, CurrentBudgetUser(), budgets), 0);
+    Add(2, today, "8", 0, QStringLiteral("guarded"));
+
+    frmBudget& w = Open();
+    auto* combo = Child<QComboBox>(w, "cboBudget");
+    shell.entries = {QStringLiteral("0000")};
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_TRUE(w.BudgetLocked());
+    EXPECT_EQ(w.CurrentBudget(), 2);
+    EXPECT_EQ(Session().UserSettings.LastBudget, 2);
+    EXPECT_FALSE(Child<QWidget>(w, "picOptions_0")->isVisibleTo(&w));
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(125)});
+    w.addTransaction(1); // does nothing while locked
+    EXPECT_EQ(dialogsShown, 0);
+
+    shell.entries = {pin};
+    emit combo->activated(1);
+    EXPECT_FALSE(w.BudgetLocked());
+    EXPECT_TRUE(Child<QWidget>(w, "picOptions_0")->isVisibleTo(&w));
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("guarded")});
+    // Without Show Private the private filter box is cleared and its frame hidden.
+    EXPECT_FALSE(Child<QCheckBox>(w, "showCDBW_3")->isChecked());
+    EXPECT_FALSE(w.BudgetShowsPrivate());
+
+    // Accepted once, not asked again in this run.
+    const std::size_t asked = shell.dialogs.size();
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(shell.dialogs.size(), asked);
+    EXPECT_FALSE(w.BudgetLocked());
+    PinVerifiedBudgets()[2] = false;
+}
+
+TEST_F(BudgetWindow, BalanceSumsPerCategoryAndKind)
+{
+    ASSERT_EQ(SaveCategory(QStringLiteral("Food;4"), BudgetSectionCode, 0), 0);
+    Add(0, QDate(2024, 2, 1), "25", 0, QStringLiteral("in"), 4);
+    Add(0, QDate(2024, 2, 2), "10", 1, QStringLiteral("out"), 4);
+    Add(0, QDate(2024, 3, 2), "4", 3, QStringLiteral("private out"), 4);
+    Add(0, QDate(2024, 3, 3), "1", 1, QStringLiteral("unknown category"), 77);
+    Add(0, QDate(2023, 12, 31), "1000", 0, QStringLiteral("last year"), 4);
+    Open();
+    Child<QTabBar>(*window, "tbsOptions")->setCurrentIndex(1);
+    EXPECT_EQ(window->PeriodCode(), PeriodYearToDate);
+    EXPECT_EQ(From(), QDate(2024, 1, 1));
+    EXPECT_EQ(To(), today);
+    EXPECT_EQ(BalanceRow(0), (QStringList{"Food", "25.00", "0.00", "25.00", "10.00", "4.00",
+                                          "14.00", "15.00", "-4.00", "11.00"}));
+    EXPECT_EQ(BalanceRow(1), (QStringList{"< Unfiled >", "0.00", "0.00", "0.00", "1.00", "0.00",
+                                          "1.00", "-1.00", "0.00", "-1.00"}));
+    EXPECT_EQ(Results(), (QStringList{" 25.00", " 0.00", " 25.00", " 11.00", " 4.00", " 15.00",
+                                      " 14.00", " -4.00", " 10.00"}));
+
+    ClickLabel(QStringLiteral("cPeriod_8")); // February
+    EXPECT_EQ(From(), QDate(2024, 2, 1));
+    EXPECT_EQ(To(), QDate(2024, 2, 29));
+    EXPECT_EQ(BalanceRow(0).mid(7), (QStringList{"15.00", "0.00", "15.00"}));
+    ClickLabel(QStringLiteral("cPeriod_22")); // total: every date the program holds
+    EXPECT_EQ(BalanceRow(0)[1], QStringLiteral("1025.00"));
+
+    // With private records hidden the private sums still count but are not shown in the
+    // result row.
+    Session().ShowPrivate = false;
+    window->PrivateRecordsSwitched();
+    EXPECT_EQ(Results()[1], QString());
+    EXPECT_EQ(Results()[6], QStringLiteral(" 1014.00"));
+}
+
+TEST_F(BudgetWindow, PeriodStepsAndTypedDates)
+{
+    Open();
+    ClickLabel(QStringLiteral("cPeriod_0")); // the year of the year label
+    EXPECT_EQ(From(), QDate(2024, 1, 1));
+    EXPECT_EQ(To(), QDate(2024, 12, 31));
+    Click(*window, "cmdDown_0");
+    EXPECT_EQ(From(), QDate(2023, 1, 1));
+    EXPECT_EQ(To(), QDate(2023, 12, 31));
+    EXPECT_EQ(Text("cTimeRange_0"), QStringLiteral("2023"));
+
+    // A typed from date after the to date moves the to date; the pointer goes.
+    Child<QDateEdit>(*window, "ctlFrom")->setDate(QDate(2024, 3, 1));
+    EXPECT_EQ(To(), QDate(2024, 3, 1));
+    EXPECT_EQ(window->PeriodCode(), CustomPeriodCode);
+    EXPECT_FALSE(Child<QWidget>(*window, "Pointer")->isVisibleTo(window.get()));
+    Child<QDateEdit>(*window, "ctlTo")->setDate(QDate(2024, 2, 1));
+    EXPECT_EQ(From(), QDate(2024, 2, 1));
+    // The year step still shifts both ends of a typed period.
+    Click(*window, "cmdUp_0");
+    EXPECT_EQ(From(), QDate(2025, 2, 1));
+    EXPECT_EQ(To(), QDate(2025, 2, 1));
+
+    ClickLabel(QStringLiteral("cPeriod_20")); // a day: no to date
+    EXPECT_FALSE(Child<QWidget>(*window, "ctlTo")->isVisibleTo(window.get()));
+}
+
+TEST_F(BudgetWindow, MonthNavigationMovesTheListedMonth)
+{
+    Add(0, QDate(2024, 2, 10), "1", 0, QStringLiteral("february"));
+    Add(0, QDate(2023, 5, 10), "1", 0, QStringLiteral("last may"));
+    today = QDate(2024, 1, 31);
+    frmBudget& w = Open();
+    EXPECT_EQ(Model().rowCount(), 0);
+    EXPECT_EQ(Text("lblMonth"), QStringLiteral("January"));
+    Click(w, "cmdDateMove_1"); // from 31 January: February
+    EXPECT_EQ(w.ShownMonthDate().month(), 2);
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("february")});
+    EXPECT_EQ(Text("lblMonth"), QStringLiteral("February"));
+
+    ClickLabel(QStringLiteral("lblMonth"));
+    auto* months = Child<QListWidget>(w, "lstMonth");
+    EXPECT_TRUE(months->isVisibleTo(&w));
+    EXPECT_EQ(months->currentRow(), 1);
+    months->setCurrentRow(4);
+    emit months->itemClicked(months->item(4));
+    EXPECT_FALSE(months->isVisibleTo(&w));
+    ClickLabel(QStringLiteral("lblYear"));
+    auto* years = Child<QListWidget>(w, "lstYear");
+    years->setCurrentRow(2023 - 1900);
+    emit years->itemClicked(years->currentItem());
+    EXPECT_EQ(w.ShownMonthDate(), QDate(2023, 5, 1));
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("last may")});
+    EXPECT_EQ(Text("lblYear"), QStringLiteral("2023"));
+}
+
+TEST(BudgetPeriods, LabelledPeriodsFollowTheYearLabelAndToday)
+{
+    const QDate today(2007, 12, 13);
+    struct Case {
+        int code;
+        int year;
+        QDate from, to;
+    };
+    const Case cases[] = {
+        {0, 2006, {2006, 1, 1}, {2006, 12, 31}},
+        {2, 2006, {2006, 7, 1}, {2006, 12, 31}},
+        {4, 2006, {2006, 4, 1}, {2006, 6, 30}},
+        {8, 2008, {2008, 2, 1}, {2008, 2, 29}},
+        {19, 2006, {2006, 1, 1}, {2006, 12, 13}},
+        {20, 2006, {2006, 12, 13}, {2006, 12, 13}},
+        {22, 2006, TotalPeriodFirstDay(), TotalPeriodLastDay()},
+    };
+    for (const Case& c : cases) {
+        const auto range = PeriodRange(c.code, c.year, today, 1);
+        ASSERT_TRUE(range) << c.code;
+        EXPECT_EQ(range->first, c.from) << c.code;
+        EXPECT_EQ(range->second, c.to) << c.code;
+    }
+    // 29 February in a year without it runs into March.
+    EXPECT_EQ(PeriodRange(20, 2007, QDate(2008, 2, 29), 1)->first, QDate(2007, 3, 1));
+    // The week of today, from the user's first day of the week (Monday).
+    EXPECT_EQ(*PeriodRange(21, 2006, today, 2),
+              std::pair(QDate(2007, 12, 10), QDate(2007, 12, 16)));
+    EXPECT_FALSE(PeriodRange(23, 2006, today, 1));
+    EXPECT_FALSE(PeriodRange(-1, 2006, today, 1));
+    EXPECT_EQ(PeriodYearFromLabel(QStringLiteral("W 3"), today), 2007);
+}
+
+TEST(BudgetPeriods, WeekStepsMoveTheYearLabelAcrossTheTurnOfTheYear)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); // weeks from Monday
+    // Back from the first week of 2024 (Monday 1 January).
+    SteppedPeriod back = StepPeriod(false, 1, PeriodWeek, QDate(2024, 1, 1), QDate(2024, 1, 7),
+                                    QStringLiteral("2024"));
+    EXPECT_EQ(back.From, QDate(2023, 12, 25));
+    EXPECT_EQ(back.YearLabel, QStringLiteral("2023"));
+    // Forward into the week that holds 1 January 2025.
+    SteppedPeriod forward = StepPeriod(true, 1, PeriodWeek, QDate(2024, 12, 23),
+                                       QDate(2024, 12, 29), QStringLiteral("2024"));
+    EXPECT_EQ(forward.From, QDate(2024, 12, 30));
+    EXPECT_EQ(forward.YearLabel, QStringLiteral("2025"));
+    EXPECT_EQ(forward.Week, 1);
+    // A year step of 29 February lands on 28 February.
+    SteppedPeriod year =
+        StepPeriod(true, 0, 0, QDate(2024, 2, 29), QDate(2024, 2, 29), QStringLiteral("2024"));
+    EXPECT_EQ(year.From, QDate(2025, 2, 28));
+    EXPECT_EQ(year.YearLabel, QStringLiteral("2025"));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST_F(BudgetWindow, TheMainWindowShowsTheSectionAndRunsItsMenuOperations)
+{
+    auto module = std::make_shared<BudgetModule>();
+    RegisterSectionModule(module);
+    {
+        frmMDI main(QStringLiteral("17"), folder.file(QStringLiteral("instance.lock")));
+        ASSERT_TRUE(main.MDIForm_Load());
+        main.optSection_ButtonClick(BudgetSectionCode);
+        frmBudget* budget = module->Window();
+        ASSERT_NE(budget, nullptr);
+        EXPECT_EQ(main.CurrentSectionWindow(), budget);
+        EXPECT_TRUE(main.findChild<QMenu*>(QStringLiteral("mnuBudget"))->menuAction()->isVisible());
+
+        scripts.push_back([](QDialog& dialog) {
+            SetText(dialog, "ctlAmount", QStringLiteral("42"));
+            SetText(dialog, "ctlSubject", QStringLiteral("From the menu"));
+            Click(dialog, "cmdOK");
+        });
+        main.findChild<QAction*>(QStringLiteral("mnuBudgetAdd_2"))->trigger();
+        ASSERT_EQ(budget->MonthModel()->rowCount(), 1);
+        EXPECT_TRUE(IsDebitKind(budget->MonthModel()->Row(0).DCWB));
+
+        // The private-records switch reaches the window.
+        Session().ShowPrivate = false;
+        main.HideShow();
+        EXPECT_FALSE(Child<QWidget>(*budget, "showBWframe")->isVisibleTo(budget));
+
+        // Leaving the section closes the window and gives the Lock button back to the switch.
+        main.optSection_ButtonClick(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(module->Window(), nullptr);
+        EXPECT_FALSE(main.findChild<QAction*>(QStringLiteral("Lock"))->isEnabled());
+    }
+    EXPECT_EQ(BudgetRows(), 1);
+}

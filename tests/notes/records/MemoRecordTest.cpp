@@ -1,0 +1,364 @@
+// Memos stored, read back, listed and deleted on a real keyed database.
+#include "notes/records/MemoRecord.h"
+
+#include "NotesFixture.h"
+#include "storage/Categories.h"
+#include "storage/OwnedText.h"
+#include "texts/MessageTable.h"
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class Memos : public NotesTest {
+protected:
+    std::int32_t Add(const QString& subject, const QString& text = QString(), int category = 0,
+                     bool isPrivate = false)
+    {
+        MemoRecord memo = NewMemoDefaults(me, category, now);
+        memo.Subject = subject;
+        memo.Memo = text;
+        memo.Private = isPrivate;
+        EXPECT_TRUE(SaveMemo(Db(), memo, me, now).ok());
+        return memo.Key;
+    }
+
+    // A memo of another user, stored as that user would store it.
+    std::int32_t AddOfUser(std::uint8_t user, const QString& subject, int category = 0)
+    {
+        MemoRecord memo = NewMemoDefaults(user, category, now);
+        memo.Subject = subject;
+        EXPECT_TRUE(SaveMemo(Db(), memo, user, now).ok());
+        return memo.Key;
+    }
+
+    MemoRecord Load(std::int32_t key)
+    {
+        MemoRecord memo;
+        EXPECT_EQ(LoadMemo(Db(), key, memo), NoteLoad::Loaded);
+        return memo;
+    }
+
+    QStringList ListTexts(int category)
+    {
+        QStringList texts;
+        for (const NoteListEntry& entry : ListMemos(Db(), category))
+            texts << entry.Text;
+        texts.sort();
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(Memos, Windows1252TextsRoundTripUpToTheLimits)
+{
+    // The subject up to what the list column holds, the text up to the payload's limit.
+    const QString subject = Text1252OfLength(MaxOwnedTextLength);
+    const QString text = Text1252OfLength(MaxTextLength);
+    const std::int32_t key = Add(subject, text, 7, true);
+    const MemoRecord memo = Load(key);
+    EXPECT_EQ(memo.Subject, subject);
+    EXPECT_EQ(memo.Memo, text);
+    EXPECT_TRUE(memo.Private);
+    EXPECT_EQ(memo.Category, 7);
+    EXPECT_EQ(memo.Owner, me);
+    EXPECT_LE(Column(key, "fT1").AsBytes().size(), 255u);
+    EXPECT_EQ(ListMemos(Db(), 7), (std::vector<NoteListEntry>{{key, subject}}));
+
+    // One character more of either is refused and writes nothing.
+    for (const auto& [s, t] :
+         {std::pair{Text1252OfLength(MaxOwnedTextLength + 1), QString()},
+          std::pair{QStringLiteral("x"), Text1252OfLength(MaxTextLength + 1)}}) {
+        MemoRecord tooLong = NewMemoDefaults(me, 0, now);
+        tooLong.Subject = s;
+        tooLong.Memo = t;
+        EXPECT_EQ(SaveMemo(Db(), tooLong, me, now).Message, -NoteUpdateImpossibleMessage);
+        EXPECT_EQ(tooLong.Key, -1);
+    }
+    // The stored memo grown past the limit is refused too and stays as it was.
+    MemoRecord edited = Load(key);
+    edited.Memo += QLatin1Char('x');
+    EXPECT_EQ(SaveMemo(Db(), edited, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(Load(key).Memo, text);
+    EXPECT_EQ(Count(QStringLiteral("fSec=14")), 1);
+}
+
+TEST_F(Memos, DatesAreTheFirstAndLastSaveToTheMinute)
+{
+    MemoRecord memo = NewMemoDefaults(me, -1, now);
+    memo.Subject = QStringLiteral("Shopping");
+    const NoteSave first = SaveMemo(Db(), memo, me, now);
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(first.Added);
+    const QDateTime minute = MakeDateTime(QDate(2024, 5, 15), QTime(14, 30));
+    EXPECT_EQ(Load(memo.Key).DateCreated, minute);
+    EXPECT_EQ(Load(memo.Key).DateLastModified, minute);
+
+    const QDateTime later = now.addDays(3).addSecs(125);
+    const NoteSave second = SaveMemo(Db(), memo, me, later);
+    ASSERT_TRUE(second.ok());
+    EXPECT_FALSE(second.Added);
+    const MemoRecord stored = Load(memo.Key);
+    EXPECT_EQ(stored.DateCreated, minute);
+    EXPECT_EQ(stored.DateLastModified, MakeDateTime(QDate(2024, 5, 18), QTime(14, 32)));
+    EXPECT_EQ(stored, memo) << "the memo in memory is what was stored";
+    EXPECT_EQ(Column(memo.Key, "AE").AsInteger(), 3);
+}
+
+TEST_F(Memos, EmptyTextsAreLeftOutOfThePayloadButOwnerFlagAndDatesNot)
+{
+    // User number 0, not private, no subject and no text.
+    ASSERT_EQ(me, 0);
+    MemoRecord memo = NewMemoDefaults(0, 0, now);
+    ASSERT_TRUE(SaveMemo(Db(), memo, 0, now).ok());
+    EXPECT_EQ(PayloadFields(memo.Key), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Column(memo.Key, "fT1").AsBytes().size(),
+              static_cast<std::size_t>(EmptyOwnedTextLength));
+    const MemoRecord stored = Load(memo.Key);
+    EXPECT_TRUE(stored.Subject.isEmpty());
+    EXPECT_TRUE(stored.Memo.isEmpty());
+    EXPECT_FALSE(stored.Private);
+
+    memo.Subject = QStringLiteral("S");
+    memo.Memo = QStringLiteral("T");
+    ASSERT_TRUE(SaveMemo(Db(), memo, 0, now).ok());
+    EXPECT_EQ(PayloadFields(memo.Key), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(Memos, RowsOfTheWindowKeepTheColumnDefaults)
+{
+    const std::int32_t key = Add(QStringLiteral("Plain"), QStringLiteral("row"), 3);
+    EXPECT_EQ(Column(key, "fSec").AsInteger(), 14);
+    EXPECT_EQ(Column(key, "fG1").AsInteger(), 3);
+    EXPECT_EQ(Column(key, "AE").AsInteger(), 1);
+    for (const char* column : {"fSub", "fR1", "fR2", "fR3", "fR4", "fR5", "fF1", "fF2", "fF3"})
+        EXPECT_EQ(Column(key, column).AsInteger(), 0) << column;
+    for (const char* column : {"fT2", "fT3", "fT4", "fT5"})
+        EXPECT_TRUE(Column(key, column).AsBytes().empty()) << column;
+    EXPECT_EQ(Column(key, "fD2").AsDouble(), 0.0);
+}
+
+TEST_F(Memos, ReadingFillsWhatThePayloadLacks)
+{
+    // Hand-made payloads: no private flag, no dates, a date field holding no date.
+    const auto payload = [](std::initializer_list<std::pair<QVariant, std::uint8_t>> fields) {
+        ByteString bytes;
+        std::uint8_t number = 0;
+        for (const auto& [value, tag] : fields) {
+            if (tag != 0)
+                bytes += PackField(value, tag, number).value();
+            ++number;
+        }
+        return bytes;
+    };
+    const MemoColumns columns{42, 5};
+    const auto bare = DecodeMemo(columns, payload({{3, TypeTag::Byte},
+                                                   {QVariant(), 0},
+                                                   {QVariant(), 0},
+                                                   {QStringLiteral("x"), TypeTag::Text},
+                                                   {QStringLiteral("Subject"), TypeTag::Text}}));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->Private);
+    EXPECT_EQ(bare->DateCreated, ZeroDate());
+    EXPECT_EQ(bare->DateLastModified, ZeroDate()) << "a text where a date belongs";
+    EXPECT_EQ(bare->Subject, QStringLiteral("Subject"));
+    EXPECT_EQ(bare->Owner, 3);
+    EXPECT_EQ(bare->Key, 42);
+    EXPECT_EQ(bare->Category, 5);
+
+    EXPECT_FALSE(DecodeMemo(columns, ByteString()));
+    EXPECT_FALSE(DecodeMemo(columns, ByteString("\x04\x0a\xff", 3))) << "cut short";
+}
+
+TEST_F(Memos, UnreadableAndForeignRowsLoadNothing)
+{
+    const std::int32_t key = Add(QStringLiteral("Kept"));
+    const std::int32_t other = Add(QStringLiteral("Other"));
+    MemoRecord memo = Load(key);
+    const MemoRecord before = memo;
+
+    // A payload copied from another row does not open here.
+    ExecuteOn(path, QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+              {Column(key, "fEtx"), DbValue(other)});
+    EXPECT_EQ(LoadMemo(Db(), other, memo), NoteLoad::Unreadable);
+    EXPECT_EQ(memo, before);
+    const std::int32_t task = OtherSectionRow(15);
+    EXPECT_EQ(LoadMemo(Db(), task, memo), NoteLoad::OtherSection);
+    EXPECT_EQ(LoadMemo(Db(), 123456, memo), NoteLoad::NotFound);
+    EXPECT_EQ(memo, before);
+}
+
+TEST_F(Memos, ARowOfAnotherSectionIsNeverOverwritten)
+{
+    const std::int32_t task = OtherSectionRow(15);
+    MemoRecord memo = NewMemoDefaults(me, 0, now);
+    memo.Key = task;
+    memo.Subject = QStringLiteral("Intruder");
+    EXPECT_EQ(SaveMemo(Db(), memo, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(memo.Key, task);
+    EXPECT_EQ(Column(task, "fSec").AsInteger(), 15);
+    EXPECT_EQ(Column(task, "fT2").AsBytes(), ByteString("untouched"));
+    EXPECT_EQ(Count(QStringLiteral("fSec=14")), 0);
+
+    // A new memo never looks for a row: -1 may be the key of another row.
+    RawSql("INSERT INTO tt (fPK, fSec, fT2) VALUES (-1, 15, 'minus one')");
+    memo.Key = -1;
+    ASSERT_TRUE(SaveMemo(Db(), memo, me, now).ok());
+    EXPECT_NE(memo.Key, -1);
+    EXPECT_EQ(Column(-1, "fSec").AsInteger(), 15);
+
+    // A key that names no row any more (deleted meanwhile) adds the memo again.
+    const std::int32_t gone = memo.Key;
+    EXPECT_EQ(DeleteMemo(Db(), gone), 1);
+    const NoteSave again = SaveMemo(Db(), memo, me, now);
+    EXPECT_TRUE(again.Added);
+    EXPECT_NE(memo.Key, gone);
+}
+
+TEST_F(Memos, TheListFollowsCategoryAndPrivateSwitch)
+{
+    const std::int32_t home = Add(QStringLiteral("Home"), QString(), 1);
+    const std::int32_t work = Add(QStringLiteral("Work"), QString(), 2);
+    const std::int32_t secret = Add(QStringLiteral("Secret"), QString(), 1, true);
+    const std::int32_t theirs = AddOfUser(4, QStringLiteral("Theirs"), 2);
+    OtherSectionRow(15);
+
+    EXPECT_EQ(ListTexts(-1), (QStringList{QStringLiteral("Home"), QStringLiteral("Secret"),
+                                          QStringLiteral("Theirs"), QStringLiteral("Work")}));
+    EXPECT_EQ(ListTexts(1), (QStringList{QStringLiteral("Home"), QStringLiteral("Secret")}));
+    EXPECT_EQ(ListTexts(0), QStringList());
+    Session().ShowPrivate = false;
+    EXPECT_EQ(ListTexts(1), QStringList{QStringLiteral("Home")});
+    std::vector<std::int32_t> keys;
+    for (const NoteListEntry& entry : ListMemos(Db(), -1))
+        keys.push_back(entry.Key);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::int32_t> expected{home, work, theirs};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+    (void)secret;
+}
+
+TEST_F(Memos, AMemoWithoutSubjectIsStillListed)
+{
+    const std::int32_t firstLine = Add(QString(), QStringLiteral("  Milk, eggs\r\nand bread"));
+    const std::int32_t longLine = Add(QString(), QString(60, QLatin1Char('w')));
+    const std::int32_t nothing = Add(QString());
+    const std::int32_t hidden = Add(QString(), QStringLiteral("my secret"), 0, true);
+
+    const auto texts = [&] {
+        std::map<std::int32_t, QString> byKey;
+        for (const NoteListEntry& entry : ListMemos(Db(), -1))
+            byKey[entry.Key] = entry.Text;
+        return byKey;
+    };
+    const QString placeholder = QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
+    EXPECT_EQ(texts(), (std::map<std::int32_t, QString>{
+                           {firstLine, QStringLiteral("Milk, eggs")},
+                           {longLine, QString(40, QLatin1Char('w'))},
+                           {nothing, placeholder},
+                           {hidden, QStringLiteral("my secret")},
+                       }));
+    Session().ShowPrivate = false;
+    EXPECT_EQ(texts().count(hidden), 0u) << "a private memo stays hidden without its subject";
+    EXPECT_EQ(texts().size(), 3u);
+}
+
+TEST_F(Memos, DeletingOneRowNeedsAMemoKey)
+{
+    const std::int32_t memo = Add(QStringLiteral("Gone"));
+    const std::int32_t task = OtherSectionRow(15);
+    EXPECT_EQ(DeleteMemo(Db(), task), 0);
+    EXPECT_EQ(DeleteMemo(Db(), 987654), 0);
+    EXPECT_EQ(Column(task, "fSec").AsInteger(), 15);
+    EXPECT_EQ(DeleteMemo(Db(), memo), 1);
+    EXPECT_EQ(Count(QStringLiteral("fSec=14")), 0);
+}
+
+TEST_F(Memos, DeleteAllTakesOnlyTheUsersMemosAndCategories)
+{
+    ASSERT_EQ(SaveCategory(QStringLiteral("Home;1;Work;2"), 14, 0), 0);
+    // Another user's catalogue of the same section.
+    ExecuteOn(path,
+              QStringLiteral("INSERT INTO tt (fSec, fSub, fR1, fEtx) VALUES (10, 14, ?, 'x')"),
+              {DbValue(myId + 100)});
+    const std::int32_t home = Add(QStringLiteral("Home"), QString(), 1);
+    const std::int32_t work = Add(QStringLiteral("Work"), QString(), 2);
+    const std::int32_t bare = Add(QString(), QStringLiteral("text only"), 2);
+    const std::int32_t theirs = AddOfUser(4, QStringLiteral("Theirs"), 2);
+    const std::int32_t task = OtherSectionRow(15);
+
+    // One category first: the catalogue stays.
+    EXPECT_EQ(DeleteAllMemos(Db(), me, myId, 2), 2);
+    EXPECT_EQ(Column(work, "fSec").IsNull(), true);
+    EXPECT_EQ(Column(bare, "fSec").IsNull(), true) << "found by its payload's owner";
+    EXPECT_EQ(Column(home, "fSec").AsInteger(), 14);
+    EXPECT_EQ(Column(theirs, "fSec").AsInteger(), 14);
+    EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14")), 2);
+
+    EXPECT_EQ(DeleteAllMemos(Db(), me, myId, std::nullopt), 1);
+    EXPECT_EQ(Count(QStringLiteral("fSec=14")), 1);
+    EXPECT_EQ(Column(theirs, "fSec").AsInteger(), 14);
+    EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14 And fR1=?"), {DbValue(myId)}), 0);
+    EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14")), 1) << "the other user's list stays";
+    EXPECT_EQ(Column(task, "fSec").AsInteger(), 15);
+}
+
+TEST_F(Memos, DeleteAllIsOneTransaction)
+{
+    const std::int32_t first = Add(QStringLiteral("One"));
+    const std::int32_t second = Add(QStringLiteral("Two"));
+    const std::int32_t third = Add(QStringLiteral("Three"));
+    RawSql("CREATE TRIGGER refuse BEFORE DELETE ON tt WHEN old.fPK = " + std::to_string(third) +
+           " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    EXPECT_THROW(DeleteAllMemos(Db(), me, myId, std::nullopt), DaoError);
+    for (const std::int32_t key : {first, second, third})
+        EXPECT_EQ(Column(key, "fSec").AsInteger(), 14) << "rolled back";
+}
+
+TEST_F(Memos, ImportedMemosCarryTheirSourceNumberAndNoise)
+{
+    MemoRecord memo;
+    memo.Owner = me;
+    memo.Subject = QStringLiteral("Shopping");
+    memo.Memo = QStringLiteral("\nmilk, eggs");
+    memo.DateCreated = MakeDateTime(QDate(2024, 5, 15));
+    memo.DateLastModified = memo.DateCreated;
+    memo.Category = 7;
+    const NoteSave saved = AddImportedMemo(Db(), memo, 4711);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_TRUE(saved.Added);
+    EXPECT_EQ(Load(memo.Key), memo);
+    EXPECT_EQ(Column(memo.Key, "fR5").AsInteger(), 4711);
+    EXPECT_EQ(Column(memo.Key, "AE").AsInteger(), 1);
+    EXPECT_EQ(Column(memo.Key, "fR2").AsInteger(), 0) << "fR2 carries no noise";
+    int noisy = 0;
+    for (const char* column : {"fR1", "fR3", "fR4"})
+        noisy += Column(memo.Key, column).AsInteger() != 0;
+    EXPECT_GE(noisy, 2);
+    for (const char* column : {"fT2", "fT3"})
+        EXPECT_GE(Column(memo.Key, column).AsBytes().size(), 8u) << column;
+    EXPECT_EQ(ListMemos(Db(), 7), (std::vector<NoteListEntry>{{memo.Key, memo.Subject}}));
+}
+
+TEST_F(Memos, TheDialogValuesComeAndGoWithoutTouchingKeyOwnerOrDates)
+{
+    MemoRecord memo = NewMemoDefaults(9, 4, now);
+    memo.Key = 77;
+    memo.Subject = QStringLiteral("Old");
+    MemoEntry entry = EntryFromMemo(memo);
+    EXPECT_EQ(entry, (MemoEntry{QStringLiteral("Old"), QString(), false, 4}));
+    entry.Subject = QStringLiteral("New");
+    entry.Memo = QStringLiteral("Body");
+    entry.Private = true;
+    entry.Category = 0;
+    MemoRecord changed = memo;
+    ApplyMemoEntry(entry, changed);
+    EXPECT_EQ(changed.Key, 77);
+    EXPECT_EQ(changed.Owner, 9);
+    EXPECT_EQ(changed.DateCreated, memo.DateCreated);
+    EXPECT_EQ(EntryFromMemo(changed), entry);
+    EXPECT_EQ(NewMemoDefaults(1, -1, now).Category, 0) << "all categories file a new memo unfiled";
+}

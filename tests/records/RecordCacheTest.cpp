@@ -1,0 +1,320 @@
+// The record cache on its own: scopes, a tiny section's rows in a real file, writes through the
+// write guard and writes by another connection or another process.
+#include "records/RecordCache.h"
+
+#include "platform/Parallel.h"
+#include "storage/DatabaseFile.h"
+#include "storage/FieldCodec.h"
+#include "storage/RandomValues.h"
+#include "storage/SectionHooks.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+// A tiny section: a text per row, filed by category (fG1) and a number (fR1).
+constexpr std::uint8_t kNoteSection = 201;
+
+struct Note {
+    QString Text;
+    int Category = 0;
+};
+
+RecordStore<Note>& Notes()
+{
+    static RecordStore<Note>& store = RegisterRecordStore([] {
+        SectionRecordsSpec<Note> spec;
+        spec.Section = kNoteSection;
+        spec.Columns = {ClearColumn::fG1, ClearColumn::fR1};
+        spec.Decode = [](std::int32_t, const ClearValues& columns,
+                         std::string_view payload) -> std::optional<Note> {
+            if (payload.starts_with("bad"))
+                return std::nullopt;
+            return Note{QString::fromUtf8(payload.data(), static_cast<qsizetype>(payload.size())),
+                        columns[0]};
+        };
+        spec.ApplyColumns = [](const ClearValues& columns, Note& note) {
+            note.Category = columns[0];
+        };
+        spec.Wipe = [](Note& note) { WipeString(note.Text); };
+        return spec;
+    }());
+    return store;
+}
+
+RecordScope Category(int category)
+{
+    return RecordScope().Equals(ClearColumn::fG1, category);
+}
+
+class NoteCache : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = dir_.file(QStringLiteral("notes.kvn"));
+        ASSERT_EQ(CreateDatabaseFile(path_), 0);
+        db_ = DBEngine::OpenDatabase(path_);
+        LoadMasterKeyMaterial(RandomByteString(270));
+        Notes().Wipe();
+        Notes().SetDecryptThreads(0);
+    }
+    void TearDown() override
+    {
+        Notes().Wipe();
+        db_.Close();
+        WipeMasterKeyMaterial();
+    }
+
+    ByteString Cipher(std::int32_t key, const char* text)
+    {
+        return FieldCodec(key, FieldMode::EncryptBound, std::string_view(text));
+    }
+
+    std::int32_t Add(int category, const char* text, int number = 0)
+    {
+        const std::int32_t key = nextKey_++;
+        db_.Execute(
+            QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fR1, fEtx) VALUES (?, ?, ?, ?, ?)"),
+            {DbValue(key), DbValue(kNoteSection), DbValue(category), DbValue(number),
+             DbValue(Cipher(key, text))});
+        return key;
+    }
+
+    // The texts of a scope, sorted, after a Sync.
+    QStringList Texts(const RecordScope& scope)
+    {
+        Notes().Sync(db_, scope);
+        QStringList texts;
+        Notes().ForEach(scope, [&](const CachedRecord<Note>& row) {
+            texts << (row.Readable ? row.Value.Text : QStringLiteral("?"));
+        });
+        texts.sort();
+        return texts;
+    }
+
+    // Runs SQL on a connection of its own, in this process or in a child process.
+    void OtherConnection(const std::string& sql, const std::vector<ByteString>& blobs = {})
+    {
+        RunRaw(path_.toStdString(), sql, blobs);
+    }
+    void OtherProcess(const std::string& sql, const std::vector<ByteString>& blobs = {})
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(RunRaw(path_.toStdString(), sql, blobs) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    static bool RunRaw(const std::string& path, const std::string& sql,
+                       const std::vector<ByteString>& blobs)
+    {
+        sqlite3* raw = nullptr;
+        bool ok = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        sqlite3_stmt* stmt = nullptr;
+        ok = ok && sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+        for (std::size_t i = 0; ok && i < blobs.size(); ++i)
+            ok =
+                sqlite3_bind_blob(stmt, static_cast<int>(i + 1), blobs[i].data(),
+                                  static_cast<int>(blobs[i].size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        ok = ok && sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(raw);
+        return ok;
+    }
+
+    kvtest::TempFolder dir_;
+    QString path_;
+    Database db_;
+    std::int32_t nextKey_ = 1000;
+};
+
+} // namespace
+
+TEST(RecordScope, CoversOnlyScopesInsideItsRanges)
+{
+    const RecordScope all;
+    const RecordScope month =
+        RecordScope().Equals(ClearColumn::fSub, 1).Between(ClearColumn::fR3, 100, 130);
+    const RecordScope days =
+        RecordScope().Equals(ClearColumn::fSub, 1).Between(ClearColumn::fR3, 105, 110);
+    const RecordScope otherBudget =
+        RecordScope().Equals(ClearColumn::fSub, 2).Between(ClearColumn::fR3, 105, 110);
+    const RecordScope everyBudget = RecordScope().Between(ClearColumn::fR3, 105, 110);
+    struct Case {
+        const RecordScope& done;
+        const RecordScope& wanted;
+        bool covered;
+    };
+    const Case cases[] = {
+        {all, month, true},          {month, days, true},         {days, month, false},
+        {month, otherBudget, false}, {month, everyBudget, false}, {everyBudget, days, true},
+        {month, all, false},         {month, month, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.done.Covers(c.wanted), c.covered) << &c - cases;
+}
+
+TEST(RecordScope, TheQueryReadsTheColumnsAndSteersTheIndex)
+{
+    const std::vector<ClearColumn> columns = {ClearColumn::fSub, ClearColumn::fR3};
+    detail::ScopeQuery plain = detail::BuildScopeQuery(17, columns, RecordScope());
+    EXPECT_EQ(plain.Sql, QStringLiteral("SELECT fPK, fSub, fR3, fEtx FROM tt WHERE fSec=?"));
+    EXPECT_EQ(plain.Params, DbParams{DbValue(17)});
+
+    const RecordScope month = RecordScope()
+                                  .Equals(ClearColumn::fSub, 1)
+                                  .Between(ClearColumn::fR3, 100, 130)
+                                  .WalkIndex(ClearColumn::fR3);
+    detail::ScopeQuery steered = detail::BuildScopeQuery(17, columns, month);
+    EXPECT_EQ(steered.Sql, QStringLiteral("SELECT fPK, fSub, fR3, fEtx FROM tt WHERE fSec+0=? And "
+                                          "fSub+0=? And (fR3 Between ? And ?)"));
+    EXPECT_EQ(steered.Params, (DbParams{DbValue(17), DbValue(1), DbValue(100), DbValue(130)}));
+}
+
+TEST_F(NoteCache, AFillDecryptsOnceAndARefillReadsNothing)
+{
+    Add(1, "apple");
+    Add(1, "pear");
+    Add(2, "plum");
+    Add(1, "bad payload");
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"?", "apple", "pear"}));
+    EXPECT_EQ(Notes().DecryptCount(), 3u);
+    const std::uint64_t reads = Notes().ScopeReads();
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"?", "apple", "pear"}));
+    EXPECT_EQ(Notes().ScopeReads(), reads);
+    // The whole section covers a category read after it, not the other way round.
+    EXPECT_EQ(Texts(RecordScope()), (QStringList{"?", "apple", "pear", "plum"}));
+    EXPECT_EQ(Notes().ScopeReads(), reads + 1);
+    EXPECT_EQ(Notes().DecryptCount(), 4u);
+    EXPECT_EQ(Texts(Category(2)), QStringList{"plum"});
+    EXPECT_EQ(Notes().ScopeReads(), reads + 1);
+}
+
+TEST_F(NoteCache, WritesByAnotherConnectionShowInTheNextRefill)
+{
+    const std::int32_t gone = Add(1, "apple");
+    const std::int32_t changed = Add(1, "pear");
+    const std::int32_t moved = Add(1, "plum");
+    const std::int32_t renumbered = Add(1, "sloe");
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"apple", "pear", "plum", "sloe"}));
+    const std::uint64_t decrypts = Notes().DecryptCount();
+
+    OtherConnection("DELETE FROM tt WHERE fPK=" + std::to_string(gone));
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(changed),
+                    {Cipher(changed, "quince")});
+    OtherConnection("UPDATE tt SET fG1=2 WHERE fPK=" + std::to_string(moved));
+    OtherConnection("UPDATE tt SET fR1=5 WHERE fPK=" + std::to_string(renumbered));
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"quince", "sloe"}));
+    // Only the new payload was decrypted; a clear column alone changed no record.
+    EXPECT_EQ(Notes().DecryptCount(), decrypts + 1);
+    Notes().ForEach(Category(1), [&](const CachedRecord<Note>& row) {
+        if (row.Key == renumbered) {
+            EXPECT_EQ(row.Columns[1], 5);
+        }
+    });
+    EXPECT_EQ(Texts(Category(2)), QStringList{"plum"});
+    Notes().ForEach(Category(2),
+                    [](const CachedRecord<Note>& row) { EXPECT_EQ(row.Value.Category, 2); });
+}
+
+TEST_F(NoteCache, WritesByAnotherProcessShowInTheNextRefill)
+{
+    const std::int32_t gone = Add(1, "apple");
+    const std::int32_t changed = Add(1, "pear");
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"apple", "pear"}));
+
+    OtherProcess("DELETE FROM tt WHERE fPK=" + std::to_string(gone));
+    EXPECT_EQ(Texts(Category(1)), QStringList{"pear"});
+    OtherProcess("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(changed),
+                 {Cipher(changed, "quince")});
+    EXPECT_EQ(Texts(Category(1)), QStringList{"quince"});
+    OtherProcess("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (77, 201, 1, ?)",
+                 {Cipher(77, "fig")});
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"fig", "quince"}));
+}
+
+TEST_F(NoteCache, TheWriteGuardKeepsTheCacheOrLetsItReadAgain)
+{
+    const std::int32_t kept = Add(1, "apple");
+    EXPECT_EQ(Texts(Category(1)), QStringList{"apple"});
+    const std::uint64_t reads = Notes().ScopeReads();
+
+    // Committed: the cache knows the write and reads nothing again.
+    {
+        RecordWriteGuard<Note> guard(Notes(), db_);
+        const std::int32_t key = nextKey_++;
+        const ByteString cipher = Cipher(key, "cherry");
+        db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                    {DbValue(key), DbValue(kNoteSection), DbValue(cipher)});
+        ClearValues columns{};
+        columns[0] = 1;
+        guard.Put(key, columns, cipher, Note{QStringLiteral("cherry"), 1});
+        db_.Execute(QStringLiteral("DELETE FROM tt WHERE fPK=?"), {DbValue(kept)});
+        guard.Erase(kept);
+        guard.Commit();
+    }
+    EXPECT_EQ(Texts(Category(1)), QStringList{"cherry"});
+    EXPECT_EQ(Notes().ScopeReads(), reads);
+
+    // Left without Commit (a failure half-way): nothing of it reaches the cache, whose next use
+    // reads the file again.
+    {
+        RecordWriteGuard<Note> guard(Notes(), db_);
+        const std::int32_t key = Add(1, "damson");
+        ClearValues columns{};
+        columns[0] = 1;
+        guard.Put(key, columns, Cipher(key, "damson"), Note{QStringLiteral("wrong"), 1});
+    }
+    EXPECT_EQ(Texts(Category(1)), (QStringList{"cherry", "damson"}));
+    EXPECT_EQ(Notes().ScopeReads(), reads + 1);
+}
+
+TEST_F(NoteCache, AFillStartsAWorkerPerUsableCpu)
+{
+    db_.BeginTrans();
+    for (int i = 0; i < 200; ++i)
+        Add(i % 3, "note");
+    db_.CommitTrans();
+    Texts(RecordScope());
+    EXPECT_EQ(Notes().LastFillWorkers(), UsableCpuCount());
+    EXPECT_EQ(Notes().Size(), 200u);
+    Notes().Wipe();
+    Notes().SetDecryptThreads(2);
+    EXPECT_EQ(Texts(Category(1)).size(), 67);
+    EXPECT_EQ(Notes().LastFillWorkers(), 2);
+    // A read of a few rows decrypts them on the reading thread alone.
+    Notes().Wipe();
+    Add(7, "one");
+    EXPECT_EQ(Texts(Category(7)), QStringList{"one"});
+    EXPECT_EQ(Notes().LastFillWorkers(), 0);
+}
+
+TEST_F(NoteCache, ReadsOfAnotherFileDropTheRows)
+{
+    Add(1, "apple");
+    EXPECT_EQ(Texts(Category(1)), QStringList{"apple"});
+    const QString other = dir_.file(QStringLiteral("other.kvn"));
+    ASSERT_EQ(CreateDatabaseFile(other), 0);
+    Database second = DBEngine::OpenDatabase(other);
+    Notes().Sync(second, Category(1));
+    EXPECT_EQ(Notes().Size(), 0u);
+    second.Close();
+}
+
+TEST_F(NoteCache, TheSectionWipeReachesTheStore)
+{
+    Add(1, "apple");
+    Texts(Category(1));
+    ASSERT_EQ(Notes().Size(), 1u);
+    WipeSectionCaches();
+    EXPECT_EQ(Notes().Size(), 0u);
+}

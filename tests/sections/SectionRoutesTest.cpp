@@ -1,0 +1,31 @@
+// Every section the program registers connects its menu entries by names the main window has,
+// and leaves none of its entries unconnected.
+#include "sections/ProgramSections.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/SectionModule.h"
+#include "shell/frmMDI.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(SectionRoutes, EverySectionOfTheProgramConnectsExistingEntries)
+{
+    ClearSectionModules();
+    RegisterProgramSections();
+    ASSERT_FALSE(SectionModules().empty());
+    kvtest::TempFolder folder;
+    {
+        frmMDI window(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
+        EXPECT_EQ(window.StartupFaults(), QStringList());
+        for (const auto& module : SectionModules()) {
+            int entries = 0;
+            for (const SectionMenuEntry& entry : SectionMenuEntries())
+                entries += entry.section == module->Code() ? 1 : 0;
+            EXPECT_GT(entries, 0) << module->Code();
+        }
+    }
+    ClearSectionModules();
+    MainWindowSlots() = MainWindowSlotTable();
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Damage done to database files as storage and disks do it, through SQLite itself around the
+// engine: pages that no longer read, and indexes that disagree with their table while every
+// page stays sound.
+#include <QString>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// The number of the first page of an index of tt.
+inline int IndexRootPage(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage FROM sqlite_schema WHERE type='index' AND tbl_name='tt' "
+                       "AND sql IS NOT NULL ORDER BY name LIMIT 1",
+                       -1, &stmt, nullptr);
+    int page = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        page = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return page;
+}
+
+// Runs SQL through SQLite itself, around the engine: the damage tools below.
+inline void RawSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+}
+
+// Each of the two indexes takes the other's pages: every page stays sound, but a lookup by
+// either column finds the rows of the other.
+inline void SwapIndexes(const QString& path, const char* a, const char* b)
+{
+    const std::string names = std::string("('") + a + "', '" + b + "')";
+    const std::string sql = "PRAGMA writable_schema=ON; CREATE TEMP TABLE roots AS SELECT name, "
+                            "rootpage FROM sqlite_schema WHERE name IN " +
+                            names +
+                            "; UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM roots "
+                            "WHERE roots.name <> sqlite_master.name) WHERE name IN " +
+                            names + ";";
+    RawSql(path, sql.c_str());
+}
+
+// Deletes rows from the table while its indexes keep their entries, as in a file whose table
+// lost rows that its indexes still know: the indexes are left out of the schema for the delete.
+inline void DeleteBehindTheIndexes(const QString& path, const char* where)
+{
+    struct Entry {
+        std::string name, table, sql;
+        int root;
+    };
+    std::vector<Entry> indexes;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT name, tbl_name, sql, rootpage FROM sqlite_schema WHERE "
+                           "type='index' AND tbl_name='tt'",
+                           -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            indexes.push_back({reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                               sqlite3_column_int(stmt, 3)});
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_FALSE(indexes.empty());
+    RawSql(path, "PRAGMA writable_schema=ON; "
+                 "DELETE FROM sqlite_schema WHERE type='index' AND tbl_name='tt';");
+    RawSql(path, (std::string("DELETE FROM tt WHERE ") + where).c_str());
+    for (const Entry& e : indexes) {
+        const std::string sql = "PRAGMA writable_schema=ON; INSERT INTO sqlite_schema VALUES "
+                                "('index', '" +
+                                e.name + "', '" + e.table + "', " + std::to_string(e.root) + ", '" +
+                                e.sql + "');";
+        RawSql(path, sql.c_str());
+    }
+}
+
+} // namespace kvtest
