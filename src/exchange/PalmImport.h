@@ -13,6 +13,7 @@
 // its target refuses or a database error leaves no record of the file behind, and says so
 // ("... 0 records imported."). The categories the header created are saved before the
 // question and stay, as they do when the question is cancelled.
+#include "exchange/ImportUi.h"
 #include "exchange/PalmCategories.h"
 #include "exchange/PalmFile.h"
 
@@ -25,20 +26,11 @@ namespace kv {
 
 class Database;
 
-// What the frame shows and asks. Messages have an OK button only.
-class PalmImportUi {
+// What the frame shows and asks: the file dialog besides what every import shows.
+class PalmImportUi : public ImportUi {
 public:
-    virtual ~PalmImportUi() = default;
     // The open-file dialog for an existing file; the chosen path, or the empty text on Cancel.
     virtual QString ShowOpenFileDialog(const QString& title, const QString& filter) = 0;
-    virtual void ShowMessage(const QString& text) = 0;
-    // A question with OK and Cancel; true for OK.
-    virtual bool AskOkCancel(const QString& text) = 0;
-    // Busy: wait pointer, the section window and the main window disabled, no idle time.
-    virtual void SetBusy(bool busy) = 0;
-    virtual void SetStatusComment(const QString& text) = 0;
-    // Lets pending window events run (the status bar repaints).
-    virtual void ProcessEvents() = 0;
 };
 
 // One record as the frame read it; the alternative is that of the import's kind.

@@ -422,7 +422,7 @@ int SaveAppointment(Database& db, AppointmentRecord& record, std::int32_t firstS
     rs.SetValue(QStringLiteral("fT3"), DbValue(headCipher));
     rs.SetValue(QStringLiteral("fSub"), DbValue(columns->KindCode));
     rs.SetValue(QStringLiteral("fR1"), DbValue(columns->AlarmLead));
-    rs.SetValue(QStringLiteral("fR2"), DbValue(columns->LastDay));
+    rs.SetValue(QStringLiteral("fR2"), DbValue(source.LastDayColumn.value_or(columns->LastDay)));
     rs.SetValue(QStringLiteral("fR4"), DbValue(columns->FirstDay));
     if (source.RecordNumber)
         rs.SetValue(QStringLiteral("fR5"), DbValue(*source.RecordNumber));

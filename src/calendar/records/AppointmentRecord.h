@@ -165,6 +165,9 @@ struct AppointmentSource {
     std::optional<QDateTime> Created;         // fD1
     std::optional<QDateTime> Modified;        // fD2
     std::optional<ByteString> EntryId;        // fT4, as it is
+    // fR2 in place of the one the rule gives: the address book's yearly rows keep the rule's
+    // own last day there even though the rule has no end.
+    std::optional<std::int32_t> LastDayColumn;
 };
 
 inline constexpr int UnstorableAppointmentMessage = 101; // a rule no reader could expand

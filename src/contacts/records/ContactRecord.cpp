@@ -1,5 +1,6 @@
 #include "contacts/records/ContactRecord.h"
 
+#include "platform/DateTime.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
 #include "storage/OwnedText.h"
@@ -266,6 +267,41 @@ int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSa
         result->FileAs = prepared.Texts.FileAs;
         result->InfoText = prepared.Texts.InfoText;
     }
+    return 0;
+}
+
+int AddImportedContact(Database& db, Contact& contact, ContactListTexts texts,
+                       const ContactSource& source)
+{
+    int badField = -1;
+    auto built = PrepareContact(contact, std::move(texts), &badField);
+    if (!built) {
+        const bool date =
+            badField == ContactField::Birthday || badField == ContactField::Anniversary;
+        return date ? -InvalidDateMessage : -UpdateImpossibleMessage;
+    }
+    const PreparedContact prepared = std::move(built).value();
+    if (!MasterKeyLoaded())
+        return -NoValidKeyMessage;
+
+    Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+    rs.AddNew();
+    const auto key = static_cast<std::int32_t>(rs.Value(QStringLiteral("fPK")).AsInteger());
+    if (const int code = WriteContactColumns(rs, prepared)) {
+        rs.CancelUpdate();
+        return code;
+    }
+    rs.SetValue(QStringLiteral("AE"), DbValue(source.AddedEdited));
+    rs.SetValue(QStringLiteral("fR5"), DbValue(source.RecordNumber));
+    if (source.EntryId)
+        rs.SetValue(QStringLiteral("fT4"), DbValue(*source.EntryId));
+    if (source.Created)
+        rs.SetValue(QStringLiteral("fD1"), DbValue(ToOleDate(*source.Created)));
+    if (source.Modified)
+        rs.SetValue(QStringLiteral("fD2"), DbValue(ToOleDate(*source.Modified)));
+    FillUnusedColumns(rs, false, false, false, true, true, true, true);
+    rs.Update();
+    contact.Key = key;
     return 0;
 }
 

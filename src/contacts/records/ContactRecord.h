@@ -132,6 +132,21 @@ struct ContactSaveResult {
 int SaveContact(Database& db, Contact& contact, EmailAddressRule rule,
                 ContactSaveResult* result = nullptr);
 
+// Columns an import keeps besides the contact; the optional ones are written only when given.
+struct ContactSource {
+    int AddedEdited = 1;               // AE
+    std::int32_t RecordNumber = 0;     // fR5: where the contact came from in its source
+    std::optional<ByteString> EntryId; // fT4, in clear
+    std::optional<QDateTime> Created;  // fD1
+    std::optional<QDateTime> Modified; // fD2
+};
+
+// Adds the contact as a new row listed under the given texts (cut as PrepareContact cuts
+// them), with fresh noise in fR1 to fR4, and sets Key. Returns 0, or a negative message number
+// with nothing written, as SaveContact does.
+int AddImportedContact(Database& db, Contact& contact, ContactListTexts texts,
+                       const ContactSource& source);
+
 // Deletes the contact row with that key (a row of another section is left alone).
 void DeleteContact(Database& db, std::int32_t key);
 

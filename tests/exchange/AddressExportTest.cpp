@@ -1,0 +1,259 @@
+// The tab-delimited export of the address book: the file byte for byte against lines built here
+// from the format's rules, the private rule, and how the file is written.
+#include "exchange/AddressExport.h"
+
+#include "PalmImportFixture.h"
+#include "contacts/records/ContactRecord.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <map>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+// The header's names, in the format's order.
+const char* const kNames[] = {"Private",
+                              "Priority",
+                              "Title",
+                              "FirstName",
+                              "MiddleName",
+                              "LastName",
+                              "Suffix",
+                              "CompanyName",
+                              "Department",
+                              "JobTitle",
+                              "BusinessAddressStreet",
+                              "BusinessAddressCity",
+                              "BusinessAddressState",
+                              "BusinessAddressPostalCode",
+                              "BusinessAddressCountry",
+                              "HomeAddressStreet",
+                              "HomeAddressCity",
+                              "HomeAddressState",
+                              "HomeAddressPostalCode",
+                              "HomeAddressCountry",
+                              "OtherAddressStreet",
+                              "OtherAddressCity",
+                              "OtherAddressState",
+                              "OtherAddressPostalCode",
+                              "OtherAddressCountry",
+                              "Account",
+                              "Anniversary",
+                              "BillingInformation",
+                              "Birthday",
+                              "Children",
+                              "Gender",
+                              "GovernmentIDNumber",
+                              "Profession",
+                              "Spouse",
+                              "OrganizationalIDNumber",
+                              "CustomerID",
+                              "User1",
+                              "User2",
+                              "User3",
+                              "User4",
+                              "User5",
+                              "User6",
+                              "User7",
+                              "User8",
+                              "User9",
+                              "BusinessTelephoneNumber",
+                              "Business2TelephoneNumber",
+                              "HomeTelephoneNumber",
+                              "Home2TelephoneNumber",
+                              "OtherTelephoneNumber",
+                              "MobileTelephoneNumber",
+                              "Mobile2TelephoneNumber",
+                              "BusinessFaxNumber",
+                              "HomeFaxNumber",
+                              "OtherFaxNumber",
+                              "Email1Address",
+                              "Email2Address",
+                              "Email3Address",
+                              "WebPage",
+                              "BusinessHomePage",
+                              "PersonalHomePage",
+                              "Chat1",
+                              "Chat2",
+                              "PagerNumber",
+                              "PrimaryTelephoneNumber",
+                              "CompanyMainTelephoneNumber",
+                              "reserveCom0",
+                              "reserveCom1",
+                              "reserveCom2",
+                              "ComDisplay",
+                              "ComSort",
+                              "Notes",
+                              "OutlookItemID"};
+
+// A line of values 1 to 73 (by field number; the others empty), each followed by a tab.
+QByteArray Line(const std::map<int, QByteArray>& values)
+{
+    QByteArray line;
+    for (int field = 1; field <= 73; ++field) {
+        const auto it = values.find(field);
+        if (it != values.end())
+            line += it->second;
+        line += '\t';
+    }
+    return line + "\r\n";
+}
+
+QString NoRule(const QString&)
+{
+    return QString();
+}
+
+class AddressExportTest : public KeyedDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        previousLocale_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        NewFile();
+        OpenCurrentDatabase();
+        Session().ShowPrivate = true;
+
+        Contact ann;
+        ann.Values[ContactField::Owner] = 1;
+        ann.Values[ContactField::FirstName] = QStringLiteral("Ann");
+        ann.Values[ContactField::LastName] = QStringLiteral("Smith");
+        ann.FileAs = QStringLiteral("Smith, Ann");
+        EXPECT_EQ(SaveContact(Db(), ann, &NoRule), 0);
+        annKey_ = ann.Key;
+
+        Contact secret;
+        ContactValues& v = secret.Values;
+        v[ContactField::Owner] = 1;
+        v[ContactField::Private] = true;
+        v[ContactField::Priority] = 2;
+        v[ContactField::LastName] = QStringLiteral("M\u00fcller \u20ac");
+        v[ContactField::Birthday] = QDateTime(QDate(1970, 3, 4), QTime(0, 0));
+        v[ContactField::Anniversary] = QDateTime(QDate(1999, 9, 9), QTime(14, 30));
+        v[ContactField::Notes] = QStringLiteral("first line\r\nsecond\tcolumn");
+        v[ContactField::ComDisplay] = 0;
+        v[ContactField::ComSort] = QStringLiteral("0 2 5 7 10 13 16 18 19 20");
+        secret.FileAs = QStringLiteral("M\u00fcller");
+        EXPECT_EQ(SaveContact(Db(), secret, &NoRule), 0);
+        secretKey_ = secret.Key;
+
+        // A contact row whose payload does not open.
+        Recordset rs = Db().OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+        rs.AddNew();
+        rs.SetValue("fSec", ContactSectionCode);
+        rs.SetValue("fEtx", DbValue(ByteString("not a payload")));
+        brokenKey_ = static_cast<std::int32_t>(rs.Value("fPK").AsInteger());
+        rs.Update();
+    }
+    void TearDown() override { QLocale::setDefault(previousLocale_); }
+
+    Database& Db() { return Session().CurrentDatabase; }
+
+    QByteArray Header() const
+    {
+        QByteArray header;
+        for (const char* name : kNames)
+            header += QByteArray(name) + '\t';
+        return header + "\r\n";
+    }
+    QByteArray AnnLine() const { return Line({{4, "Ann"}, {6, "Smith"}}); }
+    QByteArray SecretLine() const
+    {
+        return Line({{1, "True"},
+                     {2, "2"},
+                     {6, "M\xfcller \x80"},
+                     {27, "9/9/1999 2:30:00 PM"},
+                     {29, "3/4/1970"},
+                     {70, "0"},
+                     {71, "0 2 5 7 10 13 16 18 19 20"},
+                     {72, "first line  second column"}});
+    }
+
+    // The file after the header: the contacts' lines in the order of their keys.
+    QByteArray Body(bool showPrivate) const
+    {
+        std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
+        if (showPrivate)
+            lines[secretKey_] = SecretLine();
+        QByteArray body;
+        for (const auto& [key, line] : lines)
+            body += line;
+        return body;
+    }
+
+    ScriptedImportUi ui;
+    QLocale previousLocale_;
+    std::int32_t annKey_ = 0;
+    std::int32_t secretKey_ = 0;
+    std::int32_t brokenKey_ = 0;
+};
+
+TEST_F(AddressExportTest, FileIsByteExactWithPrivateContactsAsTheSessionShows)
+{
+    ASSERT_EQ(std::size(kNames), 73u);
+    const QByteArray header = Header();
+    EXPECT_EQ(AddressExportHeader(), header);
+    EXPECT_EQ(header.count('\t'), 73);
+
+    EXPECT_EQ(AddressExportText(Db(), true), header + Body(true));
+    EXPECT_EQ(AddressExportText(Db(), false), header + Body(false));
+    EXPECT_EQ(SecretLine().count('\t'), 73);
+}
+
+TEST_F(AddressExportTest, WritesThroughTheDialogReplacingTheFileForTheUserOnly)
+{
+    const QString path = folder.file(QString::fromLatin1(AddressExportFileName));
+    shell.fileAnswer = path;
+    EXPECT_EQ(ExportAddressTabDelimited(ui), AddressExportOutcome::Written);
+    ASSERT_EQ(shell.fileDialogs.size(), 1u);
+    const FileDialogRequest& request = shell.fileDialogs[0];
+    EXPECT_TRUE(request.Save);
+    EXPECT_TRUE(request.ConfirmOverwrite);
+    EXPECT_EQ(request.Title, QStringLiteral("Save as"));
+    EXPECT_EQ(request.Filter,
+              QStringLiteral("Tab-delimited Address file (kvnAddress_Tab.txt)|kvnAddress_Tab.txt"));
+    EXPECT_EQ(request.FilterIndex, 1);
+    EXPECT_EQ(request.FileName, QStringLiteral("kvnAddress_Tab.txt"));
+    EXPECT_EQ(ui.log, (QStringList{QStringLiteral("busy"), QStringLiteral("ready")}));
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(FileBytes(path), Header() + Body(true));
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+
+    // A second export replaces the first file.
+    Session().ShowPrivate = false;
+    EXPECT_EQ(ExportAddressTabDelimited(ui), AddressExportOutcome::Written);
+    EXPECT_EQ(FileBytes(path), Header() + Body(false));
+
+    shell.fileAnswer = std::nullopt;
+    EXPECT_EQ(ExportAddressTabDelimited(ui), AddressExportOutcome::Cancelled);
+    shell.fileAnswer = QString();
+    EXPECT_EQ(ExportAddressTabDelimited(ui), AddressExportOutcome::Cancelled);
+}
+
+TEST_F(AddressExportTest, FailedWriteIsReportedAndReplacesNothing)
+{
+    const QString missing = folder.file(QStringLiteral("no such folder/out.txt"));
+    EXPECT_EQ(WriteAddressExport(missing, ui), AddressExportOutcome::Failed);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(QStringLiteral("The file could not be written:")));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(ui.log.last(), QStringLiteral("ready"));
+
+    // A database that cannot be read: the file already there stays as it was.
+    const QString path = folder.file(QStringLiteral("kept.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    Session().CurrentDatabase.Close();
+    EXPECT_EQ(WriteAddressExport(path, ui), AddressExportOutcome::Failed);
+    EXPECT_EQ(FileBytes(path), QByteArray("earlier"));
+}
+
+} // namespace
