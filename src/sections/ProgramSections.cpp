@@ -1,6 +1,7 @@
 #include "sections/ProgramSections.h"
 
 #include "budget/view/BudgetModule.h"
+#include "contacts/view/ContactsModule.h"
 #include "shell/SectionModule.h"
 
 #include <memory>
@@ -9,6 +10,7 @@ namespace kv {
 
 void RegisterProgramSections()
 {
+    RegisterSectionModule(std::make_shared<ContactsModule>());
     RegisterSectionModule(std::make_shared<BudgetModule>());
 }
 
