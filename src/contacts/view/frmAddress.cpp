@@ -19,8 +19,8 @@
 #include "shell/frmEditCategories.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
-#include "storage/UserFieldNames.h"
 #include "storage/ShellServices.h"
+#include "storage/UserFieldNames.h"
 #include "texts/MessageTable.h"
 
 #include <QAction>
@@ -546,7 +546,8 @@ void frmAddress::showContact_MouseDown(const QPoint& position)
         return;
     // The word under the pointer, unless the user has selected something.
     if (!showContact_->textCursor().hasSelection())
-        showContact_->setTextCursor(showContact_->cursorForPosition(position));
+        showContact_->setTextCursor(showContact_->cursorForPosition(
+            showContact_->viewport()->mapFrom(showContact_, position)));
     ShowAddressBoxMenu(showContact_);
 }
 

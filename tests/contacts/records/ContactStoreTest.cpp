@@ -107,6 +107,7 @@ TEST_F(ContactStoreTest, TheListShowsTheInfoTextAndSkipsRowsWhoseNameDoesNotOpen
     const std::int32_t broken = Add(QStringLiteral("Broken"), QStringLiteral(""));
     db_.Execute(QStringLiteral("UPDATE tt SET fT1=? WHERE fPK=?"),
                 {DbValue(RandomByteString(32)), DbValue(broken)});
+    ContactCache().Wipe(); // as a later start reads the file
     const std::vector<ContactListRow> rows = ListContacts(db_, -1, true);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].InfoText, Owned(c.Key, "fT2"));
