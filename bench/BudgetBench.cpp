@@ -15,6 +15,7 @@
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "ChildProcess.h"
+#include "SearchBench.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/records/MonthList.h"
 #include "budget/records/PaymentModes.h"
@@ -277,18 +278,21 @@ int RunBudgetBench(int argc, char** argv)
     const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(db, BudgetCache(), monthScope);
     const double R = floors.Read, D = floors.Decrypt;
 
-    double first = 1e9, sync = 1e9, refill = 1e9;
+    // Refills: a click that takes the credits out of the list (part of the rows listed) and the
+    // click that puts them back (every row listed), each timed on its own.
+    double first = 1e9, sync = 1e9, refill = 1e9, refillPart = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < 5; ++run) {
         WipeBudgetCache();
         first = std::min(first, Seconds([&] {
                              listed = QueryTransactions(db, month, &categories).Rows.size();
                          }));
-        MonthQuery clicked = month;
-        for (int click = 0; click < 5; ++click) {
-            clicked.Credit = !clicked.Credit || click == 4;
-            refill =
-                std::min(refill, Seconds([&] { QueryTransactions(db, clicked, &categories); }));
+        MonthQuery off = month;
+        off.Credit = false;
+        for (int click = 0; click < 3; ++click) {
+            refillPart =
+                std::min(refillPart, Seconds([&] { QueryTransactions(db, off, &categories); }));
+            refill = std::min(refill, Seconds([&] { QueryTransactions(db, month, &categories); }));
         }
         WipeBudgetCache();
         sync = std::min(sync, Seconds([&] { BudgetCache().Sync(db, monthScope); }));
@@ -317,12 +321,16 @@ int RunBudgetBench(int argc, char** argv)
                 first * 1e3, first / bound);
     std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, D/cores) %.2f\n",
                 sync * 1e3, sync / bound);
-    std::printf("  refill after a filter click                 %9.2f ms  refill / D %.3f (target "
+    std::printf("  refill after a filter click, every row      %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);
+    std::printf("  refill after a filter click, credits off    %9.2f ms  refill / D %.3f\n",
+                refillPart * 1e3, refillPart / D);
     std::printf("  bytes held per cached row                   %9.0f     (target <= 512; %zu rows)"
                 "\n",
                 bytesPerRow, held);
+
+    kvbench::PrintSearchFigures(db, QStringLiteral("Partner 17"), cores);
 
     // The total balance of budget 0, first: in a fresh process each run, so that nothing is
     // decrypted or cached, and no page of the file is in SQLite's cache.

@@ -19,6 +19,16 @@ constexpr int kMessagePrivateHidden = 143;
 
 } // namespace
 
+bool SectionPinOutstanding(int code)
+{
+    if (code < kFirstPinSection || code > kLastPinSection)
+        return false;
+    const int bit = 1 << (code - kFirstPinSection);
+    const UserOptionsValues& options = Session().UserOptions;
+    return (options.PinApp & bit) &&
+           (options.PINeveryaccess || !(ShellState().PinVerifiedSections & bit));
+}
+
 bool PassSectionGate(int& code)
 {
     ShellStateValues& shell = ShellState();
@@ -31,18 +41,13 @@ bool PassSectionGate(int& code)
         shell.IdleResetFlag = false;
     }
 
-    if (code >= kFirstPinSection && code <= kLastPinSection) {
-        const int bit = 1 << (code - kFirstPinSection);
-        const UserOptionsValues& options = session.UserOptions;
-        if ((options.PinApp & bit) &&
-            (options.PINeveryaccess || !(shell.PinVerifiedSections & bit))) {
-            // Only an accepted PIN counts as verified; a section entered without a question
-            // is not, so turning its PIN on later asks at the next entry.
-            if (CheckPin() == PinAccepted)
-                shell.PinVerifiedSections |= bit;
-            else
-                code = 0;
-        }
+    if (SectionPinOutstanding(code)) {
+        // Only an accepted PIN counts as verified; a section entered without a question is
+        // not, so turning its PIN on later asks at the next entry.
+        if (CheckPin() == PinAccepted)
+            shell.PinVerifiedSections |= 1 << (code - kFirstPinSection);
+        else
+            code = 0;
     }
 
     if (code == kDiary && !session.ShowPrivate) {

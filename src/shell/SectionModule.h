@@ -21,11 +21,15 @@
 // Windows of different sections, and the main window, talk through these modules and Qt
 // signals, never by looking up each other's controls by name.
 //
-// The search across sections (issue 18) will add its entry here: a per-section hook that hands
-// the search the section's decoded records (its record store, every row) and opens a hit.
+// The search across sections (frmFind) reads a section through SearchRecords, which hands it
+// the section's records decoded by the section itself, and shows a hit through OpenSearchHit.
+#include "records/RecordSearch.h"
+
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +69,18 @@ private:
     QStringList asked_;
 };
 
+// A hit of the search as its list row holds it.
+struct SearchHit {
+    std::int32_t Key = 0; // fPK
+    QString Item;
+    QString Spec;
+    QString SectionKey; // the section code as text, or "$" and the budget number
+    QDate Date;         // the candidate's Date
+};
+
+// Takes one candidate of a section's records; false stops the search.
+using SearchVisitor = std::function<bool(SearchCandidate& candidate)>;
+
 class SectionModule : public QObject {
 public:
     ~SectionModule() override = default;
@@ -89,6 +105,14 @@ public:
         (void)window;
         return QString();
     }
+
+    // The search: hands visit every record of the section, each as a candidate, until visit
+    // returns false. The section leaves out what may not be searched now (a budget whose PIN
+    // was not given); the search itself drops private records while they are hidden. A section
+    // without search entry is not searched.
+    virtual void SearchRecords(const SearchVisitor& visit) { (void)visit; }
+    // Shows a hit in the section's window; the search has switched to the section already.
+    virtual void OpenSearchHit(const SearchHit& hit) { (void)hit; }
 };
 
 // Registers a section (RegisterRecords runs now); a second module of one code replaces the

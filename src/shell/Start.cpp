@@ -10,6 +10,7 @@
 #include "shell/StartupFlows.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
+#include "shell/frmFind.h"
 #include "shell/frmOptions.h"
 #include "storage/CloseDatabase.h"
 #include "storage/ProgramVersion.h"
@@ -111,6 +112,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     frmMDI window;
     InstallPreferences();
     InstallDatabaseTools();
+    InstallFind();
     if (install)
         install(window);
     if (!window.MDIForm_Load() || state.ShutdownStarted)

@@ -248,6 +248,9 @@ void SelectSection(int code);
 // or cancelled PIN turns code into 0, the start screen); the diary only while private records
 // are shown (else message 143 for the administrator, and code 0).
 bool PassSectionGate(int& code);
+// Whether entering the section now would ask for its PIN (the user's options ask for it, and it
+// was not given since the database was opened, or it is asked at every access).
+bool SectionPinOutstanding(int code);
 
 // Forgets the section PINs accepted so far and wipes the sections' caches of decrypted records:
 // at the lock. Closing a database does the same through its cache wipe.

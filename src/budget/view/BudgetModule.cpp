@@ -1,14 +1,21 @@
 #include "budget/view/BudgetModule.h"
 
+#include "budget/records/BudgetFormat.h"
+#include "budget/records/BudgetNames.h"
 #include "budget/records/BudgetRecords.h"
+#include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTypes.h"
 #include "budget/view/BudgetListEditors.h"
 #include "platform/DaoErrors.h"
 #include "shell/frmMDI.h"
+#include "storage/Session.h"
 #include "storage/ShellServices.h"
 
 #include <QAction>
 #include <QMenu>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace kv {
 
@@ -74,6 +81,63 @@ void BudgetModule::ConnectActions(SectionActions& actions)
         if (main)
             main->OutlookBarEnabled(enabled);
     };
+}
+
+void BudgetModule::SearchRecords(const SearchVisitor& visit)
+{
+    Database& db = Session().CurrentDatabase;
+    BudgetNameList budgets;
+    if (LoadBudgetNames(db, CurrentBudgetUser(), budgets) <= 0)
+        return;
+    // The user's own budgets only, and of those guarded by a PIN only the ones whose PIN was
+    // given: rows under any other number cannot be shown in the budget window anyway.
+    std::map<int, QString> searched;
+    for (const BudgetName& budget : budgets)
+        if (!budget.RequestPin || PinVerifiedBudgets()[budget.Number])
+            searched.emplace(budget.Number, budget.Name);
+
+    // Candidates are gathered first and handed over after: visit may run the event loop, and
+    // nothing may reach the store while it is held.
+    std::vector<SearchCandidate> candidates;
+    BudgetStore& store = BudgetCache();
+    const RecordScope every = BudgetScope(-1);
+    store.Sync(db, every);
+    store.ForEach(every, [&](const CachedTransaction& row) {
+        if (!row.Readable)
+            return;
+        const int number = row.Columns[BudgetColumn::Budget];
+        const auto budget = searched.find(number);
+        if (budget == searched.end())
+            return;
+        SearchCandidate candidate;
+        candidate.Key = row.Value.Key;
+        candidate.Private = row.Value.Private;
+        candidate.SectionText = QStringLiteral("$ ") + budget->second;
+        candidate.SectionKey = QStringLiteral("$") + QString::number(number);
+        candidate.Item = row.Value.Description;
+        candidate.Date = row.Value.DatePaid;
+        candidate.Spec = ShortDateText(row.Value.DatePaid);
+        candidate.Texts = {row.Value.Description, row.Value.Note, row.Value.BizPartner};
+        candidates.push_back(std::move(candidate));
+    });
+    // In the order of the keys, as the rows were written.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const SearchCandidate& a, const SearchCandidate& b) { return a.Key < b.Key; });
+    std::size_t next = 0;
+    for (; next < candidates.size(); ++next)
+        if (!visit(candidates[next]))
+            break;
+    for (; next < candidates.size(); ++next)
+        WipeCandidate(candidates[next]);
+}
+
+void BudgetModule::OpenSearchHit(const SearchHit& hit)
+{
+    bool ok = false;
+    const int number = hit.SectionKey.mid(1).toInt(&ok);
+    if (!window_ || !ok || number < 0 || number >= MaxBudgets)
+        return;
+    window_->ShowSearchHit(static_cast<std::uint8_t>(number), hit.Date, hit.Key);
 }
 
 void BudgetModule::mnuBudgetPayment_Click()

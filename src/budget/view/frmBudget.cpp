@@ -368,6 +368,25 @@ void frmBudget::ChangePeriod(std::optional<QDate> date)
     months.setEnabled(true);
 }
 
+void frmBudget::ShowSearchHit(std::uint8_t budget, const QDate& date, std::int32_t key)
+{
+    if (cboBudget_->currentIndex() < 0 || cboBudget_->currentData().toInt() != budget) {
+        const int index = ListIndexFromItemData(cboBudget_, static_cast<int>(budget));
+        if (index < 0)
+            return;
+        cboBudget_->setCurrentIndex(index);
+        Guarded([this] { cboBudget_Click(); });
+    }
+    // A refused PIN leaves the budget closed: the hit is not shown.
+    if (budgetLocked_ || currentBudget_ != budget)
+        return;
+    if (!transactions_->PrivateBoxTicked() && Session().ShowPrivate &&
+        transactions_->PrivateFrameShown())
+        transactions_->SetPrivateBox(true);
+    ChangePeriod(date);
+    transactions_->SelectRowOfKey(key);
+}
+
 void frmBudget::ShowItemMenu()
 {
     if (!links_.ItemMenu || budgetLocked_)

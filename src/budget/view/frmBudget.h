@@ -60,6 +60,9 @@ public:
     void RefreshLV2();
     void ShowPrivateBudget();
     void ChangePeriod(std::optional<QDate> date = std::nullopt);
+    // Shows a transaction the search found: its budget chosen (with that budget's PIN), the
+    // private filter ticked while private records are shown, its month, its row selected.
+    void ShowSearchHit(std::uint8_t budget, const QDate& date, std::int32_t key);
 
     // The main window's private-records switch changed ShowPrivate.
     void PrivateRecordsSwitched();

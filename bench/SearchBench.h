@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/Dao.h"
+
+#include <QString>
+
+namespace kvbench {
+
+// Prints the search's figures over every budget row of the open file db (lent to the session
+// for the search and handed back): needle is looked for as the search window looks for it.
+void PrintSearchFigures(kv::Database& db, const QString& needle, int cores);
+
+} // namespace kvbench

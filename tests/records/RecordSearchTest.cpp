@@ -1,0 +1,36 @@
+#include "records/RecordSearch.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+TEST(RecordSearch, MatchesByCaseAndPrivacy)
+{
+    struct Case {
+        const char* text;
+        bool caseSensitive;
+        bool showPrivate;
+        bool privateRecord;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"ab", true, false, false, true},    // "ab" in the second text
+        {"AB", true, false, false, true},    // "AB" in the first
+        {"aB", true, false, false, false},   // neither, with exact case
+        {"aB", false, false, false, true},   // without regard to case
+        {"über", false, false, false, true}, // "ÜBER" folds to it
+        {"ab", false, false, true, false},   // private while private records are hidden
+        {"ab", false, true, true, true},     // private while shown
+        {"zz", false, true, false, false},   {"", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SearchCandidate candidate;
+        candidate.Private = c.privateRecord;
+        candidate.Texts = {QStringLiteral("x AB ÜBER"), QStringLiteral("cab")};
+        SearchQuery query;
+        query.Text = QString::fromUtf8(c.text);
+        query.CaseSensitive = c.caseSensitive;
+        query.ShowPrivate = c.showPrivate;
+        EXPECT_EQ(SearchMatches(query, candidate), c.expected) << c.text;
+    }
+}
