@@ -124,10 +124,12 @@ ResolvedScope Resolve(const std::vector<ClearColumn>& columns, const RecordScope
 }
 
 ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>& columns,
-                           const RecordScope& scope)
+                           const RecordScope& scope, const std::vector<QString>& texts)
 {
     if (columns.size() > MaxClearColumns)
         qFatal("record cache: more than %d clear columns", static_cast<int>(MaxClearColumns));
+    if (texts.size() > MaxTextColumns)
+        qFatal("record cache: more than %d text columns", static_cast<int>(MaxTextColumns));
     ScopeQuery query;
     query.Sql = QStringLiteral("SELECT fPK");
     for (ClearColumn column : columns)
@@ -138,7 +140,10 @@ ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>&
     const auto name = [&](const QString& column, bool walked) {
         return walk && !walked ? column + QStringLiteral("+0") : column;
     };
-    query.Sql += QStringLiteral(", fEtx FROM tt WHERE ") + name(QStringLiteral("fSec"), false) +
+    query.Sql += QStringLiteral(", fEtx");
+    for (const QString& text : texts)
+        query.Sql += QStringLiteral(", ") + text;
+    query.Sql += QStringLiteral(" FROM tt WHERE ") + name(QStringLiteral("fSec"), false) +
                  QStringLiteral("=?");
     query.Params.push_back(DbValue(section));
     for (const RecordScope::Range& range : scope) {
@@ -154,6 +159,20 @@ ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>&
         }
     }
     return query;
+}
+
+RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count)
+{
+    RowTexts texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int column = first + static_cast<int>(i);
+        if (rs.IsNull(column))
+            texts.emplace_back();
+        else
+            texts.emplace_back(ByteString(rs.Bytes(column)));
+    }
+    return texts;
 }
 
 // --- The first-fill pipeline.

@@ -14,7 +14,10 @@
 //   - ApplyColumns (optional): puts changed clear columns into an already decoded record, so a
 //     row whose clear columns alone changed is not decrypted again;
 //   - Wipe: overwrites the record's secrets before it is dropped;
-//   - Copy (optional): a copy of a record that owns its secrets, for Find.
+//   - Copy (optional): a copy of a record that owns its secrets, for Find;
+//   - TextColumns (optional): text columns of tt read with every row after fEtx (the contact
+//     list's owned name text and its category ids), handed to DecodeRow in place of Decode,
+//     on the decrypt workers; a row whose fEtx is unchanged gets them through ApplyTexts.
 //
 // Scopes (RecordScope) are the section's choice of clear-column ranges: the budget reads a
 // budget (fSub) and a range of day numbers (fR3); appointments a range of day numbers; contacts,
@@ -82,6 +85,11 @@ inline constexpr std::size_t MaxClearColumns = 6;
 // Booleans read as -1 and 0.
 using ClearValues = std::array<std::int32_t, MaxClearColumns>;
 
+// The stored bytes of a section's text columns of one row, in the order it listed them;
+// nothing for Null.
+inline constexpr std::size_t MaxTextColumns = 4;
+using RowTexts = std::vector<std::optional<ByteString>>;
+
 // Which rows of a section one read covers: every row whose clear columns lie in all of the
 // scope's ranges. The empty scope is every row of the section.
 class RecordScope {
@@ -146,6 +154,13 @@ template <class Record> struct SectionRecordsSpec {
     // A copy that owns its secrets, so that wiping one leaves the other (optional: the copy
     // constructor).
     std::function<Record(const Record& record)> Copy;
+    // Text columns read with every row (at most MaxTextColumns; see the top of this file).
+    std::vector<QString> TextColumns;
+    std::function<std::optional<Record>(std::int32_t key, const ClearValues& columns,
+                                        std::string_view payload, const RowTexts& texts)>
+        DecodeRow;
+    // Puts text columns read again into a decoded record whose fEtx did not change (optional).
+    std::function<void(const RowTexts& texts, Record& record)> ApplyTexts;
 };
 
 namespace detail {
@@ -196,7 +211,10 @@ struct ScopeQuery {
     DbParams Params;
 };
 ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>& columns,
-                           const RecordScope& scope);
+                           const RecordScope& scope, const std::vector<QString>& texts = {});
+
+// The text columns of the current row of a scope read, from column first on.
+RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count);
 
 // A batch of rows on its way through the decrypt workers.
 class FillBatch {
@@ -360,11 +378,12 @@ private:
                 WipeString(job.Plain);
         }
         void Add(std::int32_t key, const ClearValues& columns, std::size_t hash,
-                 std::string_view cipher)
+                 std::string_view cipher, RowTexts texts)
         {
             jobs_.push_back({key, ByteString(cipher), {}});
             columns_.push_back(columns);
             hashes_.push_back(hash);
+            texts_.push_back(std::move(texts));
         }
         std::size_t Count() const { return jobs_.size(); }
         void Decode() override
@@ -374,8 +393,11 @@ private:
             for (std::size_t i = 0; i < jobs_.size(); ++i) {
                 DecryptJob& job = jobs_[i];
                 if (!job.Plain.empty())
-                    records_[i] = spec_.Decode(job.Key, columns_[i], job.Plain);
+                    records_[i] = spec_.DecodeRow
+                                      ? spec_.DecodeRow(job.Key, columns_[i], job.Plain, texts_[i])
+                                      : spec_.Decode(job.Key, columns_[i], job.Plain);
                 WipeString(job.Plain);
+                texts_[i] = RowTexts();
                 job.Cipher = ByteString();
             }
         }
@@ -384,6 +406,7 @@ private:
         std::vector<DecryptJob> jobs_;
         std::vector<ClearValues> columns_;
         std::vector<std::size_t> hashes_;
+        std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
     };
 
@@ -588,8 +611,10 @@ template <class Record> void RecordStore<Record>::Sync(Database& db, const Recor
     ++scopeReads_;
     const bool keyLoaded = MasterKeyLoaded();
     const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
-    const detail::ScopeQuery query = detail::BuildScopeQuery(spec_.Section, spec_.Columns, scope);
+    const detail::ScopeQuery query =
+        detail::BuildScopeQuery(spec_.Section, spec_.Columns, scope, spec_.TextColumns);
     const int columnCount = static_cast<int>(spec_.Columns.size());
+    const std::size_t textCount = spec_.TextColumns.size();
     std::vector<std::int32_t> seen;
     {
         detail::FillPipeline pipeline(threads_);
@@ -603,9 +628,12 @@ template <class Record> void RecordStore<Record>::Sync(Database& db, const Recor
             const std::string_view cipher = rs.Bytes(columnCount + 1);
             const std::size_t hash = detail::CipherHash(cipher);
             seen.push_back(key);
+            RowTexts texts = detail::ReadRowTexts(rs, columnCount + 2, textCount);
             const auto it = rows_.find(key);
             if (it != rows_.end() && it->second.CipherHash == hash && !it->second.KeyMissing) {
                 CachedRecord<Record>& cached = it->second.Cached;
+                if (cached.Readable && spec_.ApplyTexts)
+                    spec_.ApplyTexts(texts, cached.Value);
                 if (cached.Columns == columns)
                     continue;
                 if (!cached.Readable || spec_.ApplyColumns) {
@@ -615,7 +643,7 @@ template <class Record> void RecordStore<Record>::Sync(Database& db, const Recor
                     continue;
                 }
             }
-            batch->Add(key, columns, hash, cipher);
+            batch->Add(key, columns, hash, cipher, std::move(texts));
             if (batch->Count() == detail::kFillBatchRows) {
                 pipeline.Submit(std::move(batch), true);
                 batch = std::make_unique<Batch>(spec_);

@@ -3,6 +3,7 @@
 #include "budget/view/BudgetModule.h"
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/DiaryModule.h"
+#include "contacts/view/ContactsModule.h"
 #include "shell/SectionModule.h"
 
 #include <memory>
@@ -11,6 +12,7 @@ namespace kv {
 
 void RegisterProgramSections()
 {
+    RegisterSectionModule(std::make_shared<ContactsModule>());
     RegisterSectionModule(std::make_shared<BudgetModule>());
     RegisterSectionModule(std::make_shared<CalendarModule>());
     RegisterSectionModule(std::make_shared<DiaryModule>());

@@ -45,23 +45,30 @@ ByteString EncodeOwnedText(std::int32_t recordId, const QVariant& text, const QV
     return stored;
 }
 
-QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool allowOtherOwners)
+std::optional<OwnedTextParts> OpenOwnedText(std::int32_t recordId, std::string_view stored)
 {
     if (stored.empty())
-        return QString();
+        return std::nullopt;
     ByteString clear = FieldCodec(recordId, FieldMode::DecryptBound, stored);
-    QString text;
-    if (clear.size() >= 3) {
-        const auto owner = static_cast<unsigned char>(clear[0]);
-        const bool isPrivate = clear[1] != 0;
-        const StorageSession& s = Session();
-        const bool hidden =
-            (isPrivate && !s.ShowPrivate) || (owner != s.CurrentUser.Number && !allowOtherOwners);
-        if (!hidden)
-            text = BytesToText(std::string_view(clear).substr(2));
-    }
+    std::optional<OwnedTextParts> parts;
+    if (clear.size() >= 3)
+        parts = OwnedTextParts{static_cast<std::uint8_t>(clear[0]), clear[1] != 0,
+                               BytesToText(std::string_view(clear).substr(2))};
     WipeString(clear);
-    return text;
+    return parts;
+}
+
+QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool allowOtherOwners)
+{
+    std::optional<OwnedTextParts> parts = OpenOwnedText(recordId, stored);
+    if (!parts)
+        return QString();
+    const StorageSession& s = Session();
+    const bool hidden = (parts->Private && !s.ShowPrivate) ||
+                        (parts->Owner != s.CurrentUser.Number && !allowOtherOwners);
+    if (hidden)
+        WipeString(parts->Text);
+    return std::move(parts->Text);
 }
 
 QString DecodeOwnedText(std::int32_t recordId, const ByteString& stored, bool allowOtherOwners)

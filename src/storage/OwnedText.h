@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kv {
@@ -27,6 +28,15 @@ inline constexpr int MaxOwnedTextLength = 232;
 // non-empty text while no key material is loaded.
 ByteString EncodeOwnedText(std::int32_t recordId, const QVariant& text, const QVariant& owner,
                            const QVariant& privateFlag = QVariant());
+
+// The parts of a stored value, whoever owns it and whether private records are shown: nothing
+// for a value that does not open for this row (also the empty text's random bytes).
+struct OwnedTextParts {
+    std::uint8_t Owner = 0;
+    bool Private = false;
+    QString Text;
+};
+std::optional<OwnedTextParts> OpenOwnedText(std::int32_t recordId, std::string_view stored);
 
 // The text of a stored value, or the empty text: for Null, a value that does not open for this
 // row, a private record while private records are hidden, and, unless other owners are allowed,

@@ -1,5 +1,6 @@
 #include "contacts/records/ContactRecord.h"
 
+#include "contacts/records/ContactStore.h"
 #include "platform/DateTime.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
@@ -238,6 +239,7 @@ int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSa
     if (!MasterKeyLoaded())
         return -NoValidKeyMessage;
 
+    ContactWriteGuard cache(ContactCache(), db);
     Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
     const bool found =
         contact.Key != 0 && rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(contact.Key)});
@@ -257,7 +259,10 @@ int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSa
         return code;
     }
     FillUnusedColumns(rs, false, false, false, true, false, true, true);
+    const ByteString stored = rs.Value(QStringLiteral("fEtx")).AsBytes();
     rs.Update();
+    cache.Put(key, ContactRowColumns(prepared), stored, ContactEntryOf(prepared));
+    cache.Commit();
     contact.Key = key;
     if (result) {
         result->Key = key;
@@ -307,12 +312,22 @@ int AddImportedContact(Database& db, Contact& contact, ContactListTexts texts,
 
 void DeleteContact(Database& db, std::int32_t key)
 {
+    ContactWriteGuard cache(ContactCache(), db);
     db.Execute(QStringLiteral("DELETE * FROM tt WHERE fPK=? AND fSec=? WITH OWNERACCESS OPTION;"),
                {DbValue(key), DbValue(ContactSectionCode)});
+    cache.Erase(key);
+    cache.Commit();
 }
 
 void DeleteContacts(Database& db, std::optional<int> category)
 {
+    // Rows the cache does not hold are dropped by its next read of the section.
+    std::vector<std::int32_t> cached;
+    ContactCache().ForEach(AllContactsScope(), [&](const CachedRecord<ContactEntry>& row) {
+        if (!category || row.Columns[ContactColumn::Category] == *category)
+            cached.push_back(row.Key);
+    });
+    ContactWriteGuard cache(ContactCache(), db);
     TransactionGuard transaction(db);
     if (category) {
         db.Execute(
@@ -326,6 +341,9 @@ void DeleteContacts(Database& db, std::optional<int> category)
             {DbValue(ContactSectionCode)});
     }
     transaction.Commit();
+    for (const std::int32_t key : cached)
+        cache.Erase(key);
+    cache.Commit();
 }
 
 ContactListRow ReadContactListRow(const Recordset& row)

@@ -1,0 +1,129 @@
+// Speed of the contact list on a file of many contacts (10,000, half of them private, in 20
+// categories, stored through the real save path):
+//   - the list's first fill F (nothing decrypted yet) against R, the plain read of the rows the
+//     cache reads, and D, the decrypt on one core of what the list needs of each row (its
+//     payload and its owned name text): F / max(R, D / cores);
+//   - the refill after a category change against D.
+// Sizes: --contacts-rows=N (10000), --contacts-threads=N (0: every core).
+#include "BenchRegistry.h"
+#include "CacheFloors.h"
+#include "contacts/records/ContactStore.h"
+#include "platform/Parallel.h"
+#include "storage/DatabaseFile.h"
+#include "storage/FieldCodec.h"
+#include "storage/OwnedText.h"
+#include "storage/RandomValues.h"
+#include "storage/Session.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using kvbench::Option;
+using kvbench::Seconds;
+using namespace kv;
+
+constexpr int kKeyMaterialLength = 270;
+constexpr int kCategories = 20;
+
+QString AtSign(const QString& text)
+{
+    return text.contains(QLatin1Char('@')) ? text.trimmed() : QString();
+}
+
+int RunContacts(int argc, char** argv)
+{
+    const long rows = Option(argc, argv, "--contacts-rows", 10000);
+    const int threads = static_cast<int>(Option(argc, argv, "--contacts-threads", 0));
+    const int cores = threads > 0 ? threads : UsableCpuCount();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("contacts.kvn"));
+    if (CreateDatabaseFile(path) != 0) {
+        std::printf("contacts: cannot create the file\n");
+        return 1;
+    }
+    Database db = DBEngine::OpenDatabase(path);
+    LoadMasterKeyMaterial(RandomByteString(kKeyMaterialLength));
+    struct Cleanup {
+        Database& db;
+        ~Cleanup()
+        {
+            ContactCache().Wipe();
+            WipeMasterKeyMaterial();
+            db.Close();
+        }
+    } cleanup{db};
+    ContactCache().SetDecryptThreads(threads);
+
+    const double stored = Seconds([&] {
+        db.BeginTrans();
+        for (long i = 0; i < rows; ++i) {
+            Contact c;
+            c.Values[ContactField::Owner] = 1;
+            c.Values[ContactField::Private] = i % 2 == 1;
+            c.Values[ContactField::FirstName] = QStringLiteral("First%1").arg(i);
+            c.Values[ContactField::LastName] = QStringLiteral("Last%1").arg(i);
+            c.Values[ContactField::CompanyName] = QStringLiteral("Company %1").arg(i % 97);
+            c.Values[ContactField::HomeAddressStreet] = QStringLiteral("%1 Elm Street").arg(i);
+            c.Values[ContactField::HomeAddressCity] = QStringLiteral("Springfield");
+            c.Values[ContactField::BusinessTelephoneNumber] = QStringLiteral("555-%1").arg(i);
+            c.Values[ContactField::Email1Address] = QStringLiteral("p%1@example.org").arg(i);
+            c.Values[ContactField::Notes] = QStringLiteral("A note of some length, %1.").arg(i);
+            c.FileAs = QStringLiteral("Last%1, First%1").arg(i);
+            c.CategoryIds =
+                QStringLiteral("%1 %2").arg(i % kCategories + 1).arg((i + 7) % kCategories + 1);
+            SaveContact(db, c, &AtSign);
+        }
+        db.CommitTrans();
+    });
+    std::printf("contacts: %ld contacts (half private) stored in %.1f s; %d cores\n", rows, stored,
+                cores);
+
+    // R and the payload part of D, as the other lists measure them; then the name texts'
+    // decrypt on one core, which the list needs beside every payload.
+    const kvbench::CacheFloors floors =
+        kvbench::MeasureCacheFloors(db, ContactCache(), AllContactsScope());
+    std::vector<std::pair<std::int32_t, ByteString>> names;
+    {
+        RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fT1 FROM tt WHERE fSec=11"));
+        while (rs.Next())
+            names.emplace_back(static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)));
+    }
+    double nameDecrypt = 1e9;
+    for (int run = 0; run < 3; ++run)
+        nameDecrypt = std::min(nameDecrypt, Seconds([&] {
+                                   for (const auto& [key, stored] : names)
+                                       OpenOwnedText(key, stored);
+                               }));
+    const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
+
+    double first = 1e9, refill = 1e9;
+    std::size_t listed = 0;
+    for (int run = 0; run < 5; ++run) {
+        ContactCache().Wipe();
+        first = std::min(first, Seconds([&] { listed = ListContacts(db, -1, true).size(); }));
+        for (int category = 1; category <= 5; ++category)
+            refill = std::min(refill, Seconds([&] { ListContacts(db, category, false); }));
+    }
+    const double bound = std::max(R, D / cores);
+    std::printf("  %zu contacts listed; %d decrypt workers\n", listed,
+                ContactCache().LastFillWorkers());
+    std::printf("  R  plain read of the rows                  %9.2f ms\n", R * 1e3);
+    std::printf("  D  payload and name decrypt on one core    %9.2f ms  (payloads %.2f ms; D / "
+                "%d cores %.2f ms)\n",
+                D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3);
+    std::printf("  F  first fill of the list                  %9.2f ms  F / max(R, D/cores) %.2f "
+                "(target <= 1.2)\n",
+                first * 1e3, first / bound);
+    std::printf("  refill after a category change             %9.2f ms  refill / D %.3f (target "
+                "<= 0.05)\n",
+                refill * 1e3, refill / D);
+    return 0;
+}
+
+} // namespace
+
+KELVANE_BENCH("contacts", RunContacts)

@@ -1,0 +1,201 @@
+#include "contacts/records/ContactStore.h"
+
+#include "storage/OwnedText.h"
+#include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+namespace {
+
+// The text columns the contact store reads with every row, in this order.
+constexpr std::size_t kNameText = 0;        // fT1
+constexpr std::size_t kCategoryIdsText = 1; // fT5
+
+std::optional<QString> CategoryIdsOf(const RowTexts& texts)
+{
+    const std::optional<ByteString>& ids = texts[kCategoryIdsText];
+    if (!ids)
+        return std::nullopt;
+    return QString::fromLatin1(ids->data(), static_cast<qsizetype>(ids->size()));
+}
+
+std::uint8_t OwnerOf(const ContactValues& values)
+{
+    const auto number = ValueToNumber(values[ContactField::Owner]);
+    if (!number || *number < 0 || *number > 255)
+        return 0;
+    return static_cast<std::uint8_t>(std::nearbyint(*number));
+}
+
+void WipeEntry(ContactEntry& entry)
+{
+    WipeString(entry.FileAs);
+    WipeString(entry.InfoText);
+    entry = ContactEntry();
+}
+
+SectionRecordsSpec<ContactEntry> ContactSpec()
+{
+    SectionRecordsSpec<ContactEntry> spec;
+    spec.Section = ContactSectionCode;
+    spec.Columns = {ClearColumn::fG1, ClearColumn::fF3};
+    spec.TextColumns = {QStringLiteral("fT1"), QStringLiteral("fT5")};
+    spec.DecodeRow = [](std::int32_t key, const ClearValues&, std::string_view payload,
+                        const RowTexts& texts) -> std::optional<ContactEntry> {
+        ContactValues values;
+        if (!DecodeContactPayload(payload, values))
+            return std::nullopt;
+        ContactEntry entry;
+        entry.Owner = OwnerOf(values);
+        entry.InfoText = ListColumnText(ContactInfoText(values));
+        entry.CategoryIds = CategoryIdsOf(texts);
+        if (const auto& name = texts[kNameText]) {
+            if (auto parts = OpenOwnedText(key, *name)) {
+                entry.FileAs = std::move(parts->Text);
+                entry.Private = parts->Private;
+            }
+        }
+        return entry;
+    };
+    // Without its texts (what the floors of the speed figures decode): a row without a name.
+    spec.Decode = [decode = spec.DecodeRow](std::int32_t key, const ClearValues& columns,
+                                            std::string_view payload) {
+        return decode(key, columns, payload, RowTexts(2));
+    };
+    spec.ApplyTexts = [](const RowTexts& texts, ContactEntry& entry) {
+        entry.CategoryIds = CategoryIdsOf(texts);
+    };
+    spec.Wipe = &WipeEntry;
+    return spec;
+}
+
+ContactListRow ListRowOf(const CachedRecord<ContactEntry>& row)
+{
+    ContactListRow list;
+    list.Key = row.Key;
+    list.FileAs = row.Value.FileAs;
+    list.InfoText = row.Value.InfoText;
+    list.CategoryIds = row.Value.CategoryIds;
+    list.Category = row.Columns[ContactColumn::Category];
+    return list;
+}
+
+} // namespace
+
+ContactStore& ContactCache()
+{
+    static ContactStore& store = RegisterRecordStore(ContactSpec());
+    return store;
+}
+
+RecordScope AllContactsScope()
+{
+    return RecordScope();
+}
+
+ContactEntry ContactEntryOf(const PreparedContact& contact)
+{
+    ContactEntry entry;
+    entry.FileAs = contact.Texts.FileAs;
+    entry.InfoText = contact.Texts.InfoText;
+    entry.Owner = contact.Owner;
+    entry.Private = contact.Private;
+    entry.CategoryIds = contact.CategoryIds;
+    return entry;
+}
+
+ClearValues ContactRowColumns(const PreparedContact& contact)
+{
+    ClearValues columns{};
+    columns[ContactColumn::Category] = contact.CategoryId;
+    columns[ContactColumn::HasEmail] = contact.Texts.EmailCount > 0 ? -1 : 0;
+    return columns;
+}
+
+std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPrivate)
+{
+    ContactStore& store = ContactCache();
+    store.Sync(db, AllContactsScope());
+    std::vector<ContactListRow> rows;
+    store.ReadRows(AllContactsScope(),
+                   [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
+                       for (const CachedRecord<ContactEntry>* row : cached) {
+                           if (!row->Readable || row->Value.FileAs.isEmpty())
+                               continue;
+                           if (row->Value.Private && !showPrivate)
+                               continue;
+                           ContactListRow list = ListRowOf(*row);
+                           if (IsListedUnder(list, category))
+                               rows.push_back(std::move(list));
+                       }
+                   });
+    std::sort(rows.begin(), rows.end(), [](const ContactListRow& a, const ContactListRow& b) {
+        const int order = QString::compare(a.FileAs, b.FileAs, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.Key < b.Key;
+    });
+    return rows;
+}
+
+int DeleteListedContacts(Database& db, int category, bool showPrivate)
+{
+    const std::vector<ContactListRow> rows = ListContacts(db, category, showPrivate);
+    if (rows.empty())
+        return 0;
+    ContactWriteGuard cache(ContactCache(), db);
+    TransactionGuard transaction(db);
+    for (const ContactListRow& row : rows) {
+        db.Execute(
+            QStringLiteral("DELETE * FROM tt WHERE fPK=? AND fSec=? WITH OWNERACCESS OPTION;"),
+            {DbValue(row.Key), DbValue(ContactSectionCode)});
+        cache.Erase(row.Key);
+    }
+    transaction.Commit();
+    cache.Commit();
+    return static_cast<int>(rows.size());
+}
+
+int RemoveDeletedCategories(Database& db, std::uint8_t owner, const std::vector<int>& kept)
+{
+    ContactStore& store = ContactCache();
+    store.Sync(db, AllContactsScope());
+    struct Rewrite {
+        std::int32_t Key;
+        QString Ids;
+    };
+    std::vector<Rewrite> rewrites;
+    store.ForEach(AllContactsScope(), [&](const CachedRecord<ContactEntry>& row) {
+        if (!row.Readable || row.Value.Owner != owner || !row.Value.CategoryIds ||
+            row.Value.CategoryIds->isEmpty())
+            return;
+        QStringList keep;
+        for (const QString& part : row.Value.CategoryIds->split(QLatin1Char(' '))) {
+            bool ok = false;
+            const int id = part.toInt(&ok);
+            if (ok && std::find(kept.begin(), kept.end(), id) != kept.end())
+                keep << part;
+        }
+        const QString ids = keep.join(QLatin1Char(' '));
+        if (ids != *row.Value.CategoryIds)
+            rewrites.push_back({row.Key, ids});
+    });
+    if (rewrites.empty())
+        return 0;
+    ContactWriteGuard cache(ContactCache(), db);
+    TransactionGuard transaction(db);
+    for (const Rewrite& rewrite : rewrites) {
+        db.Execute(
+            QStringLiteral("UPDATE tt SET fT5=? WHERE fPK=? AND fSec=?"),
+            {DbValue::FromText(rewrite.Ids), DbValue(rewrite.Key), DbValue(ContactSectionCode)});
+        cache.Change(rewrite.Key, [ids = rewrite.Ids](CachedRecord<ContactEntry>& row) {
+            row.Value.CategoryIds = ids;
+        });
+    }
+    transaction.Commit();
+    cache.Commit();
+    return static_cast<int>(rewrites.size());
+}
+
+} // namespace kv

@@ -1,0 +1,60 @@
+#pragma once
+// The address book's rows in the record cache (records/RecordCache.h): every contact row with
+// its first category (fG1) and e-mail flag (fF3) in the clear, its list name (fT1, decrypted on
+// the fill's workers beside the payload) and its category ids (fT5, read in the clear with every
+// row). The list, the deletion of a category's contacts and the category clean-up read through
+// it; every contact writer keeps it current inside a ContactWriteGuard.
+#include "contacts/records/ContactRecord.h"
+#include "records/RecordCache.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// What the cache keeps of a contact: what its list row shows and filters by.
+struct ContactEntry {
+    QString FileAs;   // fT1 in clear, whoever owns it
+    QString InfoText; // the ContactInfoText of its payload (what fT2 holds)
+    std::uint8_t Owner = 0;
+    bool Private = false;
+    std::optional<QString> CategoryIds; // fT5 as stored; nothing for Null
+};
+
+// The clear columns a cached contact keeps, by their place in ClearValues.
+namespace ContactColumn {
+inline constexpr std::size_t Category = 0; // fG1
+inline constexpr std::size_t HasEmail = 1; // fF3
+} // namespace ContactColumn
+
+using ContactStore = RecordStore<ContactEntry>;
+using ContactWriteGuard = RecordWriteGuard<ContactEntry>;
+
+// The program's store of contacts, registered with the cache at its first use.
+ContactStore& ContactCache();
+
+// Every contact row (the list filters by fT5, which no scope can name).
+RecordScope AllContactsScope();
+
+// The cache's entry and clear columns of a row as a contact writer stores it.
+ContactEntry ContactEntryOf(const PreparedContact& contact);
+ClearValues ContactRowColumns(const PreparedContact& contact);
+
+// The rows the contact list shows under a category filter (-1 all, 0 unfiled, else an id; the
+// rule of IsListedUnder), sorted by name: rows whose name opens, private ones only with
+// showPrivate.
+std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPrivate);
+
+// Deletes, in one transaction, exactly the contacts ListContacts gives for the category and
+// returns how many. DaoError passes with nothing deleted.
+int DeleteListedContacts(Database& db, int category, bool showPrivate);
+
+// After categories were deleted from an owner's catalogue: takes the ids not in kept (the
+// catalogue's remaining ids) out of fT5 of that owner's contacts, keeping the order of the rest.
+// Other users' contacts file under their own catalogues and are left alone; fG1 is not changed.
+// Returns the rows rewritten.
+int RemoveDeletedCategories(Database& db, std::uint8_t owner, const std::vector<int>& kept);
+
+} // namespace kv

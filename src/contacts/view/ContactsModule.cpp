@@ -1,0 +1,83 @@
+#include "contacts/view/ContactsModule.h"
+
+#include "contacts/records/ContactStore.h"
+#include "shell/AddressBox.h"
+#include "shell/frmMDI.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace kv {
+
+template <class... Args>
+void ContactsModule::OnWindow(void (frmAddress::*command)(Args...), Args... args)
+{
+    if (window_)
+        (window_.data()->*command)(args...);
+}
+
+int ContactsModule::Code() const
+{
+    return ContactSectionCode;
+}
+
+void ContactsModule::RegisterRecords()
+{
+    ContactCache();
+}
+
+QWidget* ContactsModule::CreateWindow(frmMDI& main)
+{
+    (void)main;
+    auto* window = new frmAddress(nullptr, links_);
+    window_ = window;
+    return window;
+}
+
+void ContactsModule::RefreshPrivate(QWidget* window)
+{
+    if (auto* address = dynamic_cast<frmAddress*>(window))
+        address->ShowListItems();
+}
+
+QString ContactsModule::DialSelection(QWidget* window) const
+{
+    if (auto* address = dynamic_cast<frmAddress*>(window))
+        return SelectedBoxText(address->NameLine());
+    return QString();
+}
+
+void ContactsModule::ConnectActions(SectionActions& actions)
+{
+    const auto on = [&](const char* entry, auto handler) {
+        connect(&actions.Action(entry), &QAction::triggered, this, handler);
+    };
+    on("mnuAddressAdd", [this] { OnWindow(&frmAddress::cmdAdd_Click); });
+    on("mnuAddressEdit", [this] { OnWindow(&frmAddress::cmdEdit_Click); });
+    on("mnuAddressRCEdit", [this] { OnWindow(&frmAddress::cmdEdit_Click); });
+    on("mnuAddressDeleteSelected", [this] { OnWindow(&frmAddress::cmdDelete_Click); });
+    on("mnuAddressRCDelete", [this] { OnWindow(&frmAddress::cmdDelete_Click); });
+    on("mnuAddressDeleteCategory", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, true); });
+    on("mnuAddressDeleteAll", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, false); });
+    // The Palm address import (src/exchange) fills this and refills the window after it.
+    on("mnuAddressImportPalm", [] {});
+    // The Outlook contacts import (src/exchange) fills this.
+    on("mnuAddressImportOutlook", [] {});
+    // The tab-delimited address-book export (src/exchange) fills this.
+    on("mnuAddressExportTab", [] {});
+
+    // What the window itself switches of the main window.
+    links_.AddressMenu = &actions.Menu("mnuAddress");
+    links_.AddEntry = &actions.Action("mnuAddressAdd");
+    links_.EditEntry = &actions.Action("mnuAddressEdit");
+    links_.DeleteMenu = &actions.Menu("mnuAddressDelete");
+    links_.ListMenu = &actions.Menu("mnuAddressListRC");
+    QPointer<frmMDI> main = &actions.Window();
+    links_.SectionBarEnabled = [main](bool enabled) {
+        if (main)
+            main->OutlookBarEnabled(enabled);
+    };
+}
+
+} // namespace kv

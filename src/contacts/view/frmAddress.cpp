@@ -1,0 +1,823 @@
+#include "contacts/view/frmAddress.h"
+
+#include "contacts/records/ContactStore.h"
+#include "contacts/view/frmEditAddress.h"
+#include "platform/DaoErrors.h"
+#include "shell/AddressBox.h"
+#include "shell/AddressText.h"
+#include "shell/ApplyFormTexts.h"
+#include "shell/CategoryCombo.h"
+#include "shell/ClipboardGuard.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/ListHelpers.h"
+#include "shell/MainWindowServices.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/ProtectedEntry.h"
+#include "shell/Twips.h"
+#include "shell/UiHooks.h"
+#include "shell/frmEditCategories.h"
+#include "storage/Categories.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "storage/UserFieldNames.h"
+#include "texts/MessageTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace kv {
+namespace {
+
+constexpr int kNameColumnMessage = 301;
+constexpr int kInfoColumnMessage = 354;
+constexpr int kContactsInMessage = 387;
+constexpr int kConfirmDeletionMessage = 14;
+constexpr int kAdministratorOnlyMessage = 250;
+constexpr int kDeleteAllMessage = 80;
+constexpr int kAreYouSureMessage = 81;
+constexpr int kDeleteCategoryMessage = 102;
+
+// Design positions in twips.
+constexpr int kListLeft = 45;
+constexpr int kListTop = 975;
+constexpr int kNameColumnWidth = 2100;
+constexpr int kInfoColumnWidth = 3150;
+constexpr int kPaneLeft = 45;
+constexpr int kPaneTop = 420;
+constexpr int kNameLineHeight = 330;
+constexpr int kMinimumFrameWidth = 4500;
+
+int X(int twips, const QWidget* widget)
+{
+    return TwipsToPixelsX(twips, widget);
+}
+int Y(int twips, const QWidget* widget)
+{
+    return TwipsToPixelsY(twips, widget);
+}
+
+std::int32_t KeyOf(const QTreeWidgetItem* row)
+{
+    return row ? row->data(0, ListViewTagRole).toString().toInt() : 0;
+}
+
+} // namespace
+
+frmAddress::frmAddress(QWidget* parent, AddressWindowLinks links)
+    : QWidget(parent), links_(std::move(links))
+{
+    setObjectName(QStringLiteral("frmAddress"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildControls();
+    Form_Load();
+}
+
+frmAddress::~frmAddress()
+{
+    Form_Unload();
+}
+
+// ---- Controls ----
+
+void frmAddress::BuildControls()
+{
+    Titel_ = new QLabel(this);
+    Titel_->setObjectName(QStringLiteral("Titel"));
+    QFont titleFont(QStringLiteral("Verdana"));
+    titleFont.setPointSizeF(15.75);
+    Titel_->setFont(titleFont);
+    Titel_->move(X(45, this), Y(90, this));
+
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+
+    cboCategories_ = new QComboBox(this);
+    cboCategories_->setObjectName(QStringLiteral("cboCategories"));
+    cboCategories_->setGeometry(X(45, this), Y(525, this), X(2550, this), Y(330, this));
+    connect(cboCategories_, &QComboBox::activated, this, [this] { cboCategories_Click(); });
+    cboCategories_->installEventFilter(this);
+
+    picEditCat_ = new QFrame(this);
+    picEditCat_->setObjectName(QStringLiteral("picEditCat"));
+    picEditCat_->setGeometry(X(2715, this), Y(525, this), X(315, this), Y(315, this));
+    cmdEditCat_ = new QToolButton(picEditCat_);
+    cmdEditCat_->setObjectName(QStringLiteral("cmdEditCat"));
+    cmdEditCat_->setText(QStringLiteral("..."));
+    cmdEditCat_->setGeometry(0, 0, X(315, this), Y(315, this));
+    connect(cmdEditCat_, &QToolButton::clicked, this, [this] { cmdEditCat_Click(); });
+
+    const auto button = [&](const char* name, int left, void (frmAddress::*handler)()) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setFont(tahoma);
+        b->setGeometry(X(left, this), Y(525, this), X(1680, this), Y(330, this));
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+        return b;
+    };
+    cmdAdd_ = button("cmdAdd", 3750, &frmAddress::cmdAdd_Click);
+    cmdDelete_ = button("cmdDelete", 6510, &frmAddress::cmdDelete_Click);
+    cmdEdit_ = button("cmdEdit", 9285, &frmAddress::cmdEdit_Click);
+
+    ListSelect_ = new QTreeWidget(this);
+    ListSelect_->setObjectName(QStringLiteral("ListSelect"));
+    ListSelect_->setFont(tahoma);
+    ListSelect_->setRootIsDecorated(false);
+    ListSelect_->setUniformRowHeights(true);
+    ListSelect_->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListSelect_->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListSelect_->setAllColumnsShowFocus(true);
+    connect(ListSelect_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { ListSelect_ItemClick(item); });
+    connect(ListSelect_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+                // The keyboard moves the selection as a click does.
+                if (item && previous && !DialogState().ProgrammaticChange &&
+                    KeyOf(item) != currentKey_)
+                    ListSelect_ItemClick(item);
+            });
+    connect(ListSelect_, &QTreeWidget::itemDoubleClicked, this, [this] { ListSelect_DblClick(); });
+    connect(ListSelect_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListSelect_MouseDown(at); });
+
+    showContactFrame_ = new QFrame(this);
+    showContactFrame_->setObjectName(QStringLiteral("showContactFrame"));
+    showName_ = new QLineEdit(showContactFrame_);
+    showName_->setObjectName(QStringLiteral("showName"));
+    showName_->setReadOnly(true);
+    QFont nameFont(QStringLiteral("Tahoma"));
+    nameFont.setPointSizeF(12);
+    nameFont.setBold(true);
+    showName_->setFont(nameFont);
+    showName_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(showName_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showName_MouseDown(at); });
+    showContact_ = new QTextEdit(showContactFrame_);
+    showContact_->setObjectName(QStringLiteral("showContact"));
+    showContact_->setReadOnly(true);
+    showContact_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    showContact_->setContextMenuPolicy(Qt::CustomContextMenu);
+    showContact_->viewport()->installEventFilter(this);
+    connect(showContact_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { showContact_MouseDown(at); });
+}
+
+void frmAddress::Form_Load()
+{
+    ApplyFormTexts(this);
+    if (links_.SectionBarEnabled)
+        links_.SectionBarEnabled(false);
+    LoadUserFieldNames();
+    labels_ = LoadContactPaneLabels();
+
+    ListSelect_->setHeaderLabels(
+        {GetMessageText(kNameColumnMessage), GetMessageText(kInfoColumnMessage)});
+    ListSelect_->setColumnWidth(0, X(kNameColumnWidth, this));
+    ListSelect_->setColumnWidth(1, X(kInfoColumnWidth, this));
+    const int total = ListSelect_->columnWidth(0) + ListSelect_->columnWidth(1);
+    ListSelect_->setGeometry(X(kListLeft, this), Y(kListTop, this), total + X(330, this),
+                             Y(6120, this));
+    showContactFrame_->move(ListSelect_->x() + ListSelect_->width() + X(90, this),
+                            ListSelect_->y());
+    showName_->setGeometry(0, 0, X(kMinimumFrameWidth, this), Y(kNameLineHeight, this));
+    showContact_->move(X(kPaneLeft, this), Y(kPaneTop, this));
+
+    FillCategoryCombo();
+    {
+        ProgrammaticChangeGuard quiet;
+        SelectCategoryInCombo(cboCategories_, Session().UserSettings.ContactCategory);
+    }
+    Form_Resize();
+    ShowListItems();
+
+    if (links_.SectionBarEnabled)
+        links_.SectionBarEnabled(true);
+    if (links_.AddressMenu)
+        links_.AddressMenu->menuAction()->setVisible(true);
+    // Ctrl+C and Ctrl+X anywhere while the address book is shown restart the clipboard wipe.
+    qApp->installEventFilter(this);
+    watchingClipboardKeys_ = true;
+}
+
+void frmAddress::Form_Unload()
+{
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    Session().UserSettings.ContactCategory =
+        static_cast<std::int16_t>(GetSelectedCategoryId(cboCategories_));
+    if (watchingClipboardKeys_) {
+        qApp->removeEventFilter(this);
+        watchingClipboardKeys_ = false;
+    }
+    WipeString(savedFileAs_);
+    WipeString(savedContactInfoText_);
+    current_ = Contact();
+}
+
+void frmAddress::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    QWidget::closeEvent(event);
+}
+
+void frmAddress::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmAddress::Form_Resize()
+{
+    const int h = height() - ListSelect_->y() - Y(90, this);
+    ListSelect_->resize(ListSelect_->width(), std::max(Y(kPaneTop, this), h));
+    const int w = width() - showContactFrame_->x() - X(90, this);
+    const int frameWidth = std::max(X(kMinimumFrameWidth, this), w);
+    showContactFrame_->resize(frameWidth, ListSelect_->height());
+    showName_->resize(frameWidth, showName_->height());
+    showContact_->resize(frameWidth - 2 * showContact_->x(),
+                         showContactFrame_->height() - showContact_->y());
+    // The pane's one tab stop lies at 0.35 of its width.
+    showContact_->setTabStopDistance(std::max(1.0, showContact_->width() * 0.35));
+}
+
+void frmAddress::SetButtonState(bool add, bool edit, bool remove)
+{
+    cmdAdd_->setEnabled(add);
+    cmdEdit_->setEnabled(edit);
+    cmdDelete_->setEnabled(remove);
+    if (links_.AddEntry)
+        links_.AddEntry->setEnabled(add);
+    if (links_.EditEntry)
+        links_.EditEntry->setEnabled(edit);
+    if (links_.DeleteMenu)
+        links_.DeleteMenu->menuAction()->setEnabled(remove);
+}
+
+void frmAddress::Guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DaoError& error) {
+        ShowOkMessage(error.description());
+    }
+}
+
+// ---- Categories ----
+
+void frmAddress::FillCategoryCombo()
+{
+    ProgrammaticChangeGuard quiet;
+    cboCategories_->clear();
+    LoadCategoryCombo(cboCategories_, ContactSectionCode, true, true, false);
+}
+
+void frmAddress::SelectCategoryEntry(int id)
+{
+    {
+        ProgrammaticChangeGuard quiet;
+        cboCategories_->setCurrentIndex(ListIndexFromItemData(cboCategories_, id));
+    }
+    cboCategories_Click();
+}
+
+void frmAddress::cboCategories_Click()
+{
+    if (DialogState().ProgrammaticChange)
+        return;
+    Session().UserSettings.ContactCategory =
+        static_cast<std::int16_t>(cboCategories_->currentData(ItemDataRole).toInt());
+    std::optional<std::int32_t> remembered;
+    if (QTreeWidgetItem* row = SelectedRow())
+        remembered = KeyOf(row);
+    else if (ListSelect_->topLevelItemCount() > 0)
+        remembered = KeyOf(ListSelect_->topLevelItem(0));
+    if (cboCategories_->currentIndex() < 0 && cboCategories_->count() > 0) {
+        SelectCategoryEntry(cboCategories_->itemData(0, ItemDataRole).toInt());
+        return;
+    }
+    ShowListItems();
+    if (ListSelect_->topLevelItemCount() == 0) {
+        ClearPane();
+        SetButtonState(true, false, false);
+        return;
+    }
+    QTreeWidgetItem* row = remembered ? RowOfKey(*remembered) : nullptr;
+    if (!row)
+        row = ListSelect_->topLevelItem(0);
+    if (row != SelectedRow() || KeyOf(row) != currentKey_) {
+        SelectRow(row);
+        ListSelect_ItemClick(row);
+    }
+    SetButtonState(true, true, true);
+}
+
+void frmAddress::cmdEditCat_Click()
+{
+    const QString before = cboCategories_->property(ControlTagProperty).toString();
+    DialogState().CategorySection = ContactSectionCode;
+    DialogState().DialogCancelled = false;
+    DialogState().DialogFlag1 = false;
+    {
+        frmEditCategories editor(this);
+        ShowModalDialog(editor);
+    }
+    if (DialogState().DialogCancelled)
+        return;
+    const int current = GetSelectedCategoryId(cboCategories_);
+    FillCategoryCombo();
+    if (cboCategories_->property(ControlTagProperty).toString() != before &&
+        DialogState().DialogFlag1)
+        RefreshCategories();
+    const int created = DialogState().NewCategoryId;
+    SelectCategoryEntry(
+        created > 0 && ListIndexFromItemData(cboCategories_, created) >= 0 &&
+                cboCategories_
+                        ->itemData(ListIndexFromItemData(cboCategories_, created), ItemDataRole)
+                        .toInt() == created
+            ? created
+            : current);
+}
+
+void frmAddress::RefreshCategories()
+{
+    std::vector<int> kept;
+    for (const QString& id : cboCategories_->property(ControlTagProperty)
+                                 .toString()
+                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        kept.push_back(id.toInt());
+    Guarded([&] {
+        RemoveDeletedCategories(Session().CurrentDatabase, Session().CurrentUser.Number, kept);
+    });
+}
+
+// ---- The list ----
+
+QTreeWidgetItem* frmAddress::SelectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = ListSelect_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+QTreeWidgetItem* frmAddress::RowOfKey(std::int32_t key) const
+{
+    for (int i = 0; i < ListSelect_->topLevelItemCount(); ++i) {
+        if (KeyOf(ListSelect_->topLevelItem(i)) == key)
+            return ListSelect_->topLevelItem(i);
+    }
+    return nullptr;
+}
+
+void frmAddress::SelectRow(QTreeWidgetItem* row)
+{
+    ProgrammaticChangeGuard quiet;
+    ListSelect_->clearSelection();
+    if (!row)
+        return;
+    ListSelect_->setCurrentItem(row);
+    row->setSelected(true);
+    ListSelect_->scrollToItem(row);
+}
+
+void frmAddress::ShowListItems()
+{
+    const int category = GetSelectedCategoryId(cboCategories_);
+    {
+        ProgrammaticChangeGuard quiet;
+        ListSelect_->clear();
+    }
+    std::vector<ContactListRow> rows;
+    bool anyContact = false;
+    Guarded([&] {
+        Database& db = Session().CurrentDatabase;
+        rows = ListContacts(db, category, Session().ShowPrivate);
+        anyContact = ContactCache().Size() > 0;
+    });
+    if (!anyContact) {
+        ClearPane();
+        ListSelect_ItemClick(nullptr);
+        return;
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const ContactListRow& row : rows) {
+        auto* item = new QTreeWidgetItem({row.FileAs, row.InfoText});
+        item->setData(0, ListViewTagRole, QString::number(row.Key));
+        items << item;
+    }
+    {
+        ProgrammaticChangeGuard quiet;
+        ListSelect_->addTopLevelItems(items);
+    }
+    SetStatusComment(QString::number(items.size()) + QLatin1Char(' ') +
+                     GetMessageText(kContactsInMessage) + QStringLiteral(" <") +
+                     cboCategories_->currentText().trimmed() + QLatin1Char('>'));
+    QTreeWidgetItem* first = items.isEmpty() ? nullptr : items.first();
+    SelectRow(first);
+    ListSelect_ItemClick(first);
+}
+
+void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)
+{
+    isNewRecord_ = false;
+    if (ListSelect_->topLevelItemCount() == 0 || !item) {
+        if (ListSelect_->topLevelItemCount() == 0)
+            SetButtonState(true, false, false);
+        ShowPaneForList();
+        return;
+    }
+    const std::int32_t key = KeyOf(item);
+    Contact loaded;
+    ContactLoadResult result = ContactLoadResult::NotFound;
+    Guarded([&] { result = LoadContact(Session().CurrentDatabase, key, loaded); });
+    if (result != ContactLoadResult::Loaded) {
+        // Nothing of the contact shown before stays current under this row's key.
+        current_ = Contact();
+        currentKey_ = 0;
+        ShowOkMessage(GetMessageText(NoRecordFoundMessage));
+        return;
+    }
+    loaded.FileAs = item->text(0);
+    current_ = std::move(loaded);
+    currentKey_ = key;
+    contactCategoryIds_ = current_.CategoryIds;
+    contactCategoryId_ = ContactCategoryId(current_);
+    ShowContactText();
+    ShowPaneForList();
+}
+
+void frmAddress::ShowPaneForList()
+{
+    const bool rows = ListSelect_->topLevelItemCount() > 0;
+    showName_->setEnabled(rows);
+    showContact_->setVisible(rows);
+}
+
+void frmAddress::ListSelect_DblClick()
+{
+    if (ListSelect_->topLevelItemCount() > 0)
+        cmdEdit_Click();
+}
+
+void frmAddress::ListSelect_MouseDown(const QPoint& position)
+{
+    if (ListSelect_->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* row = ListSelect_->itemAt(position);
+    if (!row) {
+        SelectRow(nullptr);
+        return;
+    }
+    SelectRow(row);
+    ListSelect_ItemClick(row);
+    if (links_.ListMenu && UiHooks().PopupMenu)
+        UiHooks().PopupMenu(links_.ListMenu);
+}
+
+// ---- The pane ----
+
+void frmAddress::ClearPane()
+{
+    showName_->clear();
+    showContact_->clear();
+}
+
+void frmAddress::ShowContactText()
+{
+    QTreeWidgetItem* row = SelectedRow();
+    ContactPaneInput input;
+    input.ListText = row ? row->text(0) : current_.FileAs;
+    input.CategoryIds = contactCategoryIds_;
+    for (int i = 0; i < cboCategories_->count(); ++i)
+        input.Categories.emplace_back(cboCategories_->itemData(i, ItemDataRole).toInt(),
+                                      cboCategories_->itemText(i).trimmed());
+    const auto& names = Session().UserFieldLabels;
+    for (int i = 0; i < UserFieldCount; ++i)
+        input.UserFieldLabels[static_cast<std::size_t>(i)] = names[static_cast<std::size_t>(i)];
+    const ContactPane pane = BuildContactPane(current_.Values, input, labels_);
+
+    showName_->setText(pane.NameLine);
+    showName_->setCursorPosition(0);
+    showContact_->setPlainText(pane.Text);
+    QTextCursor cursor(showContact_->document());
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat base;
+    base.setFont(QFont(QStringLiteral("Tahoma"), 9));
+    base.setFontWeight(QFont::Normal);
+    base.setFontUnderline(false);
+    cursor.setCharFormat(base);
+    for (const ContactPaneSpan& span : pane.Spans) {
+        QTextCursor part(showContact_->document());
+        part.setPosition(span.Start);
+        part.setPosition(span.Start + span.Length, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontWeight(span.Bold ? QFont::Bold : QFont::Normal);
+        format.setFontUnderline(span.Underline);
+        part.mergeCharFormat(format);
+    }
+    QTextCursor start(showContact_->document());
+    showContact_->setTextCursor(start);
+}
+
+void frmAddress::showContact_Click()
+{
+    if (!showContact_->toPlainText().isEmpty() && !showContact_->textCursor().hasSelection())
+        GetCaretTokenKind(showContact_);
+}
+
+void frmAddress::showContact_MouseDown(const QPoint& position)
+{
+    if (showContact_->toPlainText().isEmpty())
+        return;
+    // The word under the pointer, unless the user has selected something.
+    if (!showContact_->textCursor().hasSelection())
+        showContact_->setTextCursor(showContact_->cursorForPosition(
+            showContact_->viewport()->mapFrom(showContact_, position)));
+    ShowAddressBoxMenu(showContact_);
+}
+
+void frmAddress::showName_MouseDown(const QPoint& position)
+{
+    (void)position;
+    if (showName_->selectedText().isEmpty())
+        return;
+    // The name line offers what the pop-up menu offers for a word of any kind: copying it
+    // (the main window's Copy copies the selection of the focused box).
+    QMenu* menu = MainWindowServices().AddressBoxMenu;
+    if (!menu)
+        return;
+    DialogState().DialogResult = showName_->selectedText();
+    PrepareAddressBoxMenu(menu, TokenMultiLine, showName_->selectedText());
+    showName_->setFocus();
+    if (UiHooks().PopupMenu)
+        UiHooks().PopupMenu(menu);
+}
+
+// ---- Commands ----
+
+bool frmAddress::SaveEdited(const ContactEditorResult& result)
+{
+    Contact contact = result.Edited;
+    ContactSaveResult saved;
+    int code = 0;
+    bool failed = false;
+    try {
+        // The birthday and anniversary rows the editor's changes ask for (ContactDateRows with
+        // result.BirthdayChanged and result.AnniversaryChanged and the user's settings) belong
+        // to this save, in the contact's own transaction.
+        code = SaveContact(Session().CurrentDatabase, contact, &CheckEmailPattern, &saved);
+    } catch (const DaoError& error) {
+        ShowOkMessage(error.description());
+        failed = true;
+    }
+    if (failed)
+        return false;
+    if (code < 0) {
+        ShowOkMessage(GetMessageText(-code));
+        return false;
+    }
+    currentKey_ = saved.Key;
+    contactCategoryId_ = saved.CategoryId;
+    contactCategoryIds_ = saved.CategoryIds;
+    savedFileAs_ = saved.FileAs;
+    savedContactInfoText_ = saved.InfoText;
+    isNewRecord_ = saved.IsNewRecord;
+    contact.FileAs = saved.FileAs;
+    current_ = std::move(contact);
+    return true;
+}
+
+void frmAddress::cmdAdd_Click()
+{
+    isNewRecord_ = true;
+    const int category = GetSelectedCategoryId(cboCategories_);
+    SelectRow(nullptr);
+    ClearPane();
+
+    ContactEditorInput input;
+    input.FilterCategory = category;
+    ContactEditorResult result;
+    {
+        frmEditAddress editor(std::move(input), this);
+        ShowModalDialog(editor);
+        result = editor.Result();
+    }
+    if (!result.RecordStored) {
+        ShowPaneForList();
+        return;
+    }
+    if (!result.Changed || !SaveEdited(result)) {
+        ShowPaneForList();
+        return;
+    }
+    if (category != CategoryAllId && category != contactCategoryId_)
+        SelectCategoryEntry(contactCategoryId_);
+    const std::int32_t key = currentKey_;
+    ShowListItems();
+    if (QTreeWidgetItem* row = RowOfKey(key)) {
+        SelectRow(row);
+        ListSelect_ItemClick(row);
+    }
+    if (ListSelect_->topLevelItemCount() > 0)
+        SetButtonState(true, true, true);
+}
+
+void frmAddress::cmdEdit_Click()
+{
+    const int category = GetSelectedCategoryId(cboCategories_);
+    isNewRecord_ = false;
+    QTreeWidgetItem* row = SelectedRow();
+    if (!row)
+        return;
+    // The editor is filled from the row's contact as it is stored now: never from what an
+    // earlier load left, so a save cannot write one contact's values under another's key.
+    const std::int32_t key = KeyOf(row);
+    Contact contact;
+    ContactLoadResult loaded = ContactLoadResult::NotFound;
+    Guarded([&] { loaded = LoadContact(Session().CurrentDatabase, key, contact); });
+    if (loaded != ContactLoadResult::Loaded) {
+        current_ = Contact();
+        currentKey_ = 0;
+        ShowOkMessage(GetMessageText(NoRecordFoundMessage));
+        return;
+    }
+    contact.FileAs = row->text(0);
+    current_ = contact;
+    currentKey_ = key;
+
+    ContactEditorInput input;
+    input.Existing = std::move(contact);
+    input.FilterCategory = category;
+    ContactEditorResult result;
+    {
+        frmEditAddress editor(std::move(input), this);
+        ShowModalDialog(editor);
+        result = editor.Result();
+    }
+    bool refilled = false;
+    if (result.RecordStored && result.Changed && SaveEdited(result)) {
+        if (category != CategoryAllId && category != contactCategoryId_) {
+            SelectCategoryEntry(contactCategoryId_);
+            refilled = true;
+        }
+    }
+    row = SelectedRow();
+    const bool hidden =
+        result.Edited.Values[ContactField::Private].toBool() && !Session().ShowPrivate;
+    if (row && KeyOf(row) == currentKey_ && row->text(0) == savedFileAs_ &&
+        row->text(1) == savedContactInfoText_ && !hidden) {
+        ShowContactText();
+        return;
+    }
+    const std::int32_t shown = currentKey_;
+    if (!refilled)
+        ShowListItems();
+    if (QTreeWidgetItem* again = RowOfKey(shown)) {
+        SelectRow(again);
+        ListSelect_ItemClick(again);
+    }
+}
+
+void frmAddress::cmdDelete_Click()
+{
+    isNewRecord_ = false;
+    QTreeWidgetItem* row = SelectedRow();
+    if (!row)
+        return;
+    const QString question =
+        GetMessageText(kConfirmDeletionMessage) + QLatin1Char(' ') + row->text(0);
+    if (Shell().ShowMessage(question, MessageButtons::OkCancel, MessageIcon::None) !=
+        MessageAnswer::Ok)
+        return;
+    const std::int32_t key = KeyOf(row);
+    bool deleted = false;
+    Guarded([&] {
+        DeleteContact(Session().CurrentDatabase, key);
+        deleted = true;
+    });
+    if (!deleted)
+        return;
+    {
+        ProgrammaticChangeGuard quiet;
+        delete row;
+    }
+    if (currentKey_ == key) {
+        current_ = Contact();
+        currentKey_ = 0;
+    }
+    const bool remain = ListSelect_->topLevelItemCount() > 0;
+    if (remain) {
+        QTreeWidgetItem* first = ListSelect_->topLevelItem(0);
+        SelectRow(first);
+        ListSelect_ItemClick(first);
+    } else {
+        ClearPane();
+        ShowPaneForList();
+    }
+    SetButtonState(true, remain, remain);
+}
+
+void frmAddress::mnuAddressDeleteAll(bool onlyCategory)
+{
+    if (!Session().CurrentUser.IsAdministrator) {
+        ShowOkMessage(GetMessageText(kAdministratorOnlyMessage));
+        return;
+    }
+    if (ListSelect_->topLevelItemCount() == 0 && onlyCategory)
+        return;
+    const int category = GetSelectedCategoryId(cboCategories_);
+    if (onlyCategory && category == CategoryAllId)
+        onlyCategory = false;
+    const auto ask = [](int message) {
+        return Shell().ShowMessage(GetMessageText(message), MessageButtons::OkCancel,
+                                   MessageIcon::Exclamation) == MessageAnswer::Ok;
+    };
+    if (!ask(onlyCategory ? kDeleteCategoryMessage : kDeleteAllMessage) || !ask(kAreYouSureMessage))
+        return;
+    Guarded([&] {
+        Database& db = Session().CurrentDatabase;
+        if (onlyCategory)
+            DeleteListedContacts(db, category, Session().ShowPrivate);
+        else
+            DeleteContacts(db, std::nullopt);
+    });
+    current_ = Contact();
+    currentKey_ = 0;
+    FillCategoryCombo();
+    ShowListItems();
+}
+
+// ---- Keys and events ----
+
+void frmAddress::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::ControlModifier) {
+        switch (event->key()) {
+        case Qt::Key_N:
+            cmdAdd_Click();
+            return;
+        case Qt::Key_E:
+            if (cmdEdit_->isEnabled())
+                cmdEdit_Click();
+            return;
+        case Qt::Key_D:
+            if (cmdDelete_->isEnabled())
+                cmdDelete_Click();
+            return;
+        default:
+            break;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool frmAddress::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyPress && !key->isAutoRepeat() &&
+            KeyArmsClipboardWatch(key->key(), key->modifiers())) {
+            if (ClipboardGuard* guard = ClipboardGuard::Instance())
+                guard->ArmClipboardTimer();
+        }
+        // The window takes Ctrl+N, Ctrl+E and Ctrl+D before its controls.
+        if (type == QEvent::KeyPress && key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_N || key->key() == Qt::Key_E || key->key() == Qt::Key_D)) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget != this && isAncestorOf(widget) && widget->window() == window()) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+        // Any key on the filter opens its list (Tab still moves on).
+        if (watched == cboCategories_ && type == QEvent::KeyPress &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+            !cboCategories_->view()->isVisible()) {
+            ShowComboDropDown(cboCategories_, true);
+            return true;
+        }
+    }
+    if (watched == showContact_->viewport() && type == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        showContact_Click();
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kv

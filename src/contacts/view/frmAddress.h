@@ -1,0 +1,129 @@
+#pragma once
+// The address book's section window: the contacts of one category in a list, the selected
+// contact formatted beside it (its name line and pane), and the commands that add, edit and
+// delete contacts, delete a category's or all contacts and edit the contact categories. The
+// main window's Contacts menu and the list's pop-up menu reach it through ContactsModule.
+//
+// The list is read through the contact store of the record cache; the current contact (the
+// one the pane shows and Edit opens) is always loaded from its row when it is selected, so a
+// failed load leaves no contact behind that another key could be written with.
+#include "contacts/records/ContactPane.h"
+#include "contacts/records/ContactRecord.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kv {
+
+struct ContactEditorResult;
+
+// What the window switches and pops up of the main window.
+struct AddressWindowLinks {
+    QPointer<QMenu> AddressMenu; // the Contacts menu, shown while the window is
+    QPointer<QAction> AddEntry;  // Contacts > Add new
+    QPointer<QAction> EditEntry; // Contacts > Edit
+    QPointer<QMenu> DeleteMenu;  // Contacts > Delete
+    QPointer<QMenu> ListMenu;    // the list's pop-up menu (Edit, Delete)
+    std::function<void(bool enabled)> SectionBarEnabled;
+};
+
+class frmAddress : public QWidget {
+public:
+    explicit frmAddress(QWidget* parent = nullptr, AddressWindowLinks links = {});
+    ~frmAddress() override;
+
+    // --- Public operations.
+    // Takes the ids of deleted categories out of the contacts of the logged-in user.
+    void RefreshCategories();
+    void cmdAdd_Click();
+    void cmdEdit_Click();
+    void cmdDelete_Click();
+    // Refills the list for the filter and selects and shows the first row.
+    void ShowListItems();
+    // Loads and shows the contact of the row.
+    void ListSelect_ItemClick(QTreeWidgetItem* item);
+    // Deletes the contacts listed under the selected category (onlyCategory) or all contacts
+    // with the address book's category lists; administrators only.
+    void mnuAddressDeleteAll(bool onlyCategory);
+    void FillCategoryCombo();
+
+    // --- What the main window's dial entry and the tests read.
+    QLineEdit* NameLine() const { return showName_; }
+    QTextEdit* Pane() const { return showContact_; }
+    QTreeWidget* List() const { return ListSelect_; }
+    QComboBox* CategoryFilter() const { return cboCategories_; }
+    std::int32_t CurrentContactKey() const { return currentKey_; }
+    bool IsNewRecord() const { return isNewRecord_; }
+
+    // Handlers of the window's own controls.
+    void cboCategories_Click();
+    void cmdEditCat_Click();
+    void ListSelect_DblClick();
+    void ListSelect_MouseDown(const QPoint& position);
+    void showContact_Click();
+    void showContact_MouseDown(const QPoint& position);
+    void showName_MouseDown(const QPoint& position);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void Form_Load();
+    void Form_Resize();
+    void Form_Unload();
+    void SetButtonState(bool add, bool edit, bool remove);
+    void ShowContactText();
+    void ClearPane();
+    void ShowPaneForList();
+    bool SaveEdited(const ContactEditorResult& result);
+    void SelectCategoryEntry(int id);
+    QTreeWidgetItem* SelectedRow() const;
+    QTreeWidgetItem* RowOfKey(std::int32_t key) const;
+    void SelectRow(QTreeWidgetItem* row);
+    void Guarded(const std::function<void()>& action);
+
+    AddressWindowLinks links_;
+    ContactPaneLabels labels_;
+    bool unloaded_ = false;
+    bool watchingClipboardKeys_ = false;
+
+    // The current contact and what the last save left.
+    Contact current_;
+    std::int32_t currentKey_ = 0;
+    int contactCategoryId_ = 0;
+    QString contactCategoryIds_;
+    QString savedFileAs_;
+    QString savedContactInfoText_;
+    bool isNewRecord_ = false;
+
+    QLabel* Titel_ = nullptr;
+    QComboBox* cboCategories_ = nullptr;
+    QFrame* picEditCat_ = nullptr;
+    QToolButton* cmdEditCat_ = nullptr;
+    QPushButton* cmdAdd_ = nullptr;
+    QPushButton* cmdDelete_ = nullptr;
+    QPushButton* cmdEdit_ = nullptr;
+    QTreeWidget* ListSelect_ = nullptr;
+    QFrame* showContactFrame_ = nullptr;
+    QLineEdit* showName_ = nullptr;
+    QTextEdit* showContact_ = nullptr;
+};
+
+} // namespace kv

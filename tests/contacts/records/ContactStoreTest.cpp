@@ -1,0 +1,151 @@
+// The contact list through the record cache: the category filter's rule, private rows, the
+// cache kept current by the writers, the deletion of a category's listed contacts and the
+// clean-up of deleted categories.
+#include "contacts/records/ContactStore.h"
+
+#include "ContactFixture.h"
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class ContactStoreTest : public ContactFixture {
+protected:
+    // A contact listed as name, filed under ids (fT5 as given; nothing for Null).
+    std::int32_t Add(const QString& name, std::optional<QString> ids, bool isPrivate = false,
+                     int owner = 1)
+    {
+        Contact c = NewContact(name);
+        c.Values[ContactField::Owner] = owner;
+        c.Values[ContactField::Private] = isPrivate;
+        c.CategoryIds = ids.value_or(QString());
+        const std::int32_t key = Save(c);
+        if (!ids)
+            db_.Execute(QStringLiteral("UPDATE tt SET fT5=NULL WHERE fPK=?"), {DbValue(key)});
+        return key;
+    }
+
+    QStringList Names(int category, bool showPrivate = true)
+    {
+        QStringList names;
+        for (const ContactListRow& row : ListContacts(db_, category, showPrivate))
+            names << row.FileAs;
+        return names;
+    }
+};
+
+TEST_F(ContactStoreTest, TheFilterListsByTheIdsInFT5AndTellsNullFromEmpty)
+{
+    Add(QStringLiteral("A three-five"), QStringLiteral("3 5"));
+    Add(QStringLiteral("B thirty-five"), QStringLiteral("35"));
+    Add(QStringLiteral("C empty"), QStringLiteral(""));
+    Add(QStringLiteral("D null"), std::nullopt);
+    Add(QStringLiteral("E unfiled"), QStringLiteral("0"));
+    Add(QStringLiteral("F private"), QStringLiteral("5"), true);
+
+    const struct {
+        int category;
+        bool showPrivate;
+        QStringList names;
+    } cases[] = {
+        {-1,
+         true,
+         {"A three-five", "B thirty-five", "C empty", "D null", "E unfiled", "F private"}},
+        {-1, false, {"A three-five", "B thirty-five", "C empty", "D null", "E unfiled"}},
+        {3, true, {"A three-five"}},
+        {5, true, {"A three-five", "F private"}},
+        {5, false, {"A three-five"}},
+        {35, true, {"B thirty-five"}},
+        {53, true, {}},
+        {0, true, {"C empty", "E unfiled"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Names(c.category, c.showPrivate), c.names)
+            << c.category << " private " << c.showPrivate;
+}
+
+TEST_F(ContactStoreTest, WritersKeepTheCacheCurrentWithoutDecryptingTheOtherRows)
+{
+    Contact first = NewContact(QStringLiteral("Able"));
+    Save(first);
+    Contact second = NewContact(QStringLiteral("Baker"));
+    second.Values[ContactField::Email1Address] = QStringLiteral("b@example.org");
+    Save(second);
+    EXPECT_EQ(Names(-1), (QStringList{"Able", "Baker"}));
+    const std::uint64_t decrypted = ContactCache().DecryptCount();
+
+    first.FileAs = QStringLiteral("Zeta");
+    first.CategoryIds = QStringLiteral("7");
+    Save(first);
+    DeleteContact(db_, second.Key);
+    Contact third = NewContact(QStringLiteral("Cole"));
+    Save(third);
+
+    const std::vector<ContactListRow> rows = ListContacts(db_, -1, true);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].FileAs, QStringLiteral("Cole"));
+    EXPECT_EQ(rows[1].FileAs, QStringLiteral("Zeta"));
+    EXPECT_EQ(rows[1].CategoryIds, QStringLiteral("7"));
+    EXPECT_EQ(rows[1].Category, 7);
+    EXPECT_EQ(ContactCache().DecryptCount(), decrypted);
+
+    // A change by another connection is read again: only the changed row's texts.
+    Database other = DBEngine::OpenDatabase(path_);
+    other.Execute(QStringLiteral("UPDATE tt SET fT5='9' WHERE fPK=?"), {DbValue(third.Key)});
+    other.Close();
+    EXPECT_EQ(Names(9), QStringList{"Cole"});
+    EXPECT_EQ(ContactCache().DecryptCount(), decrypted);
+}
+
+TEST_F(ContactStoreTest, TheListShowsTheInfoTextAndSkipsRowsWhoseNameDoesNotOpen)
+{
+    Contact c = NewContact(QStringLiteral("Info"));
+    c.Values[ContactField::Email1Address] = QStringLiteral("i@example.org");
+    c.Values[ContactField::ComDisplay] = 4;
+    Save(c);
+    const std::int32_t broken = Add(QStringLiteral("Broken"), QStringLiteral(""));
+    db_.Execute(QStringLiteral("UPDATE tt SET fT1=? WHERE fPK=?"),
+                {DbValue(RandomByteString(32)), DbValue(broken)});
+    ContactCache().Wipe(); // as a later start reads the file
+    const std::vector<ContactListRow> rows = ListContacts(db_, -1, true);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].InfoText, Owned(c.Key, "fT2"));
+    EXPECT_EQ(rows[0].InfoText, QStringLiteral("i@example.org  [E-Mail]"));
+}
+
+TEST_F(ContactStoreTest, DeletingACategoryRemovesExactlyTheContactsListedUnderIt)
+{
+    const std::int32_t first = Add(QStringLiteral("first in 3"), QStringLiteral("3"));
+    const std::int32_t later = Add(QStringLiteral("3 as a later id"), QStringLiteral("5 3"));
+    const std::int32_t hidden = Add(QStringLiteral("private in 3"), QStringLiteral("3"), true);
+    const std::int32_t other = Add(QStringLiteral("only 5"), QStringLiteral("5"));
+    const std::int32_t calendar = AddRow(12);
+
+    EXPECT_EQ(DeleteListedContacts(db_, 3, false), 2);
+    for (const std::int32_t key : {first, later})
+        EXPECT_EQ(Count(QStringLiteral("fPK=?"), {DbValue(key)}), 0);
+    for (const std::int32_t key : {hidden, other, calendar})
+        EXPECT_EQ(Count(QStringLiteral("fPK=?"), {DbValue(key)}), 1);
+    EXPECT_EQ(Names(-1), (QStringList{"only 5", "private in 3"}));
+    EXPECT_EQ(DeleteListedContacts(db_, 3, false), 0);
+}
+
+TEST_F(ContactStoreTest, DeletedCategoriesLeaveOnlyTheOwnersContacts)
+{
+    const std::int32_t mine = Add(QStringLiteral("mine"), QStringLiteral("3 7 5"));
+    const std::int32_t gone = Add(QStringLiteral("all gone"), QStringLiteral("7"));
+    const std::int32_t theirs = Add(QStringLiteral("theirs"), QStringLiteral("7"), false, 2);
+
+    EXPECT_EQ(RemoveDeletedCategories(db_, 1, {3, 5}), 2);
+    EXPECT_EQ(Column(mine, "fT5").AsText(), QStringLiteral("3 5"));
+    EXPECT_EQ(Column(mine, "fG1").AsInteger(), 3);
+    EXPECT_EQ(Column(gone, "fT5").AsText(), QString());
+    EXPECT_FALSE(Column(gone, "fT5").IsNull());
+    EXPECT_EQ(Column(gone, "fG1").AsInteger(), 7);
+    EXPECT_EQ(Column(theirs, "fT5").AsText(), QStringLiteral("7"));
+    EXPECT_EQ(Names(0), QStringList{"all gone"});
+    EXPECT_EQ(Names(7), QStringList{"theirs"});
+}
+
+} // namespace

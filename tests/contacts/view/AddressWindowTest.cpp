@@ -1,0 +1,274 @@
+// The address-book window driven headless on a real keyed database: the list and the pane, the
+// category filter, adding, editing and deleting through the editor and the questions, the
+// administrator's deletes, the keys, the pane's pop-up menu, and the failed load that must not
+// leave a contact behind under another key.
+#include "ContactViewFixture.h"
+#include "contacts/records/ContactStore.h"
+#include "contacts/view/frmAddress.h"
+#include "shell/AddressBox.h"
+#include "shell/CategoryCombo.h"
+#include "shell/MainWindowServices.h"
+#include "storage/RandomValues.h"
+
+#include <QMenu>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class AddressWindow : public ContactViewTest {
+protected:
+    AddressWindow()
+    {
+        Session().CurrentUser.Number = 1;
+        MainWindowServices().StatusComment = [this](const QString& text) { status = text; };
+        UiHooks().PopupMenu = [this](QMenu* menu) { popups << menu->objectName(); };
+    }
+    ~AddressWindow() override
+    {
+        window.reset();
+        MainWindowServices() = MainWindowServicesValues();
+        Session().UserSettings = UserSettingsValues();
+    }
+
+    std::int32_t Add(const QString& fileAs, const QString& ids = QString(), bool isPrivate = false)
+    {
+        Contact c;
+        c.Values[ContactField::Owner] = 1;
+        c.Values[ContactField::Private] = isPrivate;
+        c.Values[ContactField::Spouse] = fileAs + QStringLiteral(" spouse");
+        c.FileAs = fileAs;
+        c.CategoryIds = ids;
+        return Store(c);
+    }
+
+    frmAddress& Open()
+    {
+        window = std::make_unique<frmAddress>();
+        window->resize(1200, 700);
+        return *window;
+    }
+
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < window->List()->topLevelItemCount(); ++i)
+            rows << window->List()->topLevelItem(i)->text(0);
+        return rows;
+    }
+    QString Selected() const
+    {
+        const auto selected = window->List()->selectedItems();
+        return selected.isEmpty() ? QString() : selected.first()->text(0);
+    }
+    void ChooseFilter(int id)
+    {
+        Choose(window->CategoryFilter(), EntryOf(window->CategoryFilter(), id));
+    }
+    QTreeWidgetItem* Row(const QString& name) const
+    {
+        const auto found = window->List()->findItems(name, Qt::MatchExactly, 0);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void ClickRow(const QString& name)
+    {
+        QTreeWidgetItem* row = Row(name);
+        ASSERT_NE(row, nullptr);
+        ProgrammaticChangeGuard quiet;
+        window->List()->setCurrentItem(row);
+        window->ListSelect_ItemClick(row);
+    }
+    // The editor's script: fill what set does, then OK.
+    void EditorScript(std::function<void(frmEditAddress&)> set)
+    {
+        scripts.push_back([set](QDialog& dialog) {
+            auto& editor = static_cast<frmEditAddress&>(dialog);
+            set(editor);
+            editor.cmdOK_Click();
+        });
+    }
+
+    std::unique_ptr<frmAddress> window;
+    QString status;
+    QStringList popups;
+};
+
+TEST_F(AddressWindow, ListsTheFilterAndShowsTheFirstContact)
+{
+    Add(QStringLiteral("Carter"), QStringLiteral("3"));
+    Add(QStringLiteral("Adams"));
+    Add(QStringLiteral("Baker"), QStringLiteral("5 3"));
+    Add(QStringLiteral("Hidden"), QStringLiteral("3"), true);
+    Session().ShowPrivate = false;
+    Open();
+
+    EXPECT_EQ(Rows(), (QStringList{"Adams", "Baker", "Carter"}));
+    EXPECT_EQ(Selected(), QStringLiteral("Adams"));
+    EXPECT_EQ(window->NameLine()->text(), QStringLiteral(" Adams"));
+    EXPECT_TRUE(window->Pane()->toPlainText().startsWith(QStringLiteral("Spouse:\tAdams spouse")));
+    EXPECT_EQ(status, QStringLiteral("3 contacts in <<  All  >>"));
+
+    ChooseFilter(3);
+    EXPECT_EQ(Rows(), (QStringList{"Baker", "Carter"}));
+    EXPECT_EQ(Selected(), QStringLiteral("Baker"));
+    EXPECT_EQ(Session().UserSettings.ContactCategory, 3);
+    EXPECT_TRUE(
+        window->Pane()->toPlainText().endsWith(QStringLiteral("Category: Friends, Family")));
+
+    ChooseFilter(0);
+    EXPECT_EQ(Rows(), QStringList{"Adams"});
+    ChooseFilter(7);
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(status, QStringLiteral("0 contacts in <Work>"));
+    EXPECT_FALSE(Child<QWidget>(*window, "cmdEdit")->isEnabled());
+    EXPECT_FALSE(window->Pane()->isVisibleTo(window.get()));
+
+    // The filter is kept for the next load when the user lists the category used last.
+    window.reset();
+    Session().UserSettings.CatShow = 1;
+    Open();
+    EXPECT_EQ(GetSelectedCategoryId(window->CategoryFilter()), 7);
+}
+
+TEST_F(AddressWindow, AddEditAndDeleteAreBackAfterARestart)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Open();
+    ChooseFilter(3);
+
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Zoe"));
+        Box(e, "ctlLastName")->setText(QStringLiteral("Young"));
+        Box(e, "ctlCom_4")->setText(QStringLiteral("zoe@example.org"));
+    });
+    QTest::keyClick(window->List(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(Rows(), (QStringList{"Adams", "Young, Zoe"}));
+    EXPECT_EQ(Selected(), QStringLiteral("Young, Zoe"));
+    EXPECT_EQ(Row(QStringLiteral("Young, Zoe"))->text(1),
+              QStringLiteral("zoe@example.org  [E-Mail]"));
+
+    // An edit that moves the contact to another category switches the filter to it.
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlSpouse")->setText(QStringLiteral("Yan"));
+        Child<QLineEdit>(e, "ctlCategories")->setText(QStringLiteral("5"));
+    });
+    window->cmdEdit_Click();
+    EXPECT_EQ(GetSelectedCategoryId(window->CategoryFilter()), 5);
+    EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
+    EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("Spouse:\tYan")));
+
+    // Delete asks with the name; Cancel keeps the contact.
+    ChooseFilter(-1);
+    ClickRow(QStringLiteral("Adams"));
+    shell.answers = {MessageAnswer::Cancel};
+    window->cmdDelete_Click();
+    EXPECT_EQ(Rows().size(), 2);
+    shell.answers = {MessageAnswer::Ok};
+    window->cmdDelete_Click();
+    EXPECT_EQ(Messages().last(), QStringLiteral("Confirm deletion of Adams"));
+    EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
+    EXPECT_EQ(Selected(), QStringLiteral("Young, Zoe"));
+
+    // A restart: the cache is gone and the file opened anew.
+    window.reset();
+    WipeRecordCache();
+    Session().CurrentDatabase.Close();
+    OpenCurrentDatabase();
+    Open();
+    ChooseFilter(-1);
+    EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
+    EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("Spouse:\tYan")));
+    EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("zoe@example.org")));
+}
+
+TEST_F(AddressWindow, AFailedLoadLeavesNoContactToWriteUnderAnotherKey)
+{
+    const std::int32_t adams = Add(QStringLiteral("Adams"));
+    const std::int32_t baker = Add(QStringLiteral("Baker"));
+    Open();
+    ASSERT_EQ(window->CurrentContactKey(), adams);
+    Session().CurrentDatabase.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                                      {DbValue(RandomByteString(40)), DbValue(baker)});
+
+    ClickRow(QStringLiteral("Baker"));
+    EXPECT_EQ(Messages().last(), QStringLiteral("No record found"));
+    EXPECT_EQ(window->CurrentContactKey(), 0);
+    // Edit opens no editor (no script is queued) and writes nothing.
+    window->cmdEdit_Click();
+    EXPECT_EQ(Messages().count(QStringLiteral("No record found")), 2);
+    EXPECT_EQ(Stored(adams).Values[ContactField::Spouse], QVariant(QStringLiteral("Adams spouse")));
+}
+
+TEST_F(AddressWindow, EditThatHidesTheContactRefillsTheList)
+{
+    Add(QStringLiteral("Adams"));
+    Add(QStringLiteral("Baker"));
+    Session().ShowPrivate = false;
+    Open();
+    ClickRow(QStringLiteral("Baker"));
+    EditorScript([](frmEditAddress& e) { Child<QCheckBox>(e, "ctlPrivate")->setChecked(true); });
+    QTest::keyClick(window->List(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(Rows(), QStringList{"Adams"});
+    EXPECT_EQ(Selected(), QStringLiteral("Adams"));
+}
+
+TEST_F(AddressWindow, DeletingAllOrACategoryIsForTheAdministrator)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Add(QStringLiteral("Baker"), QStringLiteral("5 3"));
+    Add(QStringLiteral("Carter"), QStringLiteral("5"));
+    Session().CurrentUser.IsAdministrator = false;
+    Open();
+    window->mnuAddressDeleteAll(false);
+    EXPECT_EQ(Messages().last(), QStringLiteral("Procedure Allowed Only to Administrator"));
+    EXPECT_EQ(Rows().size(), 3);
+
+    Session().CurrentUser.IsAdministrator = true;
+    ChooseFilter(3);
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+    window->mnuAddressDeleteAll(true);
+    EXPECT_EQ(ListContacts(Session().CurrentDatabase, -1, true).size(), 3u);
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window->mnuAddressDeleteAll(true);
+    EXPECT_EQ(Messages().mid(Messages().size() - 2),
+              (QStringList{"Confirm deletion of ALL records in this CATEGORY!", "Are you sure?"}));
+    EXPECT_EQ(Rows(), QStringList{"Carter"});
+
+    // "All in Category" under the All entry deletes everything and the category lists.
+    ChooseFilter(-1);
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window->mnuAddressDeleteAll(true);
+    EXPECT_EQ(Messages().mid(Messages().size() - 2),
+              (QStringList{"Confirm deletion of ALL records!", "Are you sure?"}));
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(window->CategoryFilter()->count(), 2); // All and Unfiled
+    EXPECT_TRUE(window->NameLine()->text().isEmpty());
+}
+
+TEST_F(AddressWindow, ThePaneOffersMailForAnAddressUnderThePointer)
+{
+    QWidget owner;
+    MainWindowServices().AddressBoxMenu = BuildAddressBoxMenu(&owner);
+    Contact c;
+    c.Values[ContactField::Owner] = 1;
+    c.Values[ContactField::Email1Address] = QStringLiteral("ann@example.org");
+    c.FileAs = QStringLiteral("Ann");
+    Store(c);
+    Open();
+    window->show();
+    QCoreApplication::processEvents();
+    QTextEdit* pane = window->Pane();
+    const int at = static_cast<int>(pane->toPlainText().indexOf(QStringLiteral("ann@")) + 2);
+    QTextCursor cursor = pane->textCursor();
+    cursor.setPosition(at);
+    pane->setTextCursor(cursor);
+    window->showContact_MouseDown(pane->viewport()->mapTo(pane, pane->cursorRect(cursor).center()));
+    EXPECT_EQ(popups, QStringList{"mnuAddressBoxRC"});
+    EXPECT_EQ(DialogState().DialogResult.toString(), QStringLiteral("ann@example.org"));
+}
+
+} // namespace
