@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/BudgetStore.h"
+#include "budget/records/TransactionRows.h"
 #include "platform/Dao.h"
 #include "storage/CloseDatabase.h"
 #include "storage/Currency.h"

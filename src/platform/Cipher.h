@@ -4,6 +4,7 @@
 // the very buffer of its input (work in place) but must not overlap it any other way.
 // Every function may be called from several threads at once.
 #include <cstddef>
+#include <span>
 
 namespace kv {
 
@@ -23,11 +24,30 @@ void SHA1_BytesHash(void* output, const void* input, std::size_t length);
 
 // Blowfish in CBC mode over exactly `length` bytes (a multiple of 8), no padding added or
 // removed; the 8-byte IV is not changed. The key schedule lives on the stack and is wiped, so
-// a call costs one key setup and no allocation. False, with nothing written, for a length that
-// is not a multiple of 8 or a key outside 4 to 56 bytes.
+// a call costs one key setup and no allocation; a length of 0 costs nothing. False, with
+// nothing written, for a length that is not a multiple of 8 or a key outside 4 to 56 bytes.
 [[nodiscard]] bool BLF_BytesMode(void* output, const void* input, std::size_t length,
                                  const void* key, std::size_t keyLength, CipherDirection direction,
                                  const void* iv);
+
+// The arguments of one BLF_BytesMode call and, in Done, its result.
+struct BlowfishTask {
+    void* Output = nullptr;
+    const void* Input = nullptr;
+    std::size_t Length = 0;
+    const void* Key = nullptr;
+    std::size_t KeyLength = 0;
+    const void* Iv = nullptr;
+    bool Done = false;
+};
+
+// BLF_BytesMode for every task, in one direction: each task ends exactly as its own call would
+// (output written or untouched, Done set to the result). Faster than one call after another
+// because the key setups of up to eight tasks run interleaved: each setup is a long chain of
+// dependent table lookups, and a core works on several chains at once. Tasks are independent
+// and their order does not matter, but none may write into another's buffers or key. The key
+// schedules (about 33 KB) live on the stack and are wiped; nothing is allocated.
+void BLF_BytesModeBatch(std::span<BlowfishTask> tasks, CipherDirection direction);
 
 // Rijndael in ECB mode; key and block sizes each 128, 192 or 256 bits, the key buffer holding
 // keyBits / 8 bytes. With a 128-bit block this is AES. False, with nothing written, for other

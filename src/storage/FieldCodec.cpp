@@ -177,25 +177,26 @@ ByteString EncryptField(const FieldKey& key, std::size_t prefix, bool bound, std
     return result;
 }
 
-// IV and ciphertext decrypted into `plain`, which ends up holding the bytes before the end
-// marker. Returns their count, or a negative reason with `plain` wiped and empty: -1 no
-// ciphertext or not whole blocks, -5 a fill count longer than the block, -2 no end marker
-// before the fill, -3 nothing before the marker. The fill bytes themselves are not examined.
-long DecryptField(const FieldKey& key, std::string_view ivAndCipher, ByteString& plain)
+// The length of the ciphertext behind the IV, or -1 when there is none or it is not whole
+// blocks.
+long CipherLength(std::string_view ivAndCipher)
 {
     if (ivAndCipher.size() <= FieldIvLength)
         return -1;
     const std::size_t n = ivAndCipher.size() - FieldIvLength;
     if (n % BlowfishBlock != 0)
         return -1;
-    plain.assign(n, '\0');
-    unsigned char* out = Bytes(plain);
-    if (!BLF_BytesMode(out, Bytes(ivAndCipher) + FieldIvLength, n, key.bytes, FieldKeyLength,
-                       CipherDirection::Decrypt, Bytes(ivAndCipher))) {
-        Discard(plain);
-        return -1;
-    }
-    const long marker = static_cast<long>(n) - out[n - 1] - 1;
+    return static_cast<long>(n);
+}
+
+// A decrypted block in `plain` cut to the bytes before the end marker. Returns their count, or
+// a negative reason with `plain` wiped and empty: -5 a fill count longer than the block, -2 no
+// end marker before the fill, -3 nothing before the marker. The fill bytes themselves are not
+// examined.
+long Unpad(ByteString& plain)
+{
+    const auto* out = Bytes(plain);
+    const long marker = static_cast<long>(plain.size()) - out[plain.size() - 1] - 1;
     long reason = 0;
     if (marker < 0)
         reason = -5;
@@ -211,45 +212,137 @@ long DecryptField(const FieldKey& key, std::string_view ivAndCipher, ByteString&
     return marker;
 }
 
-// A keyed value (key index, IV, ciphertext) decrypted into `plain`. nullopt when the value is
-// refused before decryption: no material, shorter than 3 bytes, or not 2 + whole blocks.
+// IV and ciphertext decrypted into `plain`, which ends up holding the bytes before the end
+// marker. Returns their count, or a negative reason with `plain` wiped and empty: -1 no
+// ciphertext or not whole blocks, else those of Unpad.
+long DecryptField(const FieldKey& key, std::string_view ivAndCipher, ByteString& plain)
+{
+    const long n = CipherLength(ivAndCipher);
+    if (n < 0)
+        return -1;
+    plain.assign(static_cast<std::size_t>(n), '\0');
+    if (!BLF_BytesMode(Bytes(plain), Bytes(ivAndCipher) + FieldIvLength, plain.size(), key.bytes,
+                       FieldKeyLength, CipherDirection::Decrypt, Bytes(ivAndCipher))) {
+        Discard(plain);
+        return -1;
+    }
+    return Unpad(plain);
+}
+
+// Whether a keyed value (key index, IV, ciphertext) gets as far as its key: material loaded, at
+// least 3 bytes, and 2 + whole blocks.
+bool KeyedShape(std::string_view value)
+{
+    return MasterKeyLoaded() && value.size() >= 3 && (value.size() - 2) % BlowfishBlock == 0;
+}
+
+std::uint16_t KeyIndexOf(std::string_view value)
+{
+    return static_cast<std::uint16_t>(Bytes(value)[0] * 256 + Bytes(value)[1]);
+}
+
+// A keyed value decrypted into `plain`. nullopt when the value is refused before decryption:
+// no material, shorter than 3 bytes, or not 2 + whole blocks.
 std::optional<long> DecryptKeyedField(std::string_view value, ByteString& plain)
 {
-    if (!MasterKeyLoaded() || value.size() < 3 || (value.size() - 2) % BlowfishBlock != 0)
+    if (!KeyedShape(value))
         return std::nullopt;
-    const auto keyIndex = static_cast<std::uint16_t>(Bytes(value)[0] * 256 + Bytes(value)[1]);
     FieldKey key;
-    if (!DeriveAndRemember(keyIndex, key))
+    if (!DeriveAndRemember(KeyIndexOf(value), key))
         return std::nullopt;
     return DecryptField(key, value.substr(2), plain);
 }
 
-ByteString DecryptBound(std::int32_t recordId, std::string_view value)
+// Mode 2 from the outcome of DecryptKeyedField, in place: `plain` ends up as the value without
+// its row id, or wiped and empty. Working in place keeps every copy of the plaintext in the one
+// string that is returned.
+void FinishBound(std::int32_t recordId, std::optional<long> length, ByteString& plain)
 {
-    ByteString plain;
-    const std::optional<long> length = DecryptKeyedField(value, plain);
     if (!length)
-        return {};
+        return;
     if (*length < static_cast<long>(kIdLength) || ReadLittleEndian(Bytes(plain)) != recordId) {
         Discard(plain);
-        return {};
+        return;
     }
     const std::size_t rest = plain.size() - kIdLength;
     std::memmove(plain.data(), plain.data() + kIdLength, rest);
     OPENSSL_cleanse(plain.data() + rest, kIdLength);
     plain.resize(rest);
+}
+
+// Mode 6 from the outcome of DecryptKeyedField, in place.
+void FinishUnbound(std::optional<long> length, ByteString& plain)
+{
+    if (length && *length >= 0 && plain.size() == 1 && plain[0] == '\0')
+        Discard(plain);
+}
+
+ByteString DecryptBound(std::int32_t recordId, std::string_view value)
+{
+    ByteString plain;
+    FinishBound(recordId, DecryptKeyedField(value, plain), plain);
     return plain;
 }
 
 ByteString DecryptUnbound(std::string_view value)
 {
     ByteString plain;
-    const std::optional<long> length = DecryptKeyedField(value, plain);
-    if (!length || *length < 0)
-        return {};
-    if (plain.size() == 1 && plain[0] == '\0')
-        return {};
+    FinishUnbound(DecryptKeyedField(value, plain), plain);
     return plain;
+}
+
+// Modes 2 and 6 over many values: the same steps as DecryptKeyedField and the finish of the
+// mode, but every key is derived first and the Blowfish work of all values runs as one batch.
+std::vector<ByteString> DecryptKeyedBatch(int mode, std::span<const StoredField> values)
+{
+    const std::size_t count = values.size();
+    std::vector<ByteString> results(count);
+    std::vector<std::optional<long>> lengths(count);
+    std::vector<FieldKey> keys(count);
+    std::vector<BlowfishTask> tasks;
+    std::vector<std::size_t> owners; // the value of each task
+    tasks.reserve(count);
+    owners.reserve(count);
+    const FieldKey* lastDerived = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view value = values[i].Stored;
+        if (!KeyedShape(value) || !DeriveFieldKey(KeyIndexOf(value), keys[i].bytes))
+            continue;
+        lastDerived = &keys[i];
+        const std::string_view ivAndCipher = value.substr(2);
+        const long n = CipherLength(ivAndCipher);
+        if (n < 0) {
+            lengths[i] = -1;
+            continue;
+        }
+        // The plaintext is decrypted straight into the result, as in a single call. The
+        // strings are all sized before any is written, and the vector never grows, so the
+        // buffers stay where the tasks point.
+        results[i].assign(static_cast<std::size_t>(n), '\0');
+        tasks.push_back({Bytes(results[i]), Bytes(ivAndCipher) + FieldIvLength, results[i].size(),
+                         keys[i].bytes, FieldKeyLength, Bytes(ivAndCipher), false});
+        owners.push_back(i);
+    }
+    if (lastDerived)
+        lastKey.Remember(lastDerived->bytes);
+
+    BLF_BytesModeBatch(tasks, CipherDirection::Decrypt);
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        ByteString& plain = results[owners[t]];
+        if (tasks[t].Done) {
+            lengths[owners[t]] = Unpad(plain);
+        } else {
+            Discard(plain);
+            lengths[owners[t]] = -1;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (mode == FieldMode::DecryptBound)
+            FinishBound(values[i].RecordId, lengths[i], results[i]);
+        else
+            FinishUnbound(lengths[i], results[i]);
+    }
+    return results;
 }
 
 ByteString WithLastKey(int mode, std::string_view value, int* message)
@@ -344,6 +437,17 @@ ByteString FieldCodec(std::int32_t recordId, int mode, std::string_view value, i
     default:
         return {};
     }
+}
+
+std::vector<ByteString> FieldCodecBatch(int mode, std::span<const StoredField> values)
+{
+    if (mode == FieldMode::DecryptBound || mode == FieldMode::DecryptUnbound)
+        return DecryptKeyedBatch(mode, values);
+    std::vector<ByteString> results;
+    results.reserve(values.size());
+    for (const StoredField& value : values)
+        results.push_back(FieldCodec(value.RecordId, mode, value.Stored));
+    return results;
 }
 
 ByteString FieldCodec(std::int32_t recordId, int mode, const char* value, int* message)

@@ -24,7 +24,9 @@
 #include <QVariant>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -69,6 +71,25 @@ ByteString FieldCodec(std::int32_t recordId, int mode, const char* value, int* m
 ByteString FieldCodec(std::int32_t recordId, int mode, const QString& text, int* message = nullptr);
 ByteString FieldCodec(std::int32_t recordId, int mode, const QVariant& value,
                       int* message = nullptr);
+
+// One stored value for FieldCodecBatch: the fPK of its row (read by mode 2 only) and the value
+// as the single call takes it. The view must stay valid for the call.
+struct StoredField {
+    std::int32_t RecordId = 0;
+    std::string_view Stored;
+};
+
+// Codes many values: result i is exactly FieldCodec(values[i].RecordId, mode, values[i].Stored),
+// and afterwards the calling thread's key for modes 3 and 4 is the one that those calls, made
+// in order, would have left. The decrypt modes 2 and 6 derive every key first and then set up
+// the Blowfish keys of several values at once, which makes them several times faster per value
+// than single calls once a batch holds eight values or more; any other mode makes the single
+// calls one after another. Refusals are the single call's: the empty string for that value
+// alone, whatever the other values are.
+// Threads: as for FieldCodec. A call keeps its keys and key schedules in memory of its own
+// (wiped before it returns) and reads only the shared material, so any number of batches and
+// single calls may run at once on different threads, without a lock.
+std::vector<ByteString> FieldCodecBatch(int mode, std::span<const StoredField> values);
 
 // The key that a key index selects from the loaded material; false, with the key untouched,
 // when no material is loaded. For each i from 1 to 16, with M the material and m its length:
