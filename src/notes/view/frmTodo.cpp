@@ -221,7 +221,7 @@ void frmTodo::ShowListItems()
     if (tasks.empty())
         return;
     const QDate today = Today();
-    static const QIcon overdue = LightningIcon();
+    const QIcon overdue = LightningIcon();
     QList<QTreeWidgetItem*> items;
     for (TaskRecord& task : tasks) {
         const TaskSortKeys keys = MakeTaskSortKeys(task, today);
