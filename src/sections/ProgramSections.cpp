@@ -4,6 +4,8 @@
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/DiaryModule.h"
 #include "contacts/view/ContactsModule.h"
+#include "notes/view/MemoModule.h"
+#include "notes/view/TaskModule.h"
 #include "shell/SectionModule.h"
 
 #include <memory>
@@ -13,6 +15,8 @@ namespace kv {
 void RegisterProgramSections()
 {
     RegisterSectionModule(std::make_shared<ContactsModule>());
+    RegisterSectionModule(std::make_shared<MemoModule>());
+    RegisterSectionModule(std::make_shared<TaskModule>());
     RegisterSectionModule(std::make_shared<BudgetModule>());
     RegisterSectionModule(std::make_shared<CalendarModule>());
     RegisterSectionModule(std::make_shared<DiaryModule>());

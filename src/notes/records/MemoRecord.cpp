@@ -1,5 +1,6 @@
 #include "notes/records/MemoRecord.h"
 
+#include "notes/records/NoteStores.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
 #include "storage/FieldLayout.h"
@@ -10,6 +11,8 @@
 #include "texts/MessageTable.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <iterator>
 
 namespace kv {
 namespace {
@@ -35,7 +38,8 @@ bool Storable(const MemoRecord& memo)
 
 // Writes the memo's columns into the row opened for it and stores the row. The memo's payload
 // is built with the row's key; -34 when it cannot be encrypted (the row is then abandoned).
-int WriteMemoColumns(RowForSave& target, const MemoRecord& memo)
+// The written fEtx goes to cipherOut.
+int WriteMemoColumns(RowForSave& target, const MemoRecord& memo, ByteString& cipherOut)
 {
     auto built = BuildMemoPayload(memo);
     if (!built) {
@@ -55,6 +59,7 @@ int WriteMemoColumns(RowForSave& target, const MemoRecord& memo)
     rs.SetValue(QStringLiteral("fSec"), DbValue(MemoSectionCode));
     rs.SetValue(QStringLiteral("fT1"), DbValue(listText));
     rs.SetValue(QStringLiteral("fG1"), DbValue(memo.Category));
+    cipherOut = cipher;
     return 0;
 }
 
@@ -158,6 +163,7 @@ NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const
         result.Message = -NoValidKeyMessage;
         return result;
     }
+    MemoWriteGuard cache(MemoCache(), db);
     RowForSave target = OpenRowForSave(db, MemoSectionCode, memo.Key);
     if (target.Message != 0) {
         result.Message = target.Message;
@@ -170,10 +176,13 @@ NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const
         stored.DateCreated = ToWholeMinute(now);
     stored.DateLastModified = ToWholeMinute(now);
     stored.Key = target.Key;
-    result.Message = WriteMemoColumns(target, stored);
+    ByteString cipher;
+    result.Message = WriteMemoColumns(target, stored, cipher);
     if (result.Message != 0)
         return result;
     target.Row.Update();
+    cache.Put(stored.Key, MemoRowColumns(stored), cipher, DetachedMemo(stored));
+    cache.Commit();
     result.Added = target.Added;
     memo = std::move(stored);
     return result;
@@ -190,16 +199,20 @@ NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumb
         result.Message = -NoValidKeyMessage;
         return result;
     }
+    MemoWriteGuard cache(MemoCache(), db);
     RowForSave target = OpenRowForSave(db, MemoSectionCode, -1);
     MemoRecord stored = memo;
     stored.Key = target.Key;
-    result.Message = WriteMemoColumns(target, stored);
+    ByteString cipher;
+    result.Message = WriteMemoColumns(target, stored, cipher);
     if (result.Message != 0)
         return result;
     target.Row.SetValue(QStringLiteral("AE"), DbValue(1));
     target.Row.SetValue(QStringLiteral("fR5"), DbValue(sourceNumber));
     FillUnusedColumns(target.Row, false, true, true, true, false, true, true);
     target.Row.Update();
+    cache.Put(stored.Key, MemoRowColumns(stored), cipher, DetachedMemo(stored));
+    cache.Commit();
     result.Added = true;
     memo = std::move(stored);
     return result;
@@ -207,7 +220,12 @@ NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumb
 
 std::int64_t DeleteMemo(Database& db, std::int32_t key)
 {
-    return DeleteSectionRow(db, MemoSectionCode, key);
+    MemoWriteGuard cache(MemoCache(), db);
+    const std::int64_t deleted = DeleteSectionRow(db, MemoSectionCode, key);
+    if (deleted > 0)
+        cache.Erase(key);
+    cache.Commit();
+    return deleted;
 }
 
 std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t userId,
@@ -218,7 +236,11 @@ std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t
     filter.UserId = userId;
     filter.Category = category;
     filter.DeleteCatalogue = !category.has_value();
-    return DeleteOwnerRows(db, MemoSectionCode, filter);
+    MemoWriteGuard cache(MemoCache(), db);
+    filter.Deleted = [&cache](std::int32_t key) { cache.Erase(key); };
+    const std::int64_t deleted = DeleteOwnerRows(db, MemoSectionCode, filter);
+    cache.Commit();
+    return deleted;
 }
 
 QString MemoListText(const MemoRecord& memo)
@@ -237,38 +259,26 @@ QString MemoListText(const MemoRecord& memo)
 
 std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
 {
-    QString sql = QStringLiteral("SELECT fPK, fT1, fG1 FROM tt WHERE fSec=?");
-    DbParams params{DbValue(MemoSectionCode)};
-    if (categoryFilterId != -1) {
-        sql += QStringLiteral(" And fG1=?");
-        params.push_back(DbValue(categoryFilterId));
-    }
-    sql += QStringLiteral(" WITH OWNERACCESS OPTION;");
+    const RecordScope scope = MemoScope(categoryFilterId);
+    MemoStore& store = MemoCache();
+    store.Sync(db, scope);
+    const bool showPrivate = Session().ShowPrivate;
     std::vector<NoteListEntry> entries;
-    std::vector<std::int32_t> withoutSubject;
-    {
-        Recordset rs = db.OpenRecordset(sql, dbOpenSnapshot, params);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
-            const DbValue listText = rs.Value(1);
-            QString subject = DecodeOwnedText(key, listText, true);
-            if (!subject.isEmpty())
-                entries.push_back({key, std::move(subject)});
-            else if (listText.kind() == DbValue::Kind::Bytes &&
-                     listText.bytes().size() == static_cast<std::size_t>(EmptyOwnedTextLength))
-                withoutSubject.push_back(key); // stored with an empty subject
+    std::vector<NoteListEntry> withoutSubject;
+    store.ReadRows(scope, [&](const std::vector<const CachedRecord<MemoRecord>*>& rows) {
+        for (const CachedRecord<MemoRecord>* row : rows) {
+            if (!row->Readable || (row->Value.Private && !showPrivate))
+                continue;
+            NoteListEntry entry{row->Key, MemoListText(row->Value)};
+            (row->Value.Subject.isEmpty() ? withoutSubject : entries).push_back(std::move(entry));
         }
-    }
-    // A memo without subject tells whether it is private only in its payload.
-    for (const std::int32_t key : withoutSubject) {
-        MemoRecord memo;
-        if (LoadMemo(db, key, memo) != NoteLoad::Loaded)
-            continue;
-        if (memo.Private && !Session().ShowPrivate)
-            continue;
-        entries.push_back({key, MemoListText(memo)});
-        WipeString(memo.Memo);
-    }
+    });
+    // The store keeps no order; the key order makes the list the same from one fill to the next.
+    const auto byKey = [](const NoteListEntry& a, const NoteListEntry& b) { return a.Key < b.Key; };
+    std::sort(entries.begin(), entries.end(), byKey);
+    std::sort(withoutSubject.begin(), withoutSubject.end(), byKey);
+    entries.insert(entries.end(), std::make_move_iterator(withoutSubject.begin()),
+                   std::make_move_iterator(withoutSubject.end()));
     return entries;
 }
 

@@ -92,7 +92,7 @@ NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const
 NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumber);
 
 // Deletes the memo row with that key (rows of other sections are left alone). The number of
-// rows deleted.
+// rows deleted. Saves, imports and deletes keep the record cache current.
 std::int64_t DeleteMemo(Database& db, std::int32_t key);
 
 // Deletes, in one transaction, the memos the user owns, of one category when given; deleting
@@ -104,11 +104,10 @@ std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t
 // text (at most 40 characters, trimmed); for a memo without either "< Memo >".
 QString MemoListText(const MemoRecord& memo);
 
-// The list entries of the memos of a category (-1: all), in the order the rows come, those
-// stored without subject last. A private
-// memo is left out while private records are hidden (Session().ShowPrivate), as is a row whose
-// list text and payload do not open. A memo stored with an empty subject is listed under
-// MemoListText.
+// The list entries of the memos of a category (-1: all), read through the record cache
+// (NoteStores.h), in key order, those stored without subject last. A private memo is left out
+// while private records are hidden (Session().ShowPrivate), as is a row whose payload does not
+// open. A memo stored with an empty subject is listed under MemoListText.
 std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId);
 
 // The values of the memo dialog.

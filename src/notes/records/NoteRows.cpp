@@ -138,8 +138,11 @@ std::int64_t DeleteOwnerRows(Database& db, int section, const OwnerRowsFilter& f
         }
     }
     std::int64_t deleted = 0;
-    for (const std::int32_t key : keys)
+    for (const std::int32_t key : keys) {
         deleted += DeleteSectionRow(db, section, key);
+        if (filter.Deleted)
+            filter.Deleted(key);
+    }
     if (filter.DeleteCatalogue)
         db.Execute(QStringLiteral("DELETE * FROM tt WHERE fSec=? And fSub=? And fR1=? "
                                   "WITH OWNERACCESS OPTION;"),

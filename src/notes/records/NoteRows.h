@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,8 @@ struct OwnerRowsFilter {
     std::optional<int> Category;
     bool CompletedOnly = false;
     bool DeleteCatalogue = false;
+    // Told each deleted row's key, inside the transaction (a record cache's write guard).
+    std::function<void(std::int32_t key)> Deleted;
 };
 std::int64_t DeleteOwnerRows(Database& db, int section, const OwnerRowsFilter& filter);
 

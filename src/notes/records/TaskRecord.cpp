@@ -1,5 +1,6 @@
 #include "notes/records/TaskRecord.h"
 
+#include "notes/records/NoteStores.h"
 #include "platform/DateTime.h"
 #include "storage/BaseDates.h"
 #include "storage/ColumnNoise.h"
@@ -70,7 +71,7 @@ ByteString TaskListText(std::int32_t key, const TaskRecord& task, std::uint8_t o
 
 // Writes the task's columns into the row opened for it; 0, or the refusal with the row
 // abandoned.
-int WriteTaskColumns(RowForSave& target, const TaskRecord& task)
+int WriteTaskColumns(RowForSave& target, const TaskRecord& task, ByteString& cipherOut)
 {
     auto built = BuildTaskPayload(task);
     if (!built) {
@@ -96,6 +97,7 @@ int WriteTaskColumns(RowForSave& target, const TaskRecord& task)
     rs.SetValue(QStringLiteral("fF1"), DbValue(task.HasDueDate));
     rs.SetValue(QStringLiteral("fF2"), DbValue(task.HasNote));
     rs.SetValue(QStringLiteral("fF3"), DbValue(task.Completed));
+    cipherOut = cipher;
     return 0;
 }
 
@@ -112,6 +114,7 @@ NoteSave StoreTask(Database& db, TaskRecord& task, std::uint8_t savingUser, std:
         result.Message = -NoValidKeyMessage;
         return result;
     }
+    TaskWriteGuard cache(TaskCache(), db);
     RowForSave target = OpenRowForSave(db, TaskSectionCode, key);
     if (target.Message != 0) {
         result.Message = target.Message;
@@ -121,7 +124,8 @@ NoteSave StoreTask(Database& db, TaskRecord& task, std::uint8_t savingUser, std:
     stored.Owner = savingUser;
     stored.HasNote = !stored.Note.isEmpty();
     stored.Key = target.Key;
-    result.Message = WriteTaskColumns(target, stored);
+    ByteString cipher;
+    result.Message = WriteTaskColumns(target, stored, cipher);
     if (result.Message != 0)
         return result;
     Recordset& rs = target.Row;
@@ -133,6 +137,8 @@ NoteSave StoreTask(Database& db, TaskRecord& task, std::uint8_t savingUser, std:
         FillUnusedColumns(rs, false, true, true, true, false, false, true);
     }
     rs.Update();
+    cache.Put(stored.Key, TaskRowColumns(stored), cipher, DetachedTask(stored));
+    cache.Commit();
     result.Added = target.Added;
     task = std::move(stored);
     return result;
@@ -221,11 +227,17 @@ std::optional<TaskRecord> DecodeTask(const TaskColumns& columns, std::string_vie
     if (UnpackRecord(fields, payload, false) == 0)
         return std::nullopt;
     TaskRecord task;
-    task.Key = columns.Key;
     task.Owner = OwnerFromSlot(fields[TaskField::Owner]);
     task.Private = FlagFromSlot(fields[TaskField::Private]);
     task.Subject = TakeSlotText(fields[TaskField::Subject]);
     task.Note = TakeSlotText(fields[TaskField::Memo]);
+    ApplyTaskColumns(columns, task);
+    return task;
+}
+
+void ApplyTaskColumns(const TaskColumns& columns, TaskRecord& task)
+{
+    task.Key = columns.Key;
     task.Completed = columns.Completed;
     task.HasDueDate = columns.HasDueDate;
     task.HasNote = columns.HasNote;
@@ -233,7 +245,6 @@ std::optional<TaskRecord> DecodeTask(const TaskColumns& columns, std::string_vie
     task.DueDate = DayColumnDate(columns.DueDay, DayColumnBaseDate);
     task.CompletionDate = DayColumnDate(columns.CompletionDay, MinuteBaseDate);
     task.Category = columns.Category;
-    return task;
 }
 
 std::optional<TaskRecord> ReadTask(const Recordset& row)
@@ -273,8 +284,26 @@ NoteSave AddImportedTask(Database& db, TaskRecord& task, std::uint8_t savingUser
 
 std::int64_t DeleteTask(Database& db, std::int32_t key)
 {
-    return DeleteSectionRow(db, TaskSectionCode, key);
+    TaskWriteGuard cache(TaskCache(), db);
+    const std::int64_t deleted = DeleteSectionRow(db, TaskSectionCode, key);
+    if (deleted > 0)
+        cache.Erase(key);
+    cache.Commit();
+    return deleted;
 }
+
+namespace {
+
+std::int64_t DeleteUsersTasks(Database& db, OwnerRowsFilter& filter)
+{
+    TaskWriteGuard cache(TaskCache(), db);
+    filter.Deleted = [&cache](std::int32_t key) { cache.Erase(key); };
+    const std::int64_t deleted = DeleteOwnerRows(db, TaskSectionCode, filter);
+    cache.Commit();
+    return deleted;
+}
+
+} // namespace
 
 std::int64_t DeleteAllTasks(Database& db, std::uint8_t ownerNumber, std::int32_t userId)
 {
@@ -282,7 +311,7 @@ std::int64_t DeleteAllTasks(Database& db, std::uint8_t ownerNumber, std::int32_t
     filter.OwnerNumber = ownerNumber;
     filter.UserId = userId;
     filter.DeleteCatalogue = true;
-    return DeleteOwnerRows(db, TaskSectionCode, filter);
+    return DeleteUsersTasks(db, filter);
 }
 
 std::int64_t DeleteCompletedTasks(Database& db, std::uint8_t ownerNumber)
@@ -290,33 +319,26 @@ std::int64_t DeleteCompletedTasks(Database& db, std::uint8_t ownerNumber)
     OwnerRowsFilter filter;
     filter.OwnerNumber = ownerNumber;
     filter.CompletedOnly = true;
-    return DeleteOwnerRows(db, TaskSectionCode, filter);
+    return DeleteUsersTasks(db, filter);
 }
 
 std::vector<TaskRecord> ListTasks(Database& db, int categoryFilterId, bool withCompleted)
 {
-    QString sql = QStringLiteral("SELECT * FROM tt WHERE fSec=?");
-    DbParams params{DbValue(TaskSectionCode)};
-    if (!withCompleted)
-        sql += QStringLiteral(" And fF3 = False");
-    if (categoryFilterId != -1 && categoryFilterId != 9999) {
-        sql += QStringLiteral(" And fG1 = ?");
-        params.push_back(DbValue(categoryFilterId));
-    }
-    sql += QStringLiteral(" WITH OWNERACCESS OPTION;");
+    const RecordScope scope = TaskScope(categoryFilterId, withCompleted);
+    TaskStore& store = TaskCache();
+    store.Sync(db, scope);
     const bool showPrivate = Session().ShowPrivate;
     std::vector<TaskRecord> tasks;
-    Recordset rs = db.OpenRecordset(sql, dbOpenSnapshot, params);
-    for (; !rs.Eof(); rs.MoveNext()) {
-        std::optional<TaskRecord> task = ReadTask(rs);
-        if (!task)
-            continue;
-        if (task->Private && !showPrivate) {
-            WipeString(task->Note);
-            continue;
+    store.ReadRows(scope, [&](const std::vector<const CachedRecord<TaskRecord>*>& rows) {
+        for (const CachedRecord<TaskRecord>* row : rows) {
+            if (!row->Readable || (row->Value.Private && !showPrivate))
+                continue;
+            tasks.push_back(DetachedTask(row->Value));
         }
-        tasks.push_back(std::move(*task));
-    }
+    });
+    // The store keeps no order; the key order makes the list the same from one fill to the next.
+    std::sort(tasks.begin(), tasks.end(),
+              [](const TaskRecord& a, const TaskRecord& b) { return a.Key < b.Key; });
     return tasks;
 }
 

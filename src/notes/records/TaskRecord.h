@@ -109,6 +109,8 @@ CodecResult<ByteString> BuildTaskPayload(const TaskRecord& task);
 // The task of a row from its clear columns and decrypted payload; nothing when the payload
 // yields no field. A day column outside the 16-bit day range leaves its date invalid.
 std::optional<TaskRecord> DecodeTask(const TaskColumns& columns, std::string_view payload);
+// Puts the clear columns' values into a task (the payload's fields stay).
+void ApplyTaskColumns(const TaskColumns& columns, TaskRecord& task);
 
 // Decrypts and decodes the current row of a recordset over tt (all task columns).
 std::optional<TaskRecord> ReadTask(const Recordset& row);
@@ -136,9 +138,10 @@ std::int64_t DeleteAllTasks(Database& db, std::uint8_t ownerNumber, std::int32_t
 // Deletes, in one transaction, the user's completed tasks.
 std::int64_t DeleteCompletedTasks(Database& db, std::uint8_t ownerNumber);
 
-// The tasks of the list: of a category (-1 or 9999: all), completed ones only when asked, in the
-// order the rows come. A private task is left out while private records are hidden
-// (Session().ShowPrivate), as is a row whose payload does not open.
+// The tasks of the list, read through the record cache (NoteStores.h): of a category (-1 or
+// 9999: all), completed ones only when asked, in key order. A private task is left out while
+// private records are hidden (Session().ShowPrivate), as is a row whose payload does not open.
+// Saves, imports and deletes keep the cache current.
 std::vector<TaskRecord> ListTasks(Database& db, int categoryFilterId, bool withCompleted);
 
 // What the calendar's task side list reads of a task row without opening its payload: the clear

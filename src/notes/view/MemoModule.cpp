@@ -1,0 +1,53 @@
+#include "notes/view/MemoModule.h"
+
+#include "notes/records/NoteStores.h"
+
+#include <QAction>
+
+namespace kv {
+
+template <class... Args>
+void MemoModule::OnWindow(void (frmNotepad::*command)(Args...), Args... args)
+{
+    if (window_)
+        (window_.data()->*command)(args...);
+}
+
+int MemoModule::Code() const
+{
+    return MemoSectionCode;
+}
+
+void MemoModule::RegisterRecords()
+{
+    (void)MemoCache();
+}
+
+QWidget* MemoModule::CreateWindow(frmMDI& main)
+{
+    (void)main;
+    auto* window = new frmNotepad(links_);
+    window_ = window;
+    return window;
+}
+
+void MemoModule::RefreshPrivate(QWidget* window)
+{
+    RefreshMemoTaskWindow(window);
+}
+
+void MemoModule::ConnectActions(SectionActions& actions)
+{
+    const auto on = [&](const char* entry, auto handler) {
+        connect(&actions.Action(entry), &QAction::triggered, this, handler);
+    };
+    on("mnuMemoAdd", [this] { OnWindow(&frmNotepad::cmdAdd_Click); });
+    on("mnuMemoEdit", [this] { OnWindow(&frmNotepad::cmdEdit_Click); });
+    on("mnuMemoDeleteSelected", [this] { OnWindow(&frmNotepad::cmdDelete_Click); });
+    on("mnuMemoDeleteCategory", [this] { OnWindow(&frmNotepad::mnuMemoDeleteAll, true); });
+    on("mnuMemoDeleteAll", [this] { OnWindow(&frmNotepad::mnuMemoDeleteAll, false); });
+    on("mnuMemoImportPalm", [this] { OnWindow(&frmNotepad::ImportPalmMemopad); });
+    links_ = MemoTaskLinks(actions, "mnuMemo");
+}
+
+} // namespace kv

@@ -1,0 +1,59 @@
+#include "notes/view/TaskModule.h"
+
+#include "notes/records/NoteStores.h"
+
+#include <QAction>
+
+namespace kv {
+
+template <class... Args> void TaskModule::OnWindow(void (frmTodo::*command)(Args...), Args... args)
+{
+    if (window_)
+        (window_.data()->*command)(args...);
+}
+
+int TaskModule::Code() const
+{
+    return TaskSectionCode;
+}
+
+void TaskModule::RegisterRecords()
+{
+    (void)TaskCache();
+}
+
+QWidget* TaskModule::CreateWindow(frmMDI& main)
+{
+    (void)main;
+    auto* window = new frmTodo(links_);
+    window_ = window;
+    return window;
+}
+
+void TaskModule::RefreshPrivate(QWidget* window)
+{
+    RefreshMemoTaskWindow(window);
+}
+
+void TaskModule::ConnectActions(SectionActions& actions)
+{
+    const auto on = [&](const char* entry, auto handler) {
+        connect(&actions.Action(entry), &QAction::triggered, this, handler);
+    };
+    on("mnuTodoNew", [this] { OnWindow(&frmTodo::cmdAdd_Click); });
+    on("mnuTodoEdit", [this] { OnWindow(&frmTodo::mnuTodoEdit); });
+    on("mnuTodoDeleteSelected", [this] { OnWindow(&frmTodo::mnuTodoDeleteItem); });
+    on("mnuTodoDeleteCompleted", [this] { OnWindow(&frmTodo::mnuTodoDeleteCompleted); });
+    on("mnuTodoDeleteAll", [this] { OnWindow(&frmTodo::mnuTodoDeleteAll); });
+    on("mnuTodoImportPalm", [this] { OnWindow(&frmTodo::ImportPalmTodo); });
+    on("mnuTodoRCEdit", [this] { OnWindow(&frmTodo::mnuTodoEdit); });
+    on("mnuTodoRCCompleted", [this] { OnWindow(&frmTodo::mnuCompleted); });
+    for (const int level : {0, 1, 2}) {
+        const QByteArray entry = "mnuTodoRCPriorityLevel_" + QByteArray::number(level);
+        on(entry.constData(), [this, level] { OnWindow(&frmTodo::mnuTodoPriority, level); });
+    }
+    on("mnuTodoRCDeleteItem", [this] { OnWindow(&frmTodo::mnuTodoDeleteItem); });
+    links_ = MemoTaskLinks(actions, "mnuTodo", "mnuTodoRC");
+}
+
+} // namespace kv

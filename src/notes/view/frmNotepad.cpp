@@ -1,0 +1,449 @@
+#include "notes/view/frmNotepad.h"
+
+#include "notes/view/NoteEditDialog.h"
+#include "notes/view/NotesStore.h"
+#include "notes/view/frmEditNotepad.h"
+#include "platform/DateTime.h"
+#include "shell/CategoryCombo.h"
+#include "shell/ListHelpers.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/Twips.h"
+#include "shell/frmInputbox.h"
+#include "storage/Session.h"
+#include "storage/Wipe.h"
+#include "texts/MessageTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+// The list sorts its entries by their text, without regard to case.
+class MemoListItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
+QString DateCaption(int message, const QDateTime& date)
+{
+    return GetMessageText(message) + QStringLiteral(": ") +
+           QLocale().toString(date, QLocale::ShortFormat);
+}
+
+std::int32_t KeyOfItem(const QListWidgetItem* item)
+{
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+} // namespace
+
+frmNotepad::frmNotepad(MemoTaskWindowLinks links, QWidget* parent)
+    : MemoTaskWindow("frmNotepad", MemoSectionCode, &UserSettingsValues::MemoCategory,
+                     std::move(links), parent)
+{
+    BuildControls();
+    BeginLoad();
+    Guarded([this] {
+        FillMemoCategoryCombos();
+        LoadFilter();
+        FilterChanged();
+    });
+    ShowPad(memo_.Key != -1);
+    EndLoad();
+}
+
+frmNotepad::~frmNotepad()
+{
+    WipeString(memo_.Subject);
+    WipeString(memo_.Memo);
+}
+
+void frmNotepad::BuildControls()
+{
+    ListSelect_ = new QListWidget(this);
+    ListSelect_->setObjectName(QStringLiteral("ListSelect"));
+    ListSelect_->setSortingEnabled(true);
+    padFrame_ = new QFrame(this);
+    padFrame_->setObjectName(QStringLiteral("padFrame"));
+    padFrame_->setFrameShape(QFrame::StyledPanel);
+    txtMargin_ = new QLabel(padFrame_);
+    txtMargin_->setObjectName(QStringLiteral("txtMargin"));
+    txtMargin_->setAutoFillBackground(true);
+    txtMargin_->setStyleSheet(QStringLiteral("background:#FFFFFF"));
+    ctlPrivate_ = new QCheckBox(padFrame_);
+    ctlPrivate_->setObjectName(QStringLiteral("ctlPrivate"));
+    cboCategory_ = new QComboBox(padFrame_);
+    cboCategory_->setObjectName(QStringLiteral("cboCategory"));
+    QFont pad(QStringLiteral("Verdana"));
+    pad.setPointSizeF(9);
+    txtSubject_ = new QLineEdit(padFrame_);
+    txtSubject_->setObjectName(QStringLiteral("txtSubject"));
+    txtSubject_->setReadOnly(true);
+    QFont bold = pad;
+    bold.setBold(true);
+    txtSubject_->setFont(bold);
+    txtInput_ = new QPlainTextEdit(padFrame_);
+    txtInput_->setObjectName(QStringLiteral("txtInput"));
+    txtInput_->setReadOnly(true);
+    txtInput_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtInput_->setFont(pad);
+    ctlDateCreated_ = new QLabel(padFrame_);
+    ctlDateCreated_->setObjectName(QStringLiteral("ctlDateCreated"));
+    ctlLastModified_ = new QLabel(padFrame_);
+    ctlLastModified_->setObjectName(QStringLiteral("ctlLastModified"));
+
+    PlaceTwips(Titel_, 135, 105, 2715, 450);
+    PlaceTwips(cboCategories_, 105, 750, 2760, 315);
+    PlaceTwips(Picture6_, 2940, 750, 315, 315);
+    PlaceTwips(cmdEditCat_, 0, 0, 315, 315);
+    PlaceTwips(cmdAdd_, 3375, 750, 1950, 330);
+    PlaceTwips(cmdDelete_, 5850, 750, 1950, 330);
+    PlaceTwips(cmdEdit_, 8325, 750, 1950, 330);
+    PlaceTwips(ListSelect_, 105, 1200, 3150, 5850);
+    PlaceTwips(padFrame_, 3375, 1140, 6900, 5925);
+    PlaceTwips(txtMargin_, 0, 60, 6855, 6270);
+    PlaceTwips(ctlPrivate_, 195, 180, 1245, 300);
+    PlaceTwips(cboCategory_, 4275, 180, 2475, 315);
+    PlaceTwips(txtSubject_, 150, 630, 6600, 300);
+    PlaceTwips(txtInput_, 150, 990, 6600, 4605);
+    PlaceTwips(ctlDateCreated_, 135, 5940, 555, 195);
+    PlaceTwips(ctlLastModified_, 5565, 5940, 930, 195);
+
+    connect(cmdAdd_, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+    connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdEdit_, &QPushButton::clicked, this, [this] { cmdEdit_Click(); });
+    connect(ListSelect_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            listSelect_Click();
+    });
+}
+
+void frmNotepad::FillMemoCategoryCombos()
+{
+    RefillFilter(FilterId());
+    const QSignalBlocker quiet(cboCategory_);
+    cboCategory_->clear();
+    LoadCategoryCombo(cboCategory_, MemoSectionCode, false, true, false);
+}
+
+// --- The list.
+
+void frmNotepad::FilterChanged()
+{
+    listSelect_Initialize(false);
+    if (ListSelect_->count() > 0)
+        ListSelect_->setCurrentRow(0);
+    else
+        ListSelect_->setCurrentRow(-1);
+    UpdateButtons(ListSelect_->currentRow() >= 0);
+    ListSelect_->setVisible(ListSelect_->count() > 0);
+}
+
+void frmNotepad::listSelect_Initialize(bool selectFirst)
+{
+    if (cboCategories_->count() > 0 && cboCategories_->currentIndex() < 0) {
+        const QSignalBlocker quiet(cboCategories_);
+        cboCategories_->setCurrentIndex(0);
+    }
+    std::vector<NoteListEntry> entries;
+    if (!Guarded([&] { entries = ListMemos(Session().CurrentDatabase, FilterId()); }))
+        entries.clear();
+    {
+        const QSignalBlocker quiet(ListSelect_);
+        ListSelect_->clear();
+        for (NoteListEntry& entry : entries) {
+            auto* item = new MemoListItem(entry.Text);
+            item->setData(Qt::UserRole, entry.Key);
+            ListSelect_->addItem(item);
+            WipeString(entry.Text);
+        }
+        ListSelect_->setCurrentRow(-1);
+    }
+    const bool any = ListSelect_->count() > 0;
+    padFrame_->setVisible(any);
+    ListSelect_->setVisible(any);
+    if (selectFirst && any)
+        ListSelect_->setCurrentRow(0);
+}
+
+void frmNotepad::listSelect_Click()
+{
+    QListWidgetItem* item = ListSelect_->currentItem();
+    if (!item && ListSelect_->count() > 0)
+        item = ListSelect_->item(0);
+    const std::int32_t key = KeyOfItem(item);
+    MemoRecord read;
+    NoteLoad load = NoteLoad::NotFound;
+    if (key != 0)
+        Guarded([&] { load = LoadMemo(Session().CurrentDatabase, key, read); });
+    const bool shown = load == NoteLoad::Loaded;
+    if (shown) {
+        WipeString(memo_.Subject);
+        WipeString(memo_.Memo);
+        memo_ = std::move(read);
+        txtSubject_->setText(memo_.Subject);
+        ctlPrivate_->setChecked(memo_.Private);
+        txtInput_->setPlainText(memo_.Memo);
+        txtInput_->setProperty(ControlTagProperty, QString::number(memo_.Key));
+        ctlDateCreated_->setText(DateCaption(264, memo_.DateCreated));
+        ctlLastModified_->setText(DateCaption(263, memo_.DateLastModified));
+        const int index = ListIndexFromItemData(cboCategory_, static_cast<int>(memo_.Category));
+        cboCategory_->setCurrentIndex(std::max(0, index));
+        resizeEvent(nullptr);
+    } else {
+        // Nothing may show or delete the memo held before.
+        ClearPad();
+    }
+    ShowPad(shown);
+    UpdateButtons(shown);
+}
+
+void frmNotepad::SelectListEntry(std::int32_t key)
+{
+    if (ListSelect_->count() == 0) {
+        UpdateButtons(false);
+        return;
+    }
+    const int row = std::max(0, ListIndexFromItemData(ListSelect_, key));
+    if (row == ListSelect_->currentRow())
+        listSelect_Click();
+    else
+        ListSelect_->setCurrentRow(row);
+}
+
+// --- Adding, editing, deleting.
+
+frmNotepad::DialogOutcome frmNotepad::EditInDialog()
+{
+    frmEditNotepad::Links links;
+    links.CategoriesEdited = [this] { FillMemoCategoryCombos(); };
+    frmEditNotepad dialog(EntryFromMemo(memo_), links, this);
+    ShowModalDialog(dialog);
+    frmEditNotepad::Result result = dialog.DialogResult();
+    DialogOutcome outcome{result.Accepted, result.Changed};
+    if (result.Accepted)
+        ApplyMemoEntry(result.Values, memo_);
+    WipeString(result.Values.Subject);
+    WipeString(result.Values.Memo);
+    return outcome;
+}
+
+void frmNotepad::cmdAdd_Click()
+{
+    const int filter = FilterId();
+    QString subject = InputBoxSecure(GetMessageText(360), GetMessageText(361), QString());
+    if (subject.isEmpty())
+        return;
+    WipeString(memo_.Subject);
+    WipeString(memo_.Memo);
+    memo_ = NewMemoDefaults(UserNumber(), filter, NaiveNow());
+    memo_.Subject = subject;
+    WipeString(subject);
+    ctlDateCreated_->clear();
+    ctlLastModified_->clear();
+    ShowPad(false);
+
+    if (!EditInDialog().Accepted) {
+        // Left with Esc: nothing is stored; the pad shows the selected memo again.
+        if (ListSelect_->count() > 0)
+            listSelect_Click();
+        return;
+    }
+    StoreMemo(Session().CurrentDatabase, memo_);
+    listSelect_Initialize(false);
+    if (filter != -1 && filter != memo_.Category)
+        SelectFilter(memo_.Category);
+    SelectListEntry(memo_.Key);
+}
+
+void frmNotepad::cmdEdit_Click()
+{
+    if (ListSelect_->count() == 0 || memo_.Key == -1)
+        return;
+    const int filter = FilterId();
+    if (!EditInDialog().Changed)
+        return;
+    StoreMemo(Session().CurrentDatabase, memo_);
+    if (filter != -1 && filter != memo_.Category)
+        SelectFilter(memo_.Category);
+    // Read again: a memo made private while private records are hidden leaves the list.
+    listSelect_Initialize(false);
+    SelectListEntry(memo_.Key);
+}
+
+void frmNotepad::cmdDelete_Click()
+{
+    if (ListSelect_->count() == 0)
+        return;
+    if (!ConfirmDelete(27, txtSubject_->text()))
+        return;
+    bool numeric = false;
+    const std::int32_t key = txtInput_->property(ControlTagProperty).toString().toInt(&numeric);
+    if (numeric)
+        Guarded([&] { DeleteMemo(Session().CurrentDatabase, key); });
+    ClearPad();
+    ShowPad(false);
+    {
+        // The entry of the memo deleted: after an earlier delete the pad shows the first entry
+        // while none is selected.
+        const QSignalBlocker quiet(ListSelect_);
+        QListWidgetItem* item = ListSelect_->currentItem();
+        if (numeric) {
+            const int row = ListIndexFromItemData(ListSelect_, key);
+            if (row >= 0 && KeyOfItem(ListSelect_->item(row)) == key)
+                item = ListSelect_->item(row);
+        }
+        delete item;
+        ListSelect_->setCurrentRow(-1);
+    }
+    if (ListSelect_->count() > 0)
+        listSelect_Click();
+    UpdateButtons(ListSelect_->count() > 0);
+}
+
+void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
+{
+    if (onlyCategory && ListSelect_->count() == 0)
+        return;
+    if (onlyCategory && FilterId() == -1)
+        onlyCategory = false;
+    if (!ConfirmDeleteAll(onlyCategory ? 102 : 80))
+        return;
+    const std::optional<int> category =
+        onlyCategory ? std::optional<int>(FilterId()) : std::nullopt;
+    Guarded([&] {
+        DeleteAllMemos(Session().CurrentDatabase, UserNumber(), UserId(), category);
+        FillMemoCategoryCombos();
+    });
+    // The memo shown may be gone: the first remaining one is shown.
+    ClearPad();
+    listSelect_Initialize(true);
+    UpdateButtons(ListSelect_->currentRow() >= 0);
+}
+
+void frmNotepad::ImportPalmMemopad()
+{
+    // The Palm memo import runs here once it is built.
+}
+
+void frmNotepad::PrivateRecordsSwitched()
+{
+    listSelect_Initialize(true);
+    if (ListSelect_->count() == 0) {
+        ClearPad();
+        UpdateButtons(false);
+    }
+}
+
+bool frmNotepad::CtrlKey(int key)
+{
+    switch (key) {
+    case Qt::Key_N:
+        cmdAdd_Click();
+        return true;
+    case Qt::Key_D:
+        if (!cmdDelete_->isHidden())
+            cmdDelete_Click();
+        return true;
+    case Qt::Key_E:
+        if (!cmdEdit_->isHidden())
+            cmdEdit_Click();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- The pad.
+
+void frmNotepad::ShowPad(bool shown)
+{
+    padFrame_->setVisible(shown);
+}
+
+void frmNotepad::ClearPad()
+{
+    WipeString(memo_.Subject);
+    WipeString(memo_.Memo);
+    memo_ = MemoRecord();
+    txtSubject_->clear();
+    txtInput_->clear();
+    txtInput_->setProperty(ControlTagProperty, QString());
+    ctlDateCreated_->clear();
+    ctlLastModified_->clear();
+}
+
+void frmNotepad::UpdateButtons(bool shown)
+{
+    cmdDelete_->setVisible(shown);
+    cmdEdit_->setVisible(shown);
+}
+
+void frmNotepad::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        QWidget::resizeEvent(event);
+    const QWidget* main = window();
+    if (main->width() < 656 || main->height() < TwipsToPixelsY(470, this))
+        return;
+    const auto tw = [this](int pixels) { return static_cast<int>(PixelsToTwipsX(pixels, this)); };
+    const auto th = [this](int pixels) { return static_cast<int>(PixelsToTwipsY(pixels, this)); };
+    const int W = tw(width());
+    const int H = th(height());
+    const int L = tw(ListSelect_->x());
+    const int T = th(ListSelect_->y());
+    const int PL = tw(padFrame_->x());
+    const int ML = tw(txtMargin_->x());
+    const int IL = tw(txtInput_->x());
+
+    const int padWidth = std::max(300, W - PL);
+    const int padHeight = std::max(300, H - T);
+    PlaceTwips(padFrame_, PL, T, padWidth, padHeight);
+    const int G = IL - ML;
+    int inputWidth = 0;
+    int marginWidth = 0;
+    if (padWidth - ML - L - 2 * G < 300) {
+        inputWidth = 300;
+        marginWidth = 300 + 2 * G;
+    } else {
+        marginWidth = padWidth - ML - L;
+        inputWidth = marginWidth - 2 * G;
+    }
+    const int LH = std::max(300, H - T - L);
+    PlaceTwips(ListSelect_, L, T, tw(ListSelect_->width()), LH);
+    PlaceTwips(txtMargin_, ML, 0, marginWidth, LH);
+    PlaceTwips(txtSubject_, IL, 510, inputWidth, 300);
+    const int inputHeight = std::max(600, LH - 870 - 450);
+    PlaceTwips(txtInput_, IL, 870, inputWidth, inputHeight);
+    const int dateTop = 870 + inputHeight + 90;
+    ctlDateCreated_->adjustSize();
+    ctlDateCreated_->move(ctlDateCreated_->x(), TwipsToPixelsY(dateTop, this));
+    ctlLastModified_->adjustSize();
+    ctlLastModified_->move(TwipsToPixelsX(IL + inputWidth, this) - ctlLastModified_->width(),
+                           TwipsToPixelsY(dateTop, this));
+    const int editWidth = tw(cmdEdit_->width());
+    PlaceTwips(cmdEdit_, marginWidth + PL - editWidth, th(cmdEdit_->y()), editWidth,
+               th(cmdEdit_->height()));
+    const int deleteWidth = tw(cmdDelete_->width());
+    PlaceTwips(cmdDelete_, PL + (marginWidth - deleteWidth) / 2, th(cmdDelete_->y()), deleteWidth,
+               th(cmdDelete_->height()));
+    ctlPrivate_->move(ctlPrivate_->x(), TwipsToPixelsY(105, this));
+    cboCategory_->move(TwipsToPixelsX(IL + inputWidth, this) - cboCategory_->width(),
+                       TwipsToPixelsY(105, this));
+}
+
+} // namespace kv

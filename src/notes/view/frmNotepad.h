@@ -1,0 +1,77 @@
+#pragma once
+// The memo window: on the left the memos of the category the filter shows, listed by subject
+// (private ones only while private records are shown); on the right a read-only pad with the
+// selected memo's subject, text, private flag, category and dates. New asks for a subject, then
+// the memo dialog (frmEditNotepad) takes the rest; Edit and Delete act on the memo shown; the
+// Memo menu deletes all of the user's memos, or those of the filter's category. The window keeps
+// the memo it shows in CurrentMemo; rows are read and written through MemoRecord.h.
+//
+// A new memo is stored only when its dialog is left with OK: "Discard changes?" answered Yes
+// stores nothing.
+#include "notes/records/MemoRecord.h"
+#include "notes/view/MemoTaskWindow.h"
+
+class QCheckBox;
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+
+namespace kv {
+
+class frmNotepad : public MemoTaskWindow {
+public:
+    explicit frmNotepad(MemoTaskWindowLinks links = {}, QWidget* parent = nullptr);
+    ~frmNotepad() override;
+
+    // --- Public operations.
+    void cmdAdd_Click();
+    void cmdEdit_Click();
+    void cmdDelete_Click();
+    // Reads the list again for the filter; with selectFirst the first entry is then selected.
+    void listSelect_Initialize(bool selectFirst);
+    // Shows the selected list entry's memo (the first entry's when none is selected).
+    void listSelect_Click();
+    // The Palm memo import (another step builds it).
+    void ImportPalmMemopad();
+    // Deletes all of the user's memos, or (onlyCategory) those of the filter's category.
+    void mnuMemoDeleteAll(bool onlyCategory);
+
+    void PrivateRecordsSwitched() override;
+
+    const MemoRecord& CurrentMemo() const { return memo_; }
+
+protected:
+    void FilterChanged() override;
+    bool CtrlKey(int key) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillMemoCategoryCombos();
+    // Shows the dialog for CurrentMemo; its result.
+    struct DialogOutcome {
+        bool Accepted = false;
+        bool Changed = false;
+    };
+    DialogOutcome EditInDialog();
+    void ShowPad(bool shown);
+    void ClearPad();
+    // Selects the list entry of the key (the first entry when it is not listed), which shows it.
+    void SelectListEntry(std::int32_t key);
+    void UpdateButtons(bool shown);
+
+    MemoRecord memo_;
+
+    QListWidget* ListSelect_ = nullptr;
+    QFrame* padFrame_ = nullptr;
+    QWidget* txtMargin_ = nullptr;
+    QCheckBox* ctlPrivate_ = nullptr;
+    QComboBox* cboCategory_ = nullptr;
+    QLineEdit* txtSubject_ = nullptr;
+    QPlainTextEdit* txtInput_ = nullptr;
+    QLabel* ctlDateCreated_ = nullptr;
+    QLabel* ctlLastModified_ = nullptr;
+};
+
+} // namespace kv

@@ -1,0 +1,335 @@
+// The memo window on a real keyed database: the list by category, the pad, adding through the
+// protected subject prompt and the memo dialog, editing, deleting and the keys.
+#include "NoteDialogFixture.h"
+#include "notes/records/MemoRecord.h"
+#include "notes/records/NoteStores.h"
+#include "notes/view/frmNotepad.h"
+#include "shell/Twips.h"
+#include "storage/Session.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class MemoWindow : public NoteDialogTest {
+protected:
+    MemoWindow()
+    {
+        WipeRecordCache();
+        EXPECT_EQ(SaveCategory(QStringLiteral("Home;1;Work;2"), MemoSectionCode, 0), 0);
+    }
+
+    std::int32_t Add(const QString& subject, int category = 0, bool isPrivate = false,
+                     std::uint8_t owner = 0xFF)
+    {
+        MemoRecord memo = NewMemoDefaults(owner == 0xFF ? Session().CurrentUser.Number : owner,
+                                          category, QDateTime::currentDateTime());
+        memo.Subject = subject;
+        memo.Memo = subject + QStringLiteral(" text");
+        memo.Private = isPrivate;
+        const std::uint8_t saver = owner == 0xFF ? Session().CurrentUser.Number : owner;
+        EXPECT_TRUE(
+            SaveMemo(Session().CurrentDatabase, memo, saver, QDateTime::currentDateTime()).ok());
+        return memo.Key;
+    }
+
+    static QStringList ListTexts(frmNotepad& window)
+    {
+        QStringList texts;
+        auto* list = Child<QListWidget>(window, "ListSelect");
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+    static QString Selected(frmNotepad& window)
+    {
+        QListWidgetItem* item = Child<QListWidget>(window, "ListSelect")->currentItem();
+        return item ? item->text() : QString();
+    }
+    static bool Shown(frmNotepad& window, const char* name)
+    {
+        return !Child<QWidget>(window, name)->isHidden();
+    }
+    static void Filter(frmNotepad& window, int id)
+    {
+        QComboBox* filter = window.CategoryFilter();
+        filter->setCurrentIndex(filter->findData(id));
+    }
+
+    // Answers the protected subject prompt, once it is in front, with the text (Cancel when
+    // empty).
+    static void AnswerSubject(const QString& text)
+    {
+        QTimer::singleShot(0, [text] {
+            auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+            if (text.isEmpty()) {
+                Click(*prompt, "cmdCancel");
+                return;
+            }
+            Type(*prompt, "txtInput", text);
+            Click(*prompt, "cmdOK");
+        });
+    }
+    // The memo dialog's script: text typed under protected entry, the category chosen, OK.
+    std::function<void(QDialog&)> TypeMemo(const QString& text, std::optional<int> category = {},
+                                           bool ok = true)
+    {
+        return [text, category, ok](QDialog& dialog) {
+            ASSERT_TRUE(Activate(dialog));
+            Type(dialog, "ctlNote", text);
+            if (category) {
+                auto* combo = Child<QComboBox>(dialog, "ctlCategory");
+                combo->setCurrentIndex(combo->findData(*category));
+            }
+            Click(dialog, ok ? "cmdOK" : "cmdEsc");
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(MemoWindow, ListsTheFilterCategorySortedAndShowsTheFirstMemo)
+{
+    Add(QStringLiteral("zebra"), 1);
+    Add(QStringLiteral("Apple"), 1);
+    Add(QStringLiteral("Bank"), 2);
+    Session().UserSettings.CatShow = 1;
+    Session().UserSettings.MemoCategory = 1;
+    auto owned = std::make_unique<frmNotepad>();
+    frmNotepad& window = *owned;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Memo"));
+    EXPECT_EQ(Child<QPushButton>(window, "cmdAdd")->text(), QStringLiteral("New"));
+    EXPECT_EQ(ListTexts(window), (QStringList{"Apple", "zebra"})) << "sorted without case";
+    EXPECT_EQ(Selected(window), QStringLiteral("Apple"));
+    EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Apple"));
+    EXPECT_EQ(TextOf(window, "txtInput"), QStringLiteral("Apple text"));
+    EXPECT_TRUE(Child<QLabel>(window, "ctlDateCreated")->text().startsWith("Date created: "));
+    EXPECT_EQ(Child<QComboBox>(window, "cboCategory")->currentData().toInt(), 1);
+    EXPECT_TRUE(Shown(window, "padFrame"));
+    EXPECT_TRUE(Shown(window, "cmdEdit"));
+
+    Filter(window, -1);
+    EXPECT_EQ(ListTexts(window), (QStringList{"Apple", "Bank", "zebra"}));
+    Filter(window, 0);
+    EXPECT_TRUE(ListTexts(window).isEmpty());
+    EXPECT_FALSE(Shown(window, "padFrame"));
+    EXPECT_FALSE(Shown(window, "cmdDelete"));
+    EXPECT_FALSE(Shown(window, "cmdEdit"));
+
+    // The filter outlives the window.
+    owned.reset();
+    EXPECT_EQ(Session().UserSettings.MemoCategory, 0);
+}
+
+TEST_F(MemoWindow, PrivateMemosShowOnlyWhilePrivateRecordsAre)
+{
+    Add(QStringLiteral("Open"));
+    Add(QStringLiteral("Secret"), 0, true);
+    Session().ShowPrivate = false;
+    frmNotepad window;
+    EXPECT_EQ(ListTexts(window), QStringList{"Open"});
+    Session().ShowPrivate = true;
+    window.PrivateRecordsSwitched();
+    EXPECT_EQ(ListTexts(window), (QStringList{"Open", "Secret"}));
+    EXPECT_EQ(Selected(window), QStringLiteral("Open"));
+}
+
+TEST_F(MemoWindow, AddAsksTheSubjectStoresTheDialogAndSelectsTheNewMemo)
+{
+    Add(QStringLiteral("Bank"), 2);
+    Session().UserSettings.CatShow = 1;
+    Session().UserSettings.MemoCategory = 2;
+    frmNotepad window;
+    // Filter on Work, the new memo goes to Home: the filter follows it.
+    scripts.push_back(TypeMemo(QStringLiteral("caf\u00E9 "), 1));
+    AnswerSubject(QStringLiteral("Groceries"));
+    window.cmdAdd_Click();
+    EXPECT_EQ(window.CategoryFilter()->currentData().toInt(), 1);
+    EXPECT_EQ(ListTexts(window), QStringList{"Groceries"});
+    EXPECT_EQ(Selected(window), QStringLiteral("Groceries"));
+    EXPECT_EQ(TextOf(window, "txtInput"), QStringLiteral("caf\u00E9 "));
+
+    // Back after a restart, from the file itself.
+    WipeRecordCache();
+    MemoRecord stored;
+    ASSERT_EQ(LoadMemo(Session().CurrentDatabase, window.CurrentMemo().Key, stored),
+              NoteLoad::Loaded);
+    EXPECT_EQ(stored.Subject, QStringLiteral("Groceries"));
+    EXPECT_EQ(stored.Category, 1);
+}
+
+TEST_F(MemoWindow, AnAddLeftWithEscOrWithoutSubjectStoresNothing)
+{
+    Add(QStringLiteral("Bank"));
+    frmNotepad window;
+    // Cancel at the subject: no dialog at all.
+    AnswerSubject(QString());
+    window.cmdAdd_Click();
+    // Esc after typing, "Discard changes?" answered Yes.
+    shell.answers = {MessageAnswer::Yes};
+    scripts.push_back(TypeMemo(QStringLiteral("draft"), std::nullopt, false));
+    AnswerSubject(QStringLiteral("Draft"));
+    window.cmdAdd_Click();
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 1);
+    EXPECT_EQ(ListTexts(window), QStringList{"Bank"});
+    EXPECT_TRUE(Shown(window, "padFrame")) << "the memo shown before comes back";
+    EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Bank"));
+}
+
+TEST_F(MemoWindow, ANewPrivateMemoWhilePrivateIsHiddenIsStoredButNotListed)
+{
+    Add(QStringLiteral("Bank"));
+    Session().ShowPrivate = false;
+    frmNotepad window;
+    scripts.push_back([](QDialog& dialog) {
+        Click(dialog, "ctlPrivate");
+        Click(dialog, "cmdOK");
+    });
+    AnswerSubject(QStringLiteral("Hidden"));
+    window.cmdAdd_Click();
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 2);
+    EXPECT_EQ(ListTexts(window), QStringList{"Bank"});
+    EXPECT_EQ(Selected(window), QStringLiteral("Bank"));
+}
+
+TEST_F(MemoWindow, EditIntoAnotherCategoryMovesTheFilterWithTheMemo)
+{
+    Add(QStringLiteral("Bank"), 2);
+    Add(QStringLiteral("Car"), 2);
+    Session().UserSettings.CatShow = 1;
+    Session().UserSettings.MemoCategory = 2;
+    frmNotepad window;
+    Child<QListWidget>(window, "ListSelect")->setCurrentRow(1);
+    scripts.push_back(TypeMemo(QStringLiteral("tyres "), 1));
+    window.cmdEdit_Click();
+    EXPECT_EQ(window.CategoryFilter()->currentData().toInt(), 1);
+    EXPECT_EQ(ListTexts(window), QStringList{"Car"});
+    EXPECT_EQ(Selected(window), QStringLiteral("Car"));
+    EXPECT_EQ(TextOf(window, "txtInput"), QStringLiteral("tyres Car text"));
+
+    // Left without a change: nothing is written.
+    const auto cipher = [&] {
+        Recordset rs = Session().CurrentDatabase.OpenRecordset(
+            QStringLiteral("SELECT fEtx FROM tt WHERE fPK=?"), dbOpenSnapshot,
+            {DbValue(window.CurrentMemo().Key)});
+        return rs.Value(0).AsBytes();
+    };
+    const ByteString before = cipher();
+    scripts.push_back([](QDialog& dialog) { Click(dialog, "cmdOK"); });
+    window.cmdEdit_Click();
+    EXPECT_EQ(cipher(), before);
+}
+
+TEST_F(MemoWindow, DeleteAsksWithTheSubjectAndLeavesTheListWithoutSelection)
+{
+    Add(QStringLiteral("Bank"));
+    Add(QStringLiteral("Car"));
+    frmNotepad window;
+    window.cmdDelete_Click(); // answered Cancel
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(27) + " \r\n\r\n   Bank"});
+    EXPECT_EQ(ListTexts(window).size(), 2);
+
+    shell.answers = {MessageAnswer::Ok};
+    window.cmdDelete_Click();
+    EXPECT_EQ(ListTexts(window), QStringList{"Car"});
+    EXPECT_EQ(Child<QListWidget>(window, "ListSelect")->currentRow(), -1);
+    EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Car")) << "the pad shows the first";
+
+    shell.answers = {MessageAnswer::Ok};
+    window.cmdDelete_Click();
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 0);
+    EXPECT_FALSE(Shown(window, "padFrame"));
+    EXPECT_FALSE(Shown(window, "cmdDelete"));
+    EXPECT_FALSE(Shown(window, "cmdEdit"));
+}
+
+TEST_F(MemoWindow, DeleteAllTakesTheUsersMemosOfTheCategoryOrAll)
+{
+    Add(QStringLiteral("Bank"), 1);
+    Add(QStringLiteral("Car"), 2);
+    Add(QStringLiteral("Theirs"), 1, false, 200);
+    frmNotepad window;
+    // Chosen from the category entry with the filter on all categories: message 80.
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
+    window.mnuMemoDeleteAll(true);
+    EXPECT_EQ(Messages(), (QStringList{GetMessageText(80), GetMessageText(81)}));
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 3) << "Cancel at the second";
+
+    shell.messages.clear();
+    Filter(window, 1);
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window.mnuMemoDeleteAll(true);
+    EXPECT_EQ(Messages(), (QStringList{GetMessageText(102), GetMessageText(81)}));
+    EXPECT_EQ(ListTexts(window), QStringList{"Theirs"}) << "another user's memo stays";
+
+    // One category with an empty list: nothing, not even a question.
+    shell.messages.clear();
+    Filter(window, 0);
+    window.mnuMemoDeleteAll(true);
+    EXPECT_TRUE(Messages().isEmpty());
+
+    // All, also with an empty list: the user's memos and memo categories go.
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window.mnuMemoDeleteAll(false);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 1);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=10 And fSub=14")), 0);
+    EXPECT_EQ(window.CategoryFilter()->count(), 2) << "All and Unfiled";
+}
+
+TEST_F(MemoWindow, CtrlKeysActOnlyWhileTheirButtonsAreShown)
+{
+    frmNotepad window;
+    QWidget* list = Child<QWidget>(window, "ListSelect");
+    QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(Messages().isEmpty());
+    AnswerSubject(QString());
+    QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    Add(QStringLiteral("Bank"));
+    window.listSelect_Initialize(true);
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier); // answered Cancel
+    EXPECT_EQ(Messages().size(), 1);
+}
+
+TEST_F(MemoWindow, TheCategoryEditorWithoutANewCategorySelectsUnfiled)
+{
+    Add(QStringLiteral("Loose"));
+    frmNotepad window;
+    scripts.push_back(CategoryEditor({}));
+    window.cmdEditCat_Click();
+    EXPECT_EQ(window.CategoryFilter()->currentData().toInt(), 0);
+    EXPECT_EQ(ListTexts(window), QStringList{"Loose"});
+
+    scripts.push_back(CategoryEditor({QStringLiteral("Travel")}));
+    window.cmdEditCat_Click();
+    EXPECT_EQ(window.CategoryFilter()->currentText().trimmed(), QStringLiteral("Travel"));
+    EXPECT_TRUE(ListTexts(window).isEmpty());
+}
+
+TEST_F(MemoWindow, ASmallWindowKeepsThePadAndTextAtTheirMinimum)
+{
+    Add(QStringLiteral("Bank"));
+    frmNotepad window;
+    window.show();
+    window.resize(700, TwipsToPixelsY(1500, &window));
+    const auto* pad = Child<QWidget>(window, "padFrame");
+    EXPECT_EQ(pad->height(), TwipsToPixelsY(300, &window));
+    EXPECT_EQ(Child<QWidget>(window, "txtInput")->height(), TwipsToPixelsY(600, &window));
+    window.resize(1200, 800);
+    EXPECT_NEAR(pad->geometry().right() + 1, 1200, 1);
+    EXPECT_NEAR(pad->geometry().bottom() + 1, 800, 1);
+}

@@ -1,0 +1,298 @@
+// The task window on a real keyed database, with a fixed today: the urgency order, the column
+// sort cycle, completion by check box, priorities, the deletes and the dialog round trip.
+#include "NoteDialogFixture.h"
+#include "notes/records/NoteStores.h"
+#include "notes/records/TaskRecord.h"
+#include "notes/view/frmTodo.h"
+#include "storage/Session.h"
+
+#include <QCheckBox>
+#include <QTreeWidget>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+const QDate kToday{2024, 5, 15};
+
+class TaskWindow : public NoteDialogTest {
+protected:
+    TaskWindow()
+    {
+        WipeRecordCache();
+        EXPECT_EQ(SaveCategory(QStringLiteral("Home;1;Work;2"), TaskSectionCode, 0), 0);
+    }
+
+    std::int32_t Add(const QString& subject, int priority = TaskPriority::Normal,
+                     std::optional<QDate> due = std::nullopt,
+                     std::optional<QDate> done = std::nullopt, int category = 0,
+                     bool isPrivate = false, const QString& note = QString(),
+                     std::uint8_t owner = 0xFF)
+    {
+        TaskRecord task = NewTaskDefaults(category);
+        TaskEntry entry = EntryFromTask(task);
+        entry.Subject = subject;
+        entry.Note = note;
+        entry.Priority = priority;
+        entry.Private = isPrivate;
+        entry.HasDueDate = due.has_value();
+        entry.DueDate = due.value_or(QDate());
+        entry.Completed = done.has_value();
+        entry.CompletionDate = done.value_or(QDate());
+        ApplyTaskEntry(entry, task);
+        EXPECT_TRUE(SaveTask(Session().CurrentDatabase, task,
+                             owner == 0xFF ? Session().CurrentUser.Number : owner)
+                        .ok());
+        return task.Key;
+    }
+
+    static MemoTaskWindowLinks Links()
+    {
+        MemoTaskWindowLinks links;
+        links.Today = [] { return kToday; };
+        return links;
+    }
+
+    static QStringList Column(frmTodo& window, int column = frmTodo::kTask)
+    {
+        QStringList texts;
+        QTreeWidget* list = window.TodoList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            texts << list->topLevelItem(i)->text(column);
+        return texts;
+    }
+    static void Select(frmTodo& window, const QString& subject)
+    {
+        QTreeWidget* list = window.TodoList();
+        const QList<QTreeWidgetItem*> found = list->findItems(subject, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << subject.toStdString();
+        list->setCurrentItem(found.front());
+    }
+    static QTreeWidgetItem* Item(frmTodo& window, const QString& subject)
+    {
+        const QList<QTreeWidgetItem*> found =
+            window.TodoList()->findItems(subject, Qt::MatchExactly);
+        return found.size() == 1 ? found.front() : nullptr;
+    }
+    static QString Selected(frmTodo& window)
+    {
+        QTreeWidgetItem* item = window.TodoList()->currentItem();
+        return item ? item->text(frmTodo::kTask) : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(TaskWindow, ListsByUrgencyWithItsColumns)
+{
+    Add("Low later", TaskPriority::Low, QDate(2024, 6, 1));
+    Add("High later", TaskPriority::High, QDate(2024, 6, 1));
+    Add("Overdue", TaskPriority::Low, QDate(2024, 5, 1), {}, 1, true, "call first");
+    Add("Due soon", TaskPriority::Low, QDate(2024, 5, 20));
+    Add("No date", TaskPriority::High);
+    Add("Done", TaskPriority::High, QDate(2024, 5, 2), QDate(2024, 5, 3));
+    Session().UserSettings.TodoShowCompleted = 1;
+    frmTodo window(Links());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tasks"));
+    EXPECT_EQ(window.TodoList()->headerItem()->text(frmTodo::kDue), QStringLiteral("Due Date"));
+    EXPECT_EQ(Column(window),
+              (QStringList{"Overdue", "Due soon", "High later", "Low later", "No date", "Done"}));
+    EXPECT_EQ(Selected(window), QStringLiteral("Overdue"));
+
+    QTreeWidgetItem* overdue = Item(window, "Overdue");
+    ASSERT_NE(overdue, nullptr);
+    EXPECT_FALSE(overdue->icon(frmTodo::kTask).isNull()) << "the overdue mark";
+    EXPECT_EQ(overdue->text(frmTodo::kDue),
+              QLocale().toString(QDate(2024, 5, 1), QLocale::ShortFormat));
+    EXPECT_EQ(overdue->text(frmTodo::kPriority), QStringLiteral("X"));
+    EXPECT_EQ(overdue->text(frmTodo::kPrivate), QStringLiteral("P"));
+    EXPECT_EQ(overdue->text(frmTodo::kNote), QStringLiteral("  N"));
+    EXPECT_EQ(overdue->text(frmTodo::kCat), QStringLiteral("Home"));
+    QTreeWidgetItem* done = Item(window, "Done");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->checkState(frmTodo::kTask), Qt::Checked);
+    EXPECT_TRUE(done->icon(frmTodo::kTask).isNull()) << "completed: not overdue";
+    EXPECT_EQ(done->text(frmTodo::kExec),
+              QLocale().toString(QDate(2024, 5, 3), QLocale::ShortFormat));
+    QTreeWidgetItem* noDate = Item(window, "No date");
+    ASSERT_NE(noDate, nullptr);
+    EXPECT_EQ(noDate->text(frmTodo::kDue), QString()) << "a filler day shows as empty";
+    EXPECT_EQ(noDate->text(frmTodo::kPriority), QStringLiteral("X X X"));
+    EXPECT_EQ(noDate->text(frmTodo::kCat), QStringLiteral("< Unfiled >"));
+
+    // The filter and the show-completed box.
+    window.CategoryFilter()->setCurrentIndex(window.CategoryFilter()->findData(1));
+    EXPECT_EQ(Column(window), QStringList{"Overdue"});
+    window.CategoryFilter()->setCurrentIndex(0);
+    Child<QCheckBox>(window, "ShowCompleted")->click();
+    EXPECT_EQ(Session().UserSettings.TodoShowCompleted, 0);
+    EXPECT_FALSE(Column(window).contains("Done"));
+}
+
+TEST_F(TaskWindow, HeaderClicksCycleTheSortOrders)
+{
+    Add("b", TaskPriority::Low, QDate(2024, 12, 1));
+    Add("a", TaskPriority::High, QDate(2024, 2, 9));
+    Add("C", TaskPriority::Normal, QDate(2024, 10, 30));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    frmTodo window(Links());
+    struct Step {
+        int Column;
+        QStringList Order;
+    };
+    // The short dates 12/1/24, 2/9/24 and 10/30/24 sort differently as texts and as dates.
+    const Step steps[] = {
+        {frmTodo::kTask, {"a", "b", "C"}},     {frmTodo::kTask, {"C", "b", "a"}},
+        {frmTodo::kTask, {"a", "C", "b"}},     {frmTodo::kPriority, {"a", "C", "b"}},
+        {frmTodo::kPriority, {"b", "C", "a"}}, {frmTodo::kDue, {"a", "C", "b"}},
+        {frmTodo::kDue, {"b", "C", "a"}},
+    };
+    for (const Step& step : steps) {
+        window.TodoList_ColumnClick(step.Column);
+        EXPECT_EQ(Column(window), step.Order) << step.Column;
+    }
+    EXPECT_EQ(window.SortKey(), frmTodo::kDateDue);
+}
+
+TEST_F(TaskWindow, TheCheckBoxCompletesAndReopensTasks)
+{
+    const std::int32_t key = Add("Pay rent", TaskPriority::Normal, QDate(2024, 5, 30));
+    Add("Other");
+    frmTodo window(Links());
+    // Ticked while completed tasks are hidden: it stays, ticked and dated today.
+    Item(window, "Pay rent")->setCheckState(frmTodo::kTask, Qt::Checked);
+    EXPECT_EQ(Column(window).size(), 2);
+    EXPECT_EQ(Item(window, "Pay rent")->text(frmTodo::kExec),
+              QLocale().toString(kToday, QLocale::ShortFormat));
+    EXPECT_EQ(Selected(window), QStringLiteral("Pay rent"));
+    TaskRecord stored;
+    ASSERT_EQ(LoadTask(Session().CurrentDatabase, key, stored), NoteLoad::Loaded);
+    EXPECT_TRUE(stored.Completed);
+    EXPECT_EQ(stored.CompletionDate, kToday);
+    EXPECT_TRUE(stored.HasDueDate) << "the due date stays";
+
+    // Cleared: stored at once and the list is read again.
+    window.TodoList_ColumnClick(frmTodo::kTask);
+    Item(window, "Pay rent")->setCheckState(frmTodo::kTask, Qt::Unchecked);
+    ASSERT_EQ(LoadTask(Session().CurrentDatabase, key, stored), NoteLoad::Loaded);
+    EXPECT_FALSE(stored.Completed);
+    EXPECT_EQ(window.SortKey(), frmTodo::kSort) << "refilled in urgency order";
+    EXPECT_EQ(Selected(window), QStringLiteral("Pay rent"));
+
+    // The pop-up's Completed ticks (never toggles); after a refill it is gone from the list.
+    window.mnuCompleted();
+    window.mnuCompleted();
+    ASSERT_EQ(LoadTask(Session().CurrentDatabase, key, stored), NoteLoad::Loaded);
+    EXPECT_TRUE(stored.Completed);
+    window.ShowListItems();
+    EXPECT_EQ(Column(window), QStringList{"Other"});
+}
+
+TEST_F(TaskWindow, PriorityFromThePopUpIsStoredAndTheTaskStaysSelected)
+{
+    const std::int32_t key = Add("Plan", TaskPriority::Low);
+    Add("Other", TaskPriority::Normal);
+    frmTodo window(Links());
+    Select(window, "Plan");
+    window.mnuTodoPriority(TaskPriority::High);
+    EXPECT_EQ(Column(window).front(), QStringLiteral("Plan"));
+    EXPECT_EQ(Selected(window), QStringLiteral("Plan"));
+    TaskRecord stored;
+    ASSERT_EQ(LoadTask(Session().CurrentDatabase, key, stored), NoteLoad::Loaded);
+    EXPECT_EQ(stored.Priority, TaskPriority::High);
+}
+
+TEST_F(TaskWindow, AddAndEditGoThroughTheDialog)
+{
+    frmTodo window(Links());
+    scripts.push_back([](QDialog& dialog) {
+        ASSERT_TRUE(Activate(dialog));
+        Type(dialog, "ctlTask", QStringLiteral("Caf\u00E9 bill"));
+        Click(dialog, "ctlPri_0");
+        Click(dialog, "cmdOK");
+    });
+    window.cmdAdd_Click();
+    EXPECT_EQ(Column(window), QStringList{"Caf\u00E9 bill"});
+    EXPECT_EQ(Column(window, frmTodo::kPriority), QStringList{"X X X"});
+
+    Select(window, "Caf\u00E9 bill");
+    scripts.push_back([](QDialog& dialog) {
+        ASSERT_TRUE(Activate(dialog));
+        Type(dialog, "ctlNote", QStringLiteral("by Friday"));
+        Click(dialog, "cmdOK");
+    });
+    window.mnuTodoEdit();
+    EXPECT_EQ(Column(window, frmTodo::kNote), QStringList{"  N"});
+    EXPECT_EQ(Selected(window), QStringLiteral("Caf\u00E9 bill"));
+
+    // Left with Esc: nothing stored.
+    scripts.push_back([](QDialog& dialog) { Click(dialog, "cmdEsc"); });
+    window.cmdAdd_Click();
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=15")), 1);
+}
+
+TEST_F(TaskWindow, PrivateTasksShowOnlyWhilePrivateRecordsAre)
+{
+    Add("Open");
+    Add("Secret", TaskPriority::Normal, {}, {}, 0, true);
+    Session().ShowPrivate = false;
+    frmTodo window(Links());
+    EXPECT_EQ(Column(window), QStringList{"Open"});
+    Session().ShowPrivate = true;
+    window.PrivateRecordsSwitched();
+    EXPECT_EQ(Column(window).size(), 2);
+    EXPECT_EQ(Selected(window), QStringLiteral("Open")) << "the selection is kept";
+}
+
+TEST_F(TaskWindow, DeletesTakeOnlyTheUsersTasks)
+{
+    Add("Mine", TaskPriority::Normal, {}, {}, 1);
+    Add("Mine done", TaskPriority::Normal, {}, kToday, 2);
+    Add("Hidden done", TaskPriority::Normal, {}, kToday, 2, true);
+    Add("Theirs", TaskPriority::Normal, {}, {}, 1, false, {}, 200);
+    Session().ShowPrivate = false;
+    frmTodo window(Links());
+
+    // The selected task, after its question.
+    Select(window, "Theirs");
+    shell.answers = {MessageAnswer::Cancel};
+    window.mnuTodoDeleteItem();
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(29) + " \r\n\r\n   Theirs"});
+    EXPECT_EQ(Column(window).size(), 2);
+
+    // Completed: asked even when none is listed; hidden private ones go too.
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok};
+    window.mnuTodoDeleteCompleted();
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(82)});
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=15")), 2);
+
+    // All: nothing while the filter shows no task.
+    shell.messages.clear();
+    window.CategoryFilter()->setCurrentIndex(window.CategoryFilter()->findData(2));
+    window.mnuTodoDeleteAll();
+    EXPECT_TRUE(Messages().isEmpty());
+    window.CategoryFilter()->setCurrentIndex(window.CategoryFilter()->findData(1));
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window.mnuTodoDeleteAll();
+    EXPECT_EQ(Messages(), (QStringList{GetMessageText(80), GetMessageText(81)}));
+    EXPECT_EQ(Column(window), QStringList{"Theirs"});
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=10 And fSub=15")), 0);
+    EXPECT_EQ(window.CategoryFilter()->count(), 2) << "All and Unfiled";
+    EXPECT_EQ(Item(window, "Theirs")->text(frmTodo::kCat), QStringLiteral("Unfiled"))
+        << "its category is gone";
+}
+
+TEST_F(TaskWindow, CommandsWithoutASelectionDoNotFail)
+{
+    Add("Only");
+    frmTodo window(Links());
+    window.TodoList()->clearSelection();
+    window.mnuTodoEdit();
+    window.mnuCompleted();
+    window.mnuTodoPriority(TaskPriority::High);
+    window.cmdDelete_Click();
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(18)});
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=15 And fSub=1 And fF3=False")), 1);
+}
