@@ -10,16 +10,25 @@
 
 using namespace kv;
 
+namespace {
+constexpr int ConfidentialSection = 16;
+} // namespace
+
 TEST(SectionRoutes, EverySectionOfTheProgramConnectsExistingEntries)
 {
     ClearSectionModules();
     RegisterProgramSections();
     ASSERT_FALSE(SectionModules().empty());
+    EXPECT_NE(FindSectionModule(ConfidentialSection), nullptr);
     kvtest::TempFolder folder;
     {
         frmMDI window(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
         EXPECT_EQ(window.StartupFaults(), QStringList());
         for (const auto& module : SectionModules()) {
+            // The confidential window has no menu of the main window: its commands are its own
+            // buttons and keys.
+            if (module->Code() == ConfidentialSection)
+                continue;
             int entries = 0;
             for (const SectionMenuEntry& entry : SectionMenuEntries())
                 entries += entry.section == module->Code() ? 1 : 0;
