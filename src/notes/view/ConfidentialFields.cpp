@@ -132,8 +132,10 @@ void KeepMaskedOffSelection(QLineEdit* box, QLabel* label)
     QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, box,
                      [box, label = QPointer<QLabel>(label)](QClipboard::Mode mode) {
                          QClipboard* clipboard = QGuiApplication::clipboard();
-                         if (mode != QClipboard::Selection || !label || !box->hasFocus() ||
-                             !IsMaskedLabel(label->text()) || !clipboard->ownsSelection())
+                         if (mode != QClipboard::Selection || !label ||
+                             !IsMaskedLabel(label->text()) || !box->hasSelectedText() ||
+                             !clipboard->ownsSelection() ||
+                             clipboard->text(QClipboard::Selection) != box->selectedText())
                              return;
                          clipboard->clear(QClipboard::Selection);
                      });

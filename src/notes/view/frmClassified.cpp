@@ -191,6 +191,7 @@ void frmClassified::BuildControls()
             auto* box = new QPlainTextEdit(padFrame_);
             box->setReadOnly(true);
             box->setTabChangesFocus(true);
+            box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             txtCtl_[i] = box;
         } else {
             auto* box = new QLineEdit(padFrame_);
@@ -277,6 +278,10 @@ void frmClassified::LayOutKind(int kind)
 {
     ApplyConfidentialKind(lblTxt_, txtCtl_, kind, chkPlainPW_->isChecked());
     chkPlainPW_->setVisible(HasMaskedField(kind));
+    // A second field one line high has no room for a scroll bar.
+    auto* second = static_cast<QPlainTextEdit*>(txtCtl_[1]);
+    second->setVerticalScrollBarPolicy(ConfidentialHeightFactor(kind) > 1 ? Qt::ScrollBarAsNeeded
+                                                                          : Qt::ScrollBarAlwaysOff);
     PlacePane(kind);
 }
 

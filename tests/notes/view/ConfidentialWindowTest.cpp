@@ -607,3 +607,20 @@ TEST_F(ConfidentialWindow, TheSectionSwitchAsksItsPinAndThePrivateSwitchRefreshe
     }
     ClearSectionModules();
 }
+
+TEST_F(ConfidentialWindow, APlainMaskedValueStaysOffTheX11Selection)
+{
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "no X11 selection on this platform";
+    Add(7, {QStringLiteral("Visa"), {}, {}, {}, QStringLiteral("9876")});
+    frmClassified& w = Open();
+    w.cat_Click(7);
+    w.show();
+    Click(w, "chkPlainPW");
+    // A click selects the word under the caret, which a line box hands to the selection.
+    QTest::mouseClick(Box(0), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("Visa"));
+    QTest::mouseClick(Box(4), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Box(4)->selectedText(), QStringLiteral("9876"));
+    EXPECT_NE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("9876"));
+}
