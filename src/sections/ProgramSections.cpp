@@ -6,6 +6,7 @@
 #include "contacts/view/ContactsModule.h"
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
+#include "notes/view/ConfidentialModule.h"
 #include "shell/SectionModule.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ void RegisterProgramSections()
     RegisterSectionModule(std::make_shared<BudgetModule>());
     RegisterSectionModule(std::make_shared<CalendarModule>());
     RegisterSectionModule(std::make_shared<DiaryModule>());
+    RegisterSectionModule(std::make_shared<ConfidentialModule>());
 }
 
 } // namespace kv

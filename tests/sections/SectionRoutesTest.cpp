@@ -10,18 +10,24 @@
 
 using namespace kv;
 
+namespace {
+constexpr int ConfidentialSection = 16;
+} // namespace
+
 TEST(SectionRoutes, EverySectionOfTheProgramConnectsExistingEntries)
 {
     ClearSectionModules();
     RegisterProgramSections();
     ASSERT_FALSE(SectionModules().empty());
+    EXPECT_NE(FindSectionModule(ConfidentialSection), nullptr);
     kvtest::TempFolder folder;
     {
         frmMDI window(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
         EXPECT_EQ(window.StartupFaults(), QStringList());
         for (const auto& module : SectionModules()) {
-            // The diary has no menu of its own.
-            if (module->Code() == 13)
+            // The diary and the confidential records have no menu of the main window: their
+            // commands are their own buttons and keys.
+            if (module->Code() == 13 || module->Code() == ConfidentialSection)
                 continue;
             int entries = 0;
             for (const SectionMenuEntry& entry : SectionMenuEntries())

@@ -1,5 +1,6 @@
 #include "notes/records/ConfidentialRecord.h"
 
+#include "notes/records/ConfidentialStore.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
 #include "storage/FieldLayout.h"
@@ -7,6 +8,8 @@
 #include "storage/PayloadCodec.h"
 #include "storage/Secrets.h"
 #include "storage/Session.h"
+
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -150,6 +153,7 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
         result.Message = -NoValidKeyMessage;
         return result;
     }
+    ConfidentialWriteGuard cache(ConfidentialCache(), db);
     RowForSave target = OpenRowForSave(db, ConfidentialSectionCode, record.Key);
     if (target.Message != 0) {
         result.Message = target.Message;
@@ -191,6 +195,9 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
     rs.SetValue(QStringLiteral("fT1"), DbValue(listText));
     FillUnusedColumns(rs, false, true, true, true, true, true, true);
     rs.Update();
+    cache.Put(target.Key, ConfidentialRowColumns(stored.Kind), cipher,
+              DetachedConfidentialCopy(stored));
+    cache.Commit();
     result.Added = target.Added;
     record = std::move(stored);
     return result;
@@ -198,31 +205,45 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
 
 std::int64_t DeleteConfidential(Database& db, std::int32_t key)
 {
-    return DeleteSectionRow(db, ConfidentialSectionCode, key);
+    ConfidentialWriteGuard cache(ConfidentialCache(), db);
+    const std::int64_t deleted = DeleteSectionRow(db, ConfidentialSectionCode, key);
+    if (deleted > 0)
+        cache.Erase(key);
+    cache.Commit();
+    return deleted;
 }
 
 std::vector<NoteListEntry> ListConfidential(Database& db, int kind)
 {
     const bool showPrivate = Session().ShowPrivate;
+    ConfidentialStore& store = ConfidentialCache();
+    const RecordScope scope = ConfidentialKindScope(kind);
+    store.Sync(db, scope);
     std::vector<NoteListEntry> entries;
-    Recordset rs =
-        db.OpenRecordset(QStringLiteral("SELECT fPK, fEtx, fT1, fG1 FROM tt WHERE "
-                                        "fSec=? And fG1=? WITH OWNERACCESS OPTION;"),
-                         dbOpenSnapshot, {DbValue(ConfidentialSectionCode), DbValue(kind)});
-    for (; !rs.Eof(); rs.MoveNext()) {
-        const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
-        QString title = DecodeOwnedText(key, rs.Value(2), true);
-        if (!showPrivate) {
-            const SecretBytes payload(
-                FieldCodec(key, FieldMode::DecryptBound, rs.Value(1).AsBytes()));
-            if (IsPrivatePayload(payload.View(), ConfidentialSectionCode))
-                continue;
-            // A payload that does not open cannot say that the record is not private.
-            if (payload.empty() && title.isEmpty())
-                continue;
+    std::vector<std::int32_t> unreadable;
+    store.ReadRows(scope, [&](const std::vector<const CachedConfidential*>& rows) {
+        for (const CachedConfidential* row : rows) {
+            if (!row->Readable)
+                unreadable.push_back(row->Key);
+            else if (showPrivate || !row->Value.Private)
+                entries.push_back({row->Key, QString(row->Value.Fields[0].constData(),
+                                                     row->Value.Fields[0].size())});
         }
-        entries.push_back({key, std::move(title)});
+    });
+    // A row whose payload does not open still has its title, which knows whether it is private.
+    for (const std::int32_t key : unreadable) {
+        Recordset rs = db.OpenRecordset(
+            QStringLiteral("SELECT fT1 FROM tt WHERE fPK=? And fSec=? WITH OWNERACCESS OPTION;"),
+            dbOpenSnapshot, {DbValue(key), DbValue(ConfidentialSectionCode)});
+        if (rs.Eof())
+            continue;
+        QString title = DecodeOwnedText(key, rs.Value(0), true);
+        if (showPrivate || !title.isEmpty())
+            entries.push_back({key, std::move(title)});
     }
+    // The order the rows have in the file.
+    std::sort(entries.begin(), entries.end(),
+              [](const NoteListEntry& a, const NoteListEntry& b) { return a.Key < b.Key; });
     return entries;
 }
 

@@ -1,14 +1,18 @@
 #include "notes/view/ConfidentialFields.h"
 
 #include "notes/records/ConfidentialKinds.h"
+#include "notes/view/NoteEditDialog.h"
 #include "shell/ClipboardGuard.h"
 #include "shell/UiHooks.h"
 #include "texts/FormTexts.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -16,6 +20,8 @@ namespace {
 constexpr int kFirstFieldHeight = 360;
 constexpr int kThirdFieldHeight = 315;
 constexpr int kFieldGap = ConfidentialFieldStep - ConfidentialLineHeight;
+constexpr int kNotesMargin = 90;
+constexpr int kButtonWidth = 1200;
 
 } // namespace
 
@@ -34,7 +40,43 @@ ConfidentialFieldGeometry ConfidentialFieldLayout(int kind)
     const int count = std::max<int>(4, static_cast<int>(ConfidentialKindLabels(kind).size()));
     const auto last = static_cast<std::size_t>(count - 1);
     g.Bottom = g.Tops[last] + g.Heights[last];
+    g.NotesLabelTop = g.Bottom + 180;
+    g.NotesTop = g.NotesLabelTop + 285;
     return g;
+}
+
+int ConfidentialDesignPaneHeight(int kind)
+{
+    return ConfidentialFieldLayout(kind).NotesTop + ConfidentialDesignNotesHeight + kNotesMargin;
+}
+
+int ConfidentialNotesHeight(int kind, int paneHeight)
+{
+    return std::max(ConfidentialLineHeight,
+                    paneHeight - ConfidentialFieldLayout(kind).NotesTop - kNotesMargin);
+}
+
+void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int paneHeight)
+{
+    const ConfidentialFieldGeometry g = ConfidentialFieldLayout(kind);
+    if (paneHeight <= 0)
+        paneHeight = ConfidentialDesignPaneHeight(kind);
+    PlaceTwips(pane.Heading, ConfidentialLabelLeft, 150, 4800, 300);
+    PlaceTwips(pane.LeftButton, ConfidentialPaneWidth - 2 * kButtonWidth - 180, 90, kButtonWidth,
+               360);
+    PlaceTwips(pane.RightButton, ConfidentialPaneWidth - kButtonWidth - 120, 90, kButtonWidth, 360);
+    PlaceTwips(pane.PrivateBox, ConfidentialLabelLeft, 510, 1200, 300);
+    for (std::size_t i = 0; i < pane.Boxes.size(); ++i) {
+        PlaceTwips(pane.Labels[i], ConfidentialLabelLeft, g.Tops[i] + 30, ConfidentialLabelWidth,
+                   255);
+        PlaceTwips(pane.Boxes[i], ConfidentialBoxLeft, g.Tops[i], ConfidentialBoxWidth,
+                   g.Heights[i]);
+    }
+    PlaceTwips(pane.NotesLabel, ConfidentialLabelLeft, g.NotesLabelTop, ConfidentialLabelWidth,
+               255);
+    PlaceTwips(pane.Notes, ConfidentialLabelLeft, g.NotesTop,
+               ConfidentialPaneWidth - 2 * ConfidentialLabelLeft,
+               ConfidentialNotesHeight(kind, paneHeight));
 }
 
 void SetFieldMasked(QLineEdit* box, bool masked)
@@ -83,6 +125,20 @@ void GuardContextMenuCopy(QLineEdit* box)
         if (UiHooks().PopupMenu)
             UiHooks().PopupMenu(&menu);
     });
+}
+
+void KeepMaskedOffSelection(QLineEdit* box, QLabel* label)
+{
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, box,
+                     [box, label = QPointer<QLabel>(label)](QClipboard::Mode mode) {
+                         QClipboard* clipboard = QGuiApplication::clipboard();
+                         if (mode != QClipboard::Selection || !label ||
+                             !IsMaskedLabel(label->text()) || !box->hasSelectedText() ||
+                             !clipboard->ownsSelection() ||
+                             clipboard->text(QClipboard::Selection) != box->selectedText())
+                             return;
+                         clipboard->clear(QClipboard::Selection);
+                     });
 }
 
 } // namespace kv

@@ -18,7 +18,9 @@ namespace kv {
 struct ConfidentialFieldGeometry {
     std::array<int, 5> Tops{};
     std::array<int, 5> Heights{};
-    int Bottom = 0; // below the last box of the kind
+    int Bottom = 0;        // below the last box of the kind
+    int NotesLabelTop = 0; // the notes' label, 180 below the last box
+    int NotesTop = 0;      // the notes' box, under its label
 };
 inline constexpr int ConfidentialFieldTop = 900;
 // Across: the labels' column and the boxes' column of a pane this wide.
@@ -30,6 +32,27 @@ inline constexpr int ConfidentialBoxWidth = ConfidentialPaneWidth - Confidential
 inline constexpr int ConfidentialLineHeight = 300;
 inline constexpr int ConfidentialFieldStep = 348;
 ConfidentialFieldGeometry ConfidentialFieldLayout(int kind);
+// The pane's height as designed (the notes box 1800 high), and the notes box's height in a pane
+// of a height (90 left below it; never less than a line).
+inline constexpr int ConfidentialDesignNotesHeight = 1800;
+int ConfidentialDesignPaneHeight(int kind);
+int ConfidentialNotesHeight(int kind, int paneHeight);
+
+// The controls of the record pane, which the window's pane and the dialog share by place: the
+// kind heading, the private box and two buttons at the top right (the window's Edit and
+// Delete, the dialog's Esc and OK), the five labelled fields, and the notes.
+struct ConfidentialPaneControls {
+    QWidget* Heading = nullptr;
+    QWidget* PrivateBox = nullptr;
+    QWidget* LeftButton = nullptr;
+    QWidget* RightButton = nullptr;
+    std::array<QLabel*, 5> Labels{};
+    std::array<QWidget*, 5> Boxes{};
+    QWidget* NotesLabel = nullptr;
+    QWidget* Notes = nullptr;
+};
+// Places the pane's controls for a kind in a pane of a height (twips); 0 is the design height.
+void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int paneHeight = 0);
 
 // A field box masks its text with "?" while masked; a masked box gives nothing to copy, cut or
 // drag.
@@ -45,5 +68,10 @@ void ApplyConfidentialKind(const std::array<QLabel*, 5>& labels,
 // clipboard guard (a copy is marked secret and wiped after its time; without a guard nothing is
 // copied), in place of the standard menu, whose copy would bypass the guard.
 void GuardContextMenuCopy(QLineEdit* box);
+
+// While the label names a masked field, a selection in the box, shown plain, is taken off the
+// X11 selection again as soon as the box puts it there: a masked value reaches no clipboard
+// but by the user's copy.
+void KeepMaskedOffSelection(QLineEdit* box, QLabel* label);
 
 } // namespace kv

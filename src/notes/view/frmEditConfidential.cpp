@@ -16,17 +16,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace kv {
 namespace {
 
 constexpr int kMissingMessage = 362;
-constexpr int kWidth = ConfidentialPaneWidth;
-constexpr int kLabelLeft = ConfidentialLabelLeft;
-constexpr int kLabelWidth = ConfidentialLabelWidth;
-constexpr int kBoxLeft = ConfidentialBoxLeft;
-constexpr int kBoxWidth = ConfidentialBoxWidth;
-constexpr int kNotesHeight = 1800;
 
 QPushButton* NewButton(QWidget* parent, const char* name)
 {
@@ -49,7 +44,7 @@ bool IsMoveOnKey(const QKeyEvent* key)
 frmEditConfidential::frmEditConfidential(const Input& input, QWidget* parent)
     : NoteEditDialog("frmEditConfidential", parent), key_(input.Key)
 {
-    BuildControls(input.Kind);
+    BuildControls(input.Kind, input.PaneHeight);
 
     // The pane's state: captions, masking, texts. No change handler runs for it.
     std::array<QWidget*, 5> boxes{};
@@ -76,7 +71,7 @@ frmEditConfidential::frmEditConfidential(const Input& input, QWidget* parent)
     ctlPrivate_->setChecked(input.Values.Private);
 }
 
-void frmEditConfidential::BuildControls(int kind)
+void frmEditConfidential::BuildControls(int kind, int paneHeight)
 {
     padFrame_ = new QFrame(this);
     padFrame_->setObjectName(QStringLiteral("padFrame"));
@@ -95,6 +90,7 @@ void frmEditConfidential::BuildControls(int kind)
         txtCtl_[i]->setObjectName(QStringLiteral("txtCtl_%1").arg(i));
         txtCtl_[i]->setMaxLength(i == 0 ? MaxOwnedTextLength : MaxTextLength);
         GuardContextMenuCopy(txtCtl_[i]);
+        KeepMaskedOffSelection(txtCtl_[i], lblTxt_[i]);
     }
     QFont bold = txtCtl_[0]->font();
     bold.setBold(true);
@@ -112,22 +108,21 @@ void frmEditConfidential::BuildControls(int kind)
     QPushButton* cmdOK = NewButton(padFrame_, "cmdOK");
 
     FinishLoad();
-    const ConfidentialFieldGeometry g = ConfidentialFieldLayout(kind);
-    PlaceTwips(lblCategory_, kLabelLeft, 150, 5000, 300);
-    PlaceTwips(cmdEsc, kWidth - 2 * 1200 - 180, 90, 1200, 360);
-    PlaceTwips(cmdOK, kWidth - 1200 - 120, 90, 1200, 360);
-    PlaceTwips(ctlPrivate_, kLabelLeft, 510, 1500, 300);
-    for (std::size_t i = 0; i < txtCtl_.size(); ++i) {
-        PlaceTwips(lblTxt_[i], kLabelLeft, g.Tops[i] + 30, kLabelWidth, 255);
-        PlaceTwips(txtCtl_[i], kBoxLeft, g.Tops[i], kBoxWidth, g.Heights[i]);
-    }
-    PlaceTwips(tmpTxt_, kBoxLeft, g.Tops[1], kBoxWidth, g.Heights[1]);
-    const int notesTop = g.Bottom + 180;
-    PlaceTwips(lblNotes_, kLabelLeft, notesTop, kLabelWidth, 255);
-    PlaceTwips(txtNotes_, kLabelLeft, notesTop + 285, kWidth - 2 * kLabelLeft, kNotesHeight);
-    const int height = notesTop + 285 + kNotesHeight + 120;
-    PlaceTwips(padFrame_, 0, 0, kWidth, height);
-    setFixedSize(TwipsToPixelsX(kWidth, this), TwipsToPixelsY(height, this));
+    ConfidentialPaneControls pane;
+    pane.Heading = lblCategory_;
+    pane.PrivateBox = ctlPrivate_;
+    pane.LeftButton = cmdEsc;
+    pane.RightButton = cmdOK;
+    pane.Labels = lblTxt_;
+    for (std::size_t i = 0; i < txtCtl_.size(); ++i)
+        pane.Boxes[i] = txtCtl_[i];
+    pane.NotesLabel = lblNotes_;
+    pane.Notes = txtNotes_;
+    const int height = std::max(paneHeight, ConfidentialDesignPaneHeight(kind));
+    PlaceConfidentialPane(pane, kind, height);
+    tmpTxt_->setGeometry(txtCtl_[1]->geometry());
+    PlaceTwips(padFrame_, 0, 0, ConfidentialPaneWidth, height);
+    setFixedSize(padFrame_->size());
 
     const auto changed = [this] { MarkChanged(); };
     for (QLineEdit* box : txtCtl_)

@@ -32,6 +32,7 @@ public:
         ConfidentialEntry Values;
         std::int32_t Key = -1;  // the record's id, -1 for a new record; kept as txtNotes' Tag
         bool ShowPlain = false; // the window's "Show Plain Password" is ticked
+        int PaneHeight = 0;     // the window's record pane, in twips: the dialog covers it
     };
     struct Result {
         bool Accepted = false; // left with OK
@@ -54,7 +55,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void BuildControls(int kind);
+    void BuildControls(int kind, int paneHeight);
     bool MoveOn(int field);
 
     std::int32_t key_ = -1;
