@@ -4,9 +4,9 @@
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/DiaryModule.h"
 #include "contacts/view/ContactsModule.h"
+#include "notes/view/ConfidentialModule.h"
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
-#include "notes/view/ConfidentialModule.h"
 #include "shell/SectionModule.h"
 
 #include <memory>
@@ -16,12 +16,12 @@ namespace kv {
 void RegisterProgramSections()
 {
     RegisterSectionModule(std::make_shared<ContactsModule>());
-    RegisterSectionModule(std::make_shared<MemoModule>());
-    RegisterSectionModule(std::make_shared<TaskModule>());
-    RegisterSectionModule(std::make_shared<BudgetModule>());
     RegisterSectionModule(std::make_shared<CalendarModule>());
     RegisterSectionModule(std::make_shared<DiaryModule>());
+    RegisterSectionModule(std::make_shared<MemoModule>());
+    RegisterSectionModule(std::make_shared<TaskModule>());
     RegisterSectionModule(std::make_shared<ConfidentialModule>());
+    RegisterSectionModule(std::make_shared<BudgetModule>());
 }
 
 } // namespace kv

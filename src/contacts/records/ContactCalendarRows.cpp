@@ -1,6 +1,5 @@
 #include "contacts/records/ContactCalendarRows.h"
 
-#include "calendar/records/AppointmentMemo.h"
 #include "calendar/records/Recurrence.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
@@ -74,8 +73,8 @@ int AddContactDateToCalendar(Database& db, const ContactDateRow& row)
 
 namespace {
 
-// Leaves the contact's key as it was and drops the calendar's decrypted copies of rows that a
-// rollback takes back, unless the save went through.
+// Leaves the contact's key as it was unless the save went through. The calendar's cache needs no
+// help: a rollback moves the file's data version, and its next read drops the rows taken back.
 class UndoUnlessCommitted {
 public:
     explicit UndoUnlessCommitted(Contact& contact) : contact_(contact), key_(contact.Key) {}
@@ -84,19 +83,16 @@ public:
         if (committed_)
             return;
         contact_.Key = key_;
-        for (const std::int32_t key : appointments_)
-            CalendarMemo().Erase(key);
     }
     UndoUnlessCommitted(const UndoUnlessCommitted&) = delete;
     UndoUnlessCommitted& operator=(const UndoUnlessCommitted&) = delete;
 
-    void Written(std::int32_t appointmentKey) { appointments_.push_back(appointmentKey); }
+    void Written(std::int32_t appointmentKey) { (void)appointmentKey; }
     void Committed() { committed_ = true; }
 
 private:
     Contact& contact_;
     std::int32_t key_;
-    std::vector<std::int32_t> appointments_;
     bool committed_ = false;
 };
 
