@@ -19,8 +19,8 @@
 #include "records/RecordCache.h"
 #include "sections/ProgramSections.h"
 #include "shell/AddressText.h"
-#include "shell/ListHelpers.h"
 #include "shell/DialogState.h"
+#include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/SectionModule.h"
 #include "shell/UiHooks.h"
@@ -332,4 +332,53 @@ TEST_F(SectionSearch, EachSectionFindsItsRecordByItsTextsAndShowsItsHit)
         c.shown(*this, keys[i]);
     }
     EXPECT_EQ(messages, QStringList());
+}
+
+TEST_F(SectionSearch, ATasksDetailIsItsStateOrItsDueDay)
+{
+    AddTask(true, true);
+    AddTask(false, true);
+    TaskRecord open;
+    open.Subject = QStringLiteral("Call the booth maker");
+    ASSERT_EQ(SaveTask(Session().CurrentDatabase, open, kUser).Message, 0);
+    // A task without text is listed with its section only.
+    TaskRecord blank;
+    blank.Note = QStringLiteral("booth without a title");
+    ASSERT_EQ(SaveTask(Session().CurrentDatabase, blank, kUser).Message, 0);
+    Start();
+    QStringList rows = Find(TaskSectionCode, QStringLiteral("booth"));
+    rows.sort(); // rows come in the order of their keys, which are random
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Tasks|Call the booth maker|"),
+                                 QStringLiteral("Tasks|Pay rent|Due 6/1/24"),
+                                 QStringLiteral("Tasks|Renew passport|Completed"),
+                                 QStringLiteral("Tasks||")}));
+}
+
+TEST_F(SectionSearch, TheDiaryListsTheUsersOwnDaysOnly)
+{
+    AddDiaryEntry();
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, kUser + 1, QDate(2024, 3, 8),
+                             QStringLiteral("Another lighthouse"))
+                  .Message,
+              0);
+    Start();
+    EXPECT_EQ(Find(DiarySectionCode, QStringLiteral("lighthouse")),
+              QStringList{QStringLiteral("Diary|3/7/24|")});
+}
+
+TEST_F(SectionSearch, AContactSavedAfterASearchIsFoundByItsTexts)
+{
+    AddContact();
+    Start();
+    ASSERT_EQ(Find(ContactSectionCode, QStringLiteral("oakes")).size(), 1);
+    // The cache is current now: the next contact reaches it through its writer, not a new read.
+    Contact c;
+    c.Values[ContactField::Owner] = kUser;
+    c.Values[ContactField::HomeAddressCity] = QStringLiteral("Oakesbury");
+    c.FileAs = QStringLiteral("Zeller, Bo");
+    ASSERT_EQ(SaveContact(Session().CurrentDatabase, c, &CheckEmailPattern), 0);
+    QStringList rows = Find(ContactSectionCode, QStringLiteral("oakes"));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Contacts|Quill, Ada|555 0199  [Work]"),
+                                 QStringLiteral("Contacts|Zeller, Bo|")}));
 }
