@@ -3,6 +3,9 @@
 #include "calendar/view/frmCalendar.h"
 #include "shell/Twips.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,6 +117,7 @@ CalendarGrid::CalendarGrid(frmCalendar& window, QWidget* parent) : QWidget(paren
     connect(scroll_, &QScrollBar::valueChanged, this,
             [this](int value) { window_.VScroll1_Change(value); });
     setMouseTracking(true); // the pointer shape of a highlighted box follows the pointer
+    setAcceptDrops(true);   // tasks and contacts from the side lists
 }
 
 double CalendarGrid::PixelsPerTwipX() const
@@ -507,6 +511,38 @@ void CalendarGrid::mouseDoubleClickEvent(QMouseEvent* event)
     else
         window_.selArea_DblClick();
     event->accept();
+}
+
+} // namespace kv
+
+namespace kv {
+
+void CalendarGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(CalendarItemMimeType)))
+        event->acceptProposedAction();
+}
+
+void CalendarGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(CalendarItemMimeType)))
+        event->acceptProposedAction();
+}
+
+void CalendarGrid::dropEvent(QDropEvent* event)
+{
+    const QByteArray data = event->mimeData()->data(QLatin1String(CalendarItemMimeType));
+    const QList<QByteArray> parts = data.split(' ');
+    bool sectionOk = false;
+    bool keyOk = false;
+    const int section = parts.size() == 2 ? parts[0].toInt(&sectionOk) : 0;
+    const auto key = static_cast<std::int32_t>(parts.size() == 2 ? parts[1].toInt(&keyOk) : 0);
+    const auto& itemText = window_.Links().DroppedItemText;
+    if (!sectionOk || !keyOk || !itemText)
+        return;
+    const QPointF t = ToTwips(event->position().toPoint());
+    if (window_.DropItem(itemText(section, key), t.x(), t.y()))
+        event->acceptProposedAction();
 }
 
 } // namespace kv

@@ -50,7 +50,14 @@ struct CalendarWindowLinks {
     std::function<bool(const QString& source)> Import;
     QPointer<QMenu> GridMenu;        // pop-up menu of the grid: New Appointment, New All Day Event
     QPointer<QMenu> AppointmentMenu; // pop-up menu of a box: Open, Delete
+    // The text of a task or contact dragged onto the grid (CalendarItemMimeType names it by
+    // section code and key); empty when there is none.
+    std::function<QString(int section, std::int32_t key)> DroppedItemText;
 };
+
+// Drags between the program's own windows carry only a record's section code and key, as the
+// text "<section> <key>" under this application-private type.
+inline constexpr const char* CalendarItemMimeType = "application/x-kelvane-record-key";
 
 // A selection label (selArea in the hour grid, selAreaD in the all-day strip), twips.
 struct SelectionLabel {
@@ -123,6 +130,14 @@ public:
     // chosen. A change that fails is reported and leaves the row as it was. True when a row was
     // changed or deleted.
     bool DeleteAppointmentAt(std::int32_t key, std::int32_t occurrenceStart);
+
+    // A task or contact (its text) dropped on the week frame at x, y (week frame twips): on the
+    // hour grid a new one-slot appointment at the row under the pointer, on the all-day strip an
+    // all-day event on that day; on a box, outside the day columns or without a text, nothing.
+    // The window then shows the new appointment's day. True when a row was written.
+    bool DropItem(const QString& subject, double x, double y);
+    // The links the window was made with.
+    const CalendarWindowLinks& Links() const { return links_; }
 
     // --- Pointer handling of the grid (twips; X and Y of the hour grid in its own coordinates,
     // midnight at 0; of the all-day strip and the headers in the week frame's; of a box inside

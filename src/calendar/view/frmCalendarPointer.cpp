@@ -727,6 +727,68 @@ void frmCalendar::DayFrame_DragDrop(double x)
     HideDragAndSelection();
 }
 
+bool frmCalendar::DropItem(const QString& subject, double x, double y)
+{
+    CancelDrag();
+    bool allDay = false;
+    const CalendarGrid* grid = weekFrame_;
+    if (subject.isEmpty() || y < GridTwips::DayHeaderHeight || x < GridTwips::TimeColumnWidth ||
+        x >= geometry_.GridWidth)
+        return false;
+    const int box = grid->BoxAt(QPoint(static_cast<int>(x * grid->PixelsPerTwipX()),
+                                       static_cast<int>(y * grid->PixelsPerTwipY())),
+                                allDay);
+    if (box >= 0)
+        return false; // dropped on an appointment: nothing is created
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    if (y >= geometry_.GridTopOffset) {
+        start = geometry_.GridPositionToMinutes(x, y - geometry_.HourFrameTop(), false);
+        end = start + SlotMinutes();
+        allDay = false;
+    } else {
+        start =
+            static_cast<std::int32_t>(FloorTo(geometry_.GridPositionToMinutes(x, y, false), 1440));
+        end = start + 1440;
+        allDay = true;
+    }
+    // A point outside the day columns has no day: nothing is made for it.
+    if (start == 0)
+        return false;
+    std::int32_t key = 0;
+    bool written = false;
+    try {
+        const int result =
+            InsertDroppedAppointment(Session().CurrentDatabase, Session().CurrentUser.Number, start,
+                                     end, allDay, subject, key);
+        written = result == 0;
+        if (!written)
+            ShowOkMessage(GetMessageText(static_cast<std::int16_t>(-result)));
+    } catch (const DaoError& error) {
+        ShowOkMessage(error.description());
+    }
+    CalendarStateValues& state = CalendarState();
+    if (written) {
+        state.SelectedAppointmentKey = key;
+        state.SelectionStart = start;
+        state.SelectionEnd = end;
+    }
+    RecordState().DataChanged = true;
+    const QDate day = DateOfMinutes(start);
+    if (written && day != CurrentDay()) {
+        {
+            const QSignalBlocker blocked(calDate_);
+            calDate_->setSelectedDate(day);
+        }
+        calDate_DateClick(day);
+    }
+    if (RecordState().DataChanged) {
+        LoadAppointments();
+        RecordState().DataChanged = false;
+    }
+    return written;
+}
+
 void frmCalendar::CommitBoxMove(int index, bool allDay)
 {
     dragging_ = false;

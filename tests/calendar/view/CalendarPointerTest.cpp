@@ -685,3 +685,159 @@ TEST_F(CalendarPointerTest, AChangeThatFailsIsReportedAndLeavesTheRow)
     EXPECT_EQ(shell.messageTexts()[2], GetMessageText(UnstorableAppointmentMessage));
     EXPECT_EQ(columns(series), seriesBefore);
 }
+
+TEST_F(CalendarPointerTest, BoxesStayInTheirKindAndSeriesKeepTheirDays)
+{
+    AppointmentRecord holiday;
+    holiday.Owner = 1;
+    holiday.Start = Minutes(kMonday.addDays(1));
+    holiday.End = holiday.Start + 1440;
+    holiday.AllDay = 1;
+    holiday.Subject = "Holiday";
+    const std::int32_t allDay = Store(holiday);
+    const std::int32_t timed = Add(kToday, 10, 0, 60, "Review");
+    const std::int32_t series = AddDailySeries();
+    frmCalendar& w = Open();
+    window->findChild<QScrollBar*>("VScroll1")->setValue(12);
+    const double strip = GridTwips::DayHeaderHeight + 60.0;
+
+    // An all-day box moves to another day of the strip and ends a day later.
+    const auto& days = w.appoD();
+    ASSERT_EQ(days.size(), 1u);
+    const QPointF onHoliday(days[0].Place.Left + 100, strip);
+    Press(onHoliday);
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(3, 100), strip});
+    Release({ColumnX(3, 100), strip});
+    AppointmentRecord read = Read(allDay);
+    EXPECT_EQ(read.Start, Minutes(kMonday.addDays(3)));
+    EXPECT_EQ(read.End, Minutes(kMonday.addDays(4)));
+
+    // An all-day box dropped on the hour grid, and a timed one dropped on the strip, stay.
+    Press({w.appoD()[0].Place.Left + 100, strip});
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(5), RowY(12)});
+    Release({ColumnX(5), RowY(12)});
+    EXPECT_EQ(Read(allDay).Start, Minutes(kMonday.addDays(3)));
+    Press(InBox(BoxIndex(timed)));
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(5), strip});
+    Release({ColumnX(5), strip});
+    EXPECT_FALSE(w.Dragging());
+    EXPECT_EQ(Read(timed).Start, Minutes(kToday, 10));
+
+    // A series' box leaving its column is dropped at once where the pointer is: every
+    // occurrence takes the new time, none changes its day.
+    Press(InBox(BoxIndex(series, 1), 100, 100));
+    w.tmrDelayBegin_Timer();
+    const double y = RowY(11) - GridTwips::RowHeight / 2.0 + 100;
+    Move({ColumnX(1), y});
+    EXPECT_TRUE(w.Dragging());
+    Move({ColumnX(2), y});
+    EXPECT_FALSE(w.Dragging());
+    const std::vector<std::pair<int, int>> occurrences = Occurrences(series);
+    ASSERT_EQ(occurrences.size(), 7u);
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(occurrences[static_cast<std::size_t>(day)], (std::pair<int, int>{day, 11 * 60}));
+    EXPECT_EQ(Read(series).End - Read(series).Start, 60);
+}
+
+TEST_F(CalendarPointerTest, ADraggedBoxScrollsTheGridNearItsEdges)
+{
+    const std::int32_t key = Add(kToday, 10, 0, 60, "Review");
+    frmCalendar& w = Open();
+    window->findChild<QScrollBar*>("VScroll1")->setValue(0);
+    Press(InBox(BoxIndex(key), 100, 100));
+    w.tmrDelayBegin_Timer();
+    const int bottomRow = w.Geometry().VisibleRows; // the first row below the visible ones
+    QTimer* scroll = Timer("tmrScrolldelay");
+    Move({ColumnX(2), RowY(10)});
+    EXPECT_FALSE(scroll->isActive());
+    Move({ColumnX(2), RowY(bottomRow / 2)});
+    EXPECT_TRUE(scroll->isActive());
+    // Every drag-over starts the count again; the fifth tick without one stops the timer.
+    w.tmrScrolldelay_Timer();
+    w.tmrScrolldelay_Timer();
+    Move({ColumnX(2), RowY(bottomRow / 2, 10)});
+    EXPECT_EQ(w.ScrollTickCount(), 0);
+    for (int tick = 0; tick < 5; ++tick)
+        w.tmrScrolldelay_Timer();
+    EXPECT_FALSE(scroll->isActive());
+    EXPECT_EQ(w.FirstVisibleRow(), 6);
+    Release({ColumnX(2), RowY(bottomRow / 2, 10)});
+    EXPECT_FALSE(scroll->isActive());
+}
+
+TEST_F(CalendarPointerTest, ADroppedTaskBecomesAnAppointmentWhereItLands)
+{
+    Session().CurrentUser.Number = 1;
+    const std::int32_t busy = Add(kToday, 14, 0, 60, "Busy");
+    frmCalendar& w = Open();
+    window->findChild<QScrollBar*>("VScroll1")->setValue(12);
+    const auto keysOf = [&](const QString& subject) {
+        std::vector<std::int32_t> keys;
+        OccurrenceResult result =
+            QueryOccurrences(Session().CurrentDatabase, kMonday.addDays(-7), kMonday.addDays(13));
+        for (const Occurrence& o : result.Occurrences)
+            if (result.RecordOf(o).Subject == subject)
+                keys.push_back(o.Key);
+        WipeOccurrences(result);
+        return keys;
+    };
+
+    // On the grid: one slot at the row under the pointer, not private, no alarm, single.
+    ASSERT_TRUE(w.DropItem("Call the bank", ColumnX(1), RowY(10, 10)));
+    std::vector<std::int32_t> keys = keysOf("Call the bank");
+    ASSERT_EQ(keys.size(), 1u);
+    AppointmentRecord record = Read(keys[0]);
+    EXPECT_EQ(record.Start, Minutes(kMonday.addDays(1), 10));
+    EXPECT_EQ(record.End, Minutes(kMonday.addDays(1), 10, 30));
+    EXPECT_FALSE(record.Private);
+    EXPECT_FALSE(record.HasAlarm());
+    EXPECT_EQ(record.Owner, 1);
+    EXPECT_LT(Row(keys[0]).Value("fSub").AsInteger(), 148);
+    EXPECT_EQ(w.CurrentDate(), kMonday.addDays(1));
+    EXPECT_GE(BoxIndex(keys[0]), 0);
+
+    // On the strip: an all-day event on that day.
+    ASSERT_TRUE(w.DropItem("Anna Berg", ColumnX(4), GridTwips::DayHeaderHeight + 60.0));
+    keys = keysOf("Anna Berg");
+    ASSERT_EQ(keys.size(), 1u);
+    record = Read(keys[0]);
+    EXPECT_EQ(record.Start, Minutes(kMonday.addDays(4)));
+    EXPECT_EQ(record.End, Minutes(kMonday.addDays(5)));
+    EXPECT_TRUE(record.IsAllDay());
+
+    // On a box, on the time column or on a header: nothing.
+    EXPECT_FALSE(w.DropItem("Nothing", InBox(BoxIndex(busy)).x(), InBox(BoxIndex(busy)).y()));
+    EXPECT_FALSE(w.DropItem("Nothing", 300, RowY(10)));
+    EXPECT_FALSE(w.DropItem("Nothing", ColumnX(2), 100));
+    EXPECT_TRUE(keysOf("Nothing").empty());
+}
+
+TEST_F(CalendarPointerTest, HeadersAndTheStripChooseADay)
+{
+    frmCalendar& w = Open();
+    // A header's release makes its day the current one without reading.
+    const int queries = w.QueryCount();
+    Click({ColumnX(5), 200});
+    EXPECT_EQ(w.CurrentDate(), kMonday.addDays(5));
+    EXPECT_EQ(w.calDate()->selectedDate(), kMonday.addDays(5));
+    EXPECT_EQ(w.QueryCount(), queries);
+
+    // A double click on the strip opens a new all-day event on its day.
+    QList<bool> allDayBoxes;
+    AnswerDialogs([&](QDialog& dialog) {
+        allDayBoxes << dialog.findChild<QAbstractButton*>("ctlAllday")->isChecked();
+        dialog.findChild<QLineEdit*>("ctlSubject")->setText("Trip");
+        dialog.findChild<QAbstractButton*>("cmdOK")->click();
+    });
+    DoubleClick({ColumnX(3), GridTwips::DayHeaderHeight + 60.0});
+    ASSERT_EQ(allDayBoxes, QList<bool>{true});
+    ASSERT_EQ(w.appoD().size(), 1u);
+    const AppointmentRecord trip = Read(w.appoD()[0].Tag.toInt());
+    EXPECT_EQ(trip.Start, Minutes(kMonday.addDays(3)));
+    EXPECT_TRUE(trip.IsAllDay());
+    EXPECT_FALSE(w.selAreaD().Visible);
+    EXPECT_EQ(CalendarState().SelectionStart, 0);
+}
