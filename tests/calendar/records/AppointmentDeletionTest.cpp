@@ -206,3 +206,27 @@ TEST_F(AppointmentDeletionTest, ADroppedItemBecomesASingleAppointment)
     EXPECT_FALSE(record.HasAlarm());
     EXPECT_EQ(DaysOf(key, kFirst, kFirst), (std::vector<QDate>{kFirst}));
 }
+
+TEST_F(AppointmentDeletionTest, AKeyOfAnotherSectionsRowIsNeverTouched)
+{
+    // A budget row whose key the window might hold (a stale or forged choice).
+    db_.Execute(QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx, fR2) VALUES (17, 200, ?, 5)"),
+                {DbValue(ByteString("budget row"))});
+    Recordset other =
+        db_.OpenRecordset(QStringLiteral("SELECT fPK FROM tt WHERE fSec=17"), dbOpenSnapshot);
+    const auto key = static_cast<std::int32_t>(other.Value(0).AsInteger());
+    EXPECT_FALSE(IsRecurringAppointment(db_, key));
+    for (const int scope : {DeleteScope::Current, DeleteScope::Future, DeleteScope::All})
+        EXPECT_EQ(DeleteAppointmentInScope(db_, key, Minutes(kFirst, 9), scope),
+                  AppointmentChange::NotFound)
+            << scope;
+    EXPECT_EQ(ResizeOccurrence(db_, key, Minutes(kFirst, 9), Minutes(kFirst, 10)),
+              AppointmentChange::NotFound);
+    EXPECT_EQ(UpdateAppointmentTimes(db_, key, Minutes(kFirst, 9), Minutes(kFirst, 10)),
+              AppointmentChange::NotFound);
+    Recordset row = Row(key);
+    ASSERT_FALSE(row.Eof());
+    EXPECT_EQ(row.Value(QStringLiteral("fEtx")).AsBytes(), "budget row");
+    EXPECT_EQ(row.Value(QStringLiteral("fR2")).AsInteger(), 5);
+    EXPECT_EQ(row.Value(QStringLiteral("fSec")).AsInteger(), 17);
+}
