@@ -103,4 +103,25 @@ private:
     kv::QtShellServices real_;
 };
 
+// Nothing open, no secret held and nothing of an earlier run in the session.
+inline void ResetSessionForStart()
+{
+    kv::StorageSession& s = kv::Session();
+    s.CurrentDatabase.Close();
+    kv::WipeOpeningSecrets();
+    s.DbPath.clear();
+    s.DatabaseOpen = false;
+    s.LastUserName.clear();
+    s.CurrentUser = kv::CurrentUserValues();
+    s.UserOptions = kv::UserOptionsValues();
+    s.UserSettings = kv::UserSettingsValues();
+    s.ShowPrivate = false;
+    s.OpenAttempts = 0;
+    s.CreateAtDefaultPath = false;
+    s.DatabaseInfo = kv::DatabaseInfoValues();
+    s.CurrentSection = 0;
+    s.ProgramEnding = false;
+    s.Closing = false;
+}
+
 } // namespace kvtest

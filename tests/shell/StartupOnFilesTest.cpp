@@ -44,33 +44,12 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Nothing open, no secret held and nothing of an earlier run in the session.
-void ResetSession()
-{
-    StorageSession& s = Session();
-    s.CurrentDatabase.Close();
-    WipeOpeningSecrets();
-    s.DbPath.clear();
-    s.DatabaseOpen = false;
-    s.LastUserName.clear();
-    s.CurrentUser = CurrentUserValues();
-    s.UserOptions = UserOptionsValues();
-    s.UserSettings = UserSettingsValues();
-    s.ShowPrivate = false;
-    s.OpenAttempts = 0;
-    s.CreateAtDefaultPath = false;
-    s.DatabaseInfo = DatabaseInfoValues();
-    s.CurrentSection = 0;
-    s.ProgramEnding = false;
-    s.Closing = false;
-}
-
 class StartupOnFilesTest : public kvtest::MainWindowFixture {
 protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        ResetSession();
+        kvtest::ResetSessionForStart();
         OpeningSteps() = DefaultOpeningSteps();
         QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"));
         settings.remove(QStringLiteral("MostRecentFiles"));
@@ -81,7 +60,7 @@ protected:
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        ResetSession();
+        kvtest::ResetSessionForStart();
         QDir(DefaultDatabaseFolder()).removeRecursively();
     }
 
@@ -115,7 +94,7 @@ protected:
         window.reset();
         kvtest::DeleteClosedWindows();
         kvtest::ResetMainWindowState();
-        ResetSession();
+        kvtest::ResetSessionForStart();
         InstallSlots();
         shell.messages.clear();
         shell.prompts.clear();

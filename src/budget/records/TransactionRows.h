@@ -10,6 +10,7 @@
 // Database errors pass to the caller as DaoError; refusals come back as negative message numbers.
 #include "budget/records/BudgetTransaction.h"
 #include "platform/Dao.h"
+#include "records/RecordMessages.h"
 
 #include <cstdint>
 
@@ -28,9 +29,7 @@ enum class LoadResult {
 // Reads the row with that key into the transaction; only Loaded changes it.
 LoadResult LoadTransaction(Database& db, std::int32_t key, BudgetTransaction& transaction);
 
-inline constexpr int UpdateImpossibleMessage = 16; // the key names a row of another section
 inline constexpr int NoValidAmountMessage = 21;
-inline constexpr int InvalidDateMessage = 49;
 inline constexpr int InvalidItemMessage = 101; // an edit of a row that cannot be read
 
 // Writes the transaction into its row of the budget, adding the row when Key names none, and

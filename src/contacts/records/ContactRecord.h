@@ -15,6 +15,7 @@
 #include "contacts/records/ContactTexts.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/RecordMessages.h"
 #include "storage/CodecResult.h"
 
 #include <QDate>
@@ -109,10 +110,6 @@ CodecResult<PreparedContact> PrepareContact(const Contact& contact, ContactListT
 // own columns, fills its noise columns and calls Update. -34 (NoValidKeyMessage) with nothing
 // written when no key material is loaded, else 0.
 int WriteContactColumns(Recordset& row, const PreparedContact& contact);
-
-inline constexpr int UpdateImpossibleMessage = 16; // the key names a row of another section
-inline constexpr int NoRecordFoundMessage = 31;
-inline constexpr int InvalidDateMessage = 49;
 
 // What a save leaves for the address-book window.
 struct ContactSaveResult {

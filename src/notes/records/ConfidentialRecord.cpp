@@ -146,7 +146,7 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
 {
     NoteSave result;
     if (!Storable(record)) {
-        result.Message = -NoteUpdateImpossibleMessage;
+        result.Message = -UpdateImpossibleMessage;
         return result;
     }
     if (!MasterKeyLoaded()) {
@@ -162,7 +162,7 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
     Recordset& rs = target.Row;
     if (target.Added && !FindConfidentialKind(record.Kind)) {
         rs.CancelUpdate();
-        result.Message = -NoteUpdateImpossibleMessage;
+        result.Message = -UpdateImpossibleMessage;
         return result;
     }
     ConfidentialRecord stored = record;
@@ -176,7 +176,7 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
     auto built = BuildConfidentialPayload(stored);
     if (!built) {
         rs.CancelUpdate();
-        result.Message = -NoteUpdateImpossibleMessage;
+        result.Message = -UpdateImpossibleMessage;
         return result;
     }
     const SecretBytes payload(std::move(built).value());

@@ -44,7 +44,7 @@ int WriteMemoColumns(RowForSave& target, const MemoRecord& memo, ByteString& cip
     auto built = BuildMemoPayload(memo);
     if (!built) {
         target.Row.CancelUpdate();
-        return -NoteUpdateImpossibleMessage;
+        return -UpdateImpossibleMessage;
     }
     const SecretBytes payload(std::move(built).value());
     const ByteString cipher = FieldCodec(target.Key, FieldMode::EncryptBound, payload.View());
@@ -156,7 +156,7 @@ NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const
 {
     NoteSave result;
     if (!Storable(memo)) {
-        result.Message = -NoteUpdateImpossibleMessage;
+        result.Message = -UpdateImpossibleMessage;
         return result;
     }
     if (!MasterKeyLoaded()) {
@@ -192,7 +192,7 @@ NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumb
 {
     NoteSave result;
     if (!Storable(memo)) {
-        result.Message = -NoteUpdateImpossibleMessage;
+        result.Message = -UpdateImpossibleMessage;
         return result;
     }
     if (!MasterKeyLoaded()) {

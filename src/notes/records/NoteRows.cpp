@@ -50,7 +50,7 @@ RowForSave OpenRowForSave(Database& db, int section, std::int32_t key)
     const bool found = key != -1 && rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(key)});
     if (found) {
         if (rs.Value(QStringLiteral("fSec")).AsInteger() != section) {
-            result.Message = -NoteUpdateImpossibleMessage;
+            result.Message = -UpdateImpossibleMessage;
             rs.Close();
             return result;
         }

@@ -6,6 +6,7 @@
 // Every statement binds its values. Database errors pass to the caller as DaoError.
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/RecordMessages.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,9 +22,6 @@ namespace kv {
 inline constexpr int MemoSectionCode = 14;
 inline constexpr int TaskSectionCode = 15;
 inline constexpr int ConfidentialSectionCode = 16;
-
-// The refusal of a save: the key names a row of another section, or a value cannot be stored.
-inline constexpr int NoteUpdateImpossibleMessage = 16;
 
 // One entry of a section's list: the text it shows and the record id behind it.
 struct NoteListEntry {

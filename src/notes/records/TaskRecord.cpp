@@ -76,7 +76,7 @@ int WriteTaskColumns(RowForSave& target, const TaskRecord& task, ByteString& cip
     auto built = BuildTaskPayload(task);
     if (!built) {
         target.Row.CancelUpdate();
-        return -NoteUpdateImpossibleMessage;
+        return -UpdateImpossibleMessage;
     }
     const SecretBytes payload(std::move(built).value());
     const std::uint8_t owner = task.Owner.value_or(0);
@@ -107,7 +107,7 @@ NoteSave StoreTask(Database& db, TaskRecord& task, std::uint8_t savingUser, std:
 {
     NoteSave result;
     if (!Storable(task)) {
-        result.Message = -NoteUpdateImpossibleMessage;
+        result.Message = -UpdateImpossibleMessage;
         return result;
     }
     if (!MasterKeyLoaded()) {

@@ -128,7 +128,7 @@ bool TextFitsPayload(QWidget* box, const QString& text)
 {
     if (text.size() <= MaxTextLength)
         return true;
-    ShowNoteMessage(NoteUpdateImpossibleMessage, box);
+    ShowNoteMessage(UpdateImpossibleMessage, box);
     return false;
 }
 

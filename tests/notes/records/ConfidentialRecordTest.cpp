@@ -205,7 +205,7 @@ TEST_F(Confidential, OnlyFilledFieldsAreStored)
     EXPECT_EQ(Load(full).Fields[4].size(), MaxTextLength);
     ConfidentialRecord tooLong = NewConfidentialRecord(7, me);
     tooLong.Fields[0] = Text1252OfLength(MaxOwnedTextLength + 1);
-    EXPECT_EQ(SaveConfidential(Db(), tooLong, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(SaveConfidential(Db(), tooLong, me, now).Message, -UpdateImpossibleMessage);
     EXPECT_EQ(Count(QStringLiteral("fSec=16")), 2);
 }
 
@@ -255,7 +255,7 @@ TEST_F(Confidential, AKindIsWrittenOnceAndAGoneKeyAddsTheRecordAgain)
     // A new record needs a kind of the table.
     ConfidentialRecord kindless = NewConfidentialRecord(0, me);
     kindless.Fields[0] = QStringLiteral("No kind");
-    EXPECT_EQ(SaveConfidential(Db(), kindless, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(SaveConfidential(Db(), kindless, me, now).Message, -UpdateImpossibleMessage);
 }
 
 TEST_F(Confidential, RowsOfOtherSectionsAreNeitherWrittenNorDeleted)
@@ -264,7 +264,7 @@ TEST_F(Confidential, RowsOfOtherSectionsAreNeitherWrittenNorDeleted)
     ConfidentialRecord record = NewConfidentialRecord(1, me);
     record.Key = memo;
     record.Fields[0] = QStringLiteral("Intruder");
-    EXPECT_EQ(SaveConfidential(Db(), record, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(SaveConfidential(Db(), record, me, now).Message, -UpdateImpossibleMessage);
     EXPECT_EQ(Column(memo, "fT2").AsBytes(), ByteString("untouched"));
     EXPECT_EQ(DeleteConfidential(Db(), memo), 0);
     EXPECT_EQ(Column(memo, "fSec").AsInteger(), 14);

@@ -74,13 +74,13 @@ TEST_F(Memos, Windows1252TextsRoundTripUpToTheLimits)
         MemoRecord tooLong = NewMemoDefaults(me, 0, now);
         tooLong.Subject = s;
         tooLong.Memo = t;
-        EXPECT_EQ(SaveMemo(Db(), tooLong, me, now).Message, -NoteUpdateImpossibleMessage);
+        EXPECT_EQ(SaveMemo(Db(), tooLong, me, now).Message, -UpdateImpossibleMessage);
         EXPECT_EQ(tooLong.Key, -1);
     }
     // The stored memo grown past the limit is refused too and stays as it was.
     MemoRecord edited = Load(key);
     edited.Memo += QLatin1Char('x');
-    EXPECT_EQ(SaveMemo(Db(), edited, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(SaveMemo(Db(), edited, me, now).Message, -UpdateImpossibleMessage);
     EXPECT_EQ(Load(key).Memo, text);
     EXPECT_EQ(Count(QStringLiteral("fSec=14")), 1);
 }
@@ -196,7 +196,7 @@ TEST_F(Memos, ARowOfAnotherSectionIsNeverOverwritten)
     MemoRecord memo = NewMemoDefaults(me, 0, now);
     memo.Key = task;
     memo.Subject = QStringLiteral("Intruder");
-    EXPECT_EQ(SaveMemo(Db(), memo, me, now).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(SaveMemo(Db(), memo, me, now).Message, -UpdateImpossibleMessage);
     EXPECT_EQ(memo.Key, task);
     EXPECT_EQ(Column(task, "fSec").AsInteger(), 15);
     EXPECT_EQ(Column(task, "fT2").AsBytes(), ByteString("untouched"));

@@ -208,7 +208,7 @@ TEST_F(Tasks, DatesTextsAndFlagsRoundTrip)
          }) {
         TaskRecord refused = stored;
         change(refused);
-        EXPECT_EQ(SaveTask(Db(), refused, me).Message, -NoteUpdateImpossibleMessage);
+        EXPECT_EQ(SaveTask(Db(), refused, me).Message, -UpdateImpossibleMessage);
     }
     EXPECT_EQ(Load(task.Key), stored);
 }
@@ -273,7 +273,7 @@ TEST_F(Tasks, UnreadableAndForeignRows)
 
     const std::int32_t memo = OtherSectionRow(14);
     task.Key = memo;
-    EXPECT_EQ(SaveTask(Db(), task, me).Message, -NoteUpdateImpossibleMessage);
+    EXPECT_EQ(SaveTask(Db(), task, me).Message, -UpdateImpossibleMessage);
     EXPECT_EQ(Column(memo, "fSec").AsInteger(), 14);
     EXPECT_EQ(Column(memo, "fT2").AsBytes(), ByteString("untouched"));
     EXPECT_EQ(LoadTask(Db(), memo, task), NoteLoad::OtherSection);

@@ -1,0 +1,197 @@
+// The full edition walked as a user goes through it on real files: a new database offered at the
+// first start, a record in every section, the program ended and started again with the
+// passphrase, and each record found by the search across all sections and opened from its hit.
+// With KELVANE_SCREENSHOT_DIR set, every section's window and the search window are saved there.
+#include "SectionSamples.h"
+#include "budget/records/BudgetRecords.h"
+#include "budget/records/TransactionRows.h"
+#include "budget/view/frmBudget.h"
+#include "shell/MainWindowFixture.h"
+#include "shell/ScriptedQtShell.h"
+#include "shell/StartupFlows.h"
+#include "storage/Currency.h"
+#include "storage/DatabaseOpening.h"
+
+#include <QDir>
+#include <QSettings>
+
+using namespace kv;
+using namespace kvtest::samples;
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+
+std::int32_t AddBudgetTransaction()
+{
+    BudgetTransaction t = InitTransaction(Session().CurrentUser.Number, 0, QDate(2023, 3, 9));
+    t.Amount = *ParseAmount(QStringLiteral("12.50"));
+    t.DCWB = 1;
+    t.Description = QStringLiteral("rent");
+    t.Note = QStringLiteral("to Kowalski");
+    EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, 0), 0);
+    return t.Key;
+}
+
+void BudgetShown(std::int32_t)
+{
+    frmBudget* window = SectionOf<BudgetModule>(BudgetSectionCode).Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->ShownMonthDate().year(), 2023);
+    EXPECT_EQ(window->ShownMonthDate().month(), 3);
+}
+
+void SavePicture(QWidget& widget, const QString& name)
+{
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        widget.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name +
+                           QStringLiteral(".png"));
+}
+
+class WalkThrough : public kvtest::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        kvtest::ResetSessionForStart();
+        OpeningSteps() = DefaultOpeningSteps();
+        QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"));
+        settings.remove(QStringLiteral("MostRecentFiles"));
+        settings.remove(QStringLiteral("User"));
+        QDir(DefaultDatabaseFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        if (window)
+            ShutdownProgram();
+        MainWindowFixture::TearDown();
+        ClearSectionModules();
+        kvtest::ResetSessionForStart();
+        QDir(DefaultDatabaseFolder()).removeRecursively();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // A start of the program with every section, the window as big as a laptop's screen.
+    void StartProgram()
+    {
+        kvtest::DeleteClosedWindows();
+        kvtest::ResetMainWindowState();
+        kvtest::ResetSessionForStart();
+        ClearSectionModules();
+        RegisterProgramSections();
+        InstallShellServices(&shell);
+        InstallStartupFlows();
+        InstallFind();
+        auto& table = MainWindowSlots();
+        table.EndProgram = [this] { ++endCalls; };
+        table.ShowModal = [this](QDialog& dialog) {
+            if (dialog.objectName() == QLatin1String("frmTip")) {
+                dialog.reject();
+            } else if (scripts.empty()) {
+                ADD_FAILURE() << "no script for " << dialog.objectName().toStdString();
+                dialog.reject();
+            } else {
+                const auto script = scripts.front();
+                scripts.pop_front();
+                script(dialog);
+            }
+            return dialog.result();
+        };
+        Load(QStringLiteral("0"));
+        window->resize(1366, 768);
+        window->show();
+    }
+    void EndProgram()
+    {
+        ShutdownProgram();
+        window.reset();
+    }
+
+    // Edit > Find over every section; the rows as "Section|Item|Spec". With goTo the first row's
+    // hit is opened; picture names the saved picture of the search window.
+    QStringList Find(const QString& text, bool goTo, const QString& picture = QString())
+    {
+        QStringList rows;
+        scripts.push_back([&](QDialog& dialog) {
+            Child<QAbstractButton>(dialog, "cmdSelectAll")->click();
+            Child<QLineEdit>(dialog, "txtFind")->setText(text);
+            Child<QAbstractButton>(dialog, "cmdFind")->click();
+            auto* list = Child<QTreeWidget>(dialog, "LV");
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const QTreeWidgetItem* item = list->topLevelItem(row);
+                rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') +
+                            item->text(2);
+            }
+            if (!picture.isEmpty()) {
+                dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 420)));
+                SavePicture(dialog, picture);
+            }
+            if (goTo && list->topLevelItemCount() > 0) {
+                list->setCurrentItem(list->topLevelItem(0));
+                Child<QAbstractButton>(dialog, "cmdGoto")->click();
+            } else {
+                dialog.reject();
+            }
+        });
+        window->RunOperation(QStringLiteral("frmFind"));
+        EXPECT_TRUE(scripts.empty());
+        return rows;
+    }
+
+    kvtest::ScriptedQtShell shell;
+    std::deque<std::function<void(QDialog&)>> scripts;
+};
+
+} // namespace
+
+TEST_F(WalkThrough, EverySectionKeepsItsRecordAcrossARestartAndOpensItFromTheSearch)
+{
+    // The first start offers the default database; Yes and a passphrase create and open it.
+    shell.answers = {MessageAnswer::Yes};
+    shell.entries = {kPassphrase};
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    const QString file = Session().DbPath;
+
+    AddSampleCategories();
+    std::vector<SearchCase> cases = SampleCases();
+    cases.push_back({"budget transaction", BudgetSectionCode, AddBudgetTransaction,
+                     QStringLiteral("kowal"), QStringLiteral("12.50"),
+                     QStringLiteral("$ Budget 1|rent|3/9/23"), BudgetShown});
+    std::vector<std::int32_t> keys;
+    for (const SearchCase& c : cases)
+        keys.push_back(c.add());
+    EndProgram();
+    ASSERT_FALSE(Session().DatabaseOpen);
+
+    // The next start reopens the same file once the passphrase is given.
+    shell.messages.clear();
+    endCalls = 0;
+    shell.entries = {kPassphrase};
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(Session().DbPath, file);
+    EXPECT_EQ(shell.messages, QStringList());
+    // The views the user chose stay theirs when a hit opens a day.
+    Session().UserSettings.CalView = CalendarView::Week;
+    Session().UserSettings.DiaryShow = 1;
+
+    // A word of three sections' texts lists a hit of each.
+    QStringList sections;
+    for (const QString& row : Find(QStringLiteral("the"), false, QStringLiteral("frmFind")))
+        sections << row.section(QLatin1Char('|'), 0, 0);
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("Calendar"), QStringLiteral("Diary"),
+                                     QStringLiteral("Confidential")}));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const SearchCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Find(c.found, true), QStringList{c.row});
+        EXPECT_EQ(Session().CurrentSection, c.code);
+        c.shown(keys[i]);
+        SavePicture(*window, QStringLiteral("section-%1").arg(c.code));
+    }
+    EXPECT_EQ(shell.messages, QStringList());
+    EXPECT_EQ(endCalls, 0);
+}
