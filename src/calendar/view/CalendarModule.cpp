@@ -2,6 +2,7 @@
 
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
+#include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
 
 #include <QAction>
@@ -87,6 +88,21 @@ void CalendarModule::ConnectActions(SectionActions& actions)
     links_.PressViewButton = [window](int view) {
         if (window)
             window->mnuCalendarView_Click(view);
+    };
+    links_.SectionBarEnabled = [window](bool enabled) {
+        if (window)
+            window->OutlookBarEnabled(enabled);
+    };
+    QPointer<QMenu> calendarRC = &actions.Menu("mnuCalendarRC");
+    QPointer<QMenu> appointmentRC = &actions.Menu("mnuCalendarAppoRC");
+    QPointer<QMenu> taskRC = &actions.Menu("mnuCalendarTodoRC");
+    links_.PopupMenu = [calendarRC, appointmentRC, taskRC](const char* name) {
+        const QLatin1String menu(name);
+        QMenu* shown = menu == QLatin1String("mnuCalendarRC")       ? calendarRC.data()
+                       : menu == QLatin1String("mnuCalendarAppoRC") ? appointmentRC.data()
+                                                                    : taskRC.data();
+        if (shown && UiHooks().PopupMenu)
+            UiHooks().PopupMenu(shown);
     };
     // The calendar imports of the import subsystem connect to links_.Import when they come.
 }

@@ -1,6 +1,7 @@
 #include "calendar/view/frmCalendar.h"
 
 #include "calendar/view/CalendarGrid.h"
+#include "calendar/view/MonthView.h"
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
@@ -149,9 +150,14 @@ void frmCalendar::BuildControls()
     connect(calDate_, &QCalendarWidget::currentPageChanged, this,
             [this](int year, int month) { calDate_GetDayBold(year, month); });
 
-    monFrame_ = new QFrame(this);
-    named(monFrame_, "monFrame");
+    monFrame_ = new MonthView(this);
     monFrame_->hide();
+    monFrame_->DayLabelClick = [this](int i) { monDayLabel_Click(i); };
+    monFrame_->DayLabelDblClick = [this](int i) { monDayLabel_DblClick(i); };
+    monFrame_->DayListDblClick = [this](int i) { monDayList_DblClick(i); };
+    monFrame_->DayListMouseDown = [this](int i, Qt::MouseButton button, int entry) {
+        monDayList_MouseDown(i, button, entry);
+    };
 
     listFrame_ = new QFrame(this);
     named(listFrame_, "ListFrame");
@@ -351,7 +357,8 @@ void frmCalendar::Form_Resize()
         calDate_->setSelectedDate(Today());
         PressViewButton(Session().UserSettings.CalView);
     } else if (CalendarState().CurrentView == CalendarView::Month) {
-        PlaceSidePanel(); // the month grid comes with the month view
+        PlaceSidePanel();
+        BuildMonthGrid();
     } else {
         LayoutDayColumns();
         ShowSelection();
@@ -398,8 +405,8 @@ void frmCalendar::calView_Click(int index)
     state.ShownPeriodStart = period.FirstDay;
     state.ShownPeriodEnd = period.LastDay;
     if (toMonth) {
-        monFrame_->setGeometry(PixelRect(0, 0, TwipsX(width(), this) - geometry_.SidePanelWidth,
-                                         TwipsY(height(), this), this));
+        BuildMonthGrid();
+        FillMonthDates(calDate_->selectedDate(), true);
     } else {
         LayoutDayColumns();
         ShowSelection();
@@ -461,6 +468,8 @@ void frmCalendar::calDate_DateClick(const QDate& dateClicked)
     DialogState().ProgrammaticChange = false;
     if (state.CurrentView != CalendarView::Month)
         ShowDayHeaders(currentDate_);
+    else
+        FillMonthDates(currentDate_, true);
     if (dataChanged)
         LoadAppointments();
     dataChanged = false;
@@ -555,16 +564,6 @@ void frmCalendar::mnuCalendarRCAppoOpen()
     // Opening the selected appointment comes with selection and opening.
 }
 
-void frmCalendar::mnuGotoDate()
-{
-    // The go-to-date dialog comes with go-to-date and archive.
-}
-
-void frmCalendar::mnuArchive()
-{
-    // Archiving comes with go-to-date and archive.
-}
-
 void frmCalendar::Import(const QString& source)
 {
     if (!links_.Import)
@@ -618,9 +617,13 @@ void frmCalendar::LoadAppointments()
     const int days = static_cast<int>(state.ShownPeriodStart.daysTo(state.ShownPeriodEnd)) + 1;
     FillOccurrenceTable(result_, periodStart, std::max(days, 0), table_);
     geometry_.PeriodStartMinutes = periodStart;
-    if (!gridView || table_.Rows.empty()) {
+    if (!gridView) {
+        FillMonthEntries();
+        return;
+    }
+    if (table_.Rows.empty()) {
         weekFrame_->update();
-        return; // the month cells come with the month view
+        return;
     }
     AssignSlots(table_);
     DrawBoxes();

@@ -36,6 +36,7 @@ class QTreeWidget;
 namespace kv {
 
 class CalendarGrid;
+class MonthView;
 
 // What the window reaches of the main window; each may be empty (tests).
 struct CalendarWindowLinks {
@@ -47,6 +48,10 @@ struct CalendarWindowLinks {
     // The calendar imports of the import subsystem ("Outlook" or "Palm"); true when rows were
     // written.
     std::function<bool(const QString& source)> Import;
+    std::function<void(bool enabled)> SectionBarEnabled; // frmMDI::OutlookBarEnabled
+    // Pops up a menu of the main window by name ("mnuCalendarRC", "mnuCalendarAppoRC",
+    // "mnuCalendarTodoRC") and returns when it has closed.
+    std::function<void(const char* menu)> PopupMenu;
 };
 
 // One appointment box of the hour grid (appo) or the all-day strip (appoD).
@@ -103,6 +108,19 @@ public:
     // The window's resize handling (also run when it is first shown).
     void Form_Resize();
 
+    // --- The month view (the month frame's cells, MonthView.h).
+    // Lays the grid out for the window's size.
+    void BuildMonthGrid();
+    // Writes the dates, week numbers and colours; with setMonth the month of date becomes the
+    // month shown. date is marked.
+    void FillMonthDates(const QDate& date, bool setMonth);
+    void monDayLabel_Click(int index);
+    void monDayLabel_DblClick(int index);
+    void monDayList_DblClick(int index);
+    // entry: the entry under the pointer, -1 for none.
+    void monDayList_MouseDown(int index, Qt::MouseButton button, int entry);
+    MonthView* monFrame() const { return monFrame_; }
+
     // --- The window's state, for the grid and for tests.
     const CalendarGeometry& Geometry() const { return geometry_; }
     const OccurrenceTable& Occurrences() const { return table_; }
@@ -136,6 +154,8 @@ private:
     void ShowSelection();
     void ShowSideList();
     void DrawBoxes();
+    void FillMonthEntries();
+    void PlaceMonthFrame();
     void calDate_GetDayBold(int year, int month);
     void cmdWeek_MouseDown(int index);
     QDate Today() const;
@@ -165,7 +185,7 @@ private:
     std::array<QToolButton*, 2> cmdWeek_{};
     CalendarGrid* weekFrame_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
-    QFrame* monFrame_ = nullptr;
+    MonthView* monFrame_ = nullptr;
     QFrame* listFrame_ = nullptr;
     std::array<QRadioButton*, 2> optList_{};
     QComboBox* cboCat_ = nullptr;
