@@ -357,7 +357,6 @@ void frmCalendar::Form_Resize()
         calDate_->setSelectedDate(Today());
         PressViewButton(Session().UserSettings.CalView);
     } else if (CalendarState().CurrentView == CalendarView::Month) {
-        PlaceSidePanel();
         BuildMonthGrid();
     } else {
         LayoutDayColumns();

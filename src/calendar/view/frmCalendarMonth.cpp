@@ -27,6 +27,7 @@ void frmCalendar::PlaceMonthFrame()
 
 void frmCalendar::BuildMonthGrid()
 {
+    PlaceSidePanel();
     PlaceMonthFrame();
     const int clientWidth = static_cast<int>(PixelsToTwipsX(monFrame_->width(), monFrame_));
     const int frameHeight = static_cast<int>(PixelsToTwipsY(monFrame_->height(), monFrame_));
