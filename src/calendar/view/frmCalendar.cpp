@@ -96,8 +96,11 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     currentDate_ = QDate();
     HideDragAndSelection();
     BuildTimeGrid();
-    // The category list of the side list consumes the guard when it is first filled; until the
-    // side lists fill it, the load ends it here so that the first date click is not lost.
+    SetTodoListColumns();
+    LoadTodoList();
+    ConnectSideLists();
+    // The side lists' category choice hears the user only, so the guard set for the load is
+    // ended here and cannot swallow the first date click.
     DialogState().ProgrammaticChange = false;
     if (links_.ViewButtons)
         links_.ViewButtons(true);
@@ -425,7 +428,6 @@ void frmCalendar::ShowSideList()
     } else {
         weekFrame_->show();
     }
-    // Which side list is shown, and what it lists, comes with the side lists.
     todoList_->setVisible(optList_[0]->isChecked());
     addressList_->setVisible(!optList_[0]->isChecked());
 }
@@ -534,12 +536,8 @@ void frmCalendar::RequeryForm()
 {
     LoadAppointments();
     RecordState().DataChanged = false;
-    // The task and contact side lists read again here once they are filled.
-}
-
-void frmCalendar::mnuTodolistEdit()
-{
-    // Opening the chosen task of the side list comes with the side lists.
+    LoadTodoList();
+    LoadContactList();
 }
 
 void frmCalendar::mnuNewAppointment()

@@ -52,6 +52,15 @@ struct CalendarWindowLinks {
     // Pops up a menu of the main window by name ("mnuCalendarRC", "mnuCalendarAppoRC",
     // "mnuCalendarTodoRC") and returns when it has closed.
     std::function<void(const char* menu)> PopupMenu;
+    // Opens a task in the task section's editor (the task section's module switches to it).
+    std::function<void(std::int32_t key)> EditTask;
+};
+
+// A task or contact dragged from the side list: its text and the drag's number, which makes a
+// drop that arrives twice count once.
+struct SideListDrag {
+    std::uint64_t Serial = 0;
+    QString Text;
 };
 
 // One appointment box of the hour grid (appo) or the all-day strip (appoD).
@@ -121,6 +130,28 @@ public:
     void monDayList_MouseDown(int index, Qt::MouseButton button, int entry);
     MonthView* monFrame() const { return monFrame_; }
 
+    // --- The task and contact side lists.
+    void SetTodoListColumns();
+    void LoadTodoList();
+    void LoadContactList();
+    void optList_Click(int index);
+    void cboCat_Click();
+    // A press in the task list (pixels of its viewport) and in the contact list: selects the
+    // row and, in the task text or on a contact, begins its drag.
+    void TodoList_MouseDown(Qt::MouseButton button, const QPoint& point);
+    void AddressList_MouseDown(Qt::MouseButton button);
+    // The drag a press in a side list begins (also what the drop reads).
+    SideListDrag BeginSideListDrag(const QString& text);
+    // A task or contact dropped on the week frame at a point (its pixels): one new single
+    // appointment at the row under the point (one duration long), or an all-day event on the
+    // strip's day. Nothing on a box, outside the day columns, or for a drag already dropped.
+    // True when a row was written.
+    bool DropSideListItem(const SideListDrag& drag, const QPoint& point);
+    QTreeWidget* TodoList() const { return todoList_; }
+    QListWidget* AddressList() const { return addressList_; }
+    QComboBox* cboCat() const { return cboCat_; }
+    const QString& DraggedItemText() const { return draggedItemText_; }
+
     // --- The window's state, for the grid and for tests.
     const CalendarGeometry& Geometry() const { return geometry_; }
     const OccurrenceTable& Occurrences() const { return table_; }
@@ -155,6 +186,8 @@ private:
     void ShowSideList();
     void DrawBoxes();
     void FillMonthEntries();
+    void ConnectSideLists();
+    void StartDrag(const SideListDrag& drag);
     void PlaceMonthFrame();
     void calDate_GetDayBold(int year, int month);
     void cmdWeek_MouseDown(int index);
@@ -177,6 +210,9 @@ private:
     int queryCount_ = 0;
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;
+    QString draggedItemText_;
+    std::uint64_t dragSerial_ = 0;
+    std::uint64_t droppedSerial_ = 0;
 
     QFrame* calFrame_ = nullptr;
     QCalendarWidget* calDate_ = nullptr;
