@@ -10,6 +10,7 @@
 #include "shell/DialogState.h"
 #include "storage/BaseDates.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "storage/DateUnits.h"
 #include "storage/SectionHooks.h"
 
 #include <QApplication>
