@@ -2,8 +2,11 @@
 
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
+#include "notes/records/NoteRows.h"
 #include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -103,6 +106,14 @@ void CalendarModule::ConnectActions(SectionActions& actions)
                                                                     : taskRC.data();
         if (shown && UiHooks().PopupMenu)
             UiHooks().PopupMenu(shown);
+    };
+    // A task of the side list opens in the task section, which the switch shows first.
+    links_.EditTask = [](std::int32_t key) {
+        Shell().SelectSection(TaskSectionCode);
+        if (Session().CurrentSection != TaskSectionCode)
+            return;
+        if (SectionModule* tasks = FindSectionModule(TaskSectionCode))
+            tasks->EditRecord(key);
     };
     // The calendar imports of the import subsystem connect to links_.Import when they come.
 }

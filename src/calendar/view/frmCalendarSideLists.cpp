@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace kv {
@@ -372,9 +373,10 @@ void frmCalendar::mnuTodolistEdit()
         return;
     bool number = false;
     const int key = item->data(kP, ListViewTagRole).toString().toInt(&number);
-    // The task section switches to itself and opens the task when its list shows it.
+    // The task section switches to itself, which closes this window: the switch runs once
+    // this command has returned.
     if (number && links_.EditTask)
-        links_.EditTask(key);
+        QTimer::singleShot(0, qApp, [edit = links_.EditTask, key] { edit(key); });
 }
 
 } // namespace kv

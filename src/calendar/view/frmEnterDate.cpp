@@ -3,6 +3,7 @@
 #include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
+#include "shell/MainWindowSlots.h"
 #include "storage/BaseDates.h"
 
 #include <QCheckBox>
@@ -60,7 +61,7 @@ frmEnterDate::frmEnterDate(const EnterDateRequest& request, QWidget* parent) : Q
 void frmEnterDate::Ask(const EnterDateRequest& request, QWidget* parent)
 {
     frmEnterDate dialog(request, parent);
-    dialog.exec();
+    ShowModalDialog(dialog);
 }
 
 void frmEnterDate::chkDeleteAll_Click()

@@ -1,8 +1,10 @@
 #include "notes/view/TaskModule.h"
 
 #include "notes/records/NoteStores.h"
+#include "shell/ListHelpers.h"
 
 #include <QAction>
+#include <QTreeWidget>
 
 namespace kv {
 
@@ -54,6 +56,17 @@ void TaskModule::ConnectActions(SectionActions& actions)
     }
     on("mnuTodoRCDeleteItem", [this] { OnWindow(&frmTodo::mnuTodoDeleteItem); });
     links_ = MemoTaskLinks(actions, "mnuTodo", "mnuTodoRC");
+}
+
+void TaskModule::EditRecord(std::int32_t key)
+{
+    if (!window_)
+        return;
+    // The window's own category filter decides: a task it does not list is not opened.
+    window_->SelectTaskByKey(key);
+    const QTreeWidgetItem* item = window_->TodoList()->currentItem();
+    if (item && item->data(frmTodo::kTask, ListViewTagRole).toString() == QString::number(key))
+        window_->mnuTodoEdit();
 }
 
 } // namespace kv

@@ -16,6 +16,7 @@ public:
     QWidget* CreateWindow(frmMDI& main) override;
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
+    void EditRecord(std::int32_t key) override;
 
     // The task window shown now, or nullptr.
     frmTodo* Window() const { return window_.data(); }

@@ -223,3 +223,31 @@ TEST_F(SideListWindowTest, ADroppedTaskBecomesOneSlotAppointment)
     EXPECT_EQ(friday.RecordOf(friday.Occurrences[0]).Start, Minutes(today.addDays(2)));
     EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 6, 2));
 }
+
+TEST_F(SideListWindowTest, EditHandsTheSelectedTaskToTheTaskSectionAfterTheCommand)
+{
+    AddTask("First", 3);
+    const std::int32_t second = AddTask("Second", 3);
+    std::vector<std::int32_t> asked;
+    Session().UserSettings.CalView = CalendarView::Week;
+    CalendarWindowLinks links;
+    links.EditTask = [&](std::int32_t key) { asked.push_back(key); };
+    window = std::make_unique<frmCalendar>(
+        nullptr, [this] { return today; }, links);
+    frmCalendar& w = *window;
+    for (int i = 0; i < w.TodoList()->topLevelItemCount(); ++i)
+        if (w.TodoList()->topLevelItem(i)->text(2) == "Second")
+            w.TodoList()->setCurrentItem(w.TodoList()->topLevelItem(i));
+    w.mnuTodolistEdit();
+    // The switch to the task section closes this window: it runs once the command returned.
+    EXPECT_TRUE(asked.empty());
+    QApplication::processEvents();
+    EXPECT_EQ(asked, std::vector<std::int32_t>{second});
+
+    // An empty list asks for nothing.
+    Choose(w, 0);
+    ASSERT_EQ(w.TodoList()->topLevelItemCount(), 0);
+    w.mnuTodolistEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(asked.size(), 1u);
+}
