@@ -3,7 +3,6 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "notes/records/NoteRows.h"
-#include "shell/UiHooks.h"
 #include "shell/frmMDI.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -79,6 +78,8 @@ void CalendarModule::ConnectActions(SectionActions& actions)
 
     // What the window itself switches of the main window.
     links_.CalendarMenu = &actions.Menu("mnuCalendar");
+    links_.GridMenu = &actions.Menu("mnuCalendarRC");
+    links_.AppointmentMenu = &actions.Menu("mnuCalendarAppoRC");
     QPointer<frmMDI> window = main;
     links_.ViewButtons = [window](bool visible) {
         if (window)
@@ -96,17 +97,7 @@ void CalendarModule::ConnectActions(SectionActions& actions)
         if (window)
             window->OutlookBarEnabled(enabled);
     };
-    QPointer<QMenu> calendarRC = &actions.Menu("mnuCalendarRC");
-    QPointer<QMenu> appointmentRC = &actions.Menu("mnuCalendarAppoRC");
-    QPointer<QMenu> taskRC = &actions.Menu("mnuCalendarTodoRC");
-    links_.PopupMenu = [calendarRC, appointmentRC, taskRC](const char* name) {
-        const QLatin1String menu(name);
-        QMenu* shown = menu == QLatin1String("mnuCalendarRC")       ? calendarRC.data()
-                       : menu == QLatin1String("mnuCalendarAppoRC") ? appointmentRC.data()
-                                                                    : taskRC.data();
-        if (shown && UiHooks().PopupMenu)
-            UiHooks().PopupMenu(shown);
-    };
+    links_.TaskMenu = &actions.Menu("mnuCalendarTodoRC");
     // A task of the side list opens in the task section, which the switch shows first.
     links_.EditTask = [](std::int32_t key) {
         Shell().SelectSection(TaskSectionCode);

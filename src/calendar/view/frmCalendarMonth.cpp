@@ -94,9 +94,9 @@ void frmCalendar::monDayList_DblClick(int index)
     const MonthEntry& entry = monFrame_->Entries[k][static_cast<std::size_t>(selected)];
     if (entry.Text.contains(QLatin1String("***")))
         return;
-    CalendarState().SelectedAppointmentKey = entry.Key;
+    const std::int32_t key = entry.Key;
     monFrame_->ClearSelections();
-    mnuCalendarRCAppoOpen();
+    OpenAppointment(key);
 }
 
 void frmCalendar::monDayList_MouseDown(int index, Qt::MouseButton button, int entry)
@@ -131,8 +131,7 @@ void frmCalendar::monDayList_MouseDown(int index, Qt::MouseButton button, int en
             MonthCellSelection(shownDate, settings.WorkdayStart, settings.AppDuration);
         state.SelectionStart = start;
         state.SelectionEnd = end;
-        if (links_.PopupMenu)
-            links_.PopupMenu("mnuCalendarRC");
+        PopupMenu(links_.GridMenu);
     } else {
         const MonthEntry chosen = monFrame_->Entries[k][static_cast<std::size_t>(entry)];
         if (chosen.Text.contains(QLatin1String("***")))
@@ -142,8 +141,7 @@ void frmCalendar::monDayList_MouseDown(int index, Qt::MouseButton button, int en
         state.SelectionAllDay = false;
         monFrame_->Selected[k] = entry;
         state.SelectedAppointmentKey = chosen.Key;
-        if (links_.PopupMenu)
-            links_.PopupMenu("mnuCalendarAppoRC");
+        PopupMenu(links_.AppointmentMenu);
     }
     // The chosen command has run; the pressed day becomes the current date.
     monFrame_->ClearSelections();

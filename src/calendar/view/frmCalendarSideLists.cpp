@@ -1,26 +1,21 @@
 // The calendar window's task and contact side lists: filling them for the chosen category,
 // switching between them, the drag of a task or contact onto the week frame, where it becomes
 // one appointment, and handing a task to the task section's editor.
-#include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/SideLists.h"
 #include "calendar/view/frmCalendar.h"
-#include "records/RecordState.h"
+#include "contacts/records/ContactLayout.h"
+#include "notes/records/NoteRows.h"
 #include "shell/CategoryCombo.h"
-#include "shell/DialogState.h"
 #include "shell/ListHelpers.h"
 #include "shell/Twips.h"
-#include "storage/BaseDates.h"
-#include "storage/DateUnits.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMimeData>
@@ -32,8 +27,6 @@
 
 namespace kv {
 namespace {
-
-constexpr char kSideListMime[] = "application/x-kelvane-side-list-item";
 
 // The task list's columns: priority, due day, text, and the sort key (never shown).
 enum TodoColumn { kP = 0, kDue, kTaskText, kSortKey };
@@ -58,58 +51,6 @@ QIcon TaskImage(int image)
     }
     return QIcon(pixmap);
 }
-
-QByteArray EncodeDrag(const SideListDrag& drag)
-{
-    return QByteArray::number(static_cast<qulonglong>(drag.Serial)) + '\n' + drag.Text.toUtf8();
-}
-
-SideListDrag DecodeDrag(const QByteArray& bytes)
-{
-    const qsizetype line = bytes.indexOf('\n');
-    SideListDrag drag;
-    if (line < 0)
-        return drag;
-    drag.Serial = bytes.left(line).toULongLong();
-    drag.Text = QString::fromUtf8(bytes.mid(line + 1));
-    return drag;
-}
-
-// Takes the side list's drags on the week frame; other drags pass on to the frame itself.
-class SideListDropTarget : public QObject {
-public:
-    SideListDropTarget(frmCalendar& window, QObject* parent) : QObject(parent), window_(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!drag->mimeData()->hasFormat(QLatin1String(kSideListMime)))
-                return false;
-            drag->acceptProposedAction();
-            return true;
-        }
-        case QEvent::Drop: {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (!drop->mimeData()->hasFormat(QLatin1String(kSideListMime)))
-                return false;
-            drop->acceptProposedAction();
-            window_.DropSideListItem(
-                DecodeDrag(drop->mimeData()->data(QLatin1String(kSideListMime))),
-                drop->position().toPoint());
-            return true;
-        }
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-
-private:
-    frmCalendar& window_;
-};
 
 // Hands the presses of a side list to the window.
 class SideListPress : public QObject {
@@ -153,8 +94,11 @@ void frmCalendar::ConnectSideLists()
             AddressList_MouseDown(e->button());
         },
         this));
-    weekFrame_->setAcceptDrops(true);
-    weekFrame_->installEventFilter(new SideListDropTarget(*this, this));
+    // The week frame's drop asks the window for the dragged item's text (CalendarGrid.cpp).
+    if (!links_.DroppedItemText)
+        links_.DroppedItemText = [this](int section, std::int32_t key) {
+            return TakeDraggedItemText(section, key);
+        };
     todoList_->setMouseTracking(true);
 }
 
@@ -264,27 +208,37 @@ void frmCalendar::cboCat_Click()
     }
 }
 
-SideListDrag frmCalendar::BeginSideListDrag(const QString& text)
+void frmCalendar::BeginSideListDrag(int section, std::int32_t key, const QString& text)
 {
     draggedItemText_ = text;
-    return {++dragSerial_, text};
+    draggedSection_ = section;
+    draggedKey_ = key;
 }
 
-void frmCalendar::StartDrag(const SideListDrag& drag)
+QString frmCalendar::TakeDraggedItemText(int section, std::int32_t key)
 {
+    if (section == 0 || section != draggedSection_ || key != draggedKey_)
+        return QString();
+    draggedSection_ = 0;
+    draggedKey_ = 0;
+    return draggedItemText_;
+}
+
+void frmCalendar::StartDrag()
+{
+    // Only the section and the key travel; the text stays in this window.
     auto* mime = new QMimeData;
-    mime->setData(QLatin1String(kSideListMime), EncodeDrag(drag));
-    mime->setText(drag.Text);
-    auto* qdrag = new QDrag(this);
-    qdrag->setMimeData(mime);
-    qdrag->exec(Qt::CopyAction);
+    mime->setData(QLatin1String(CalendarItemMimeType),
+                  QByteArray::number(draggedSection_) + ' ' + QByteArray::number(draggedKey_));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
 }
 
 void frmCalendar::TodoList_MouseDown(Qt::MouseButton button, const QPoint& point)
 {
     if (button == Qt::RightButton) {
-        if (links_.PopupMenu)
-            links_.PopupMenu("mnuCalendarTodoRC");
+        PopupMenu(links_.TaskMenu);
         return;
     }
     if (button != Qt::LeftButton)
@@ -297,7 +251,9 @@ void frmCalendar::TodoList_MouseDown(Qt::MouseButton button, const QPoint& point
     // Only a press on the task's text begins its drag.
     if (todoList_->columnAt(point.x()) != kTaskText)
         return;
-    StartDrag(BeginSideListDrag(item->text(kTaskText)));
+    BeginSideListDrag(TaskSectionCode, item->data(kP, ListViewTagRole).toString().toInt(),
+                      item->text(kTaskText));
+    StartDrag();
 }
 
 void frmCalendar::AddressList_MouseDown(Qt::MouseButton button)
@@ -308,60 +264,8 @@ void frmCalendar::AddressList_MouseDown(Qt::MouseButton button)
     QListWidgetItem* item = addressList_->currentItem();
     if (!item)
         return;
-    StartDrag(BeginSideListDrag(item->text()));
-}
-
-bool frmCalendar::DropSideListItem(const SideListDrag& drag, const QPoint& point)
-{
-    HideDragAndSelection();
-    // One drag makes one appointment, however often its drop is delivered.
-    if (drag.Serial == 0 || drag.Serial == droppedSerial_ || drag.Serial > dragSerial_)
-        return false;
-    droppedSerial_ = drag.Serial;
-    if (CalendarState().CurrentView == CalendarView::Month)
-        return false;
-    bool onAllDayBox = false;
-    if (weekFrame_->BoxAt(point, onAllDayBox) >= 0)
-        return false;
-    const double x = point.x() / weekFrame_->PixelsPerTwipX();
-    const double y = point.y() / weekFrame_->PixelsPerTwipY();
-    const bool allDay = y < geometry_.GridTopOffset;
-    const std::int32_t under =
-        geometry_.GridPositionToMinutes(x, allDay ? y : y - geometry_.HourFrameTop(), allDay);
-    if (under == 0)
-        return false;
-
-    const UserSettingsValues& settings = Session().UserSettings;
-    AppointmentRecord record;
-    record.Owner = Session().CurrentUser.Number;
-    record.Private = false;
-    record.Start = allDay ? static_cast<std::int32_t>(DayOfMinuteCount(under) * 1440) : under;
-    record.End = record.Start + (allDay ? 1440 : settings.AppDuration);
-    record.AllDay = allDay ? 1 : 0;
-    record.Alarm = 0;
-    record.AlarmDelay = 0;
-    record.Subject = drag.Text;
-    CalendarStateValues& state = CalendarState();
-    state.SelectionStart = record.Start;
-    state.SelectionEnd = record.End;
-    int saved = 0;
-    try {
-        saved = SaveAppointment(Session().CurrentDatabase, record);
-    } catch (const DaoError& error) {
-        ShowOkMessage(error.description());
-        return false;
-    }
-    WipeAppointment(record);
-    if (saved != 0)
-        return false;
-    RecordState().DataChanged = true;
-    const QDate day = MinuteBaseDate.addDays(DayOfMinuteCount(state.SelectionStart));
-    if (day != currentDate_)
-        calDate_DateClick(day);
-    else
-        LoadAppointments();
-    RecordState().DataChanged = false;
-    return true;
+    BeginSideListDrag(ContactSectionCode, item->data(ItemDataRole).toInt(), item->text());
+    StartDrag();
 }
 
 void frmCalendar::mnuTodolistEdit()

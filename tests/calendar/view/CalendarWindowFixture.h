@@ -8,13 +8,15 @@
 #include "calendar/view/frmCalendar.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
+#include "shell/UiHooks.h"
 #include "storage/BaseDates.h"
-#include "storage/KeyedDatabaseFixture.h"
 #include "storage/DateUnits.h"
+#include "storage/KeyedDatabaseFixture.h"
 #include "storage/SectionHooks.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QMenu>
 #include <memory>
 
 namespace kvtest {
@@ -39,6 +41,7 @@ protected:
     ~CalendarWindowFixture() override
     {
         window.reset();
+        kv::UiHooks() = kv::DefaultUiHooks();
         kv::WipeSectionCaches();
         kv::DialogState() = kv::DialogStateValues();
         kv::CalendarState() = kv::CalendarStateValues();
@@ -50,10 +53,17 @@ protected:
     {
         kv::Session().UserSettings.CalView = static_cast<std::uint8_t>(view);
         kv::CalendarWindowLinks links;
-        links.PopupMenu = [this](const char* menu) {
-            menus << QLatin1String(menu);
+        for (auto& [menu, name] : {std::pair{&gridMenu, "mnuCalendarRC"},
+                                   std::pair{&appointmentMenu, "mnuCalendarAppoRC"},
+                                   std::pair{&taskMenu, "mnuCalendarTodoRC"}})
+            menu->setObjectName(QLatin1String(name));
+        links.GridMenu = &gridMenu;
+        links.AppointmentMenu = &appointmentMenu;
+        links.TaskMenu = &taskMenu;
+        kv::UiHooks().PopupMenu = [this](QMenu* menu) {
+            menus << menu->objectName();
             if (duringMenu)
-                duringMenu(QLatin1String(menu));
+                duringMenu(menu->objectName());
         };
         links.SectionBarEnabled = [this](bool on) { sectionBar << on; };
         const QDate fixed = today;
@@ -87,6 +97,9 @@ protected:
 
     QString path;
     std::unique_ptr<kv::frmCalendar> window;
+    QMenu gridMenu;
+    QMenu appointmentMenu;
+    QMenu taskMenu;
     QStringList menus;
     std::function<void(const QString&)> duringMenu;
     QList<bool> sectionBar;

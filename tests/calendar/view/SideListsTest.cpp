@@ -8,13 +8,16 @@
 #include "calendar/view/CalendarGrid.h"
 #include "contacts/records/ContactLayout.h"
 #include "contacts/records/ContactRecord.h"
+#include "notes/records/NoteRows.h"
 #include "notes/records/TaskRecord.h"
 #include "shell/CategoryCombo.h"
 #include "shell/ListHelpers.h"
 #include "storage/DateUnits.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -180,6 +183,8 @@ TEST_F(SideListWindowTest, CategoryFilterPerList)
 TEST_F(SideListWindowTest, ADroppedTaskBecomesOneSlotAppointment)
 {
     Session().UserSettings.AppDuration = 30;
+    const std::int32_t task = AddTask("Call Ann", 0);
+    const std::int32_t contact = AddContact("Ann Smith", "");
     frmCalendar& w = Open(CalendarView::Week);
     auto* grid = w.findChild<CalendarGrid*>();
     ASSERT_NE(grid, nullptr);
@@ -188,13 +193,29 @@ TEST_F(SideListWindowTest, ADroppedTaskBecomesOneSlotAppointment)
         return QPoint(static_cast<int>((g.ColumnLeft(day) + 120) * grid->PixelsPerTwipX()),
                       static_cast<int>(yTwips * grid->PixelsPerTwipY()));
     };
+    // The week frame's drop, as the system delivers it: the drag enters, then drops.
+    const auto drop = [&](int section, std::int32_t key, const QPoint& point) {
+        QMimeData mime;
+        mime.setData(QLatin1String(CalendarItemMimeType),
+                     QByteArray::number(section) + ' ' + QByteArray::number(key));
+        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &enter);
+        QDropEvent event(QPointF(point), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(grid, &event);
+    };
+    const auto count = [&] {
+        return QueryOccurrences(Session().CurrentDatabase, today.addDays(-2), today.addDays(4))
+            .Occurrences.size();
+    };
+
     // 10:00 on Wednesday, today, the third column of a week from Monday.
     const double tenOClock = 10 * g.RowsPerHour * GridTwips::RowHeight + 100 + g.HourFrameTop();
-    const SideListDrag drag = w.BeginSideListDrag("Call Ann");
+    w.BeginSideListDrag(TaskSectionCode, task, "Call Ann");
     EXPECT_EQ(w.DraggedItemText(), "Call Ann");
-    ASSERT_TRUE(w.DropSideListItem(drag, pointAt(2, tenOClock)));
+    drop(TaskSectionCode, task, pointAt(2, tenOClock));
     // The same drop delivered again creates nothing.
-    EXPECT_FALSE(w.DropSideListItem(drag, pointAt(2, tenOClock)));
+    drop(TaskSectionCode, task, pointAt(2, tenOClock));
+    ASSERT_EQ(count(), 1u);
 
     const OccurrenceResult result = QueryOccurrences(Session().CurrentDatabase, today, today);
     ASSERT_EQ(result.Occurrences.size(), 1u);
@@ -209,19 +230,20 @@ TEST_F(SideListWindowTest, ADroppedTaskBecomesOneSlotAppointment)
     EXPECT_EQ(made.Owner, Session().CurrentUser.Number);
     EXPECT_EQ(w.appo().size(), 1u);
 
-    // On an existing box: nothing. On the all-day strip: an all-day event on that day.
-    const QPoint onBox(
-        static_cast<int>((w.appo()[0].Place.Left + 20) * grid->PixelsPerTwipX()),
-        static_cast<int>((w.appo()[0].Place.Top + g.HourFrameTop() + 20) * grid->PixelsPerTwipY()));
-    EXPECT_FALSE(w.DropSideListItem(w.BeginSideListDrag("On the box"), onBox));
+    // A drop naming another item than the one dragged creates nothing.
+    w.BeginSideListDrag(ContactSectionCode, contact, "Ann Smith");
+    drop(TaskSectionCode, task, pointAt(3, tenOClock));
+    EXPECT_EQ(count(), 1u);
+    // On the all-day strip: an all-day event on that day.
     const double strip = g.GridTopOffset - 30;
-    ASSERT_TRUE(w.DropSideListItem(w.BeginSideListDrag("Ann's day"), pointAt(4, strip)));
+    drop(ContactSectionCode, contact, pointAt(4, strip));
     const OccurrenceResult friday =
         QueryOccurrences(Session().CurrentDatabase, today.addDays(2), today.addDays(2));
     ASSERT_EQ(friday.Occurrences.size(), 1u);
     EXPECT_TRUE(friday.RecordOf(friday.Occurrences[0]).IsAllDay());
+    EXPECT_EQ(friday.RecordOf(friday.Occurrences[0]).Subject, "Ann Smith");
     EXPECT_EQ(friday.RecordOf(friday.Occurrences[0]).Start, Minutes(today.addDays(2)));
-    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 6, 2));
+    EXPECT_EQ(count(), 2u);
 }
 
 TEST_F(SideListWindowTest, EditHandsTheSelectedTaskToTheTaskSectionAfterTheCommand)
