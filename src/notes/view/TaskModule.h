@@ -17,6 +17,8 @@ public:
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
     void EditRecord(std::int32_t key) override;
+    void SearchRecords(const SearchVisitor& visit) override;
+    void OpenSearchHit(const SearchHit& hit) override;
 
     // The task window shown now, or nullptr.
     frmTodo* Window() const { return window_.data(); }
