@@ -29,6 +29,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -110,6 +111,9 @@ public:
     virtual void SearchRecords(const SearchVisitor& visit) { (void)visit; }
     // Shows a hit in the section's window; the search has switched to the section already.
     virtual void OpenSearchHit(const SearchHit& hit) { (void)hit; }
+    // Opens the record of the key in the section's editor when the section's window lists it
+    // (another section's window asks, after switching to this section). Nothing otherwise.
+    virtual void EditRecord(std::int32_t key) { (void)key; }
 };
 
 // Registers a section (RegisterRecords runs now); a second module of one code replaces the

@@ -2,6 +2,8 @@
 
 #include "storage/ProgramVersion.h"
 #include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -129,19 +131,46 @@ QString VersionString(std::int32_t major, std::int32_t minor, std::int32_t revis
     return FormatVersionText(major, minor, revision);
 }
 
+QString ArchivePathOf(const QString& dbPath)
+{
+    const QString name = FileNameOfPath(dbPath, false);
+    if (name.isEmpty())
+        return QString();
+    const QString archive =
+        dbPath.left(dbPath.size() - name.size()) + name.left(name.size() - 1) + QLatin1Char('a');
+    return IsSameFile(archive, dbPath) ? QString() : archive;
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.absoluteFilePath() == second.absoluteFilePath())
+        return true;
+    // A link beside the database under the archive's name would make them one file.
+    const QString canonicalFirst = first.canonicalFilePath();
+    return !canonicalFirst.isEmpty() && canonicalFirst == second.canonicalFilePath();
+}
+
 QString CreateArchiveDatabase()
 {
     const QString dbPath = Session().DbPath;
     if (dbPath.isEmpty())
         return QString();
-    const QString archive = dbPath.left(dbPath.size() - 1) + QLatin1Char('a');
-    // A database whose name already ends in "a" would be its own archive: rows archived into
-    // it and then deleted from it would be lost.
-    if (archive == dbPath)
+    // Rows archived into the database itself and then deleted from it would be lost.
+    const QString archive = ArchivePathOf(dbPath);
+    if (archive.isEmpty()) {
+        Shell().ShowMessage(QStringLiteral("The archive file would be the database itself: "
+                                           "nothing was archived."),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
         return QString();
-    if (!QFileInfo::exists(archive) && CreateDatabaseFile(archive) != 0)
-        return QString();
-    return archive;
+    }
+    if (QFileInfo::exists(archive) || CreateDatabaseFile(archive) == 0)
+        return archive;
+    Shell().ShowMessage(GetMessageText(154), MessageButtons::Ok, MessageIcon::None);
+    return QString();
 }
 
 QString FileNameOfPath(const QString& path, bool folderWanted)

@@ -45,9 +45,17 @@ QString FormatVersionText(int major, int minor, int revision);
 // The same text; the version decisions compare such texts.
 QString VersionString(std::int32_t major, std::int32_t minor, std::int32_t revision);
 
-// The archive path of the open database (DbPath with its last character replaced by "a"),
-// creating the archive file first when it does not exist. The empty text when there is no
-// database path, when the archive would be the database itself, or when it cannot be created.
+// The calendar archive's path for a database file: the file name's last character replaced by
+// "a" (x.kvn -> x.kva), in the database's folder. The empty text when the path names no file or
+// when the result would be the database itself (the same name, or a link to it).
+QString ArchivePathOf(const QString& dbPath);
+// Whether two paths name one file (the same absolute path, or links resolving to one file).
+bool IsSameFile(const QString& a, const QString& b);
+
+// The archive path of the open database (ArchivePathOf DbPath), creating the archive file first
+// when it does not exist; an existing file is returned unchanged. The empty text when there is
+// no database path, and, after a message, when the archive would be the database itself or
+// cannot be created (message 154).
 QString CreateArchiveDatabase();
 
 // The file-name part of a path, or with folderWanted its folder part (without the last "/").

@@ -1,8 +1,10 @@
 #include "storage/DatabaseFile.h"
 
+#include "ScriptedShell.h"
 #include "platform/DateTime.h"
 #include "storage/Session.h"
 #include "support/TestSupport.h"
+#include "texts/MessageTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +208,30 @@ TEST(DatabaseFile, FileNameOfPath)
     }
 }
 
+TEST(DatabaseFile, ArchivePathComesFromTheFileName)
+{
+    TempFolder dir;
+    struct Case {
+        QString db, archive;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/data/mydata.kvn"), QStringLiteral("/data/mydata.kva")},
+        {QStringLiteral("/data/MYDATA.KVN"), QStringLiteral("/data/MYDATA.KVa")},
+        {QStringLiteral("rel/x"), QStringLiteral("rel/a")},
+        // A name that ends in "a" would be its own archive; a folder names no file.
+        {QStringLiteral("/data/old.kva"), QString()},
+        {QStringLiteral("/data/dir/"), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArchivePathOf(c.db), c.archive) << c.db.toStdString();
+
+    // A link under the archive's name that leads to the database is the database.
+    const QString db = dir.file("linked.kvn");
+    ASSERT_EQ(CreateDatabaseFile(db), 0);
+    ASSERT_TRUE(QFile::link(db, dir.file("linked.kva")));
+    EXPECT_TRUE(ArchivePathOf(db).isEmpty());
+}
+
 TEST(DatabaseFile, ArchiveBesideTheDatabase)
 {
     TempFolder dir;
@@ -228,13 +254,29 @@ TEST(DatabaseFile, ArchiveBesideTheDatabase)
     EXPECT_EQ(CreateArchiveDatabase(), archive);
     EXPECT_EQ(FileBytes(archive), before);
 
-    // No database path, or a database that would be its own archive: no archive.
-    Session().DbPath = dir.file("y.kva");
-    EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
-    Session().DbPath.clear();
-    EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
-    // A folder that cannot take the file.
-    Session().DbPath = dir.file("gone/z.kvn");
-    EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
+    // A new archive is the user's alone, as the database is.
+    const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFile::permissions(archive) & others);
+    EXPECT_TRUE(QFile::permissions(archive) & QFileDevice::ReadOwner);
+
+    // No database path: no archive and no message.
+    {
+        kvtest::ScriptedShell shell;
+        Session().DbPath.clear();
+        EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
+        EXPECT_TRUE(shell.messages.empty());
+    }
+    // A database that would be its own archive, and a folder that cannot take the file: no
+    // archive, after a message.
+    {
+        kvtest::ScriptedShell shell;
+        Session().DbPath = dir.file("y.kva");
+        EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
+        Session().DbPath = dir.file("gone/z.kvn");
+        EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
+        ASSERT_EQ(shell.messages.size(), 2u);
+        EXPECT_EQ(shell.messages[1].text, GetMessageText(154));
+    }
     Session().DbPath.clear();
 }

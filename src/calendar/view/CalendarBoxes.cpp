@@ -153,6 +153,10 @@ QColor WindowsColour(std::uint32_t value)
 {
     if (value & 0x80000000u) {
         switch (value & 0xFFu) {
+        case 0x0B: // inactive border
+            return QColor(212, 208, 200);
+        case 0x0F: // button face
+            return QColor(236, 233, 216);
         case 0x10: // button shadow
             return QColor(160, 160, 160);
         case 0x16: // 3-D light

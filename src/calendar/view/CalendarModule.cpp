@@ -3,11 +3,13 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/Recurrence.h"
+#include "notes/records/NoteRows.h"
 #include "records/StoreSearch.h"
 #include "shell/frmMDI.h"
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
 #include "storage/Session.h"
+#include "storage/ShellServices.h"
 
 #include <QAction>
 #include <QLocale>
@@ -117,6 +119,19 @@ void CalendarModule::ConnectActions(SectionActions& actions)
     links_.PressViewButton = [window](int view) {
         if (window)
             window->mnuCalendarView_Click(view);
+    };
+    links_.SectionBarEnabled = [window](bool enabled) {
+        if (window)
+            window->OutlookBarEnabled(enabled);
+    };
+    links_.TaskMenu = &actions.Menu("mnuCalendarTodoRC");
+    // A task of the side list opens in the task section, which the switch shows first.
+    links_.EditTask = [](std::int32_t key) {
+        Shell().SelectSection(TaskSectionCode);
+        if (Session().CurrentSection != TaskSectionCode)
+            return;
+        if (SectionModule* tasks = FindSectionModule(TaskSectionCode))
+            tasks->EditRecord(key);
     };
     // The calendar imports of the import subsystem connect to links_.Import when they come.
 }

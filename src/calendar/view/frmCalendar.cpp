@@ -1,6 +1,7 @@
 #include "calendar/view/frmCalendar.h"
 
 #include "calendar/view/CalendarGrid.h"
+#include "calendar/view/MonthView.h"
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
@@ -95,8 +96,11 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     currentDate_ = QDate();
     HideDragAndSelection();
     BuildTimeGrid();
-    // The category list of the side list consumes the guard when it is first filled; until the
-    // side lists fill it, the load ends it here so that the first date click is not lost.
+    SetTodoListColumns();
+    LoadTodoList();
+    ConnectSideLists();
+    // The side lists' category choice hears the user only, so the guard set for the load is
+    // ended here and cannot swallow the first date click.
     DialogState().ProgrammaticChange = false;
     if (links_.ViewButtons)
         links_.ViewButtons(true);
@@ -149,9 +153,14 @@ void frmCalendar::BuildControls()
     connect(calDate_, &QCalendarWidget::currentPageChanged, this,
             [this](int year, int month) { calDate_GetDayBold(year, month); });
 
-    monFrame_ = new QFrame(this);
-    named(monFrame_, "monFrame");
+    monFrame_ = new MonthView(this);
     monFrame_->hide();
+    monFrame_->DayLabelClick = [this](int i) { monDayLabel_Click(i); };
+    monFrame_->DayLabelDblClick = [this](int i) { monDayLabel_DblClick(i); };
+    monFrame_->DayListDblClick = [this](int i) { monDayList_DblClick(i); };
+    monFrame_->DayListMouseDown = [this](int i, Qt::MouseButton button, int entry) {
+        monDayList_MouseDown(i, button, entry);
+    };
 
     listFrame_ = new QFrame(this);
     named(listFrame_, "ListFrame");
@@ -353,7 +362,7 @@ void frmCalendar::Form_Resize()
         calDate_->setSelectedDate(Today());
         PressViewButton(Session().UserSettings.CalView);
     } else if (CalendarState().CurrentView == CalendarView::Month) {
-        PlaceSidePanel(); // the month grid comes with the month view
+        BuildMonthGrid();
     } else {
         LayoutDayColumns();
         ShowSelection();
@@ -400,8 +409,8 @@ void frmCalendar::calView_Click(int index)
     state.ShownPeriodStart = period.FirstDay;
     state.ShownPeriodEnd = period.LastDay;
     if (toMonth) {
-        monFrame_->setGeometry(PixelRect(0, 0, TwipsX(width(), this) - geometry_.SidePanelWidth,
-                                         TwipsY(height(), this), this));
+        BuildMonthGrid();
+        FillMonthDates(calDate_->selectedDate(), true);
     } else {
         LayoutDayColumns();
         ShowSelection();
@@ -421,7 +430,6 @@ void frmCalendar::ShowSideList()
     } else {
         weekFrame_->show();
     }
-    // Which side list is shown, and what it lists, comes with the side lists.
     todoList_->setVisible(optList_[0]->isChecked());
     addressList_->setVisible(!optList_[0]->isChecked());
 }
@@ -463,6 +471,8 @@ void frmCalendar::calDate_DateClick(const QDate& dateClicked)
     DialogState().ProgrammaticChange = false;
     if (state.CurrentView != CalendarView::Month)
         ShowDayHeaders(currentDate_);
+    else
+        FillMonthDates(currentDate_, true);
     if (dataChanged)
         LoadAppointments();
     dataChanged = false;
@@ -537,22 +547,8 @@ void frmCalendar::RequeryForm()
 {
     LoadAppointments();
     RecordState().DataChanged = false;
-    // The task and contact side lists read again here once they are filled.
-}
-
-void frmCalendar::mnuTodolistEdit()
-{
-    // Opening the chosen task of the side list comes with the side lists.
-}
-
-void frmCalendar::mnuGotoDate()
-{
-    // The go-to-date dialog comes with go-to-date and archive.
-}
-
-void frmCalendar::mnuArchive()
-{
-    // Archiving comes with go-to-date and archive.
+    LoadTodoList();
+    LoadContactList();
 }
 
 void frmCalendar::Import(const QString& source)
@@ -597,9 +593,13 @@ void frmCalendar::LoadAppointments()
     const int days = static_cast<int>(state.ShownPeriodStart.daysTo(state.ShownPeriodEnd)) + 1;
     FillOccurrenceTable(result_, periodStart, std::max(days, 0), table_);
     geometry_.PeriodStartMinutes = periodStart;
-    if (!gridView || table_.Rows.empty()) {
+    if (!gridView) {
+        FillMonthEntries();
+        return;
+    }
+    if (table_.Rows.empty()) {
         weekFrame_->update();
-        return; // the month cells come with the month view
+        return;
     }
     AssignSlots(table_);
     DrawBoxes();

@@ -37,6 +37,7 @@ class QTreeWidget;
 namespace kv {
 
 class CalendarGrid;
+class MonthView;
 
 // What the window reaches of the main window; each may be empty (tests).
 struct CalendarWindowLinks {
@@ -48,6 +49,10 @@ struct CalendarWindowLinks {
     // The calendar imports of the import subsystem ("Outlook" or "Palm"); true when rows were
     // written.
     std::function<bool(const QString& source)> Import;
+    std::function<void(bool enabled)> SectionBarEnabled; // frmMDI::OutlookBarEnabled
+    QPointer<QMenu> TaskMenu;                            // pop-up menu of the task side list: Edit
+    // Opens a task in the task section's editor (the task section's module switches to it).
+    std::function<void(std::int32_t key)> EditTask;
     QPointer<QMenu> GridMenu;        // pop-up menu of the grid: New Appointment, New All Day Event
     QPointer<QMenu> AppointmentMenu; // pop-up menu of a box: Open, Delete
     // The text of a task or contact dragged onto the grid (CalendarItemMimeType names it by
@@ -176,6 +181,39 @@ public:
     // The window's resize handling (also run when it is first shown).
     void Form_Resize();
 
+    // --- The month view (the month frame's cells, MonthView.h).
+    // Lays the grid out for the window's size.
+    void BuildMonthGrid();
+    // Writes the dates, week numbers and colours; with setMonth the month of date becomes the
+    // month shown. date is marked.
+    void FillMonthDates(const QDate& date, bool setMonth);
+    void monDayLabel_Click(int index);
+    void monDayLabel_DblClick(int index);
+    void monDayList_DblClick(int index);
+    // entry: the entry under the pointer, -1 for none.
+    void monDayList_MouseDown(int index, Qt::MouseButton button, int entry);
+    MonthView* monFrame() const { return monFrame_; }
+
+    // --- The task and contact side lists.
+    void SetTodoListColumns();
+    void LoadTodoList();
+    void LoadContactList();
+    void optList_Click(int index);
+    void cboCat_Click();
+    // A press in the task list (pixels of its viewport) and in the contact list: selects the
+    // row and, in the task text or on a contact, begins its drag.
+    void TodoList_MouseDown(Qt::MouseButton button, const QPoint& point);
+    void AddressList_MouseDown(Qt::MouseButton button);
+    // Makes the task or contact of section and key, listed under text, the one being dragged.
+    void BeginSideListDrag(int section, std::int32_t key, const QString& text);
+    // The text of the dragged task or contact of section and key, handed out once: a drop that
+    // arrives twice finds no text the second time and creates nothing.
+    QString TakeDraggedItemText(int section, std::int32_t key);
+    QTreeWidget* TodoList() const { return todoList_; }
+    QListWidget* AddressList() const { return addressList_; }
+    QComboBox* cboCat() const { return cboCat_; }
+    const QString& DraggedItemText() const { return draggedItemText_; }
+
     // --- The window's state, for the grid and for tests.
     const CalendarGeometry& Geometry() const { return geometry_; }
     const OccurrenceTable& Occurrences() const { return table_; }
@@ -215,6 +253,10 @@ private:
     void ShowSelection();
     void ShowSideList();
     void DrawBoxes();
+    void FillMonthEntries();
+    void ConnectSideLists();
+    void StartDrag();
+    void PlaceMonthFrame();
     void calDate_GetDayBold(int year, int month);
     void cmdWeek_MouseDown(int index);
     QDate Today() const;
@@ -247,6 +289,9 @@ private:
     int queryCount_ = 0;
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;
+    QString draggedItemText_;
+    int draggedSection_ = 0;
+    std::int32_t draggedKey_ = 0;
 
     // Selection and dragging.
     SelectionLabel selArea_;
@@ -275,7 +320,7 @@ private:
     std::array<QToolButton*, 2> cmdWeek_{};
     CalendarGrid* weekFrame_ = nullptr;
     QScrollBar* vScroll1_ = nullptr;
-    QFrame* monFrame_ = nullptr;
+    MonthView* monFrame_ = nullptr;
     QFrame* listFrame_ = nullptr;
     std::array<QRadioButton*, 2> optList_{};
     QComboBox* cboCat_ = nullptr;

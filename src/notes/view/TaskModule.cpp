@@ -2,11 +2,13 @@
 
 #include "notes/records/NoteStores.h"
 #include "records/StoreSearch.h"
+#include "shell/ListHelpers.h"
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
 
 #include <QAction>
 #include <QLocale>
+#include <QTreeWidget>
 
 namespace kv {
 
@@ -58,6 +60,17 @@ void TaskModule::ConnectActions(SectionActions& actions)
     }
     on("mnuTodoRCDeleteItem", [this] { OnWindow(&frmTodo::mnuTodoDeleteItem); });
     links_ = MemoTaskLinks(actions, "mnuTodo", "mnuTodoRC");
+}
+
+void TaskModule::EditRecord(std::int32_t key)
+{
+    if (!window_)
+        return;
+    // The window's own category filter decides: a task it does not list is not opened.
+    window_->SelectTaskByKey(key);
+    const QTreeWidgetItem* item = window_->TodoList()->currentItem();
+    if (item && item->data(frmTodo::kTask, ListViewTagRole).toString() == QString::number(key))
+        window_->mnuTodoEdit();
 }
 
 void TaskModule::SearchRecords(const SearchVisitor& visit)

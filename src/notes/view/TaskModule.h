@@ -16,6 +16,7 @@ public:
     QWidget* CreateWindow(frmMDI& main) override;
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
+    void EditRecord(std::int32_t key) override;
     void SearchRecords(const SearchVisitor& visit) override;
     void OpenSearchHit(const SearchHit& hit) override;
 

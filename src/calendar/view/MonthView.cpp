@@ -1,0 +1,249 @@
+#include "calendar/view/MonthView.h"
+
+#include "shell/Twips.h"
+
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+
+namespace kv {
+namespace {
+
+QFont CellFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QFont HeaderFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
+const QColor kHeaderText = WindowsColour(0xFF0000);
+
+} // namespace
+
+MonthView::MonthView(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("monFrame"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, WindowsColour(0x8000000Fu));
+    setPalette(palette);
+    setMouseTracking(true);
+    Selected.fill(-1);
+}
+
+void MonthView::ClearEntries()
+{
+    for (auto& entries : Entries)
+        entries.clear();
+    Selected.fill(-1);
+    firstShown_.fill(0);
+    update();
+}
+
+void MonthView::ClearSelections()
+{
+    Selected.fill(-1);
+    update();
+}
+
+QRect MonthView::Pixels(const QRectF& twips) const
+{
+    const int left = TwipsToPixelsX(twips.left(), this);
+    const int top = TwipsToPixelsY(twips.top(), this);
+    return QRect(left, top, TwipsToPixelsX(twips.right(), this) - left,
+                 TwipsToPixelsY(twips.bottom(), this) - top);
+}
+
+QRect MonthView::DayLabelRect(int index) const
+{
+    return Pixels(Layout.DayLabel[static_cast<std::size_t>(index)]);
+}
+
+QRect MonthView::DayListRect(int index) const
+{
+    return Pixels(Layout.DayList[static_cast<std::size_t>(index)]);
+}
+
+int MonthView::EntryHeight() const
+{
+    return std::max(1, QFontMetrics(CellFont()).height());
+}
+
+int MonthView::DayLabelAt(const QPoint& point) const
+{
+    for (int i = 0; i < MonthCellCount; ++i)
+        if (DayLabelRect(i).contains(point))
+            return i;
+    return -1;
+}
+
+int MonthView::DayListAt(const QPoint& point, int& entry) const
+{
+    entry = -1;
+    // Neighbouring lists overlap by one line; the later one lies on top, as it is painted.
+    for (int i = MonthCellCount - 1; i >= 0; --i) {
+        const QRect list = DayListRect(i);
+        if (!list.contains(point))
+            continue;
+        const int line =
+            (point.y() - list.top() - 1) / EntryHeight() + firstShown_[static_cast<std::size_t>(i)];
+        if (line >= 0 && line < static_cast<int>(Entries[static_cast<std::size_t>(i)].size()))
+            entry = line;
+        return i;
+    }
+    return -1;
+}
+
+void MonthView::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter p(this);
+    const QColor border = palette().color(QPalette::Dark);
+
+    p.setFont(HeaderFont());
+    p.setPen(kHeaderText);
+    for (int c = 0; c < 7; ++c)
+        p.drawText(Pixels(Layout.WeekdayHeader[static_cast<std::size_t>(c)]), Qt::AlignCenter,
+                   WeekdayNames[static_cast<std::size_t>(c)]);
+    for (int r = 0; r < 6; ++r) {
+        // The label is wider than its column; its number stands in the column's middle.
+        QRectF label = Layout.WeekLabel[static_cast<std::size_t>(r)];
+        label.setWidth(MonthTwips::GridLeft);
+        p.drawText(Pixels(label), Qt::AlignHCenter | Qt::AlignTop,
+                   QString::number(Dates.WeekNumbers[static_cast<std::size_t>(r)]));
+    }
+
+    p.setFont(CellFont());
+    const int line = EntryHeight();
+    for (int i = 0; i < MonthCellCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const MonthCell& cell = Dates.Cells[k];
+        const QRect list = DayListRect(i);
+        p.fillRect(list, cell.ListBack);
+        p.setPen(border);
+        p.drawRect(list.adjusted(0, 0, -1, -1));
+        p.save();
+        p.setClipRect(list.adjusted(1, 1, -1, -1));
+        const std::vector<MonthEntry>& entries = Entries[k];
+        int y = list.top() + 1;
+        for (std::size_t e = static_cast<std::size_t>(firstShown_[k]);
+             e < entries.size() && y < list.bottom(); ++e, y += line) {
+            const QRect row(list.left() + 1, y, list.width() - 2, line);
+            if (static_cast<int>(e) == Selected[k]) {
+                p.fillRect(row, palette().color(QPalette::Highlight));
+                p.setPen(palette().color(QPalette::HighlightedText));
+            } else {
+                p.setPen(Qt::black);
+            }
+            p.drawText(
+                row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                p.fontMetrics().elidedText(entries[e].Text, Qt::ElideRight, row.width() - 4));
+        }
+        // More entries than the list shows: a mark at its foot, as a scroll bar would tell.
+        const int shown = std::max(0, (list.height() - 2) / line);
+        if (static_cast<int>(entries.size()) - firstShown_[k] > shown && shown > 0) {
+            p.setPen(Qt::darkGray);
+            p.drawText(list.adjusted(0, 0, -3, -1), Qt::AlignRight | Qt::AlignBottom,
+                       QStringLiteral("\u25BE"));
+        }
+        p.restore();
+
+        const QRect label = DayLabelRect(i);
+        p.fillRect(label, cell.LabelBack);
+        p.setPen(border);
+        p.drawRect(label.adjusted(0, 0, -1, -1));
+        p.setPen(cell.LabelText);
+        p.drawText(label, Qt::AlignCenter, cell.Caption);
+    }
+}
+
+void MonthView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    pressedLabel_ = DayLabelAt(point);
+    if (pressedLabel_ >= 0) {
+        event->accept();
+        return;
+    }
+    int entry = -1;
+    const int index = DayListAt(point, entry);
+    if (index < 0)
+        return;
+    if (event->button() == Qt::LeftButton && entry >= 0) {
+        Selected[static_cast<std::size_t>(index)] = entry;
+        update();
+    }
+    if (DayListMouseDown)
+        DayListMouseDown(index, event->button(), entry);
+    event->accept();
+}
+
+void MonthView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int pressed = pressedLabel_;
+    pressedLabel_ = -1;
+    if (pressed >= 0 && event->button() == Qt::LeftButton &&
+        DayLabelAt(event->position().toPoint()) == pressed && DayLabelClick)
+        DayLabelClick(pressed);
+}
+
+void MonthView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    const int label = DayLabelAt(point);
+    if (label >= 0) {
+        if (DayLabelDblClick)
+            DayLabelDblClick(label);
+        return;
+    }
+    int entry = -1;
+    const int index = DayListAt(point, entry);
+    if (index >= 0 && DayListDblClick)
+        DayListDblClick(index);
+}
+
+void MonthView::wheelEvent(QWheelEvent* event)
+{
+    int entry = -1;
+    const int index = DayListAt(event->position().toPoint(), entry);
+    if (index < 0)
+        return;
+    const auto k = static_cast<std::size_t>(index);
+    const int shown = std::max(1, (DayListRect(index).height() - 2) / EntryHeight());
+    const int last = std::max(0, static_cast<int>(Entries[k].size()) - shown);
+    const int steps = event->angleDelta().y() / 120;
+    firstShown_[k] = std::clamp(firstShown_[k] - steps, 0, last);
+    update();
+    event->accept();
+}
+
+bool MonthView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int entry = -1;
+        const int index = DayListAt(help->pos(), entry);
+        // Over empty space the tip stays as it was.
+        if (index >= 0 && entry >= 0)
+            QToolTip::showText(
+                help->globalPos(),
+                Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)].Text,
+                this);
+        return true;
+    }
+    return QFrame::event(event);
+}
+
+} // namespace kv

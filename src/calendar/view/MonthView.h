@@ -1,0 +1,63 @@
+#pragma once
+// The month frame of the calendar window: the weekday header, the week numbers and the 42 day
+// cells of MonthGrid.h painted in one widget. Each cell behaves as a day-number label over a
+// list of entries (one selected entry at most, scrolled with the wheel); the window handles
+// what a click, a press or a double click means, through the callbacks below.
+#include "calendar/view/MonthGrid.h"
+
+#include <QFrame>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+class MonthView : public QFrame {
+public:
+    explicit MonthView(QWidget* parent = nullptr);
+
+    // --- What the window writes.
+    MonthLayout Layout;
+    MonthDates Dates;
+    std::array<QString, 7> WeekdayNames;
+    // The entries of each day list, in the order they were added.
+    std::array<std::vector<MonthEntry>, MonthCellCount> Entries;
+    // The selected entry of each list, -1 for none.
+    std::array<int, MonthCellCount> Selected{};
+
+    void ClearEntries();
+    void ClearSelections();
+
+    // --- What the window hears. index is the cell; entry the entry under the pointer or -1.
+    std::function<void(int index)> DayLabelClick;
+    std::function<void(int index)> DayLabelDblClick;
+    std::function<void(int index, Qt::MouseButton button, int entry)> DayListMouseDown;
+    std::function<void(int index)> DayListDblClick;
+
+    // --- Hit tests, pixels of this widget.
+    // The cell whose day label lies at the point, or -1.
+    int DayLabelAt(const QPoint& point) const;
+    // The cell whose list lies at the point, or -1; entry gets the entry under it or -1.
+    int DayListAt(const QPoint& point, int& entry) const;
+    // Where a cell's label and list stand, pixels.
+    QRect DayLabelRect(int index) const;
+    QRect DayListRect(int index) const;
+    // The height of one entry line, pixels.
+    int EntryHeight() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QRect Pixels(const QRectF& twips) const;
+
+    std::array<int, MonthCellCount> firstShown_{}; // the first entry line of each list
+    int pressedLabel_ = -1;
+};
+
+} // namespace kv

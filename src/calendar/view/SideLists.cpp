@@ -1,0 +1,97 @@
+#include "calendar/view/SideLists.h"
+
+#include "contacts/records/ContactStore.h"
+#include "notes/records/TaskRecord.h"
+#include "storage/BaseDates.h"
+#include "storage/DateUnits.h"
+#include "storage/Session.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+// Days since 30 December 1899, the serial the sort key counts in.
+const QDate kSerialBase(1899, 12, 30);
+
+QString DueText(const QDate& due)
+{
+    // Month and day without leading zeros, joined by the locale's date separator.
+    const QString shortFormat = QLocale().dateFormat(QLocale::ShortFormat);
+    QChar separator = QLatin1Char('/');
+    for (const QChar c : shortFormat)
+        if (!c.isLetter()) {
+            separator = c;
+            break;
+        }
+    return QString::number(due.month()) + separator + QString::number(due.day());
+}
+
+} // namespace
+
+std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, const QDate& today,
+                                      std::uint8_t user, bool showPrivate)
+{
+    const std::int16_t fillerLimit = DateToDayNum(FillerThresholdDay, DayColumnBaseDate);
+    std::vector<TaskSideRow> rows;
+    for (const TaskSummary& task : tasks) {
+        if (task.Completed || task.Text.isEmpty() || task.Owner != user ||
+            (task.Private && !showPrivate))
+            continue;
+        QDate due;
+        if (task.DueDay > fillerLimit && task.DueDay <= 32767)
+            due = AddDays(static_cast<std::int16_t>(task.DueDay), DayColumnBaseDate);
+        const bool overdue = task.HasDueDate && due.isValid() && due < today;
+        TaskSideRow row;
+        row.Key = task.Key;
+        row.Priority = QString::number(task.Priority);
+        row.Text = task.Text;
+        if (due.isValid() && FillerThresholdDay.daysTo(due) > 1)
+            row.Due = DueText(due);
+        row.Image = overdue ? 1 : 2 + task.Priority;
+        row.SortKey = QLatin1String(overdue ? "0" : "1") + row.Priority +
+                      (task.HasDueDate
+                           ? QStringLiteral("0%1").arg(due.isValid() ? kSerialBase.daysTo(due) : 0,
+                                                       6, 10, QLatin1Char('0'))
+                           : QStringLiteral("1999999"));
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TaskSideRow& a, const TaskSideRow& b) {
+        return a.SortKey < b.SortKey;
+    });
+    return rows;
+}
+
+std::vector<TaskSideRow> ReadTaskSideRows(Database& db, int category, const QDate& today)
+{
+    const StorageSession& session = Session();
+    return TaskSideRows(ReadOpenTaskSummaries(db, category), today, session.CurrentUser.Number,
+                        session.ShowPrivate);
+}
+
+std::vector<ContactSideEntry> ReadContactSideEntries(Database& db, int category)
+{
+    const StorageSession& session = Session();
+    const RecordScope scope = AllContactsScope();
+    ContactStore& store = ContactCache();
+    store.Sync(db, scope);
+    std::vector<ContactSideEntry> entries;
+    store.ForEach(scope, [&](const CachedRecord<ContactEntry>& row) {
+        const ContactEntry& contact = row.Value;
+        if (!row.Readable || contact.FileAs.isEmpty() ||
+            contact.Owner != session.CurrentUser.Number ||
+            (contact.Private && !session.ShowPrivate))
+            return;
+        if (category != -1 && row.Columns[ContactColumn::Category] != category)
+            return;
+        entries.push_back({contact.FileAs, row.Key});
+    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ContactSideEntry& a, const ContactSideEntry& b) {
+                         return QString::localeAwareCompare(a.Text, b.Text) < 0;
+                     });
+    return entries;
+}
+
+} // namespace kv

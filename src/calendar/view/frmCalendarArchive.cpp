@@ -1,0 +1,102 @@
+// The calendar window's Go To Date and Archive commands, over the date dialog frmEnterDate and
+// the archive run of calendar/records/AppointmentArchive.h.
+#include "calendar/records/AppointmentArchive.h"
+#include "calendar/view/frmCalendar.h"
+#include "calendar/view/frmEnterDate.h"
+#include "records/RecordState.h"
+#include "shell/DialogState.h"
+#include "storage/DatabaseFile.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+#include <QCalendarWidget>
+#include <QLocale>
+
+namespace kv {
+namespace {
+
+QString Joined(std::initializer_list<QString> parts)
+{
+    QStringList list(parts);
+    return list.join(QLatin1Char(' '));
+}
+
+bool Confirmed(const QString& text, MessageButtons buttons, MessageIcon icon)
+{
+    const MessageAnswer answer = Shell().ShowMessage(text, buttons, icon);
+    return answer == MessageAnswer::Ok || answer == MessageAnswer::Yes;
+}
+
+} // namespace
+
+void frmCalendar::mnuGotoDate()
+{
+    DialogState().DialogCancelled = true;
+    DialogState().DialogResult = 0;
+    frmEnterDate::Ask({QStringLiteral("Go To Date:"), calDate_->selectedDate(), false}, this);
+    const DialogStateValues& dialog = DialogState();
+    if (!dialog.DialogCancelled && dialog.DialogResult.metaType().id() == QMetaType::QDate)
+        calDate_DateClick(dialog.DialogResult.toDate());
+}
+
+void frmCalendar::mnuArchive()
+{
+    DialogState().DialogCancelled = true;
+    DialogState().DialogResult = 0;
+    frmEnterDate::Ask(
+        {QStringLiteral("Archive appointments prior to:"), calDate_->selectedDate(), true}, this);
+    DialogStateValues& dialog = DialogState();
+    if (dialog.DialogCancelled || dialog.DialogResult.metaType().id() != QMetaType::QDate)
+        return;
+    const bool archive = dialog.DialogFlag1;
+    ArchiveRequest request;
+    if (dialog.DialogFlag2) {
+        const QString question =
+            archive ? Joined({GetMessageText(248), GetMessageText(162)}) : GetMessageText(248);
+        if (!Confirmed(question, MessageButtons::OkCancel, MessageIcon::None))
+            return;
+        if (!archive && !Confirmed(Joined({GetMessageText(81), GetMessageText(249)}),
+                                   MessageButtons::YesNo, MessageIcon::Exclamation))
+            return;
+    } else {
+        const QDate cutOff = dialog.DialogResult.toDate();
+        const QDate lastDay = cutOff.addDays(-1);
+        dialog.DialogResult = lastDay;
+        const QString day = QLocale().toString(lastDay, QLocale::ShortFormat);
+        QString question = Joined({GetMessageText(152), day, GetMessageText(153)});
+        if (archive)
+            question = Joined({question, GetMessageText(162)});
+        if (!Confirmed(question, MessageButtons::OkCancel, MessageIcon::None))
+            return;
+        if (!archive && !Confirmed(Joined({GetMessageText(163), day}), MessageButtons::YesNo,
+                                   MessageIcon::Exclamation))
+            return;
+        request.Before = cutOff;
+    }
+    if (archive) {
+        request.ArchivePath = CreateArchiveDatabase();
+        if (request.ArchivePath.isEmpty())
+            return;
+    }
+
+    setCursor(Qt::WaitCursor);
+    if (links_.SectionBarEnabled)
+        links_.SectionBarEnabled(false);
+    const ArchiveOutcome outcome = ArchiveAppointments(Session().CurrentDatabase, request);
+    if (!outcome.Succeeded())
+        Shell().ShowMessage(
+            QStringLiteral("The appointments could not be %1; both files are "
+                           "unchanged.\n\n%2")
+                .arg(archive ? QStringLiteral("archived") : QStringLiteral("deleted"),
+                     outcome.Error->description()),
+            MessageButtons::Ok, MessageIcon::Exclamation);
+    RecordState().DataChanged = true;
+    LoadAppointments();
+    RecordState().DataChanged = false;
+    if (links_.SectionBarEnabled)
+        links_.SectionBarEnabled(true);
+    unsetCursor();
+}
+
+} // namespace kv

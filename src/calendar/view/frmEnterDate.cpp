@@ -1,0 +1,98 @@
+#include "calendar/view/frmEnterDate.h"
+
+#include "shell/ApplyFormTexts.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowSlots.h"
+#include "storage/BaseDates.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kv {
+
+frmEnterDate::frmEnterDate(const EnterDateRequest& request, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmEnterDate"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    lblDate_ = new QLabel(this);
+    lblDate_->setObjectName(QStringLiteral("lblDate"));
+    ctlDate_ = new QDateEdit(this);
+    ctlDate_->setObjectName(QStringLiteral("ctlDate"));
+    ctlDate_->setCalendarPopup(true);
+    chkArchive_ = new QCheckBox(this);
+    chkArchive_->setObjectName(QStringLiteral("chkArchive"));
+    chkDeleteAll_ = new QCheckBox(this);
+    chkDeleteAll_->setObjectName(QStringLiteral("chkDeleteAll"));
+    cmdOK_ = new QPushButton(this);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK_->setDefault(true);
+    cmdCancel_ = new QPushButton(this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    layout->addWidget(lblDate_);
+    layout->addWidget(ctlDate_);
+    layout->addWidget(chkArchive_);
+    layout->addWidget(chkDeleteAll_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK_);
+    buttons->addWidget(cmdCancel_);
+    layout->addLayout(buttons);
+
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+    ctlDate_->setMinimumDate(CalendarMinDate);
+    ctlDate_->setMaximumDate(CalendarMaxDate);
+    lblDate_->setText(request.Prompt);
+    ctlDate_->setDate(request.Date.isValid() ? request.Date : QDate::currentDate());
+    chkArchive_->setVisible(request.Archive);
+    chkDeleteAll_->setVisible(request.Archive);
+
+    connect(chkDeleteAll_, &QCheckBox::toggled, this, [this] { chkDeleteAll_Click(); });
+    connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+void frmEnterDate::Ask(const EnterDateRequest& request, QWidget* parent)
+{
+    frmEnterDate dialog(request, parent);
+    ShowModalDialog(dialog);
+}
+
+void frmEnterDate::chkDeleteAll_Click()
+{
+    const bool dated = !chkDeleteAll_->isChecked();
+    ctlDate_->setVisible(dated);
+    lblDate_->setVisible(dated);
+}
+
+void frmEnterDate::cmdOK_Click()
+{
+    DialogStateValues& state = DialogState();
+    state.DialogCancelled = false;
+    state.DialogResult = ctlDate_->date();
+    state.DialogFlag1 = chkArchive_->isChecked();
+    state.DialogFlag2 = chkDeleteAll_->isChecked();
+    accept();
+}
+
+void frmEnterDate::cmdCancel_Click()
+{
+    DialogStateValues& state = DialogState();
+    state.DialogCancelled = true;
+    state.DialogResult = 0;
+    QDialog::reject();
+}
+
+void frmEnterDate::reject()
+{
+    // Esc and the close box answer as Cancel does.
+    cmdCancel_Click();
+}
+
+} // namespace kv

@@ -1,0 +1,195 @@
+// The date dialog and the window's Go To Date and Archive commands, driven through the dialog's
+// controls with a scripted shell answering the questions.
+#include "CalendarWindowFixture.h"
+#include "calendar/view/frmEnterDate.h"
+#include "support/ModalBound.h"
+#include "texts/MessageTable.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace kv;
+
+namespace {
+
+// Runs script on the date dialog once it is up.
+void OnDialog(std::function<void(QDialog&)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->objectName(), "frmEnterDate");
+        script(*dialog);
+    });
+}
+
+template <class T> T* Control(QDialog& dialog, const char* name)
+{
+    T* control = dialog.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+QByteArray Sha256(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class GotoDateArchiveTest : public kvtest::CalendarWindowFixture {
+protected:
+    kvtest::CloseModalsAfter bound{5000};
+};
+
+TEST_F(GotoDateArchiveTest, TheDialogsResults)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QDialog&)> close;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"OK", [](QDialog& d) { Control<QPushButton>(d, "cmdOK")->click(); }, false},
+        {"Cancel", [](QDialog& d) { Control<QPushButton>(d, "cmdCancel")->click(); }, true},
+        {"close box", [](QDialog& d) { d.close(); }, true},
+        {"Esc", [](QDialog& d) { d.reject(); }, true},
+    };
+    for (const Case& c : cases) {
+        DialogStateValues& state = DialogState();
+        state.DialogResult = QDate(1999, 1, 1); // left over from an earlier dialog
+        state.DialogCancelled = false;
+        state.DialogFlag1 = true;
+        state.DialogFlag2 = true;
+        OnDialog([&c](QDialog& d) {
+            auto* date = Control<QDateEdit>(d, "ctlDate");
+            EXPECT_EQ(date->minimumDate(), CalendarMinDate);
+            EXPECT_EQ(date->maximumDate(), CalendarMaxDate);
+            EXPECT_EQ(Control<QLabel>(d, "lblDate")->text(), "Prompt");
+            EXPECT_EQ(d.windowTitle(), "Kelvane");
+            // Both boxes start unticked; "all" hides the date while ticked.
+            auto* all = Control<QCheckBox>(d, "chkDeleteAll");
+            EXPECT_FALSE(all->isChecked());
+            EXPECT_FALSE(Control<QCheckBox>(d, "chkArchive")->isChecked());
+            all->click();
+            EXPECT_FALSE(date->isVisible());
+            all->click();
+            EXPECT_TRUE(date->isVisible());
+            date->setDate(QDate(2009, 3, 4));
+            Control<QCheckBox>(d, "chkArchive")->click();
+            c.close(d);
+        });
+        frmEnterDate::Ask({"Prompt", QDate(2008, 6, 4), true}, nullptr);
+        EXPECT_EQ(state.DialogCancelled, c.cancelled) << c.name;
+        if (c.cancelled) {
+            EXPECT_EQ(state.DialogResult, QVariant(0)) << c.name;
+            EXPECT_TRUE(state.DialogFlag2) << c.name; // left alone
+        } else {
+            EXPECT_EQ(state.DialogResult, QVariant(QDate(2009, 3, 4)));
+            EXPECT_TRUE(state.DialogFlag1);
+            EXPECT_FALSE(state.DialogFlag2);
+        }
+    }
+}
+
+TEST_F(GotoDateArchiveTest, GoingToADate)
+{
+    frmCalendar& w = Open(CalendarView::Week);
+    OnDialog([](QDialog& d) {
+        EXPECT_FALSE(Control<QCheckBox>(d, "chkArchive")->isVisible());
+        EXPECT_FALSE(Control<QCheckBox>(d, "chkDeleteAll")->isVisible());
+        EXPECT_EQ(Control<QDateEdit>(d, "ctlDate")->date(), QDate(2008, 6, 4));
+        Control<QDateEdit>(d, "ctlDate")->setDate(QDate(2009, 1, 15));
+        Control<QPushButton>(d, "cmdOK")->click();
+    });
+    w.mnuGotoDate();
+    EXPECT_EQ(w.CurrentDate(), QDate(2009, 1, 15));
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2009, 1, 12));
+
+    OnDialog([](QDialog& d) {
+        Control<QDateEdit>(d, "ctlDate")->setDate(QDate(2011, 1, 15));
+        d.close();
+    });
+    w.mnuGotoDate();
+    EXPECT_EQ(w.CurrentDate(), QDate(2009, 1, 15));
+}
+
+TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)
+{
+    const std::int32_t old = Add(QDate(2008, 6, 2), 9, 0, 60, "Old");
+    const std::int32_t kept = Add(today, 9, 0, 60, "Kept");
+    frmCalendar& w = Open(CalendarView::Week);
+    ASSERT_EQ(w.appo().size(), 2u);
+
+    const auto archiveBefore = [](bool archive) {
+        OnDialog([archive](QDialog& d) {
+            EXPECT_EQ(Control<QLabel>(d, "lblDate")->text(), "Archive appointments prior to:");
+            Control<QDateEdit>(d, "ctlDate")->setDate(QDate(2008, 6, 3));
+            if (archive)
+                Control<QCheckBox>(d, "chkArchive")->click();
+            Control<QPushButton>(d, "cmdOK")->click();
+        });
+    };
+
+    // Without the archive: two questions; No to the second changes nothing.
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::No};
+    archiveBefore(false);
+    w.mnuArchive();
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(GetMessageText(152) + " 6/2/08 "));
+    EXPECT_EQ(shell.messages[1].text, GetMessageText(163) + " 6/2/08");
+    EXPECT_EQ(DialogState().DialogResult, QVariant(QDate(2008, 6, 2)));
+    EXPECT_EQ(w.appo().size(), 2u);
+
+    // With the archive: one question, the old row moves into the archive file.
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok};
+    archiveBefore(true);
+    w.mnuArchive();
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.endsWith(GetMessageText(162)));
+    EXPECT_EQ(sectionBar, QList<bool>({false, true}));
+    ASSERT_EQ(w.appo().size(), 1u);
+    EXPECT_EQ(w.appo()[0].Tag, QString::number(kept));
+    Database archive = DBEngine::OpenDatabase(ArchivePathOf(path));
+    Recordset rs =
+        archive.OpenRecordset(QStringLiteral("SELECT fPK FROM tt WHERE fSec=12"), dbOpenSnapshot);
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Value(0).AsInteger(), old);
+}
+
+TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing)
+{
+    Add(QDate(2008, 6, 2), 9, 0, 60, "Old");
+    frmCalendar& w = Open(CalendarView::Week);
+    const QString archivePath = ArchivePathOf(path);
+    {
+        QFile file(archivePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database at all");
+    }
+    const QByteArray dbBefore = Sha256(path);
+    const QByteArray archiveBefore = Sha256(archivePath);
+    shell.answers = {MessageAnswer::Ok};
+    OnDialog([](QDialog& d) {
+        Control<QCheckBox>(d, "chkDeleteAll")->click();
+        Control<QCheckBox>(d, "chkArchive")->click();
+        Control<QPushButton>(d, "cmdOK")->click();
+    });
+    w.mnuArchive();
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_EQ(shell.messages[0].text, GetMessageText(248) + " " + GetMessageText(162));
+    EXPECT_TRUE(shell.messages[1].text.contains("unchanged"));
+    EXPECT_EQ(Sha256(path), dbBefore);
+    EXPECT_EQ(Sha256(archivePath), archiveBefore);
+    EXPECT_EQ(w.appo().size(), 1u);
+    EXPECT_EQ(sectionBar, QList<bool>({false, true}));
+}

@@ -1,0 +1,285 @@
+// The month view: the grid's geometry, the dates, week numbers and colours of a month, the
+// entry texts of the day lists, and what clicks and presses in the cells do in the window.
+#include "calendar/view/MonthView.h"
+
+#include "CalendarWindowFixture.h"
+#include "calendar/view/MonthGrid.h"
+#include "storage/DateUnits.h"
+#include "texts/MessageTable.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QTest>
+
+using namespace kv;
+
+namespace {
+
+const QColor kMonthBack(208, 227, 234);
+const QColor kOtherBack = WindowsColour(0x8000000Bu);
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+
+MonthDates Fill(const QDate& first, const QDate& marked, const QDate& today, int firstDay)
+{
+    MonthDates dates;
+    FillMonthDates(dates, first, {marked, today, firstDay});
+    return dates;
+}
+
+} // namespace
+
+TEST(MonthGrid, CellsFollowTheClientSize)
+{
+    // A width of 7 x 15 x n + 615 twips gives columns exactly 15n wide; one twip less, 15 less.
+    EXPECT_EQ(BuildMonthGrid(7 * 15 * 100 + 615, 4440).CellWidth, 1500);
+    EXPECT_EQ(BuildMonthGrid(7 * 15 * 100 + 614, 4440).CellWidth, 1485);
+    // Rows come in steps of 30 twips: 840 + 6 x 30 x m.
+    EXPECT_EQ(BuildMonthGrid(11115, 840 + 180 * 20).CellHeight, 600);
+    EXPECT_EQ(BuildMonthGrid(11115, 840 + 180 * 20 - 1).CellHeight, 570);
+
+    const MonthLayout layout = BuildMonthGrid(11115, 4440);
+    // Cell 36: row 5, column 1. Labels and lists reach 15 into their right neighbour, and each
+    // label covers the top 15 of its list.
+    EXPECT_EQ(layout.DayLabel[36], QRectF(2100, 3825, 1515, 240));
+    EXPECT_EQ(layout.DayList[36], QRectF(2100, 4050, 1515, 390));
+    EXPECT_EQ(layout.WeekdayHeader[6], QRectF(600 + 6 * 1500, 600, 1500, 225));
+    EXPECT_EQ(layout.WeekLabel[5], QRectF(0, 3825 + 225, 960, 390));
+    // A window too small for a cell gives empty cells, never negative ones.
+    EXPECT_EQ(BuildMonthGrid(100, 100).CellWidth, 0);
+}
+
+TEST(MonthGrid, DatesAndColoursOfAMonth)
+{
+    // February 2009 begins on a Sunday: with Sunday first it fills rows 0 to 3, and rows 4 and 5
+    // show 1 to 14 March as days outside the month.
+    const MonthDates feb = Fill(QDate(2009, 2, 1), QDate(2009, 2, 10), QDate(2030, 1, 1), 1);
+    EXPECT_EQ(feb.MonthFirstColumn, 1);
+    EXPECT_EQ(feb.MonthGridStart, QDate(2009, 2, 1));
+    EXPECT_TRUE(feb.Cells[27].InMonth);
+    EXPECT_FALSE(feb.Cells[28].InMonth);
+    EXPECT_EQ(feb.Cells[28].Caption, "1");
+    EXPECT_EQ(feb.Cells[41].Date, QDate(2009, 3, 14));
+    EXPECT_EQ(feb.Cells[28].LabelBack, kOtherBack);
+    EXPECT_EQ(feb.Cells[28].ListBack, kOtherBack);
+    EXPECT_EQ(feb.Cells[3].LabelBack, kMonthBack);
+    EXPECT_EQ(feb.Cells[3].ListBack, QColor(Qt::white));
+    // The marked date is blue with white text.
+    EXPECT_EQ(feb.Cells[9].LabelBack, kBlue);
+    EXPECT_EQ(feb.Cells[9].LabelText, QColor(Qt::white));
+
+    // March 2009 begins on a Sunday, the last column with Monday first: its 31st is cell 36.
+    const MonthDates march = Fill(QDate(2009, 3, 1), QDate(2009, 3, 31), QDate(2030, 1, 1), 2);
+    EXPECT_EQ(march.MonthFirstColumn, 7);
+    EXPECT_EQ(march.Cells[36].Date, QDate(2009, 3, 31));
+    EXPECT_TRUE(march.Cells[36].InMonth);
+    EXPECT_FALSE(march.Cells[37].InMonth);
+    EXPECT_EQ(march.Cells[36].LabelBack, kBlue);
+
+    // Changing the first day of the week moves the day numbers to their new columns.
+    EXPECT_EQ(Fill(QDate(2009, 3, 1), {}, {}, 1).MonthFirstColumn, 1);
+    EXPECT_EQ(MonthWeekdayNames(2)[0], QLocale().dayName(1));
+    EXPECT_EQ(MonthWeekdayNames(1)[0], QLocale().dayName(7));
+}
+
+TEST(MonthGrid, TodaysMark)
+{
+    // May 2008, Monday first: today, 4 June, lies in the last row among the next month's days
+    // while 10 May is current. Its number is red on the outside colour; 4 May is not marked.
+    const MonthDates may = Fill(QDate(2008, 5, 1), QDate(2008, 5, 10), QDate(2008, 6, 4), 2);
+    const int todayCell = static_cast<int>(may.MonthGridStart.daysTo(QDate(2008, 6, 4)));
+    ASSERT_EQ(todayCell, 37);
+    EXPECT_EQ(may.Cells[37].LabelText, kRed);
+    EXPECT_EQ(may.Cells[37].LabelBack, kOtherBack);
+    const int fourthOfMay = static_cast<int>(may.MonthGridStart.daysTo(QDate(2008, 5, 4)));
+    EXPECT_EQ(may.Cells[static_cast<std::size_t>(fourthOfMay)].LabelText, QColor(Qt::black));
+    EXPECT_EQ(may.Cells[static_cast<std::size_t>(fourthOfMay)].LabelBack, kMonthBack);
+
+    // Today marked as the date: red with white text (red wins over blue).
+    const MonthDates june = Fill(QDate(2008, 6, 1), QDate(2008, 6, 4), QDate(2008, 6, 4), 2);
+    const auto cell = static_cast<std::size_t>(june.MonthGridStart.daysTo(QDate(2008, 6, 4)));
+    EXPECT_EQ(june.Cells[cell].LabelBack, kRed);
+    EXPECT_EQ(june.Cells[cell].LabelText, QColor(Qt::white));
+    // A today outside the 42 days marks nothing; a date of the days around the month neither.
+    const MonthDates far = Fill(QDate(2008, 6, 1), QDate(2008, 7, 2), QDate(2010, 1, 1), 2);
+    for (const MonthCell& c : far.Cells) {
+        EXPECT_NE(c.LabelBack, kBlue);
+        EXPECT_EQ(c.LabelText, QColor(Qt::black));
+    }
+}
+
+TEST(MonthGrid, EntryTextsAndTheRightClickSelection)
+{
+    const auto format = [](std::int32_t minutes) {
+        return QStringLiteral("%1:%2")
+            .arg(minutes % 1440 / 60, 2, 10, QLatin1Char('0'))
+            .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    };
+    OccurrenceRow timed;
+    timed.Start = 9 * 60;
+    timed.End = 10 * 60 + 30;
+    timed.Subject = "Dentist";
+    OccurrenceRow allDay = timed;
+    allDay.AllDay = true;
+    allDay.Subject = "Holiday";
+    OccurrenceRow secret = timed;
+    secret.Private = true;
+    OccurrenceRow empty = timed;
+    empty.Subject.clear();
+    struct Case {
+        const char* name;
+        OccurrenceRow row;
+        bool showPrivate, hideTotally;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"timed", timed, false, false, QStringLiteral("09:00-10:30 Dentist")},
+        {"all day", allDay, false, false, QStringLiteral("--- Holiday")},
+        {"private hidden", secret, false, false, QStringLiteral("09:00-10:30 ***")},
+        {"private hidden totally", secret, false, true, std::nullopt},
+        {"private shown", secret, true, true, QStringLiteral("09:00-10:30 Dentist")},
+        {"empty subject", empty, false, false, QStringLiteral("09:00-10:30 ")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonthEntryText(c.row, c.showPrivate, c.hideTotally, format), c.text) << c.name;
+
+    // A right click on an empty cell selects the work-day start for one duration, or 08:00
+    // when that would pass midnight.
+    const QDate day(2008, 7, 1);
+    const std::int32_t midnight = static_cast<std::int32_t>(MinuteBaseDate.daysTo(day) * 1440);
+    EXPECT_EQ(MonthCellSelection(day, QTime(23, 0), 60),
+              std::make_pair(midnight + 23 * 60, midnight + 24 * 60));
+    EXPECT_EQ(MonthCellSelection(day, QTime(23, 30), 60),
+              std::make_pair(midnight + 8 * 60, midnight + 9 * 60));
+}
+
+class MonthWindowTest : public kvtest::CalendarWindowFixture {
+protected:
+    QStringList Texts(const frmCalendar& w, const QDate& day) const
+    {
+        QStringList texts;
+        const auto cell = static_cast<std::size_t>(CalendarState().ShownPeriodStart.daysTo(day));
+        for (const MonthEntry& entry : w.monFrame()->Entries[cell])
+            texts << entry.Text;
+        return texts;
+    }
+};
+
+TEST_F(MonthWindowTest, DayListsHoldTheShownMonthsAppointments)
+{
+    const std::int32_t dentist = Add(today, 9, 0, 60, "Dentist");
+    Add(today, 0, 0, 1440 * 3, "Holiday", true);
+    Add(QDate(2008, 6, 5), 10, 0, 30, "Secret", false, true);
+    Add(QDate(2008, 6, 6), 23, 0, 120, "Late");
+    Add(QDate(2008, 8, 1), 9, 0, 30, "Outside");
+    Session().ShowPrivate = false;
+
+    frmCalendar& w = Open(CalendarView::Month);
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 5, 26));
+    const auto time = [&](const QDate& day, int h, int length) {
+        return w.FormatTime(Minutes(day, h)) + "-" + w.FormatTime(Minutes(day, h) + length);
+    };
+    EXPECT_EQ(Texts(w, today), QStringList({"--- Holiday", time(today, 9, 60) + " Dentist"}));
+    // The all-day row covers its first day only; the late one its start day only.
+    EXPECT_TRUE(Texts(w, QDate(2008, 6, 5)).contains(time(QDate(2008, 6, 5), 10, 30) + " ***"));
+    EXPECT_EQ(Texts(w, QDate(2008, 6, 7)), QStringList());
+    const auto cell = static_cast<std::size_t>(CalendarState().ShownPeriodStart.daysTo(today));
+    EXPECT_EQ(w.monFrame()->Entries[cell][1].Key, dentist);
+    // Today is the current date: red, white text; weekday names start on Monday.
+    EXPECT_EQ(w.monFrame()->Dates.Cells[cell].LabelBack, kRed);
+    EXPECT_EQ(w.monFrame()->WeekdayNames[0], QLocale().dayName(1));
+    EXPECT_EQ(w.monFrame()->Dates.WeekNumbers[0], WeekOfYear(QDate(2008, 5, 26), 2));
+
+    // "Totally" leaves the hidden private entry out; showing private records shows its subject.
+    Session().UserSettings.CalendarDisplayPrivate = true;
+    w.LoadAppointments();
+    EXPECT_EQ(Texts(w, QDate(2008, 6, 5)).size(), 0);
+    Session().ShowPrivate = true;
+    w.RequeryForm();
+    EXPECT_EQ(Texts(w, QDate(2008, 6, 5)),
+              QStringList({time(QDate(2008, 6, 5), 10, 30) + " Secret"}));
+
+    // Another month: the lists follow it.
+    w.calDate_DateClick(QDate(2008, 8, 1));
+    EXPECT_EQ(Texts(w, QDate(2008, 8, 1)),
+              QStringList({time(QDate(2008, 8, 1), 9, 30) + " Outside"}));
+    EXPECT_EQ(w.monFrame()->Dates.MonthFirstDay, QDate(2008, 8, 1));
+}
+
+TEST_F(MonthWindowTest, PressesAndClicksInTheCells)
+{
+    const std::int32_t dentist = Add(today, 9, 0, 60, "Dentist");
+    Add(today, 12, 0, 60, "Secret", false, true);
+    Session().ShowPrivate = false;
+    Session().UserSettings.WorkdayStart = QTime(23, 0);
+    Session().UserSettings.AppDuration = 60;
+    frmCalendar& w = Open(CalendarView::Month);
+    const int todayCell = static_cast<int>(CalendarState().ShownPeriodStart.daysTo(today));
+
+    // Right click over an entry: its key is chosen while the appointment menu is up.
+    std::int32_t keyDuringMenu = 0;
+    duringMenu = [&](const QString&) { keyDuringMenu = CalendarState().SelectedAppointmentKey; };
+    w.monDayList_MouseDown(todayCell, Qt::RightButton, 0);
+    EXPECT_EQ(menus, QStringList({"mnuCalendarAppoRC"}));
+    EXPECT_EQ(keyDuringMenu, dentist);
+    EXPECT_EQ(CalendarState().SelectionStart, Minutes(today));
+
+    // Right click over a masked entry: no menu, the current date stays.
+    menus.clear();
+    const QDate before = w.calDate()->selectedDate();
+    w.monDayList_MouseDown(todayCell + 1, Qt::RightButton, -1); // an empty cell first...
+    menus.clear();
+    w.calDate_DateClick(before);
+    w.monDayList_MouseDown(todayCell, Qt::RightButton, 1);
+    EXPECT_TRUE(menus.isEmpty());
+    EXPECT_EQ(w.calDate()->selectedDate(), before);
+
+    // Right click on an empty list of the next month: the work-day start 23:00 for an hour, the
+    // new-appointment menu, then the calendar turns to that month.
+    const int julyFirst =
+        static_cast<int>(CalendarState().ShownPeriodStart.daysTo(QDate(2008, 7, 1)));
+    w.monDayList_MouseDown(julyFirst, Qt::RightButton, -1);
+    EXPECT_EQ(menus, QStringList({"mnuCalendarRC"}));
+    EXPECT_EQ(CalendarState().SelectionStart, Minutes(QDate(2008, 7, 1), 23));
+    EXPECT_EQ(CalendarState().SelectionEnd, Minutes(QDate(2008, 7, 2)));
+    EXPECT_EQ(w.calDate()->selectedDate(), QDate(2008, 7, 1));
+    EXPECT_EQ(w.monFrame()->Dates.MonthFirstDay, QDate(2008, 7, 1));
+
+    // A double click on a day number of the month before: the day view of that day.
+    w.monDayLabel_Click(0);
+    w.monDayLabel_DblClick(0);
+    EXPECT_EQ(CalendarState().CurrentView, CalendarView::Day);
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2008, 6, 30));
+}
+
+TEST_F(MonthWindowTest, APressBeyondTheCalendarsLimitsGoesNoFurther)
+{
+    frmCalendar& w = Open(CalendarView::Month);
+    w.calDate_DateClick(CalendarMaxDate);
+    const int beyond =
+        static_cast<int>(CalendarState().ShownPeriodStart.daysTo(CalendarMaxDate)) + 1;
+    shell.messages.clear();
+    w.monDayList_MouseDown(beyond, Qt::LeftButton, -1);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(GetMessageText(150)));
+    EXPECT_EQ(w.calDate()->selectedDate(), CalendarMaxDate);
+}
+
+TEST_F(MonthWindowTest, ScreenshotOfABusyMonth)
+{
+    const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KELVANE_SCREENSHOT_DIR not set";
+    const char* subjects[] = {"Dentist",       "Team meeting",  "Lunch with Anna",
+                              "Budget review", "Call the bank", "Gym"};
+    for (int d = -12; d < 26; ++d)
+        for (int k = 0; k < (d * 7 + 11) % 5; ++k)
+            Add(today.addDays(d), 8 + 2 * k, k * 15, 45, subjects[(d + k + 12) % 6]);
+    Add(today.addDays(2), 0, 0, 1440, "Holiday", true);
+    Add(today.addDays(3), 13, 0, 60, "Private", false, true);
+    frmCalendar& w = Open(CalendarView::Month, QSize(1280, 760));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(200);
+    const QString file = QDir(QString::fromLocal8Bit(folder)).filePath("calendar-month.png");
+    EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+}
