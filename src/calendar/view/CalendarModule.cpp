@@ -2,6 +2,7 @@
 
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
+#include "exchange/view/PalmImportView.h"
 #include "shell/frmMDI.h"
 
 #include <QAction>
@@ -88,7 +89,7 @@ void CalendarModule::ConnectActions(SectionActions& actions)
         if (window)
             window->mnuCalendarView_Click(view);
     };
-    // The calendar imports of the import subsystem connect to links_.Import when they come.
+    links_.Import = [this](const QString& source) { return ImportCalendar(window_, source); };
 }
 
 } // namespace kv

@@ -59,6 +59,8 @@ public:
     // with the address book's category lists; administrators only.
     void mnuAddressDeleteAll(bool onlyCategory);
     void FillCategoryCombo();
+    // The Palm address import (binary or tab-delimited); the window is refilled after it.
+    void ImportPalmAddressbook();
 
     // --- What the main window's dial entry and the tests read.
     QLineEdit* NameLine() const { return showName_; }
