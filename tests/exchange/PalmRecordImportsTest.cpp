@@ -28,7 +28,7 @@ const QString kFailedMessage =
 std::int32_t PalmTime(int y, int m, int d, int h = 0, int min = 0)
 {
     return static_cast<std::int32_t>(
-        QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::UTC).toSecsSinceEpoch());
+        QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC).toSecsSinceEpoch());
 }
 
 std::int32_t Minutes(const QDate& date, int h = 0, int min = 0)
@@ -347,8 +347,9 @@ TEST(PalmAddress, PhonesByLabelAndTheShownPhone)
         EXPECT_EQ(ValueText(c->Record, ContactField::ComSort), s.comSort) << s.displayPhone;
         EXPECT_EQ(c->Record.Values[ContactField::ComDisplay].toInt(), s.comDisplay)
             << s.displayPhone;
-        if (!s.info.isEmpty())
+        if (!s.info.isEmpty()) {
             EXPECT_EQ(ContactInfoText(c->Record.Values), s.info) << s.displayPhone;
+        }
         EXPECT_TRUE(c->Record.CategoryIds.isEmpty());
     }
 }
@@ -669,8 +670,9 @@ TEST_F(PalmSectionImportTest, MemosAndTodosLandInTheirSectionsWithMappedCategori
         EXPECT_EQ(task.Subject, e.subject) << i;
         EXPECT_EQ(task.Priority, e.priority) << i;
         EXPECT_EQ(task.HasDueDate, e.due.has_value()) << i;
-        if (e.due)
+        if (e.due) {
             EXPECT_EQ(task.DueDate, *e.due) << i;
+        }
         EXPECT_EQ(task.Completed, e.completed) << i;
         EXPECT_EQ(task.Category, e.category) << i;
         EXPECT_EQ(task.HasNote, e.hasNote) << i;
@@ -780,7 +782,7 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
     const std::string tabText =
         (TabLine({{0, QStringLiteral("One")}, {20, QStringLiteral("New")}}) + "\r\n" +
          TabLine({{0, QStringLiteral("Two")}}) + "\r\n" +
-         TabLine({}).section(QLatin1Char('\t'), 1) + "\r\n")
+         TabLine({{5, QStringLiteral("555-3")}}).section(QLatin1Char('\t'), 1) + "\r\n")
             .toStdString();
 
     struct Case {

@@ -63,7 +63,7 @@ protected:
 std::int32_t PalmTime(int y, int m, int d, int h)
 {
     return static_cast<std::int32_t>(
-        QDateTime(QDate(y, m, d), QTime(h, 0), QTimeZone::UTC).toSecsSinceEpoch());
+        QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC).toSecsSinceEpoch());
 }
 
 TEST_F(PalmImportMenus, EachSectionsEntryImportsItsFileIntoItsWindow)
