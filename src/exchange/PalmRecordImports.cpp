@@ -431,7 +431,14 @@ TaskRecord PalmTask(const PalmTodoRecord& record, int category)
 std::optional<PalmContact> PalmAddressContact(const PalmAddressRecord& record, int category,
                                               std::uint8_t owner, EmailAddressRule rule)
 {
-    if (record.Status < 0 || record.Status > 255)
+    // The reader refuses labels and a shown phone out of range; a record from elsewhere is
+    // refused here alike, since both index tables.
+    const auto labelOk = [](const PalmPhoneEntry& p) {
+        return p.Phone.isEmpty() || (p.PhoneLabel >= 0 && p.PhoneLabel < PalmPhoneLabelCount);
+    };
+    if (record.Status < 0 || record.Status > 255 || record.DisplayPhone < 1 ||
+        record.DisplayPhone > PalmPhoneCount ||
+        !std::all_of(record.Phones.begin(), record.Phones.end(), labelOk))
         return std::nullopt;
     PalmContact result;
     ContactValues& values = result.Record.Values;

@@ -95,7 +95,7 @@ struct PalmContact {
     ContactSource Source;
 };
 // The contact of a binary address record in the section category, owned by owner: nothing for
-// a status above 255.
+// a status above 255, a phone label outside 0..7 on a phone and a shown phone outside 1..5.
 std::optional<PalmContact> PalmAddressContact(const PalmAddressRecord& record, int category,
                                               std::uint8_t owner, EmailAddressRule rule);
 

@@ -1,6 +1,9 @@
 // The Palm imports as a user starts them: each section's Import menu entry of the main window,
 // with the file dialog and the question answered, fills that section and its window.
 #include "../exchange/PalmFileWriter.h"
+#include "calendar/records/AppointmentRecord.h"
+#include "contacts/records/ContactLayout.h"
+#include "notes/records/NoteRows.h"
 #include "notes/view/NoteDialogFixture.h"
 #include "sections/ProgramSections.h"
 #include "shell/SectionModule.h"
