@@ -76,6 +76,8 @@ void CalendarModule::ConnectActions(SectionActions& actions)
 
     // What the window itself switches of the main window.
     links_.CalendarMenu = &actions.Menu("mnuCalendar");
+    links_.GridMenu = &actions.Menu("mnuCalendarRC");
+    links_.AppointmentMenu = &actions.Menu("mnuCalendarAppoRC");
     QPointer<frmMDI> window = main;
     links_.ViewButtons = [window](bool visible) {
         if (window)
