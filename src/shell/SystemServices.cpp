@@ -11,21 +11,6 @@
 
 namespace kv {
 
-QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight)
-{
-    return UtcToLocalTime(utc, applyDaylight, QTimeZone::systemTimeZone());
-}
-
-QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight, const QTimeZone& zone)
-{
-    if (!utc.isValid() || !zone.isValid())
-        return utc;
-    const QDateTime instant(utc.date(), utc.time(), Qt::UTC);
-    const int offset =
-        applyDaylight ? zone.offsetFromUtc(instant) : zone.standardTimeOffset(instant);
-    return utc.addSecs(offset);
-}
-
 void RegWriteDword(const QString& valuePath, qint16 value)
 {
     QString key = valuePath;

@@ -3,6 +3,8 @@
 // imported UTC times, typed registry writes, the documents folder and the folder dialog,
 // bringing one of our windows to the front, finding one by its title, and locale texts.
 // None of them reports an error: reads give the empty text, failed writes are lost.
+#include "storage/DateUnits.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -11,11 +13,8 @@ class QWidget;
 
 namespace kv {
 
-// The local wall-clock time of a UTC time (both naive), by the system's time zone as it stood
-// at that instant. With applyDaylight the zone's daylight saving at that instant applies too;
-// without it only the zone's standard offset.
-QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight);
-QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight, const QTimeZone& zone);
+// UtcToLocalTime, the local time of imported UTC times, lives in storage/DateUnits.h, where
+// the widget-free imports reach it too.
 
 // Writes a 16-bit number below the program's key, as a number (RegReadString reads it back as
 // its decimal text). Value paths are those of RegWriteString ("Startup\ShowTipsAtStartup").

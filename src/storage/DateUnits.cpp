@@ -6,6 +6,7 @@
 #include "texts/MessageTable.h"
 
 #include <QLocale>
+#include <QTimeZone>
 
 namespace kv {
 namespace {
@@ -194,6 +195,21 @@ int WeekOfYear(const QDate& date, int firstWeekday)
 {
     const QDate firstWeek = WeekStart(QDate(date.year(), 1, 1), firstWeekday);
     return static_cast<int>(firstWeek.daysTo(WeekStart(date, firstWeekday)) / 7) + 1;
+}
+
+QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight)
+{
+    return UtcToLocalTime(utc, applyDaylight, QTimeZone::systemTimeZone());
+}
+
+QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight, const QTimeZone& zone)
+{
+    if (!utc.isValid() || !zone.isValid())
+        return utc;
+    const QDateTime instant(utc.date(), utc.time(), Qt::UTC);
+    const int offset =
+        applyDaylight ? zone.offsetFromUtc(instant) : zone.standardTimeOffset(instant);
+    return utc.addSecs(offset);
 }
 
 } // namespace kv

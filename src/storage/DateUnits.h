@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <cstdint>
 
 namespace kv {
@@ -108,5 +109,11 @@ QDate MakeDate(int year, int month, int day);
 // The week of the year of a date: week 1 holds 1 January, weeks start on firstWeekday
 // (Sunday-based, 0 the locale's first day).
 int WeekOfYear(const QDate& date, int firstWeekday);
+
+// The local wall-clock time of a UTC time (both naive), by the time zone as it stood at that
+// instant (the system's when none is given). With applyDaylight the zone's daylight saving at
+// that instant applies too; without it only the zone's standard offset.
+QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight);
+QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight, const QTimeZone& zone);
 
 } // namespace kv

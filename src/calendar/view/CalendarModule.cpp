@@ -3,6 +3,7 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/Recurrence.h"
+#include "exchange/view/PalmImportView.h"
 #include "notes/records/NoteRows.h"
 #include "records/StoreSearch.h"
 #include "shell/frmMDI.h"
@@ -133,7 +134,7 @@ void CalendarModule::ConnectActions(SectionActions& actions)
         if (SectionModule* tasks = FindSectionModule(TaskSectionCode))
             tasks->EditRecord(key);
     };
-    // The calendar imports of the import subsystem connect to links_.Import when they come.
+    links_.Import = [this](const QString& source) { return ImportCalendar(window_, source); };
 }
 
 void CalendarModule::SearchRecords(const SearchVisitor& visit)

@@ -62,8 +62,7 @@ void ContactsModule::ConnectActions(SectionActions& actions)
     on("mnuAddressRCDelete", [this] { OnWindow(&frmAddress::cmdDelete_Click); });
     on("mnuAddressDeleteCategory", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, true); });
     on("mnuAddressDeleteAll", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, false); });
-    // The Palm address import (src/exchange) fills this and refills the window after it.
-    on("mnuAddressImportPalm", [] {});
+    on("mnuAddressImportPalm", [this] { OnWindow(&frmAddress::ImportPalmAddressbook); });
     // The Outlook contacts import (src/exchange) fills this.
     on("mnuAddressImportOutlook", [] {});
     // The tab-delimited address-book export (src/exchange) fills this.

@@ -2,6 +2,7 @@
 
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmEditAddress.h"
+#include "exchange/view/PalmImportView.h"
 #include "platform/DaoErrors.h"
 #include "shell/AddressBox.h"
 #include "shell/AddressText.h"
@@ -279,6 +280,14 @@ void frmAddress::Guarded(const std::function<void()>& action)
 }
 
 // ---- Categories ----
+
+void frmAddress::ImportPalmAddressbook()
+{
+    ImportPalmAddressFile(this, [this] {
+        FillCategoryCombo();
+        ShowListItems();
+    });
+}
 
 void frmAddress::FillCategoryCombo()
 {

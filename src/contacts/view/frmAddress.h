@@ -62,6 +62,8 @@ public:
     // Shows the contact of a search hit: every category listed, its row (the first row when
     // the list lacks it) selected and shown.
     void ShowSearchHit(std::int32_t key);
+    // The Palm address import (binary or tab-delimited); the window is refilled after it.
+    void ImportPalmAddressbook();
 
     // --- What the main window's dial entry and the tests read.
     QLineEdit* NameLine() const { return showName_; }

@@ -1,6 +1,10 @@
 #include "exchange/view/PalmImportView.h"
 
+#include "exchange/PalmRecordImports.h"
+#include "exchange/view/OutlookImportView.h"
+#include "shell/AddressText.h"
 #include "shell/FormHelpers.h"
+#include "shell/LocaleParsing.h"
 #include "storage/ShellServices.h"
 
 #include <QCoreApplication>
@@ -44,6 +48,46 @@ void ShellPalmImportUi::ProcessEvents()
     // Only repaints and queued work: the windows are disabled, and input that arrives now is
     // for after the import.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool ImportCalendar(QWidget* calendarWindow, const QString& source)
+{
+    if (source == QLatin1String("Outlook")) {
+        ImportOutlookCalendar(calendarWindow, {});
+        return true;
+    }
+    if (source != QLatin1String("Palm"))
+        return false;
+    ShellPalmImportUi ui(calendarWindow);
+    ui.SetBusy(true);
+    ImportPalmDatebook(ui);
+    ui.SetBusy(false);
+    return true;
+}
+
+void ImportPalmMemoFile(QWidget* memoWindow, const std::function<void()>& refresh)
+{
+    ShellPalmImportUi ui(memoWindow);
+    ImportPalmMemopad(ui, refresh);
+}
+
+void ImportPalmTodoFile(QWidget* taskWindow, const std::function<void()>& refresh)
+{
+    ShellPalmImportUi ui(taskWindow);
+    ImportPalmTodo(ui, refresh);
+}
+
+void ImportPalmAddressFile(QWidget* addressWindow, const std::function<void()>& refresh)
+{
+    PalmTextRules rules;
+    rules.Email = &CheckEmailPattern;
+    rules.ParseDate = [](const QString& text) {
+        QString typed = text;
+        return ParseDateText(typed);
+    };
+    rules.IsNumeric = [](const QString& text) { return SystemNumberFromText(text).has_value(); };
+    ShellPalmImportUi ui(addressWindow);
+    ImportPalmAddressbook(ui, rules, refresh);
 }
 
 } // namespace kv

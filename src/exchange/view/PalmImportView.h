@@ -5,6 +5,8 @@
 #include "exchange/PalmImport.h"
 
 #include <QPointer>
+#include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -26,5 +28,14 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// What the section windows' Palm menu entries run, with the program's dialogs and messages.
+// The calendar window's import of a source, "Palm" or "Outlook" (compared exactly; another
+// imports nothing), busy around it; true when it ran. The reload is the calendar's.
+bool ImportCalendar(QWidget* calendarWindow, const QString& source);
+// The memo, task and address windows' Palm imports; refresh() refills the window afterwards.
+void ImportPalmMemoFile(QWidget* memoWindow, const std::function<void()>& refresh);
+void ImportPalmTodoFile(QWidget* taskWindow, const std::function<void()>& refresh);
+void ImportPalmAddressFile(QWidget* addressWindow, const std::function<void()>& refresh);
 
 } // namespace kv

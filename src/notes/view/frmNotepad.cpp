@@ -1,5 +1,6 @@
 #include "notes/view/frmNotepad.h"
 
+#include "exchange/view/PalmImportView.h"
 #include "notes/view/NoteEditDialog.h"
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
@@ -343,7 +344,11 @@ void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
 
 void frmNotepad::ImportPalmMemopad()
 {
-    // The Palm memo import runs here once it is built.
+    ImportPalmMemoFile(this, [this] {
+        FillMemoCategoryCombos();
+        listSelect_Initialize(true);
+        UpdateButtons(ListSelect_->currentRow() >= 0);
+    });
 }
 
 void frmNotepad::PrivateRecordsSwitched()

@@ -32,7 +32,7 @@ public:
     void listSelect_Initialize(bool selectFirst);
     // Shows the selected list entry's memo (the first entry's when none is selected).
     void listSelect_Click();
-    // The Palm memo import (another step builds it).
+    // The Palm memo import; the window is refilled after it.
     void ImportPalmMemopad();
     // Deletes all of the user's memos, or (onlyCategory) those of the filter's category.
     void mnuMemoDeleteAll(bool onlyCategory);

@@ -1,5 +1,6 @@
 #include "notes/view/frmTodo.h"
 
+#include "exchange/view/PalmImportView.h"
 #include "notes/records/NoteStores.h"
 #include "notes/view/NoteEditDialog.h"
 #include "notes/view/NotesStore.h"
@@ -549,7 +550,10 @@ void frmTodo::mnuTodoPriority(int level)
 
 void frmTodo::ImportPalmTodo()
 {
-    // The Palm to-do import runs here once it is built.
+    ImportPalmTodoFile(this, [this] {
+        RefillFilter(FilterId());
+        ShowListItems();
+    });
 }
 
 // --- Mouse and layout.

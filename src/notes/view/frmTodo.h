@@ -51,7 +51,7 @@ public:
     void mnuCompleted();
     // level: 0 High, 1 Normal, 2 Low.
     void mnuTodoPriority(int level);
-    // The Palm to-do import (another step builds it).
+    // The Palm to-do import; the window is refilled after it.
     void ImportPalmTodo();
 
     // --- Handlers that tests drive.

@@ -1,0 +1,827 @@
+#include "exchange/PalmRecordImports.h"
+
+#include "PalmImportFixture.h"
+#include "calendar/records/Recurrence.h"
+#include "platform/DateTime.h"
+#include "storage/BaseDates.h"
+#include "storage/Categories.h"
+#include "storage/DateUnits.h"
+#include "storage/OwnedText.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <map>
+
+using namespace kv;
+using namespace kvtest;
+using namespace kvtest::palm;
+
+namespace {
+
+const QTimeZone kUtc(QByteArrayLiteral("UTC"));
+const QTimeZone kPlusTwo(2 * 3600); // a fixed zone two hours east of UTC
+
+const QString kFailedMessage =
+    QStringLiteral("Error encountered during import procedure. 0 records imported.");
+
+// Seconds since 1970-01-01 of a UTC time.
+std::int32_t PalmTime(int y, int m, int d, int h = 0, int min = 0)
+{
+    return static_cast<std::int32_t>(
+        QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC).toSecsSinceEpoch());
+}
+
+std::int32_t Minutes(const QDate& date, int h = 0, int min = 0)
+{
+    return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * 1440 + h * 60 + min);
+}
+
+RedoRule RuleOf(const ByteString& redo)
+{
+    const auto rule = DecodeRedoString(redo);
+    EXPECT_TRUE(rule.has_value());
+    return rule.value_or(RedoRule());
+}
+
+PalmRepeatEvent Repeat(std::int32_t brand, std::int32_t interval, std::int32_t endDate = 0)
+{
+    PalmRepeatEvent r;
+    r.RepeatFlag = 1;
+    r.Brand = brand;
+    r.Interval = interval;
+    r.EndDate = endDate;
+    return r;
+}
+
+// ---- Datebook ----
+
+TEST(PalmDatebookRule, BrandsBecomeTheCalendarsKindsAndParameters)
+{
+    const QDate first(2004, 3, 15);
+    PalmRepeatEvent weekly = Repeat(2, 1);
+    weekly.Data.DayMask = (1 << 1) | (1 << 5); // Monday and Friday
+    PalmRepeatEvent lastSunday = Repeat(3, 1);
+    lastSunday.Data.WeekIndex = 4;
+    PalmRepeatEvent fifteenth = Repeat(4, 2);
+    fifteenth.Data.DayNumber = 15;
+    PalmRepeatEvent yearly = Repeat(5, 1);
+    yearly.Data.DayNumber = 15;
+    yearly.Data.Month = 9; // the rule takes the month of the first occurrence
+    const std::int32_t june = PalmTime(2004, 6, 30, 12);
+
+    struct Case {
+        const char* what;
+        PalmRepeatEvent repeat;
+        int kind, endMode, first, second;
+        QDate lastDay;
+    };
+    const Case cases[] = {
+        {"daily every 3 days", Repeat(1, 3), RedoKind::Daily, 0, 0, 3, PalmLastSeriesDay},
+        {"weekly on Monday and Friday", weekly, RedoKind::Weekly, 0, 68, 1, PalmLastSeriesDay},
+        {"monthly on the last Sunday", lastSunday, RedoKind::MonthlyNth, 0, 41, 1,
+         PalmLastSeriesDay},
+        {"monthly on the 15th", fifteenth, RedoKind::MonthlyDay, 0, 15, 2, PalmLastSeriesDay},
+        {"yearly", yearly, RedoKind::YearlyDate, 0, 15, 3, PalmLastSeriesDay},
+        {"no end from 1,900,000,000", Repeat(1, 1, PalmNoEndDate), RedoKind::Daily, 0, 0, 1,
+         PalmLastSeriesDay},
+        {"an end date", Repeat(1, 1, june), RedoKind::Daily, RedoEndMode::OnDate, 0, 1,
+         QDate(2004, 6, 30)},
+        // All bits set reads as 0: the file's "none", not a series that ended in 1970.
+        {"an end date of none", Repeat(1, 1, 0), RedoKind::Daily, 0, 0, 1, PalmLastSeriesDay},
+    };
+    for (const Case& c : cases) {
+        const auto redo = PalmRedoString(c.repeat, first, kUtc);
+        ASSERT_TRUE(redo.has_value()) << c.what;
+        EXPECT_EQ(redo->size(), RedoHeadLength) << c.what;
+        EXPECT_EQ(CheckRedoString(*redo), RedoCheck::Valid) << c.what;
+        const RedoRule rule = RuleOf(*redo);
+        EXPECT_EQ(rule.Kind, c.kind) << c.what;
+        EXPECT_EQ(rule.EndMode, c.endMode) << c.what;
+        EXPECT_EQ(rule.First, c.first) << c.what;
+        EXPECT_EQ(rule.Second, c.second) << c.what;
+        EXPECT_EQ(rule.FirstDay, RedoDayNumber(first)) << c.what;
+        EXPECT_EQ(rule.LastDay, RedoDayNumber(c.lastDay)) << c.what;
+    }
+    // c1 carries the end mode: kind + 16 with an end date.
+    EXPECT_EQ(static_cast<std::uint8_t>((*PalmRedoString(Repeat(4, 1, june), first, kUtc))[0]),
+              4 + 16);
+}
+
+TEST(PalmDatebookRule, RepeatsTheCalendarCannotExpandHaveNoRule)
+{
+    const QDate first(2004, 3, 15);
+    PalmRepeatEvent noDays = Repeat(2, 1);
+    PalmRepeatEvent bigInterval = Repeat(1, 300);
+    PalmRepeatEvent none;
+    const std::pair<const char*, PalmRepeatEvent> cases[] = {
+        {"no repeat", none},
+        {"brand 6 without its month", Repeat(6, 1)},
+        {"an unknown brand", Repeat(9, 1)},
+        {"an interval of 0", Repeat(1, 0)},
+        {"an interval beyond a byte", bigInterval},
+        {"a week without days", noDays},
+    };
+    for (const auto& [what, repeat] : cases)
+        EXPECT_FALSE(PalmRedoString(repeat, first, kUtc).has_value()) << what;
+}
+
+TEST(PalmDatebookAppointment, TimesLengthsAlarmsAndAbsentValues)
+{
+    PalmDatebookRecord r;
+    r.StartTime = PalmTime(2004, 3, 15, 12);
+    r.EndTime = r.StartTime + 5400;
+    r.Description = QStringLiteral("Dentist");
+    r.Note = QStringLiteral("Bring card");
+    r.Private = true;
+    r.AlarmSet = true;
+    r.AlarmAdvance = 2;
+    r.AlarmAdvanceUnit = 1;
+
+    // The UTC start shifted to local time; the end 90 minutes after it.
+    auto a = PalmDatebookAppointment(r, 3, kPlusTwo);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->Record.Start, Minutes({2004, 3, 15}, 14));
+    EXPECT_EQ(a->Record.End - a->Record.Start, 90);
+    EXPECT_EQ(a->FirstStart, a->Record.Start);
+    EXPECT_EQ(a->Record.Owner, 3);
+    EXPECT_TRUE(a->Record.Private);
+    EXPECT_EQ(a->Record.AllDay, 0);
+    EXPECT_TRUE(a->Record.HasAlarm());
+    EXPECT_EQ(a->Record.AlarmDelay, 120);
+    EXPECT_EQ(a->Record.Subject, QStringLiteral("Dentist"));
+    EXPECT_EQ(a->Record.Notes, QStringLiteral("Bring card"));
+    EXPECT_TRUE(a->Record.Location.isEmpty());
+    EXPECT_FALSE(a->Record.IsRecurring());
+
+    // Untimed: marked all-day, the start kept, the end one day later.
+    PalmDatebookRecord untimed = r;
+    untimed.Untimed = true;
+    untimed.AlarmAdvance = 1;
+    untimed.AlarmAdvanceUnit = 2;
+    a = PalmDatebookAppointment(untimed, 3, kPlusTwo);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->Record.AllDay, 1);
+    EXPECT_EQ(a->Record.Start, Minutes({2004, 3, 15}, 14));
+    EXPECT_EQ(a->Record.End, a->Record.Start + 1440);
+    EXPECT_EQ(a->Record.AlarmDelay, 1440);
+
+    // A lead in an unknown unit stores no lead; the alarm mark stays.
+    PalmDatebookRecord oddUnit = r;
+    oddUnit.AlarmAdvanceUnit = 5;
+    a = PalmDatebookAppointment(oddUnit, 3, kUtc);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->Record.NumberFields & (1u << AppointmentField::AlarmDelay), 0u);
+    EXPECT_TRUE(a->Record.HasAlarm());
+
+    // An end of "none" leaves no length rather than one reaching back to 1970.
+    PalmDatebookRecord noEnd = r;
+    noEnd.EndTime = 0;
+    a = PalmDatebookAppointment(noEnd, 3, kUtc);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->Record.End, a->Record.Start);
+
+    // A start of "none" cannot be placed.
+    PalmDatebookRecord noStart = r;
+    noStart.StartTime = 0;
+    EXPECT_FALSE(PalmDatebookAppointment(noStart, 3, kUtc).has_value());
+
+    // A yearly repeat takes the month of the local start, which the zone may move.
+    PalmDatebookRecord newYear = r;
+    newYear.StartTime = PalmTime(2004, 12, 31, 23);
+    newYear.EndTime = newYear.StartTime + 3600;
+    newYear.Repeat = Repeat(5, 1);
+    newYear.Repeat.Data.DayNumber = 1;
+    a = PalmDatebookAppointment(newYear, 3, kPlusTwo);
+    ASSERT_TRUE(a.has_value());
+    const RedoRule rule = RuleOf(a->Record.RedoString);
+    EXPECT_EQ(rule.Second, 1);
+    EXPECT_EQ(rule.FirstDay, RedoDayNumber(QDate(2005, 1, 1)));
+}
+
+// ---- Memo pad and to-do list ----
+
+TEST(PalmMemo, SubjectAndTextFromTheFirstLine)
+{
+    const QString sixty = QString(40, QLatin1Char('a')) + QString(20, QLatin1Char('b'));
+    struct Case {
+        const char* what;
+        QString text;
+        QString subject;
+        QString memo;
+    };
+    const Case cases[] = {
+        {"a first line", QStringLiteral("Shopping\r\nmilk, eggs"), QStringLiteral("Shopping"),
+         QStringLiteral("\nmilk, eggs")},
+        {"no line break", QString(30, QLatin1Char('x')), QString(30, QLatin1Char('x')),
+         QString(30, QLatin1Char('x'))},
+        // The text goes on from the 41st character: nothing of the memo is lost.
+        {"a first line of 60 characters", sixty + QStringLiteral("\r\nmore"),
+         QString(40, QLatin1Char('a')), QString(20, QLatin1Char('b')) + QStringLiteral("\r\nmore")},
+        {"no line break, longer than a subject", sixty, QString(40, QLatin1Char('a')), sixty},
+        {"leading blanks", QStringLiteral("   Call Bob \r\nabout it"), QStringLiteral("Call Bob"),
+         QStringLiteral("\nabout it")},
+        {"empty", QString(), QString(), QString()},
+    };
+    const QDate today(2024, 5, 6);
+    for (const Case& c : cases) {
+        PalmMemoRecord r;
+        r.Text = c.text;
+        r.Private = true;
+        const MemoRecord memo = PalmMemo(r, 4, today, 7);
+        EXPECT_EQ(memo.Subject, c.subject) << c.what;
+        EXPECT_EQ(memo.Memo, c.memo) << c.what;
+        EXPECT_EQ(memo.Owner, std::optional<std::uint8_t>(4)) << c.what;
+        EXPECT_TRUE(memo.Private) << c.what;
+        EXPECT_EQ(memo.Category, 7) << c.what;
+        EXPECT_EQ(memo.DateCreated, QDateTime(today, QTime(0, 0))) << c.what;
+        EXPECT_EQ(memo.DateLastModified, QDateTime(today, QTime(0, 0))) << c.what;
+    }
+}
+
+TEST(PalmTodo, PrioritiesDueDatesAndCompletion)
+{
+    const std::pair<std::int32_t, int> priorities[] = {
+        {0, TaskPriority::High}, // 0 is taken as the highest rather than ending the import
+        {1, TaskPriority::High},   {2, TaskPriority::High}, {3, TaskPriority::Normal},
+        {4, TaskPriority::Normal}, {5, TaskPriority::Low},  {8, TaskPriority::Low},
+    };
+    for (const auto& [palm, task] : priorities)
+        EXPECT_EQ(PalmTaskPriority(palm), task) << palm;
+
+    EXPECT_EQ(PalmDueDate(1956520798), QDate(2031, 12, 31));
+    EXPECT_FALSE(PalmDueDate(PalmNoDueDate).has_value());
+    EXPECT_FALSE(PalmDueDate(0).has_value()); // all bits set: none, not 1970-01-01
+    EXPECT_FALSE(PalmDueDate(PalmTime(1975, 1, 1)).has_value()); // before the task dialog's days
+    EXPECT_EQ(PalmDueDate(PalmTime(2004, 3, 15, 23, 59)), QDate(2004, 3, 15)); // UTC day
+
+    PalmTodoRecord r;
+    r.Description = QStringLiteral("Taxes");
+    r.DueDate = PalmTime(2004, 4, 15);
+    r.Completed = true;
+    r.Priority = 3;
+    r.Private = true;
+    TaskRecord task = PalmTask(r, 5);
+    EXPECT_EQ(task.Subject, QStringLiteral("Taxes"));
+    EXPECT_TRUE(task.HasDueDate);
+    EXPECT_EQ(task.DueDate, QDate(2004, 4, 15));
+    EXPECT_TRUE(task.Completed);
+    EXPECT_EQ(task.CompletionDate, QDate(2004, 4, 15));
+    EXPECT_EQ(task.Priority, TaskPriority::Normal);
+    EXPECT_TRUE(task.Private);
+    EXPECT_EQ(task.Category, 5);
+    EXPECT_FALSE(task.HasNote);
+
+    // A description longer than the list holds is cut there and kept whole before the note.
+    r.Description = QString(300, QLatin1Char('d'));
+    r.Note = QStringLiteral("note");
+    r.DueDate = PalmNoDueDate;
+    task = PalmTask(r, 0);
+    EXPECT_EQ(task.Subject.size(), MaxOwnedTextLength);
+    EXPECT_EQ(task.Note, r.Description + QStringLiteral("\r\nnote"));
+    EXPECT_TRUE(task.HasNote);
+    EXPECT_FALSE(task.HasDueDate);
+    EXPECT_EQ(task.CompletionDate, ZeroDate().date());
+}
+
+// ---- Address book ----
+
+QString ValueText(const Contact& c, int field)
+{
+    return c.Values[static_cast<std::size_t>(field)].toString();
+}
+
+TEST(PalmAddress, PhonesByLabelAndTheShownPhone)
+{
+    PalmAddressRecord r;
+    r.RecordId = 42;
+    r.LastName = QStringLiteral("Smith");
+    r.FirstName = QStringLiteral("Ann");
+    r.Phones[0] = {0, QStringLiteral("555-1")};
+    r.Phones[1] = {7, QStringLiteral("555-2")};
+    r.Phones[2] = {4, QStringLiteral("ann@example.org")};
+    r.Phones[3] = {3, QStringLiteral("555-3")};
+    r.Phones[4] = {1, QString()}; // empty: ignored whatever its label
+    r.City = QStringLiteral("Springfield");
+    r.Custom = {QStringLiteral("c1"), QString(), QString(), QStringLiteral("c4")};
+    r.Private = true;
+    r.Status = 1;
+
+    auto c = PalmAddressContact(r, 9, 2, nullptr);
+    ASSERT_TRUE(c.has_value());
+    const Contact& contact = c->Record;
+    EXPECT_EQ(ValueText(contact, ContactField::BusinessTelephoneNumber), QStringLiteral("555-1"));
+    EXPECT_EQ(ValueText(contact, ContactField::MobileTelephoneNumber), QStringLiteral("555-2"));
+    EXPECT_EQ(ValueText(contact, ContactField::Email1Address), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(ValueText(contact, ContactField::OtherTelephoneNumber), QStringLiteral("555-3"));
+    EXPECT_TRUE(ValueText(contact, ContactField::HomeTelephoneNumber).isEmpty());
+    EXPECT_EQ(ValueText(contact, ContactField::HomeAddressCity), QStringLiteral("Springfield"));
+    EXPECT_EQ(ValueText(contact, ContactField::User1), QStringLiteral("c1"));
+    EXPECT_EQ(ValueText(contact, ContactField::User4), QStringLiteral("c4"));
+    EXPECT_TRUE(contact.Values[ContactField::Private].toBool());
+    EXPECT_EQ(contact.Values[ContactField::Owner].toInt(), 2);
+    EXPECT_EQ(contact.FileAs, QStringLiteral("Smith, Ann"));
+    EXPECT_EQ(contact.CategoryIds, QStringLiteral("9"));
+    EXPECT_EQ(c->Source.RecordNumber, 42);
+    EXPECT_EQ(c->Source.AddedEdited, 1);
+
+    // The shown phone: its text in the list, and the editor's slot of its field.
+    struct Shown {
+        std::int32_t displayPhone;
+        QString info;
+        QString comSort;
+        int comDisplay;
+    };
+    const Shown shown[] = {
+        {1, QStringLiteral("555-1  [Work]"), QLatin1String(DefaultComSortText), 0},
+        {2, QStringLiteral("555-2  [Mobile]"), QLatin1String(DefaultComSortText), 2},
+        {3, QStringLiteral("ann@example.org  [E-Mail]"), QLatin1String(DefaultComSortText), 4},
+        // Other is not among the default slots: the order is widened to hold it.
+        {4, QStringLiteral("555-3  [Other]"), QStringLiteral("0 4 5 10 2 7 13 16 18 19"), 1},
+        {5, QString(), QLatin1String(DefaultComSortText), 4},
+    };
+    for (const Shown& s : shown) {
+        r.DisplayPhone = s.displayPhone;
+        c = PalmAddressContact(r, 0, 2, nullptr);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_EQ(c->Texts.InfoText, s.info) << s.displayPhone;
+        EXPECT_EQ(ValueText(c->Record, ContactField::ComSort), s.comSort) << s.displayPhone;
+        EXPECT_EQ(c->Record.Values[ContactField::ComDisplay].toInt(), s.comDisplay)
+            << s.displayPhone;
+        if (!s.info.isEmpty()) {
+            EXPECT_EQ(ContactInfoText(c->Record.Values), s.info) << s.displayPhone;
+        }
+        EXPECT_TRUE(c->Record.CategoryIds.isEmpty());
+    }
+}
+
+TEST(PalmAddress, FileAsStatusAndLabels)
+{
+    PalmAddressRecord r;
+    r.RecordId = 17;
+    EXPECT_EQ(PalmAddressContact(r, 0, 1, nullptr)->Record.FileAs, QStringLiteral("Z 17"));
+    r.Company = QStringLiteral("Acme");
+    EXPECT_EQ(PalmAddressContact(r, 0, 1, nullptr)->Record.FileAs, QStringLiteral("Acme"));
+    r.LastName = QStringLiteral("Smith");
+    EXPECT_EQ(PalmAddressContact(r, 0, 1, nullptr)->Record.FileAs, QStringLiteral("Smith"));
+
+    const std::pair<std::int32_t, int> statuses[] = {{0, 0}, {5, 5}, {0x85, 5 + 8}, {0xFF, 15}};
+    for (const auto& [status, ae] : statuses) {
+        r.Status = status;
+        EXPECT_EQ(PalmAddressContact(r, 0, 1, nullptr)->Source.AddedEdited, ae) << status;
+    }
+    r.Status = 256;
+    EXPECT_FALSE(PalmAddressContact(r, 0, 1, nullptr).has_value());
+
+    std::array<QString, UserFieldLabelCount> labels;
+    labels[5] = QStringLiteral("kept");
+    EXPECT_FALSE(SplitPalmCustomLabels(QStringLiteral("a\nb\nc"), labels));
+    EXPECT_TRUE(labels[0].isEmpty());
+    EXPECT_TRUE(SplitPalmCustomLabels(QStringLiteral("Birthday\nSpouse\n\nPet\nextra"), labels));
+    EXPECT_EQ(labels[0], QStringLiteral("Birthday"));
+    EXPECT_EQ(labels[1], QStringLiteral("Spouse"));
+    EXPECT_TRUE(labels[2].isEmpty());
+    EXPECT_EQ(labels[3], QStringLiteral("Pet"));
+    EXPECT_TRUE(labels[4].isEmpty());
+    EXPECT_EQ(labels[5], QStringLiteral("kept"));
+}
+
+// A line of the tab-delimited export with the columns given, the others empty.
+QString TabLine(const std::map<int, QString>& columns)
+{
+    QStringList parts;
+    for (int c = 0; c < PalmTabColumnCount; ++c)
+        parts << (columns.count(c) ? columns.at(c) : QString());
+    return parts.join(QLatin1Char('\t'));
+}
+
+PalmTextRules TestRules()
+{
+    PalmTextRules rules;
+    rules.ParseDate = [](const QString& text) -> std::optional<QDateTime> {
+        const QDate date = QDate::fromString(text, QStringLiteral("M/d/yyyy"));
+        if (!date.isValid())
+            return std::nullopt;
+        return QDateTime(date, QTime(0, 0));
+    };
+    rules.IsNumeric = [](const QString& text) {
+        bool ok = false;
+        text.trimmed().toDouble(&ok);
+        return ok;
+    };
+    return rules;
+}
+
+TEST(PalmTabDelimited, LinesEndWithEitherBreakAndBlankLinesAreSkipped)
+{
+    const QString a = QStringLiteral("first line");
+    const QString b = QStringLiteral("second line");
+    EXPECT_EQ(PalmTabLines(a + "\r\n" + b + "\r\n"), (QStringList{a, b}));
+    EXPECT_EQ(PalmTabLines(a + "\n" + b + "\n"), (QStringList{a, b}));
+    EXPECT_EQ(PalmTabLines(a + "\n\r\n  \n" + b), (QStringList{a, b}));
+    EXPECT_EQ(PalmTabLines(a + "\r\n" + b + "\r\n\x1A"), (QStringList{a, b}));
+    EXPECT_TRUE(PalmTabLines(QString()).isEmpty());
+}
+
+TEST(PalmTabDelimited, ColumnsBecomeContactFields)
+{
+    QString catalogue = QStringLiteral("Business;1");
+    const PalmTextRules rules = TestRules();
+    auto c = PalmTabContact(TabLine({{0, QStringLiteral("\"Smith\"")},
+                                     {1, QStringLiteral("Ann")},
+                                     {3, QStringLiteral("\"")},
+                                     {5, QStringLiteral("555-7")},
+                                     {7, QStringLiteral("555-8")},
+                                     {19, QStringLiteral("1")},
+                                     {20, QStringLiteral("Friends")},
+                                     {27, QStringLiteral("49")},
+                                     {32, QStringLiteral("France")},
+                                     {34, QStringLiteral("3/5/1970")},
+                                     {41, QStringLiteral("u9")}}),
+                            1, catalogue, 6, rules);
+    ASSERT_TRUE(c.has_value());
+    const Contact& contact = c->Record;
+    EXPECT_EQ(ValueText(contact, ContactField::LastName), QStringLiteral("Smith"));
+    EXPECT_EQ(ValueText(contact, ContactField::FirstName), QStringLiteral("Ann"));
+    EXPECT_TRUE(contact.Values[ContactField::CompanyName].isNull()); // a lone quote: empty
+    EXPECT_EQ(ValueText(contact, ContactField::HomeTelephoneNumber), QStringLiteral("555-7"));
+    EXPECT_EQ(ValueText(contact, ContactField::MobileTelephoneNumber), QStringLiteral("555-8"));
+    EXPECT_TRUE(contact.Values[ContactField::Private].toBool());
+    EXPECT_TRUE(contact.Values[ContactField::HomeAddressCountry].isNull()); // numeric: dropped
+    EXPECT_EQ(ValueText(contact, ContactField::OtherAddressCountry), QStringLiteral("France"));
+    EXPECT_EQ(contact.Values[ContactField::Birthday].toDateTime(),
+              QDateTime(QDate(1970, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(ValueText(contact, ContactField::User9), QStringLiteral("u9"));
+    EXPECT_EQ(contact.Values[ContactField::Owner].toInt(), 6);
+    EXPECT_EQ(contact.FileAs, QStringLiteral("Smith, Ann"));
+    // A new category joins the catalogue; the first filled communication field is shown, joined
+    // with one blank.
+    EXPECT_EQ(catalogue, QStringLiteral("Business;1;Friends;2"));
+    EXPECT_EQ(contact.CategoryIds, QStringLiteral("2"));
+    EXPECT_EQ(c->Texts.InfoText, QStringLiteral("555-7 [Home]"));
+    EXPECT_EQ(c->Source.AddedEdited, 0);
+    EXPECT_TRUE(contact.Values[ContactField::ComSort].isNull());
+
+    const std::pair<QString, bool> privates[] = {
+        {QStringLiteral("0"), false}, {QStringLiteral("yes"), false}, {QStringLiteral("1"), true}};
+    for (const auto& [column, isPrivate] : privates) {
+        c = PalmTabContact(TabLine({{19, column}, {20, QStringLiteral("UNFILED")}}), 7, catalogue,
+                           6, rules);
+        ASSERT_TRUE(c.has_value());
+        EXPECT_EQ(c->Record.Values[ContactField::Private].toBool(), isPrivate)
+            << column.toStdString();
+        EXPECT_TRUE(c->Record.CategoryIds.isEmpty());
+        EXPECT_EQ(c->Record.FileAs, QStringLiteral("Z 7"));
+        EXPECT_TRUE(c->Texts.InfoText.isEmpty());
+    }
+    // An empty category column is Unfiled too, not a category without a name.
+    c = PalmTabContact(TabLine({{0, QStringLiteral("X")}}), 1, catalogue, 6, rules);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_TRUE(c->Record.CategoryIds.isEmpty());
+    EXPECT_EQ(catalogue, QStringLiteral("Business;1;Friends;2"));
+
+    EXPECT_FALSE(PalmTabContact(TabLine({}) + QStringLiteral("\textra"), 1, catalogue, 6, rules)
+                     .has_value());
+    EXPECT_FALSE(PalmTabContact(TabLine({}).section(QLatin1Char('\t'), 1), 1, catalogue, 6, rules)
+                     .has_value());
+}
+
+// ---- Whole files into the sections ----
+
+class PalmSectionImportTest : public PalmImportTest {
+protected:
+    void SetUp() override
+    {
+        PalmImportTest::SetUp();
+        Session().ShowPrivate = true;
+    }
+
+    Database& Db() { return Session().CurrentDatabase; }
+
+    // The keys of a section's rows in the order of the source numbers they keep.
+    std::vector<std::int32_t> Keys(int section)
+    {
+        std::vector<std::int32_t> keys;
+        Recordset rs =
+            Db().OpenRecordset(QStringLiteral("SELECT fPK FROM tt WHERE fSec=? ORDER BY fR5, fPK"),
+                               dbOpenSnapshot, {DbValue(section)});
+        for (; !rs.Eof(); rs.MoveNext())
+            keys.push_back(static_cast<std::int32_t>(rs.Value(0).AsInteger()));
+        return keys;
+    }
+    DbValue Column(std::int32_t key, const char* column)
+    {
+        Recordset rs = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
+                                          dbOpenSnapshot, {DbValue(key)});
+        return rs.Value(QLatin1String(column));
+    }
+    void Choose(const std::string& bytes, const QString& name = QStringLiteral("palm.dat"))
+    {
+        ui.file = Write(bytes, name);
+    }
+};
+
+TEST_F(PalmSectionImportTest, DatebookRecordsBecomeAppointmentsWithTheirRules)
+{
+    std::vector<Appointment> records(5);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].id = static_cast<std::int32_t>(i + 1);
+        records[i].start = PalmTime(2004, 3, 15, 9);
+        records[i].end = records[i].start + 3600;
+        records[i].description = "Event " + std::to_string(i + 1);
+    }
+    records[0].repeat.flag = 1; // weekly on Monday
+    records[0].repeat.brand = 2;
+    records[0].repeat.interval = 1;
+    records[0].repeat.dayMask = 1 << 1;
+    records[0].repeat.endDate = PalmTime(2004, 6, 28);
+    // Brand 6 carries no data in the file; the record after it must still read true.
+    records[1].repeat.flag = 0xFFFF;
+    records[1].repeat.brand = 6;
+    records[1].repeat.interval = 1;
+    records[2].repeat.flag = 1; // daily, after a weekly with a day mask
+    records[2].repeat.brand = 1;
+    records[2].repeat.interval = 2;
+    records[2].repeat.endDate = -1; // all bits set: no end
+    records[3].start = -1;          // no start: passed over
+    records[4].untimed = true;
+    records[4].isPrivate = true;
+    records[4].category = 1;
+    Choose(DatebookFile(records, Categories({{"Holidays", "Hol"}})).bytes);
+
+    const PalmImportResult result = ImportPalmDatebook(ui, kUtc);
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("Palm Datebook imported successfully."));
+    // The calendar files no categories, but the file's are added to its catalogue.
+    EXPECT_EQ(Catalogue(CalendarSectionCode), QStringLiteral("Holidays;1"));
+
+    const auto keys = Keys(CalendarSectionCode);
+    ASSERT_EQ(keys.size(), 4u);
+    std::vector<std::int32_t> sources;
+    for (std::int32_t key : keys)
+        sources.push_back(static_cast<std::int32_t>(Column(key, "fR5").AsInteger()));
+    EXPECT_EQ(sources, (std::vector<std::int32_t>{1, 2, 3, 5}));
+
+    AppointmentRecord r;
+    AppointmentColumns columns;
+    ASSERT_EQ(LoadAppointment(Db(), keys[0], r, &columns), AppointmentLoad::Loaded);
+    EXPECT_TRUE(columns.IsRecurring());
+    RedoRule rule = RuleOf(r.RedoString);
+    EXPECT_EQ(rule.Kind, RedoKind::Weekly);
+    EXPECT_EQ(rule.First, 4);
+    EXPECT_EQ(rule.EndMode, RedoEndMode::OnDate);
+    EXPECT_EQ(rule.LastDay, RedoDayNumber(QDate(2004, 6, 28)));
+    EXPECT_EQ(r.Start, Minutes({2004, 3, 15}, 9));
+    EXPECT_EQ(r.End, Minutes({2004, 3, 15}, 10));
+    EXPECT_EQ(r.Subject, QStringLiteral("Event 1"));
+    EXPECT_EQ(Column(keys[0], "fR2").AsInteger(),
+              DateToDayNum(QDate(2004, 6, 28), DayColumnBaseDate));
+    EXPECT_EQ(Column(keys[0], "fG1").AsInteger(), 0);
+    EXPECT_EQ(Column(keys[0], "AE").AsInteger(), 1);
+
+    // Brand 6 has no rule the calendar can expand: its first occurrence stays, single.
+    ASSERT_EQ(LoadAppointment(Db(), keys[1], r, &columns), AppointmentLoad::Loaded);
+    EXPECT_FALSE(columns.IsRecurring());
+    EXPECT_FALSE(r.IsRecurring());
+    EXPECT_EQ(r.Subject, QStringLiteral("Event 2"));
+
+    ASSERT_EQ(LoadAppointment(Db(), keys[2], r, &columns), AppointmentLoad::Loaded);
+    rule = RuleOf(r.RedoString);
+    EXPECT_EQ(rule.Kind, RedoKind::Daily);
+    EXPECT_EQ(rule.First, 0);
+    EXPECT_EQ(rule.Second, 2);
+    EXPECT_EQ(rule.EndMode, RedoEndMode::NoEnd);
+    EXPECT_EQ(rule.LastDay, RedoDayNumber(PalmLastSeriesDay));
+    EXPECT_EQ(r.Subject, QStringLiteral("Event 3"));
+
+    ASSERT_EQ(LoadAppointment(Db(), keys[3], r, &columns), AppointmentLoad::Loaded);
+    EXPECT_TRUE(r.IsAllDay());
+    EXPECT_TRUE(r.Private);
+    EXPECT_EQ(r.End - r.Start, 1440);
+}
+
+TEST_F(PalmSectionImportTest, MemosAndTodosLandInTheirSectionsWithMappedCategories)
+{
+    ASSERT_EQ(SaveCategory(QStringLiteral("Business;1;Personal;2"), MemoSectionCode, 0), 0);
+    const auto cats = Categories({{"Personal", "Pers"}, {"Travel", "Trv"}});
+    Choose(MemoFile({{11, 0, 0, "Shopping\r\nmilk, eggs", false, 1},
+                     {12, 0, 1, std::string(60, 'm'), true, 2},
+                     {13, 0, 2, "unfiled", false, 0}},
+                    cats)
+               .bytes,
+           QStringLiteral("memo.mpa"));
+    int refreshed = 0;
+    PalmImportResult result = ImportPalmMemopad(ui, [&] { ++refreshed; });
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(Catalogue(MemoSectionCode), QStringLiteral("Business;1;Personal;2;Travel;3"));
+    std::vector<std::int32_t> keys = Keys(MemoSectionCode);
+    ASSERT_EQ(keys.size(), 3u);
+    const std::tuple<QString, QString, int, bool> memos[] = {
+        {QStringLiteral("Shopping"), QStringLiteral("\nmilk, eggs"), 2, false},
+        {QString(40, QLatin1Char('m')), QString(60, QLatin1Char('m')), 3, true},
+        {QStringLiteral("unfiled"), QStringLiteral("unfiled"), 0, false},
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        MemoRecord memo;
+        ASSERT_EQ(LoadMemo(Db(), keys[i], memo), NoteLoad::Loaded);
+        EXPECT_EQ(memo.Subject, std::get<0>(memos[i])) << i;
+        EXPECT_EQ(memo.Memo, std::get<1>(memos[i])) << i;
+        EXPECT_EQ(memo.Category, std::get<2>(memos[i])) << i;
+        EXPECT_EQ(memo.Private, std::get<3>(memos[i])) << i;
+        EXPECT_EQ(memo.DateCreated.date(), Today()) << i;
+        EXPECT_EQ(Column(keys[i], "fR5").AsInteger(), 11 + static_cast<int>(i)) << i;
+    }
+    // The window's list reads them through the section's store.
+    EXPECT_EQ(ListMemos(Db(), -1).size(), 3u);
+
+    ui = ScriptedImportUi();
+    std::vector<Todo> todos(4);
+    todos[0] = {21, 0, 0, "Taxes", PalmTime(2004, 4, 15), true, 1, false, 1, "receipts"};
+    todos[1] = {22, 0, 1, "Call", -1, false, 0, true, 0, ""}; // priority 0, no due date
+    todos[2] = {23, 0, 2, "Later", 1956520798, false, 5, false, 2, ""};
+    todos[3] = {24, 0, 3, "Someday", PalmNoDueDate, false, 8, false, 0, ""};
+    Choose(TodoFile(todos, cats).bytes, QStringLiteral("todo.tda"));
+    result = ImportPalmTodo(ui, [&] { ++refreshed; });
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("Palm Todo List imported successfully."));
+    EXPECT_EQ(refreshed, 2);
+    // The task section had no categories: both file categories are new there.
+    EXPECT_EQ(Catalogue(TaskSectionCode), QStringLiteral("Personal;1;Travel;2"));
+    keys = Keys(TaskSectionCode);
+    ASSERT_EQ(keys.size(), 4u);
+    struct Expected {
+        QString subject;
+        int priority;
+        std::optional<QDate> due;
+        bool completed;
+        int category;
+        bool hasNote;
+    };
+    const Expected expected[] = {
+        {QStringLiteral("Taxes"), TaskPriority::High, QDate(2004, 4, 15), true, 1, true},
+        {QStringLiteral("Call"), TaskPriority::High, std::nullopt, false, 0, false},
+        {QStringLiteral("Later"), TaskPriority::Low, QDate(2031, 12, 31), false, 2, false},
+        {QStringLiteral("Someday"), TaskPriority::Low, std::nullopt, false, 0, false},
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        TaskRecord task;
+        ASSERT_EQ(LoadTask(Db(), keys[i], task), NoteLoad::Loaded);
+        const Expected& e = expected[i];
+        EXPECT_EQ(task.Subject, e.subject) << i;
+        EXPECT_EQ(task.Priority, e.priority) << i;
+        EXPECT_EQ(task.HasDueDate, e.due.has_value()) << i;
+        if (e.due) {
+            EXPECT_EQ(task.DueDate, *e.due) << i;
+        }
+        EXPECT_EQ(task.Completed, e.completed) << i;
+        EXPECT_EQ(task.Category, e.category) << i;
+        EXPECT_EQ(task.HasNote, e.hasNote) << i;
+    }
+    TaskRecord taxes;
+    ASSERT_EQ(LoadTask(Db(), keys[0], taxes), NoteLoad::Loaded);
+    EXPECT_EQ(taxes.CompletionDate, QDate(2004, 4, 15));
+    EXPECT_EQ(taxes.Note, QStringLiteral("receipts"));
+    EXPECT_EQ(ListTasks(Db(), -1, true).size(), 4u);
+}
+
+TEST_F(PalmSectionImportTest, BinaryAddressFileBecomesContacts)
+{
+    ASSERT_EQ(SaveCategory(QStringLiteral("Friends;4"), ContactSectionCode, 0), 0);
+    Address ann;
+    ann.id = 31;
+    ann.status = 0x81;
+    ann.lastName = "Smith";
+    ann.firstName = "Ann";
+    ann.phones[0] = {0, "555-1"};
+    ann.phones[1] = {7, "555-2"};
+    ann.displayPhone = 2;
+    ann.category = 1;
+    ann.isPrivate = true;
+    ann.custom[0] = "Spouse Bob";
+    Address nameless;
+    nameless.id = 32;
+    nameless.phones[0] = {4, "x@example.org"};
+    Choose(
+        AddressFile({ann, nameless}, Categories({{"Friends", "Fr"}}), "Spouse\nPet\nCar\nShoe size")
+            .bytes,
+        QStringLiteral("address.aba"));
+    int refreshed = 0;
+    const PalmImportResult result = ImportPalmAddressbook(ui, TestRules(), [&] { ++refreshed; });
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("Palm Address File imported successfully."));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(Session().UserFieldLabels[0], QStringLiteral("Spouse"));
+    EXPECT_EQ(Session().UserFieldLabels[3], QStringLiteral("Shoe size"));
+    EXPECT_EQ(Catalogue(ContactSectionCode), QStringLiteral("Friends;4"));
+
+    const auto keys = Keys(ContactSectionCode);
+    ASSERT_EQ(keys.size(), 2u);
+    Contact contact;
+    ASSERT_EQ(LoadContact(Db(), keys[0], contact), ContactLoadResult::Loaded);
+    EXPECT_EQ(ValueText(contact, ContactField::BusinessTelephoneNumber), QStringLiteral("555-1"));
+    EXPECT_EQ(ValueText(contact, ContactField::MobileTelephoneNumber), QStringLiteral("555-2"));
+    EXPECT_EQ(ValueText(contact, ContactField::User1), QStringLiteral("Spouse Bob"));
+    EXPECT_EQ(contact.CategoryIds, QStringLiteral("4"));
+    EXPECT_EQ(Column(keys[0], "fG1").AsInteger(), 4);
+    EXPECT_EQ(Column(keys[0], "fR5").AsInteger(), 31);
+    EXPECT_EQ(Column(keys[0], "AE").AsInteger(), 1 + 8);
+    Recordset rs = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
+                                      dbOpenSnapshot, {DbValue(keys[0])});
+    const ContactListRow row = ReadContactListRow(rs);
+    EXPECT_EQ(row.FileAs, QStringLiteral("Smith, Ann"));
+    EXPECT_EQ(row.InfoText, QStringLiteral("555-2  [Mobile]"));
+
+    ASSERT_EQ(LoadContact(Db(), keys[1], contact), ContactLoadResult::Loaded);
+    EXPECT_EQ(ValueText(contact, ContactField::Email1Address), QStringLiteral("x@example.org"));
+    EXPECT_TRUE(contact.CategoryIds.isEmpty());
+    Recordset rs2 = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
+                                       dbOpenSnapshot, {DbValue(keys[1])});
+    EXPECT_EQ(ReadContactListRow(rs2).FileAs, QStringLiteral("Z 32"));
+}
+
+TEST_F(PalmSectionImportTest, TabDelimitedFileWithLineFeedsAndABlankLine)
+{
+    const QString text = TabLine({{0, QStringLiteral("Smith")}, {20, QStringLiteral("Friends")}}) +
+                         QStringLiteral("\n\n") +
+                         TabLine({{1, QStringLiteral("Bob")}, {20, QStringLiteral("unfiled")}}) +
+                         QStringLiteral("\n") + TabLine({{3, QStringLiteral("Acme")}}) +
+                         QStringLiteral("\n\n");
+    Choose(text.toStdString(), QStringLiteral("address.txt"));
+    int refreshed = 0;
+    const PalmImportResult result = ImportPalmAddressbook(ui, TestRules(), [&] { ++refreshed; });
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(result.Stored, 3);
+    EXPECT_EQ(refreshed, 1);
+    // No question and no end message.
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_EQ(ui.lastStatus, QStringLiteral("Importing Record 3/3"));
+    EXPECT_EQ(Catalogue(ContactSectionCode), QStringLiteral("Friends;1"));
+    EXPECT_EQ(Rows(ContactSectionCode), 3);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=11 AND fG1=1 AND fT5='1'")), 1);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=11 AND AE=0 AND fG1=0")), 2);
+}
+
+// A damaged file of each kind shows its message and leaves nothing of it behind.
+TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
+{
+    std::vector<Appointment> dates(3);
+    // Records longer than the least a record takes, so that the cut file passes the header's
+    // count check and fails in the record loop.
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        dates[i].id = static_cast<std::int32_t>(i + 1);
+        dates[i].description = std::string(100, 'x');
+    }
+    const File datebook = DatebookFile(dates);
+    Address badStatus;
+    badStatus.lastName = "Late";
+    badStatus.status = 300;
+    Address good;
+    good.lastName = "Fine";
+    Todo longNote;
+    longNote.note = std::string(65001, 'n');
+    const std::string tabText =
+        (TabLine({{0, QStringLiteral("One")}, {20, QStringLiteral("New")}}) + "\r\n" +
+         TabLine({{0, QStringLiteral("Two")}}) + "\r\n" +
+         TabLine({{5, QStringLiteral("555-3")}}).section(QLatin1Char('\t'), 1) + "\r\n")
+            .toStdString();
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        int section;
+        std::function<PalmImportResult()> run;
+        QString message;
+    };
+    const auto rules = TestRules();
+    const Case cases[] = {
+        {"a datebook cut inside its third record",
+         datebook.bytes.substr(0, datebook.boundaries[2] + 20), "datebook.dba", CalendarSectionCode,
+         [&] { return ImportPalmDatebook(ui, kUtc); }, kFailedMessage},
+        {"an address status beyond a byte", AddressFile({good, badStatus}).bytes, "address.aba",
+         ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); }, kFailedMessage},
+        {"custom labels of three lines", AddressFile({good}, {}, "a\nb\nc").bytes, "address.aba",
+         ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); }, kFailedMessage},
+        {"a to-do note beyond the section's limit", TodoFile({Todo(), longNote}).bytes, "todo.tda",
+         TaskSectionCode, [&] { return ImportPalmTodo(ui, {}); }, kFailedMessage},
+        {"a tab line of 41 columns", tabText, "address.txt", ContactSectionCode,
+         [&] { return ImportPalmAddressbook(ui, rules, {}); },
+         QStringLiteral("Unrecognized file format.")},
+    };
+    for (const Case& c : cases) {
+        ui = ScriptedImportUi();
+        Choose(c.bytes, QLatin1String(c.name));
+        const PalmImportResult result = c.run();
+        EXPECT_EQ(result.Outcome, PalmImportOutcome::Failed) << c.what;
+        EXPECT_EQ(result.Stored, 0) << c.what;
+        ASSERT_FALSE(ui.messages.isEmpty()) << c.what;
+        EXPECT_EQ(ui.messages.last(), c.message) << c.what;
+        EXPECT_EQ(Rows(c.section), 0) << c.what;
+    }
+    // The tab import's new category went with its contacts.
+    EXPECT_TRUE(Catalogue(ContactSectionCode).isEmpty());
+    // The section stores hold nothing the rollback took back.
+    EXPECT_TRUE(ListTasks(Db(), -1, true).empty());
+}
+
+} // namespace

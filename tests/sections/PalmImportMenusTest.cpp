@@ -1,0 +1,144 @@
+// The Palm imports as a user starts them: each section's Import menu entry of the main window,
+// with the file dialog and the question answered, fills that section and its window.
+#include "../exchange/PalmFileWriter.h"
+#include "calendar/records/AppointmentRecord.h"
+#include "contacts/records/ContactLayout.h"
+#include "notes/records/NoteRows.h"
+#include "notes/view/NoteDialogFixture.h"
+#include "sections/ProgramSections.h"
+#include "shell/SectionModule.h"
+#include "shell/frmMDI.h"
+#include "storage/Categories.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QListWidget>
+#include <QTimeZone>
+#include <QTreeWidget>
+
+using namespace kv;
+using namespace kvtest;
+namespace palm = kvtest::palm;
+
+namespace {
+
+class PalmImportMenus : public NoteDialogTest {
+protected:
+    PalmImportMenus()
+    {
+        ClearSectionModules();
+        RegisterProgramSections();
+    }
+    ~PalmImportMenus() override
+    {
+        ClearSectionModules();
+        MainWindowSlots() = MainWindowSlotTable();
+    }
+
+    QString Write(const std::string& bytes, const char* name)
+    {
+        const QString file = folder.file(QLatin1String(name));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return file;
+    }
+
+    std::int64_t Rows(int section) { return CountRows(path, QStringLiteral("fSec=?"), {section}); }
+
+    // Shows the section, answers the dialog with the file and the question with OK, and runs
+    // the entry.
+    void RunEntry(frmMDI& main, int section, const char* entry, const QString& file)
+    {
+        main.optSection_ButtonClick(section);
+        ASSERT_EQ(Session().CurrentSection, section) << entry;
+        shell.fileAnswer = file;
+        shell.answers = {MessageAnswer::Ok};
+        shell.messages.clear();
+        auto* action = main.findChild<QAction*>(QLatin1String(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        ASSERT_TRUE(action->isEnabled()) << entry;
+        action->trigger();
+    }
+};
+
+std::int32_t PalmTime(int y, int m, int d, int h)
+{
+    return static_cast<std::int32_t>(
+        QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC).toSecsSinceEpoch());
+}
+
+TEST_F(PalmImportMenus, EachSectionsEntryImportsItsFileIntoItsWindow)
+{
+    frmMDI main(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
+    ASSERT_TRUE(main.MDIForm_Load());
+    EXPECT_EQ(main.StartupFaults(), QStringList());
+
+    const auto cats = palm::Categories({{"Errands", "Err"}});
+    palm::Memo memo;
+    memo.text = "Shopping\r\nmilk, eggs";
+    memo.category = 1;
+    RunEntry(main, MemoSectionCode, "mnuMemoImportPalm",
+             Write(palm::MemoFile({memo}, cats).bytes, "memo.mpa"));
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{QStringLiteral("1 records found. Start importing?"),
+                           QStringLiteral("Palm Memopads imported successfully.")}));
+    EXPECT_EQ(Rows(MemoSectionCode), 1);
+    {
+        auto* list = main.findChild<QListWidget*>(QStringLiteral("ListSelect"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Shopping"));
+    }
+
+    palm::Todo todo;
+    todo.description = "File taxes";
+    todo.priority = 0;
+    todo.category = 1;
+    RunEntry(main, TaskSectionCode, "mnuTodoImportPalm",
+             Write(palm::TodoFile({todo}, cats).bytes, "todo.tda"));
+    EXPECT_EQ(shell.messageTexts().value(1),
+              QStringLiteral("Palm Todo List imported successfully."));
+    EXPECT_EQ(Rows(TaskSectionCode), 1);
+    {
+        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("TodoList"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("File taxes"));
+    }
+
+    palm::Address address;
+    address.lastName = "Smith";
+    address.phones[0] = {0, "555-1"};
+    RunEntry(main, ContactSectionCode, "mnuAddressImportPalm",
+             Write(palm::AddressFile({address}).bytes, "address.aba"));
+    EXPECT_EQ(shell.messageTexts().value(1),
+              QStringLiteral("Palm Address File imported successfully."));
+    EXPECT_EQ(Rows(ContactSectionCode), 1);
+    {
+        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("ListSelect"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Smith"));
+    }
+
+    palm::Appointment appointment;
+    appointment.start = PalmTime(2024, 5, 6, 9);
+    appointment.end = appointment.start + 3600;
+    appointment.description = "Dentist";
+    RunEntry(main, CalendarSectionCode, "mnuCalendarImportPalm",
+             Write(palm::DatebookFile({appointment}).bytes, "datebook.dba"));
+    EXPECT_EQ(shell.messageTexts().value(1),
+              QStringLiteral("Palm Datebook imported successfully."));
+    EXPECT_EQ(Rows(CalendarSectionCode), 1);
+
+    // The categories of the files went to each section's own catalogue.
+    for (int section : {MemoSectionCode, TaskSectionCode}) {
+        QString catalogue;
+        EXPECT_EQ(LoadCategories(section, std::nullopt, catalogue), 0);
+        EXPECT_EQ(catalogue, QStringLiteral("Errands;1")) << section;
+    }
+}
+
+} // namespace
