@@ -2,6 +2,7 @@
 
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
+#include "exchange/view/OutlookImportView.h"
 #include "shell/frmMDI.h"
 
 #include <QAction>
@@ -88,7 +89,13 @@ void CalendarModule::ConnectActions(SectionActions& actions)
         if (window)
             window->mnuCalendarView_Click(view);
     };
-    // The calendar imports of the import subsystem connect to links_.Import when they come.
+    // The window sets the busy state around the import and reloads the shown period after it.
+    links_.Import = [this](const QString& source) {
+        if (source != QLatin1String("Outlook"))
+            return false;
+        ImportOutlookCalendar(window_, {});
+        return true;
+    };
 }
 
 } // namespace kv
