@@ -1,9 +1,11 @@
-// The program: the shell with the sections of this build.
+// The program: the shell with the sections of this build's edition.
 #include "sections/ProgramSections.h"
+#include "shell/Edition.h"
 #include "shell/Start.h"
 
 int main(int argc, char** argv)
 {
+    kv::SetEnabledSections(QStringLiteral(KELVANE_ENABLED_SECTIONS));
     kv::RegisterProgramSections();
     return kv::Main(argc, argv);
 }

@@ -1,6 +1,9 @@
 #include "records/RecordSearch.h"
 
+#include "records/StoreSearch.h"
 #include "storage/Wipe.h"
+
+#include <algorithm>
 
 namespace kv {
 
@@ -23,6 +26,24 @@ void WipeCandidate(SearchCandidate& candidate)
     candidate.Texts.clear();
     WipeString(candidate.Item);
     WipeString(candidate.Spec);
+}
+
+SearchCandidateList::~SearchCandidateList()
+{
+    for (SearchCandidate& candidate : candidates_)
+        WipeCandidate(candidate);
+}
+
+void SearchCandidateList::Visit(const SearchVisitor& visit)
+{
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const SearchCandidate& a, const SearchCandidate& b) { return a.Key < b.Key; });
+    for (SearchCandidate& candidate : candidates_)
+        if (!visit(candidate))
+            break;
+    for (SearchCandidate& candidate : candidates_)
+        WipeCandidate(candidate);
+    candidates_.clear();
 }
 
 } // namespace kv

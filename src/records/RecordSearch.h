@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kv {
@@ -28,6 +29,9 @@ struct SearchQuery {
     bool CaseSensitive = false;
     bool ShowPrivate = false;
 };
+
+// Takes one candidate of a section's records; false stops the search.
+using SearchVisitor = std::function<bool(SearchCandidate& candidate)>;
 
 // Whether the candidate is a hit: the text occurs in one of its texts (exact characters, or
 // without regard to case), and a private record only while private records are shown.

@@ -3,10 +3,24 @@
 #include <QStringList>
 
 namespace kv {
+namespace {
+
+QString& Edition()
+{
+    static QString codes = QStringLiteral("0");
+    return codes;
+}
+
+} // namespace
 
 QString EnabledSections()
 {
-    return QStringLiteral(KELVANE_ENABLED_SECTIONS);
+    return Edition();
+}
+
+void SetEnabledSections(const QString& codes)
+{
+    Edition() = codes.trimmed().isEmpty() ? QStringLiteral("0") : codes.simplified();
 }
 
 std::vector<int> EnabledSectionCodes()

@@ -78,9 +78,6 @@ struct SearchHit {
     QDate Date;         // the candidate's Date
 };
 
-// Takes one candidate of a section's records; false stops the search.
-using SearchVisitor = std::function<bool(SearchCandidate& candidate)>;
-
 class SectionModule : public QObject {
 public:
     ~SectionModule() override = default;

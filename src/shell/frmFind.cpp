@@ -1,5 +1,6 @@
 #include "shell/frmFind.h"
 
+#include "platform/DaoErrors.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/Edition.h"
@@ -237,30 +238,36 @@ void frmFind::RunSearch(const QString& searchText)
         // stay as closed as its window.
         if (!module || SectionPinOutstanding(code))
             continue;
-        module->SearchRecords([&](SearchCandidate& candidate) {
-            if (!self || stopRequested_ || !Session().DatabaseOpen || ShellState().AppLocked)
-                return false;
-            if (SearchMatches(query, candidate)) {
-                auto* row = new QTreeWidgetItem(LV_);
-                row->setText(0, candidate.SectionText.isEmpty() ? SectionCaption(box)
-                                                                : candidate.SectionText);
-                row->setText(1, candidate.Item);
-                row->setText(2, candidate.Spec);
-                row->setText(kKeyColumn, candidate.SectionKey.isEmpty() ? QString::number(code)
-                                                                        : candidate.SectionKey);
-                row->setData(0, Qt::UserRole, candidate.Key);
-                row->setData(0, kDateRole, candidate.Date);
-            }
-            WipeCandidate(candidate);
-            // The user's clicks (Cancel) are looked at now and then, not after every record:
-            // a hundred thousand records would spend more time in the event loop than in the
-            // search.
-            if (sinceEvents.elapsed() >= kEventPauseMs) {
-                QCoreApplication::processEvents();
-                sinceEvents.restart();
-            }
-            return self && !stopRequested_;
-        });
+        // A section whose rows cannot be read says so and is left out; the others are searched.
+        try {
+            module->SearchRecords([&](SearchCandidate& candidate) {
+                if (!self || stopRequested_ || !Session().DatabaseOpen || ShellState().AppLocked)
+                    return false;
+                if (SearchMatches(query, candidate)) {
+                    auto* row = new QTreeWidgetItem(LV_);
+                    row->setText(0, candidate.SectionText.isEmpty() ? SectionCaption(box)
+                                                                    : candidate.SectionText);
+                    row->setText(1, candidate.Item);
+                    row->setText(2, candidate.Spec);
+                    row->setText(kKeyColumn, candidate.SectionKey.isEmpty() ? QString::number(code)
+                                                                            : candidate.SectionKey);
+                    row->setData(0, Qt::UserRole, candidate.Key);
+                    row->setData(0, kDateRole, candidate.Date);
+                }
+                WipeCandidate(candidate);
+                // The user's clicks (Cancel) are looked at now and then, not after every record:
+                // a hundred thousand records would spend more time in the event loop than in the
+                // search.
+                if (sinceEvents.elapsed() >= kEventPauseMs) {
+                    QCoreApplication::processEvents();
+                    sinceEvents.restart();
+                }
+                return self && !stopRequested_;
+            });
+        } catch (const DaoError& error) {
+            if (self)
+                UiHooks().ShowMessage(error.description());
+        }
         if (!self)
             return;
     }
@@ -323,7 +330,11 @@ void GoToSearchHit(const SearchHit& hit)
         if (Session().CurrentSection != code)
             return;
     }
-    module->OpenSearchHit(hit);
+    try {
+        module->OpenSearchHit(hit);
+    } catch (const DaoError& error) {
+        UiHooks().ShowMessage(error.description());
+    }
 }
 
 void ShowFind()

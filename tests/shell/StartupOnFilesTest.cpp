@@ -189,6 +189,11 @@ TEST_F(StartupOnFilesTest, AWrongPassphraseAtStartIsRetriedAndNeverChangesTheFil
     EXPECT_EQ(shell.messages.size(), 1);
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_EQ(endCalls, 0);
+    // The retry paused once; once it got through, the status bar and the pointer are back.
+    EXPECT_EQ(shell.pauses, 1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("kComment"))->text().isEmpty());
+    EXPECT_NE(window->cursor().shape(), Qt::WaitCursor);
     ShutdownProgram();
     const QByteArray afterOpening = Bytes(file);
 

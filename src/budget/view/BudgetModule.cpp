@@ -7,14 +7,15 @@
 #include "budget/records/BudgetTypes.h"
 #include "budget/view/BudgetListEditors.h"
 #include "platform/DaoErrors.h"
+#include "records/StoreSearch.h"
 #include "shell/frmMDI.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 
 #include <QAction>
 #include <QMenu>
-#include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -96,39 +97,24 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
         if (!budget.RequestPin || PinVerifiedBudgets()[budget.Number])
             searched.emplace(budget.Number, budget.Name);
 
-    // Candidates are gathered first and handed over after: visit may run the event loop, and
-    // nothing may reach the store while it is held.
-    std::vector<SearchCandidate> candidates;
-    BudgetStore& store = BudgetCache();
     const RecordScope every = BudgetScope(-1);
-    store.Sync(db, every);
-    store.ForEach(every, [&](const CachedTransaction& row) {
-        if (!row.Readable)
-            return;
-        const int number = row.Columns[BudgetColumn::Budget];
-        const auto budget = searched.find(number);
-        if (budget == searched.end())
-            return;
-        SearchCandidate candidate;
-        candidate.Key = row.Value.Key;
-        candidate.Private = row.Value.Private;
-        candidate.SectionText = QStringLiteral("$ ") + budget->second;
-        candidate.SectionKey = QStringLiteral("$") + QString::number(number);
-        candidate.Item = row.Value.Description;
-        candidate.Date = row.Value.DatePaid;
-        candidate.Spec = ShortDateText(row.Value.DatePaid);
-        candidate.Texts = {row.Value.Description, row.Value.Note, row.Value.BizPartner};
-        candidates.push_back(std::move(candidate));
-    });
-    // In the order of the keys, as the rows were written.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const SearchCandidate& a, const SearchCandidate& b) { return a.Key < b.Key; });
-    std::size_t next = 0;
-    for (; next < candidates.size(); ++next)
-        if (!visit(candidates[next]))
-            break;
-    for (; next < candidates.size(); ++next)
-        WipeCandidate(candidates[next]);
+    SearchStore(BudgetCache(), db, every, visit,
+                [&](const CachedTransaction& row) -> std::optional<SearchCandidate> {
+                    const int number = row.Columns[BudgetColumn::Budget];
+                    const auto budget = searched.find(number);
+                    if (budget == searched.end())
+                        return std::nullopt;
+                    SearchCandidate candidate;
+                    candidate.Key = row.Value.Key;
+                    candidate.Private = row.Value.Private;
+                    candidate.SectionText = QStringLiteral("$ ") + budget->second;
+                    candidate.SectionKey = QStringLiteral("$") + QString::number(number);
+                    candidate.Item = row.Value.Description;
+                    candidate.Date = row.Value.DatePaid;
+                    candidate.Spec = ShortDateText(row.Value.DatePaid);
+                    candidate.Texts = {row.Value.Description, row.Value.Note, row.Value.BizPartner};
+                    return candidate;
+                });
 }
 
 void BudgetModule::OpenSearchHit(const SearchHit& hit)

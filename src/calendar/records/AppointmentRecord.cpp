@@ -12,7 +12,9 @@
 #include "storage/RandomValues.h"
 #include "storage/Wipe.h"
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace kv {
 namespace {
@@ -508,6 +510,18 @@ AppointmentChange UpdateAppointmentTimes(Database& db, std::int32_t key,
             if (!FirstStartColumnsValid(rs, key, *newStart))
                 return AppointmentChange::Unreadable;
         }
+        return AppointmentChange::Changed;
+    });
+}
+
+AppointmentChange ResizeOccurrence(Database& db, std::int32_t key, std::int32_t occurrenceStart,
+                                   std::int32_t newEnd)
+{
+    return RewriteAppointment(db, key, [&](AppointmentRecord& record, Recordset&) {
+        const qint64 end = static_cast<qint64>(record.Start) + newEnd - occurrenceStart;
+        record.End = static_cast<std::int32_t>(
+            std::clamp<qint64>(end, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
         return AppointmentChange::Changed;
     });
 }

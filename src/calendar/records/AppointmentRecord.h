@@ -213,6 +213,12 @@ enum class AppointmentChange {
 // non-numeric fG1 becomes 0.
 AppointmentChange UpdateAppointmentTimes(Database& db, std::int32_t key,
                                          std::optional<std::int32_t> newStart, std::int32_t newEnd);
+// A box resized at its lower edge. The occurrence that starts at occurrenceStart ends at newEnd
+// now; the record keeps its start and takes the occurrence's new length, so that every
+// occurrence of a series keeps its own day. For a single appointment the occurrence is the
+// record and its end becomes newEnd. AE gains 2 and a non-numeric fG1 becomes 0.
+AppointmentChange ResizeOccurrence(Database& db, std::int32_t key, std::int32_t occurrenceStart,
+                                   std::int32_t newEnd);
 // Leaves out one occurrence of a series: its day (from MinuteBaseDate) joins the excluded days.
 AppointmentChange ExcludeOccurrence(Database& db, std::int32_t key, std::int32_t day);
 // Ends a series on the day before the given occurrence day: the rule's last day and fR2 take

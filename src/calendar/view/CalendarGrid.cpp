@@ -3,6 +3,10 @@
 #include "calendar/view/frmCalendar.h"
 #include "shell/Twips.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -21,6 +25,21 @@ const QColor kLabelBack = WindowsColour(0xE0E0E0);
 const QColor kWeekInk = WindowsColour(0xC00000);
 const QColor kHourColumnBorder = WindowsColour(0x80000016u);
 const QColor kStripe = WindowsColour(255);
+const QColor kSelection = WindowsColour(0x80FFFF);
+const QColor kHighlight = WindowsColour(0xFFFF);
+
+// The window's button numbers: 1 left, 2 right, 4 middle; a held set adds them.
+int ButtonNumber(Qt::MouseButtons buttons)
+{
+    int number = 0;
+    if (buttons & Qt::LeftButton)
+        number |= 1;
+    if (buttons & Qt::RightButton)
+        number |= 2;
+    if (buttons & Qt::MiddleButton)
+        number |= 4;
+    return number;
+}
 
 QFont TahomaFont(double points, bool bold = false)
 {
@@ -97,6 +116,8 @@ CalendarGrid::CalendarGrid(frmCalendar& window, QWidget* parent) : QWidget(paren
     scroll_->setMinimum(0);
     connect(scroll_, &QScrollBar::valueChanged, this,
             [this](int value) { window_.VScroll1_Change(value); });
+    setMouseTracking(true); // the pointer shape of a highlighted box follows the pointer
+    setAcceptDrops(true);   // tasks and contacts from the side lists
 }
 
 double CalendarGrid::PixelsPerTwipX() const
@@ -169,7 +190,7 @@ void CalendarGrid::paintEvent(QPaintEvent*)
         p.fillRect(stripe, kStripe);
         const QRectF area = R(b.Place.Left, b.Place.Top, b.Place.Width, b.Place.Height);
         p.setPen(QPen(Qt::black, 1));
-        p.setBrush(Qt::white);
+        p.setBrush(b.Highlighted ? kHighlight : QColor(Qt::white));
         p.drawRect(area.adjusted(0, 0, -1, -1));
         // Glyphs, two blanks' room, then the subject, wrapped inside the box.
         const QFont font = TahomaFont(8);
@@ -252,6 +273,11 @@ void CalendarGrid::paintEvent(QPaintEvent*)
         p.setPen(kGridInk);
         p.drawRect(divider.adjusted(0, 0, -1, -1));
     }
+    const auto label = [&](const SelectionLabel& l) {
+        if (l.Visible)
+            p.fillRect(R(l.Left, l.Top, l.Width, l.Height), kSelection);
+    };
+    label(window_.selArea());
     for (const AppointmentBox& b : window_.appo())
         if (b.Visible)
             box(b);
@@ -292,9 +318,231 @@ void CalendarGrid::paintEvent(QPaintEvent*)
         p.setPen(kGridInk);
         p.drawRect(divider.adjusted(0, 0, -1, -1));
     }
+    label(window_.selAreaD());
     for (const AppointmentBox& b : window_.appoD())
         if (b.Visible)
             box(b);
+
+    // The outline of a dragged box follows the pointer.
+    if (window_.Dragging()) {
+        const auto& boxes = window_.DragSourceAllDay() ? window_.appoD() : window_.appo();
+        const int index = window_.DragSourceIndex();
+        if (index >= 0 && index < static_cast<int>(boxes.size())) {
+            const BoxPlacement& place = boxes[static_cast<std::size_t>(index)].Place;
+            const QPointF corner = window_.DragOutline();
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 2, Qt::DotLine));
+            p.drawRect(R(corner.x(), corner.y(), place.Width, place.Height));
+        }
+    }
+}
+
+QPointF CalendarGrid::ToTwips(const QPoint& pixels) const
+{
+    return QPointF(pixels.x() / PixelsPerTwipX(), pixels.y() / PixelsPerTwipY());
+}
+
+double CalendarGrid::HourY(double y) const
+{
+    return y - window_.Geometry().HourFrameTop();
+}
+
+CalendarGrid::Hit CalendarGrid::HitAt(const QPointF& t) const
+{
+    const CalendarGeometry& g = window_.Geometry();
+    Hit hit;
+    if (t.x() < 0 || t.x() >= g.GridWidth || t.y() < 0 || g.DayColumnWidth <= 0)
+        return hit;
+    const auto inside = [&](const SelectionLabel& l, double y) {
+        return l.Visible && t.x() >= l.Left && t.x() < l.Left + l.Width && y >= l.Top &&
+               y < l.Top + l.Height;
+    };
+    if (t.y() < GridTwips::DayHeaderHeight) {
+        hit.target = t.x() >= GridTwips::TimeColumnWidth ? Target::Header : Target::DayFrame;
+        return hit;
+    }
+    bool allDay = false;
+    const int index = BoxAt(QPoint(static_cast<int>(t.x() * PixelsPerTwipX()),
+                                   static_cast<int>(t.y() * PixelsPerTwipY())),
+                            allDay);
+    hit.allDay = t.y() < g.GridTopOffset;
+    if (index >= 0) {
+        hit.target = Target::Box;
+        hit.box = index;
+        hit.allDay = allDay;
+    } else if (hit.allDay) {
+        hit.target = inside(window_.selAreaD(), t.y()) ? Target::Label : Target::DayFrame;
+    } else {
+        hit.target = inside(window_.selArea(), HourY(t.y())) ? Target::Label : Target::HourFrame;
+    }
+    return hit;
+}
+
+void CalendarGrid::UpdateCursor(const Hit& hit)
+{
+    if (hit.target == Target::Box && !hit.allDay) {
+        const auto& boxes = window_.appo();
+        if (hit.box < static_cast<int>(boxes.size())) {
+            switch (boxes[static_cast<std::size_t>(hit.box)].MousePointer) {
+            case BoxPointer::SizeNorthSouth:
+                setCursor(Qt::SizeVerCursor);
+                return;
+            case BoxPointer::Move:
+                setCursor(Qt::SizeAllCursor);
+                return;
+            default:
+                break;
+            }
+        }
+    }
+    unsetCursor();
+}
+
+void CalendarGrid::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF t = ToTwips(event->position().toPoint());
+    const int button = ButtonNumber(event->button());
+    grab_ = HitAt(t);
+    switch (grab_.target) {
+    case Target::HourFrame:
+        window_.HourFrame_MouseDown(button, t.x(), HourY(t.y()));
+        break;
+    case Target::DayFrame:
+        window_.DayFrame_MouseDown(button, t.x(), t.y());
+        break;
+    case Target::Box: {
+        const auto& boxes = grab_.allDay ? window_.appoD() : window_.appo();
+        const BoxPlacement place = boxes[static_cast<std::size_t>(grab_.box)].Place;
+        const double y = grab_.allDay ? t.y() : HourY(t.y());
+        const Hit pressed = grab_;
+        window_.appo_MouseDown(pressed.box, pressed.allDay, button, t.x() - place.Left,
+                               y - place.Top);
+        if (button != 1)
+            grab_ = Hit(); // a pop-up menu has had the release
+        break;
+    }
+    case Target::Label:
+        window_.selArea_MouseDown(button, grab_.allDay);
+        if (button != 1)
+            grab_ = Hit();
+        break;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+void CalendarGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF t = ToTwips(event->position().toPoint());
+    if (window_.Dragging()) {
+        window_.DragOver(t.x(), t.y());
+        event->accept();
+        return;
+    }
+    const int buttons = ButtonNumber(event->buttons());
+    Hit target = grab_;
+    if (target.target == Target::None && buttons == 0)
+        target = HitAt(t);
+    switch (target.target) {
+    case Target::HourFrame:
+        window_.HourFrame_MouseMove(buttons, t.x(), HourY(t.y()));
+        break;
+    case Target::Box:
+        if (!target.allDay && target.box < static_cast<int>(window_.appo().size())) {
+            const BoxPlacement place = window_.appo()[static_cast<std::size_t>(target.box)].Place;
+            window_.appo_MouseMove(target.box, buttons, t.x() - place.Left,
+                                   HourY(t.y()) - place.Top);
+        }
+        break;
+    default:
+        break;
+    }
+    UpdateCursor(target);
+    event->accept();
+}
+
+void CalendarGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF t = ToTwips(event->position().toPoint());
+    const Hit pressed = grab_;
+    grab_ = Hit();
+    if (window_.Dragging()) {
+        window_.DragDrop(t.x(), t.y(), rect().contains(event->position().toPoint()));
+        event->accept();
+        return;
+    }
+    const int button = ButtonNumber(event->button());
+    switch (pressed.target) {
+    case Target::HourFrame:
+        window_.HourFrame_MouseUp(button);
+        break;
+    case Target::Header:
+        window_.DLabel_MouseUp(t.x(), t.y());
+        break;
+    case Target::Box:
+        if (button == 1) {
+            const Hit released = HitAt(t);
+            window_.appo_MouseUp(pressed.box, pressed.allDay,
+                                 released.target == Target::Box && released.box == pressed.box &&
+                                     released.allDay == pressed.allDay);
+        }
+        break;
+    default:
+        break;
+    }
+    event->accept();
+}
+
+void CalendarGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPointF t = ToTwips(event->position().toPoint());
+    const Hit hit = HitAt(t);
+    if (event->button() != Qt::LeftButton ||
+        (hit.target != Target::Box && hit.target != Target::Label)) {
+        mousePressEvent(event); // a second press like any other
+        return;
+    }
+    grab_ = Hit(); // the release after a double click belongs to nothing
+    if (hit.target == Target::Box)
+        window_.appo_DblClick(hit.box, hit.allDay);
+    else if (hit.allDay)
+        window_.selAreaD_DblClick();
+    else
+        window_.selArea_DblClick();
+    event->accept();
+}
+
+} // namespace kv
+
+namespace kv {
+
+void CalendarGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(CalendarItemMimeType)))
+        event->acceptProposedAction();
+}
+
+void CalendarGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(CalendarItemMimeType)))
+        event->acceptProposedAction();
+}
+
+void CalendarGrid::dropEvent(QDropEvent* event)
+{
+    const QByteArray data = event->mimeData()->data(QLatin1String(CalendarItemMimeType));
+    const QList<QByteArray> parts = data.split(' ');
+    bool sectionOk = false;
+    bool keyOk = false;
+    const int section = parts.size() == 2 ? parts[0].toInt(&sectionOk) : 0;
+    const auto key = static_cast<std::int32_t>(parts.size() == 2 ? parts[1].toInt(&keyOk) : 0);
+    const auto& itemText = window_.Links().DroppedItemText;
+    if (!sectionOk || !keyOk || !itemText)
+        return;
+    const QPointF t = ToTwips(event->position().toPoint());
+    if (window_.DropItem(itemText(section, key), t.x(), t.y()))
+        event->acceptProposedAction();
 }
 
 } // namespace kv

@@ -29,10 +29,31 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // What a press landed on; the moves and the release go there while the button is held.
+    enum class Target { None, HourFrame, DayFrame, Header, Box, Label };
+    struct Hit {
+        Target target = Target::None;
+        int box = -1;
+        bool allDay = false;
+    };
+    Hit HitAt(const QPointF& twips) const;
+    QPointF ToTwips(const QPoint& pixels) const;
+    // A point of the week frame in the coordinates of the hour grid (midnight at 0).
+    double HourY(double y) const;
+    void UpdateCursor(const Hit& hit);
+
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;
+    Hit grab_;
 };
 
 } // namespace kv

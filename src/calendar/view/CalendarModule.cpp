@@ -2,13 +2,41 @@
 
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
+#include "calendar/records/Recurrence.h"
 #include "exchange/view/OutlookImportView.h"
+#include "records/StoreSearch.h"
 #include "shell/frmMDI.h"
+#include "storage/DateUnits.h"
+#include "storage/Encodings.h"
+#include "storage/Session.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QMenu>
 
 namespace kv {
+namespace {
+
+// The start an appointment's row keeps as its first (fT1): a single appointment's own start;
+// for a series its first day at the time of day of every occurrence. Nothing for a start no
+// date can hold.
+std::optional<QDateTime> FirstStart(const AppointmentRecord& record)
+{
+    const CodecResult<QDateTime> start = MinutesToDate(record.Start);
+    if (!start)
+        return std::nullopt;
+    if (!record.IsRecurring())
+        return start.value();
+    const std::optional<RedoRule> rule = DecodeRedoString(record.RedoString);
+    if (!rule)
+        return start.value();
+    const QDate first = RedoDayDate(rule->FirstDay);
+    if (!first.isValid())
+        return std::nullopt;
+    return QDateTime(first, QTime(0, 0).addSecs(60 * MinuteOfDay(record.Start)));
+}
+
+} // namespace
 
 template <class... Args>
 void CalendarModule::OnWindow(void (frmCalendar::*command)(Args...), Args... args)
@@ -76,6 +104,8 @@ void CalendarModule::ConnectActions(SectionActions& actions)
 
     // What the window itself switches of the main window.
     links_.CalendarMenu = &actions.Menu("mnuCalendar");
+    links_.GridMenu = &actions.Menu("mnuCalendarRC");
+    links_.AppointmentMenu = &actions.Menu("mnuCalendarAppoRC");
     QPointer<frmMDI> window = main;
     links_.ViewButtons = [window](bool visible) {
         if (window)
@@ -96,6 +126,42 @@ void CalendarModule::ConnectActions(SectionActions& actions)
         ImportOutlookCalendar(window_, {});
         return true;
     };
+}
+
+void CalendarModule::SearchRecords(const SearchVisitor& visit)
+{
+    const QLocale locale;
+    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit,
+                [&](const CachedAppointment& row) -> std::optional<SearchCandidate> {
+                    const AppointmentRecord& record = row.Value;
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = record.Private;
+                    candidate.Item = record.Subject;
+                    if (const std::optional<QDateTime> start = FirstStart(record)) {
+                        candidate.Date = start->date();
+                        candidate.Spec = locale.toString(*start, QLocale::ShortFormat);
+                    }
+                    candidate.Texts = {record.Subject, record.Location, record.Notes};
+                    return candidate;
+                });
+}
+
+void CalendarModule::OpenSearchHit(const SearchHit& hit)
+{
+    if (!window_ || !hit.Date.isValid())
+        return;
+    // The hit's day is shown in the day view; the view the user chose last stays the one the
+    // calendar opens with next time.
+    std::uint8_t& chosenView = Session().UserSettings.CalView;
+    const std::uint8_t kept = chosenView;
+    if (links_.PressViewButton)
+        links_.PressViewButton(CalendarView::Day);
+    else
+        window_->calView_Click(CalendarView::Day);
+    chosenView = kept;
+    if (window_)
+        window_->calDate_DateClick(hit.Date);
 }
 
 } // namespace kv

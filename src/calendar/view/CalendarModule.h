@@ -17,6 +17,8 @@ public:
     QWidget* CreateWindow(frmMDI& main) override;
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
+    void SearchRecords(const SearchVisitor& visit) override;
+    void OpenSearchHit(const SearchHit& hit) override;
 
     // The calendar window shown now, or nullptr.
     frmCalendar* Window() const { return window_.data(); }

@@ -184,6 +184,8 @@ void frmCalendar::BuildControls()
     tmrDelayBegin_ = timer("tmrDelayBegin", 250);
     tmrCheckButtonState_ = timer("tmrCheckButtonState", 50);
     tmrScrolldelay_ = timer("tmrScrolldelay", 180);
+    connect(tmrDelayBegin_, &QTimer::timeout, this, [this] { tmrDelayBegin_Timer(); });
+    connect(tmrScrolldelay_, &QTimer::timeout, this, [this] { tmrScrolldelay_Timer(); });
 }
 
 void frmCalendar::InitViewSettings()
@@ -517,6 +519,15 @@ void frmCalendar::keyPressEvent(QKeyEvent* event)
         mnuCalendarRCAppoDelete();
         event->accept();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter on a shown selection opens a new appointment over it, as a double click does.
+        if (selArea_.Visible)
+            selArea_DblClick();
+        else if (selAreaD_.Visible)
+            selAreaD_DblClick();
+        event->accept();
+        return;
     default:
         QWidget::keyPressEvent(event);
     }
@@ -532,27 +543,6 @@ void frmCalendar::RequeryForm()
 void frmCalendar::mnuTodolistEdit()
 {
     // Opening the chosen task of the side list comes with the side lists.
-}
-
-void frmCalendar::mnuNewAppointment()
-{
-    // The new appointment opens in the appointment editor, which comes with selection and
-    // opening.
-}
-
-void frmCalendar::mnuNewAlldayEvent()
-{
-    // As mnuNewAppointment, for an all-day event.
-}
-
-void frmCalendar::mnuCalendarRCAppoDelete()
-{
-    // Deleting the selected appointment comes with the changes made from the window.
-}
-
-void frmCalendar::mnuCalendarRCAppoOpen()
-{
-    // Opening the selected appointment comes with selection and opening.
 }
 
 void frmCalendar::mnuGotoDate()
@@ -575,17 +565,6 @@ void frmCalendar::Import(const QString& source)
     LoadAppointments();
     RecordState().DataChanged = false;
     QApplication::restoreOverrideCursor();
-}
-
-void frmCalendar::HideDragAndSelection()
-{
-    CalendarState().SelectedAppointmentKey = 0;
-    // The selection marks and the drag frames come with selection and dragging.
-}
-
-void frmCalendar::ShowSelection()
-{
-    // The selected range is drawn once selection comes.
 }
 
 void frmCalendar::LoadAppointments()

@@ -15,6 +15,7 @@
 #include "calendar/view/CalendarGeometry.h"
 
 #include <QDate>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -47,7 +48,32 @@ struct CalendarWindowLinks {
     // The calendar imports of the import subsystem ("Outlook" or "Palm"); true when rows were
     // written.
     std::function<bool(const QString& source)> Import;
+    QPointer<QMenu> GridMenu;        // pop-up menu of the grid: New Appointment, New All Day Event
+    QPointer<QMenu> AppointmentMenu; // pop-up menu of a box: Open, Delete
+    // The text of a task or contact dragged onto the grid (CalendarItemMimeType names it by
+    // section code and key); empty when there is none.
+    std::function<QString(int section, std::int32_t key)> DroppedItemText;
 };
+
+// Drags between the program's own windows carry only a record's section code and key, as the
+// text "<section> <key>" under this application-private type.
+inline constexpr const char* CalendarItemMimeType = "application/x-kelvane-record-key";
+
+// A selection label (selArea in the hour grid, selAreaD in the all-day strip), twips.
+struct SelectionLabel {
+    bool Visible = false;
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    double Height = 0;
+};
+
+// Mouse pointers of a box, by the numbers the window has always used for them.
+namespace BoxPointer {
+inline constexpr int Arrow = 1;
+inline constexpr int SizeNorthSouth = 7;
+inline constexpr int Move = 15;
+} // namespace BoxPointer
 
 // One appointment box of the hour grid (appo) or the all-day strip (appoD).
 struct AppointmentBox {
@@ -57,7 +83,9 @@ struct AppointmentBox {
     QString Tag; // the record key as decimal text
     bool Enabled = true;
     bool Visible = true;
-    BoxPlacement Place; // twips
+    BoxPlacement Place;                   // twips
+    bool Highlighted = false;             // yellow; at most one box is
+    int MousePointer = BoxPointer::Arrow; // see BoxPointer
 };
 
 // A day header (DLabel).
@@ -94,6 +122,51 @@ public:
     void mnuArchive();
     void Import(const QString& source);
 
+    // --- Operations every view of the window shares (the grid, the month cells).
+    // Opens the appointment of key in the editor and reloads after a saved change.
+    void OpenAppointment(std::int32_t key);
+    // Deletes the appointment of key after asking: a single one after a confirmation, a series
+    // in the scope the series-delete question returns, occurrenceStart naming the occurrence
+    // chosen. A change that fails is reported and leaves the row as it was. True when a row was
+    // changed or deleted.
+    bool DeleteAppointmentAt(std::int32_t key, std::int32_t occurrenceStart);
+
+    // A task or contact (its text) dropped on the week frame at x, y (week frame twips): on the
+    // hour grid a new one-slot appointment at the row under the pointer, on the all-day strip an
+    // all-day event on that day; on a box, outside the day columns or without a text, nothing.
+    // The window then shows the new appointment's day. True when a row was written.
+    bool DropItem(const QString& subject, double x, double y);
+    // The links the window was made with.
+    const CalendarWindowLinks& Links() const { return links_; }
+
+    // --- Pointer handling of the grid (twips; X and Y of the hour grid in its own coordinates,
+    // midnight at 0; of the all-day strip and the headers in the week frame's; of a box inside
+    // the box). Buttons: 1 left, 2 right, 0 none.
+    void HourFrame_MouseDown(int button, double x, double y);
+    void HourFrame_MouseMove(int button, double x, double y);
+    void HourFrame_MouseUp(int button);
+    void DayFrame_MouseDown(int button, double x, double y);
+    void DLabel_MouseUp(double x, double y);
+    void selArea_MouseDown(int button, bool allDay);
+    void selArea_DblClick();
+    void selAreaD_DblClick();
+    void appo_MouseDown(int index, bool allDay, int button, double x, double y);
+    void appo_MouseMove(int index, int button, double x, double y);
+    void appo_MouseUp(int index, bool allDay, bool releasedOnBox);
+    void appo_DblClick(int index, bool allDay);
+    // While a box is dragged: the pointer over the week frame (twips of the week frame) and the
+    // release there (outside: nothing is stored).
+    void DragOver(double x, double y);
+    void DragDrop(double x, double y, bool insideFrame);
+    // The three timers' ticks (tests tick them by hand; each is a QTimer of that name).
+    void tmrDelayBegin_Timer();
+    void tmrScrolldelay_Timer();
+    // A box being dragged, and the outline's top left corner (week frame twips).
+    bool Dragging() const { return dragging_; }
+    QPointF DragOutline() const { return dragOutline_; }
+    int DragSourceIndex() const { return dragSourceIndex_; }
+    bool DragSourceAllDay() const { return dragSourceAllDay_; }
+
     // --- Loading and drawing.
     void LoadAppointments();
     void ArrangeAppointmentBoxes();
@@ -120,6 +193,12 @@ public:
     // How many times the occurrence query ran (tests and measurements).
     int QueryCount() const { return queryCount_; }
     QCalendarWidget* calDate() const { return calDate_; }
+    const SelectionLabel& selArea() const { return selArea_; }
+    const SelectionLabel& selAreaD() const { return selAreaD_; }
+    bool SelectionOnAllDayStrip() const { return selectionOnAllDayStrip_; }
+    std::int32_t DraggedBoxStart() const { return draggedBoxStart_; }
+    std::int32_t DraggedBoxEnd() const { return draggedBoxEnd_; }
+    int ScrollTickCount() const { return scrollTickCount_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -139,6 +218,17 @@ private:
     void calDate_GetDayBold(int year, int month);
     void cmdWeek_MouseDown(int index);
     QDate Today() const;
+    QDate CurrentDay() const;
+    void AppointmentMouseDown(int index, bool allDay, int button, double x, double y);
+    void PopupMenu(QMenu* menu);
+    void ReloadAfterChange();
+    void AfterEditor(const QDateTime& firstStart);
+    void CommitBoxMove(int index, bool allDay);
+    void DragOverFeedback(double top, double boxHeight);
+    void CancelDrag();
+    void HourFrame_DragDrop(double x, double y);
+    void DayFrame_DragDrop(double x);
+    AppointmentBox* BoxOf(int index, bool allDay);
 
     std::function<QDate()> today_;
     CalendarWindowLinks links_;
@@ -157,6 +247,26 @@ private:
     int queryCount_ = 0;
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;
+
+    // Selection and dragging.
+    SelectionLabel selArea_;
+    SelectionLabel selAreaD_;
+    bool selectionOnAllDayStrip_ = false;
+    double lastPointerY_ = 0;
+    int scrollDirection_ = 1;
+    int scrollTickCount_ = 0;
+    std::int32_t draggedBoxStart_ = 0;
+    std::int32_t draggedBoxEnd_ = 0;
+    int dragSourceIndex_ = -1;
+    bool dragSourceAllDay_ = false;
+    double boxPressX_ = 0;
+    double boxPressY_ = 0;
+    double lastDragTop_ = -1;
+    bool draggedBoxIsRecurring_ = false;
+    bool dragging_ = false;
+    bool resizing_ = false; // a press on the lower edge of a highlighted box
+    std::int32_t pressedBoxEnd_ = 0;
+    QPointF dragOutline_;
 
     QFrame* calFrame_ = nullptr;
     QCalendarWidget* calDate_ = nullptr;

@@ -34,6 +34,8 @@ void WipeEntry(ContactEntry& entry)
 {
     WipeString(entry.FileAs);
     WipeString(entry.InfoText);
+    for (QString& text : entry.Texts)
+        WipeString(text);
     entry = ContactEntry();
 }
 
@@ -52,6 +54,7 @@ SectionRecordsSpec<ContactEntry> ContactSpec()
         entry.Owner = OwnerOf(values);
         entry.InfoText = ListColumnText(ContactInfoText(values));
         entry.CategoryIds = CategoryIdsOf(texts);
+        entry.Texts = ContactSearchTexts(values);
         if (const auto& name = texts[kNameText]) {
             if (auto parts = OpenOwnedText(key, *name)) {
                 entry.FileAs = std::move(parts->Text);
@@ -85,6 +88,15 @@ ContactListRow ListRowOf(const CachedRecord<ContactEntry>& row)
 
 } // namespace
 
+std::vector<QString> ContactSearchTexts(const ContactValues& values)
+{
+    std::vector<QString> texts;
+    for (const QVariant& value : values)
+        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
+            texts.push_back(value.toString());
+    return texts;
+}
+
 ContactStore& ContactCache()
 {
     static ContactStore& store = RegisterRecordStore(ContactSpec());
@@ -104,6 +116,11 @@ ContactEntry ContactEntryOf(const PreparedContact& contact)
     entry.Owner = contact.Owner;
     entry.Private = contact.Private;
     entry.CategoryIds = contact.CategoryIds;
+    ContactValues values;
+    if (DecodeContactPayload(std::string_view(contact.Payload.data(), contact.Payload.size()),
+                             values)) {
+        entry.Texts = ContactSearchTexts(values);
+    }
     return entry;
 }
 

@@ -21,6 +21,8 @@ struct ContactEntry {
     std::uint8_t Owner = 0;
     bool Private = false;
     std::optional<QString> CategoryIds; // fT5 as stored; nothing for Null
+    // Every text of the payload, for the search across sections.
+    std::vector<QString> Texts;
 };
 
 // The clear columns a cached contact keeps, by their place in ClearValues.
@@ -31,6 +33,9 @@ inline constexpr std::size_t HasEmail = 1; // fF3
 
 using ContactStore = RecordStore<ContactEntry>;
 using ContactWriteGuard = RecordWriteGuard<ContactEntry>;
+
+// The texts of a contact's values, in field order: what the search looks in.
+std::vector<QString> ContactSearchTexts(const ContactValues& values);
 
 // The program's store of contacts, registered with the cache at its first use.
 ContactStore& ContactCache();

@@ -2,8 +2,10 @@
 
 #include "contacts/records/ContactStore.h"
 #include "exchange/view/OutlookImportView.h"
+#include "records/StoreSearch.h"
 #include "shell/AddressBox.h"
 #include "shell/frmMDI.h"
+#include "storage/Session.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -90,6 +92,29 @@ void ContactsModule::ConnectActions(SectionActions& actions)
         if (main)
             main->OutlookBarEnabled(enabled);
     };
+}
+
+void ContactsModule::SearchRecords(const SearchVisitor& visit)
+{
+    SearchStore(ContactCache(), Session().CurrentDatabase, AllContactsScope(), visit,
+                [](const CachedRecord<ContactEntry>& row) -> std::optional<SearchCandidate> {
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = row.Value.Private;
+                    // A contact without a list name is listed without its info line too.
+                    if (!row.Value.FileAs.isEmpty()) {
+                        candidate.Item = row.Value.FileAs;
+                        candidate.Spec = row.Value.InfoText;
+                    }
+                    candidate.Texts = row.Value.Texts;
+                    return candidate;
+                });
+}
+
+void ContactsModule::OpenSearchHit(const SearchHit& hit)
+{
+    if (window_)
+        window_->ShowSearchHit(hit.Key);
 }
 
 } // namespace kv

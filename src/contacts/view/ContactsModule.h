@@ -17,6 +17,8 @@ public:
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
     QString DialSelection(QWidget* window) const override;
+    void SearchRecords(const SearchVisitor& visit) override;
+    void OpenSearchHit(const SearchHit& hit) override;
 
     // The address-book window shown now, or nullptr.
     frmAddress* Window() const { return window_.data(); }

@@ -297,6 +297,19 @@ void frmAddress::SelectCategoryEntry(int id)
     cboCategories_Click();
 }
 
+void frmAddress::ShowSearchHit(std::int32_t key)
+{
+    if (cboCategories_->count() > 0)
+        SelectCategoryEntry(cboCategories_->itemData(0, ItemDataRole).toInt());
+    if (ListSelect_->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* row = RowOfKey(key);
+    if (!row)
+        row = ListSelect_->topLevelItem(0);
+    SelectRow(row);
+    ListSelect_ItemClick(row);
+}
+
 void frmAddress::cboCategories_Click()
 {
     if (DialogState().ProgrammaticChange)

@@ -59,6 +59,9 @@ public:
     // with the address book's category lists; administrators only.
     void mnuAddressDeleteAll(bool onlyCategory);
     void FillCategoryCombo();
+    // Shows the contact of a search hit: every category listed, its row (the first row when
+    // the list lacks it) selected and shown.
+    void ShowSearchHit(std::int32_t key);
 
     // --- What the main window's dial entry and the tests read.
     QLineEdit* NameLine() const { return showName_; }

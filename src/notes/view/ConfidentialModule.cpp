@@ -2,6 +2,8 @@
 
 #include "notes/records/ConfidentialStore.h"
 #include "notes/records/NoteRows.h"
+#include "records/StoreSearch.h"
+#include "storage/Session.h"
 
 namespace kv {
 
@@ -39,6 +41,34 @@ QString ConfidentialModule::DialSelection(QWidget* window) const
     if (const auto* classified = dynamic_cast<const frmClassified*>(window))
         return classified->DialSelection();
     return QString();
+}
+
+void ConfidentialModule::SearchRecords(const SearchVisitor& visit)
+{
+    SearchStore(ConfidentialCache(), Session().CurrentDatabase, RecordScope(), visit,
+                [](const CachedConfidential& row) -> std::optional<SearchCandidate> {
+                    const ConfidentialRecord& record = row.Value;
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = record.Private;
+                    candidate.Item = record.Fields[0];
+                    candidate.Texts.assign(record.Fields.begin(), record.Fields.end());
+                    candidate.Texts.push_back(record.Notes);
+                    return candidate;
+                });
+}
+
+void ConfidentialModule::OpenSearchHit(const SearchHit& hit)
+{
+    if (!window_)
+        return;
+    std::optional<CachedConfidential> row =
+        FindSearchHit(ConfidentialCache(), Session().CurrentDatabase, hit.Key);
+    if (!row)
+        return;
+    const int kind = row->Columns[ConfidentialColumn::Kind];
+    WipeConfidential(row->Value);
+    window_->ShowSearchHit(kind, hit.Key);
 }
 
 } // namespace kv

@@ -18,6 +18,8 @@ public:
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
     QString DialSelection(QWidget* window) const override;
+    void SearchRecords(const SearchVisitor& visit) override;
+    void OpenSearchHit(const SearchHit& hit) override;
 
     // The confidential window shown now, or nullptr.
     frmClassified* Window() const { return window_.data(); }

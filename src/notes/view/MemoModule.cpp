@@ -1,6 +1,8 @@
 #include "notes/view/MemoModule.h"
 
 #include "notes/records/NoteStores.h"
+#include "records/StoreSearch.h"
+#include "storage/Session.h"
 
 #include <QAction>
 
@@ -48,6 +50,32 @@ void MemoModule::ConnectActions(SectionActions& actions)
     on("mnuMemoDeleteAll", [this] { OnWindow(&frmNotepad::mnuMemoDeleteAll, false); });
     on("mnuMemoImportPalm", [this] { OnWindow(&frmNotepad::ImportPalmMemopad); });
     links_ = MemoTaskLinks(actions, "mnuMemo");
+}
+
+void MemoModule::SearchRecords(const SearchVisitor& visit)
+{
+    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit,
+                [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = row.Value.Private;
+                    candidate.Item = row.Value.Subject;
+                    candidate.Texts = {row.Value.Subject, row.Value.Memo};
+                    return candidate;
+                });
+}
+
+void MemoModule::OpenSearchHit(const SearchHit& hit)
+{
+    if (!window_)
+        return;
+    int category = 0;
+    if (std::optional<CachedRecord<MemoRecord>> row =
+            FindSearchHit(MemoCache(), Session().CurrentDatabase, hit.Key)) {
+        category = row->Value.Category;
+        WipeMemo(row->Value);
+    }
+    window_->ShowSearchHit(hit.Key, category);
 }
 
 } // namespace kv

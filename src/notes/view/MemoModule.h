@@ -16,6 +16,8 @@ public:
     QWidget* CreateWindow(frmMDI& main) override;
     void RefreshPrivate(QWidget* window) override;
     void ConnectActions(SectionActions& actions) override;
+    void SearchRecords(const SearchVisitor& visit) override;
+    void OpenSearchHit(const SearchHit& hit) override;
 
     // The memo window shown now, or nullptr.
     frmNotepad* Window() const { return window_.data(); }

@@ -1,8 +1,12 @@
 #include "notes/view/TaskModule.h"
 
 #include "notes/records/NoteStores.h"
+#include "records/StoreSearch.h"
+#include "storage/Session.h"
+#include "texts/MessageTable.h"
 
 #include <QAction>
+#include <QLocale>
 
 namespace kv {
 
@@ -54,6 +58,44 @@ void TaskModule::ConnectActions(SectionActions& actions)
     }
     on("mnuTodoRCDeleteItem", [this] { OnWindow(&frmTodo::mnuTodoDeleteItem); });
     links_ = MemoTaskLinks(actions, "mnuTodo", "mnuTodoRC");
+}
+
+void TaskModule::SearchRecords(const SearchVisitor& visit)
+{
+    const QString completed = GetMessageText(123);
+    const QString due = GetMessageText(122) + QLatin1Char(' ');
+    const QLocale locale;
+    SearchStore(TaskCache(), Session().CurrentDatabase, TaskScope(-1, true), visit,
+                [&](const CachedRecord<TaskRecord>& row) -> std::optional<SearchCandidate> {
+                    const TaskRecord& task = row.Value;
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = task.Private;
+                    // A task without text is listed with its section only.
+                    if (!task.Subject.isEmpty()) {
+                        candidate.Item = task.Subject;
+                        if (task.Completed)
+                            candidate.Spec = completed;
+                        else if (task.HasDueDate)
+                            candidate.Spec =
+                                due + locale.toString(task.DueDate, QLocale::ShortFormat);
+                    }
+                    candidate.Texts = {task.Subject, task.Note};
+                    return candidate;
+                });
+}
+
+void TaskModule::OpenSearchHit(const SearchHit& hit)
+{
+    if (!window_)
+        return;
+    int category = 0;
+    if (std::optional<CachedRecord<TaskRecord>> row =
+            FindSearchHit(TaskCache(), Session().CurrentDatabase, hit.Key)) {
+        category = row->Value.Category;
+        WipeTask(row->Value);
+    }
+    window_->ShowSearchHit(hit.Key, category);
 }
 
 } // namespace kv

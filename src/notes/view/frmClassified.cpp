@@ -397,6 +397,16 @@ void frmClassified::EmptyPane()
     cmdEdit_->setEnabled(false);
 }
 
+void frmClassified::ShowSearchHit(int kind, std::int32_t key)
+{
+    cat_Click(kind);
+    if (ListSelect_->count() == 0)
+        return;
+    const int index = std::max(0, ListIndexFromItemData(ListSelect_, key));
+    if (index != ListSelect_->currentRow())
+        ListSelect_->setCurrentRow(index);
+}
+
 void frmClassified::SelectKey(std::int32_t key)
 {
     const int index = ListIndexFromItemData(ListSelect_, key);

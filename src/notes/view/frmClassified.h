@@ -39,6 +39,9 @@ public:
     void cat_Click(int index);
     // Reads the list of the chosen kind again and shows its first entry.
     void listSelect_Initialize();
+    // Shows the record of a search hit: its kind chosen, then its entry (the first entry when
+    // the list lacks it).
+    void ShowSearchHit(int kind, std::int32_t key);
 
     // --- Commands of the window's buttons and keys.
     void cmdAdd_Click();

@@ -212,6 +212,12 @@ void frmNotepad::listSelect_Click()
     UpdateButtons(shown);
 }
 
+void frmNotepad::ShowSearchHit(std::int32_t key, int category)
+{
+    SelectFilter(category);
+    SelectListEntry(key);
+}
+
 void frmNotepad::SelectListEntry(std::int32_t key)
 {
     if (ListSelect_->count() == 0) {

@@ -36,6 +36,9 @@ public:
     void ImportPalmMemopad();
     // Deletes all of the user's memos, or (onlyCategory) those of the filter's category.
     void mnuMemoDeleteAll(bool onlyCategory);
+    // Shows the memo of a search hit: the filter on its category, its entry (the first entry
+    // when the list lacks it) selected and shown.
+    void ShowSearchHit(std::int32_t key, int category);
 
     void PrivateRecordsSwitched() override;
 

@@ -317,6 +317,22 @@ void frmTodo::SelectTaskByKey(std::int32_t key)
     }
 }
 
+void frmTodo::ShowSearchHit(std::int32_t key, int category)
+{
+    SelectFilter(category);
+    ShowCompleted_->setChecked(true);
+    ShowListItems();
+    if (TodoList_->topLevelItemCount() == 0)
+        return;
+    SelectTaskByKey(key);
+    QTreeWidgetItem* row = SelectedItem();
+    if (!row || KeyOfItem(row) != key) {
+        row = TodoList_->topLevelItem(0);
+        TodoList_->setCurrentItem(row);
+    }
+    TodoList_->scrollToItem(row);
+}
+
 void frmTodo::SortList(int column, Qt::SortOrder order)
 {
     sortKey_ = column;

@@ -62,6 +62,9 @@ public:
     void TodoList_ItemCheck(int row, bool checked);
     // Selects the first item of the key; nothing when none has it.
     void SelectTaskByKey(std::int32_t key);
+    // Shows the task of a search hit: the filter on its category, completed tasks listed, its
+    // row (the first row when the list lacks it) selected and scrolled into view.
+    void ShowSearchHit(std::int32_t key, int category);
 
     void PrivateRecordsSwitched() override;
 

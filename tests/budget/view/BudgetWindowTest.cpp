@@ -499,6 +499,8 @@ TEST_F(BudgetWindow, TheListAndItsColumnsTakeTheWidthTheWindowGives)
     // The list reaches the page's right edge and its columns fill it.
     EXPECT_GT(list->width(), 1200);
     EXPECT_EQ(shown(), list->viewport()->width());
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/frmBudget-1366.png"));
     const int item = list->columnWidth(MonthColumn::Item);
     w.resize(1000, 700);
     QCoreApplication::processEvents();

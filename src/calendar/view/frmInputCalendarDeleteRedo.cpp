@@ -1,0 +1,78 @@
+#include "calendar/view/frmInputCalendarDeleteRedo.h"
+
+#include "calendar/records/AppointmentDeletion.h"
+#include "shell/ApplyFormTexts.h"
+#include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowSlots.h"
+#include "shell/ProtectedEntry.h"
+#include "shell/Twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv {
+
+frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmInputCalendarDeleteRedo"));
+    const auto place = [this](QWidget* widget, int left, int top, int width, int height) {
+        widget->setGeometry(TwipsToPixelsX(left, this), TwipsToPixelsY(top, this),
+                            TwipsToPixelsX(width, this), TwipsToPixelsY(height, this));
+    };
+    lblPrompt_ = new QLabel(this);
+    lblPrompt_->setObjectName(QStringLiteral("lblPrompt"));
+    lblPrompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(lblPrompt_, 240, 180, 4440, 810);
+    struct Button {
+        const char* name;
+        int left;
+        int scope;
+    };
+    const Button buttons[] = {{"cmdAll", 2475, DeleteScope::All},
+                              {"cmdCancel", 3645, DeleteScope::Cancelled},
+                              {"cmdFuture", 1290, DeleteScope::Future},
+                              {"cmdCurrent", 120, DeleteScope::Current}};
+    QWidget* previous = nullptr;
+    for (const Button& b : buttons) { // in tab order
+        auto* button = new QPushButton(this);
+        button->setObjectName(QLatin1String(b.name));
+        place(button, b.left, 1155, 1155, 375);
+        const int scope = b.scope;
+        // Cancel, like Esc and the close box, leaves the 0 of the load.
+        if (scope == DeleteScope::Cancelled)
+            connect(button, &QPushButton::clicked, this, [this] { reject(); });
+        else
+            connect(button, &QPushButton::clicked, this, [this, scope] { Answer(scope); });
+        if (scope == DeleteScope::All) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
+    }
+    setFixedSize(TwipsToPixelsX(4920, this), TwipsToPixelsY(1635, this));
+
+    guard_ = ProtectedEntry::Attach(this);
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+    DialogState().DialogResult = DeleteScope::Cancelled;
+}
+
+int frmInputCalendarDeleteRedo::Ask(QWidget* parent)
+{
+    frmInputCalendarDeleteRedo dialog(parent);
+    ShowModalDialog(dialog);
+    bool ok = false;
+    const int scope = DialogState().DialogResult.toInt(&ok);
+    return ok ? scope : DeleteScope::Cancelled;
+}
+
+void frmInputCalendarDeleteRedo::Answer(int scope)
+{
+    DialogState().DialogResult = scope;
+    accept();
+}
+
+} // namespace kv

@@ -1,0 +1,70 @@
+#pragma once
+// A section's records handed to the search across sections from its record store. The rows are
+// read under the store's lock, but the search's visitor runs the event loop, and nothing may
+// reach the store while it is held: so each row's candidate is gathered first and handed over
+// after, and every candidate, handed over or not, is wiped at the end (they hold decrypted
+// texts).
+//
+//     SearchStore(MemoCache(), db, MemoScope(-1), visit,
+//                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
+//                     ...
+//                 });
+#include "records/RecordCache.h"
+#include "records/RecordSearch.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+// Candidates on their way to the search; whatever is left in them is wiped when the list goes.
+class SearchCandidateList {
+public:
+    SearchCandidateList() = default;
+    ~SearchCandidateList();
+    SearchCandidateList(const SearchCandidateList&) = delete;
+    SearchCandidateList& operator=(const SearchCandidateList&) = delete;
+
+    void Add(SearchCandidate candidate) { candidates_.push_back(std::move(candidate)); }
+    std::size_t Size() const { return candidates_.size(); }
+
+    // Hands the candidates to visit in the order of their keys (the order their rows were
+    // written) until visit returns false, then wipes every one of them.
+    void Visit(const SearchVisitor& visit);
+
+private:
+    std::vector<SearchCandidate> candidates_;
+};
+
+// Brings the scope up to date and hands visit a candidate of every readable row in it that
+// make gives one for (make returns nothing for a row the search leaves out). make runs while
+// the store is held: it must not call back into the store. DaoError passes.
+template <class Record, class Make>
+void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
+                 const SearchVisitor& visit, Make&& make)
+{
+    SearchCandidateList candidates;
+    store.Sync(db, scope);
+    store.ForEach(scope, [&](const CachedRecord<Record>& row) {
+        if (!row.Readable)
+            return;
+        if (std::optional<SearchCandidate> candidate = make(row))
+            candidates.Add(std::move(*candidate));
+    });
+    candidates.Visit(visit);
+}
+
+// The row of a search hit, for its go-to: the scope brought up to date first (the lock may
+// have wiped the cache since the search), then a copy of the row, whose record the caller
+// wipes. Nothing when the row is gone. DaoError passes.
+template <class Record>
+std::optional<CachedRecord<Record>> FindSearchHit(RecordStore<Record>& store, Database& db,
+                                                  std::int32_t key,
+                                                  const RecordScope& scope = RecordScope())
+{
+    store.Sync(db, scope);
+    return store.Find(key);
+}
+
+} // namespace kv
