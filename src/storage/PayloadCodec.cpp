@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "storage/Encodings.h"
 #include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
 
 #include <cmath>
 
@@ -286,6 +287,25 @@ CodecResult<ByteString> PackField(const QVariant& value, std::uint8_t tag, std::
     field.push_back(static_cast<char>(tag));
     field += valueBytes;
     return field;
+}
+
+CodecResult<ByteString> PackPayload(std::span<const QVariant> values,
+                                    std::span<const std::uint8_t> types)
+{
+    if (values.size() > types.size() || values.size() > TaggedValueNumber)
+        return CodecError::InvalidArgument;
+    ByteString payload;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        auto field = PackField(values[i], types[i], static_cast<std::uint8_t>(i));
+        if (!field) {
+            WipeString(payload);
+            return field.error();
+        }
+        ByteString bytes = std::move(field).value();
+        payload += bytes;
+        WipeString(bytes);
+    }
+    return payload;
 }
 
 int UnpackRecord(std::vector<QVariant>& slotValues, std::string_view payload, bool sequential)

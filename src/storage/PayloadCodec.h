@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,12 @@ struct FieldInfo {
 // (tags 6 and 7 write such a value as 0), Overflow for a whole number of magnitude 2^31 or
 // more, an amount or float too large for its form, or a minute count beyond 32 bits.
 CodecResult<ByteString> PackField(const QVariant& value, std::uint8_t tag, std::uint8_t number);
+
+// A whole payload: value i packed as field i under types[i], in ascending order, empty values
+// left out. Fails with the first field's error (nothing of the fields before it is kept), and
+// with InvalidArgument for more values than types or than field numbers.
+CodecResult<ByteString> PackPayload(std::span<const QVariant> values,
+                                    std::span<const std::uint8_t> types);
 
 // Reads a payload into slots indexed by field number, each a QString in the fixed forms
 // ("True"/"False" for Booleans). An empty `slotValues` has no bounds yet: it is grown to the

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kv;
 using kvtest::Hex;
@@ -133,6 +134,65 @@ TEST(PackField, TextLengths)
         EXPECT_EQ(field.size(), prefix.size() + std::min(c.length, MaxTextLength)) << c.length;
         EXPECT_EQ(field.find_first_not_of('x', prefix.size()), ByteString::npos);
     }
+}
+
+// A payload packed whole reads back slot for slot; empty values leave their slots empty, and
+// the first value that cannot be packed fails the whole payload.
+TEST(PackPayload, RoundTripsAndFailures)
+{
+    const QDateTime base = MakeDateTime(MinuteBaseDate);
+    using T = std::vector<std::uint8_t>;
+    struct Case {
+        const char* name;
+        std::vector<QVariant> values;
+        T types;
+        std::optional<std::vector<QString>> readBack; // nothing: packing fails
+        CodecError error = CodecError::InvalidArgument;
+    } cases[] = {
+        {"record of every common kind",
+         {1, false, QStringLiteral("Subject"), QStringLiteral("two\nlines"), base.addSecs(90 * 60),
+          0},
+         T{TypeTag::Byte, TypeTag::Boolean, TypeTag::Text, TypeTag::Memo, TypeTag::MinuteDate,
+           TypeTag::Long},
+         std::vector<QString>{"1", "False", "Subject", "two\nlines", "1992-01-01 01:30:00", "0"}},
+        {"empty values in between",
+         {2, QVariant(), QString(), QStringLiteral("x")},
+         T{TypeTag::Byte, TypeTag::Boolean, TypeTag::Text, TypeTag::Text},
+         std::vector<QString>{"2", "", "", "x"}},
+        {"more types than values", {5}, T{TypeTag::Byte, TypeTag::Text}, std::vector<QString>{"5"}},
+        {"no values", {}, T{TypeTag::Byte}, std::vector<QString>{}},
+        {"a byte out of range", {1, 256}, T{TypeTag::Byte, TypeTag::Byte}, std::nullopt},
+        {"a flag that is none",
+         {1, QStringLiteral("maybe")},
+         T{TypeTag::Byte, TypeTag::Boolean},
+         std::nullopt,
+         CodecError::TypeMismatch},
+        {"more values than types", {1, 2}, T{TypeTag::Byte}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CodecResult<ByteString> payload = PackPayload(c.values, c.types);
+        if (!c.readBack) {
+            ASSERT_FALSE(payload.ok());
+            EXPECT_EQ(payload.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(payload.ok()) << CodecErrorName(payload.error());
+        ByteString expected;
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            expected += Pack(c.values[i], c.types[i], static_cast<std::uint8_t>(i));
+        EXPECT_EQ(ToHex(payload.value()), ToHex(expected));
+        std::vector<QVariant> read(c.values.size());
+        if (c.readBack->empty()) {
+            EXPECT_TRUE(payload.value().empty());
+            continue;
+        }
+        ASSERT_GT(UnpackRecord(read, payload.value(), false), 0);
+        for (std::size_t i = 0; i < c.readBack->size(); ++i)
+            EXPECT_EQ(SlotString(read, i), (*c.readBack)[i]) << i;
+    }
+    EXPECT_EQ(PackPayload(std::vector<QVariant>(256, 1), T(256, TypeTag::Byte)).error(),
+              CodecError::InvalidArgument);
 }
 
 TEST(UnpackRecord, LongTextsReadBackWhole)

@@ -97,17 +97,7 @@ CodecResult<ByteString> BuildTransactionPayload(const BudgetTransaction& transac
         QVariant(static_cast<int>(transaction.PayMode)),
         QVariant(transaction.Note),
     };
-    ByteString payload;
-    for (int i = 0; i < TransactionField::Count; ++i) {
-        auto field =
-            PackField(values[i], types[static_cast<std::size_t>(i)], static_cast<std::uint8_t>(i));
-        if (!field) {
-            WipeString(payload);
-            return field.error();
-        }
-        payload += field.value();
-    }
-    return payload;
+    return PackPayload(values, types);
 }
 
 bool DecodeTransactionPayload(std::string_view payload, BudgetTransaction& transaction)

@@ -82,6 +82,21 @@ std::optional<QString> NullableText(const DbValue& value)
     return value.AsText();
 }
 
+// The contact made ready for a write: 0, or the negative message number its save returns with
+// nothing written.
+int PrepareToWrite(const Contact& contact, ContactListTexts texts, PreparedContact& prepared)
+{
+    int badField = -1;
+    auto built = PrepareContact(contact, std::move(texts), &badField);
+    if (!built) {
+        const bool date =
+            badField == ContactField::Birthday || badField == ContactField::Anniversary;
+        return date ? -InvalidDateMessage : -UpdateImpossibleMessage;
+    }
+    prepared = std::move(built).value();
+    return MasterKeyLoaded() ? 0 : -NoValidKeyMessage;
+}
+
 } // namespace
 
 int ContactCategoryId(const Contact& contact)
@@ -228,16 +243,9 @@ int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSa
     texts.FileAs = contact.FileAs;
     texts.InfoText = ContactInfoText(contact.Values);
     texts.EmailList = MakeEmailList(contact.Values, texts.EmailCount, rule);
-    int badField = -1;
-    auto built = PrepareContact(contact, std::move(texts), &badField);
-    if (!built) {
-        const bool date =
-            badField == ContactField::Birthday || badField == ContactField::Anniversary;
-        return date ? -InvalidDateMessage : -UpdateImpossibleMessage;
-    }
-    const PreparedContact prepared = std::move(built).value();
-    if (!MasterKeyLoaded())
-        return -NoValidKeyMessage;
+    PreparedContact prepared;
+    if (const int code = PrepareToWrite(contact, std::move(texts), prepared))
+        return code;
 
     ContactWriteGuard cache(ContactCache(), db);
     Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
@@ -278,17 +286,11 @@ int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSa
 int AddImportedContact(Database& db, Contact& contact, ContactListTexts texts,
                        const ContactSource& source)
 {
-    int badField = -1;
-    auto built = PrepareContact(contact, std::move(texts), &badField);
-    if (!built) {
-        const bool date =
-            badField == ContactField::Birthday || badField == ContactField::Anniversary;
-        return date ? -InvalidDateMessage : -UpdateImpossibleMessage;
-    }
-    const PreparedContact prepared = std::move(built).value();
-    if (!MasterKeyLoaded())
-        return -NoValidKeyMessage;
+    PreparedContact prepared;
+    if (const int code = PrepareToWrite(contact, std::move(texts), prepared))
+        return code;
 
+    ContactWriteGuard cache(ContactCache(), db);
     Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
     rs.AddNew();
     const auto key = static_cast<std::int32_t>(rs.Value(QStringLiteral("fPK")).AsInteger());
@@ -305,7 +307,10 @@ int AddImportedContact(Database& db, Contact& contact, ContactListTexts texts,
     if (source.Modified)
         rs.SetValue(QStringLiteral("fD2"), DbValue(ToOleDate(*source.Modified)));
     FillUnusedColumns(rs, false, false, false, true, true, true, true);
+    const ByteString stored = rs.Value(QStringLiteral("fEtx")).AsBytes();
     rs.Update();
+    cache.Put(key, ContactRowColumns(prepared), stored, ContactEntryOf(prepared));
+    cache.Commit();
     contact.Key = key;
     return 0;
 }

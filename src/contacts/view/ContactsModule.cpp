@@ -1,6 +1,7 @@
 #include "contacts/view/ContactsModule.h"
 
 #include "contacts/records/ContactStore.h"
+#include "exchange/view/OutlookImportView.h"
 #include "records/StoreSearch.h"
 #include "shell/AddressBox.h"
 #include "shell/frmMDI.h"
@@ -63,10 +64,21 @@ void ContactsModule::ConnectActions(SectionActions& actions)
     on("mnuAddressDeleteCategory", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, true); });
     on("mnuAddressDeleteAll", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, false); });
     on("mnuAddressImportPalm", [this] { OnWindow(&frmAddress::ImportPalmAddressbook); });
-    // The Outlook contacts import (src/exchange) fills this.
-    on("mnuAddressImportOutlook", [] {});
-    // The tab-delimited address-book export (src/exchange) fills this.
-    on("mnuAddressExportTab", [] {});
+    on("mnuAddressImportOutlook", [this] {
+        if (!window_)
+            return;
+        QPointer<frmAddress> window = window_;
+        ImportOutlookAddressbook(window, [window] {
+            if (!window)
+                return;
+            window->FillCategoryCombo();
+            window->ShowListItems();
+        });
+    });
+    on("mnuAddressExportTab", [this] {
+        if (window_)
+            ExportAddressTabDelimited(window_);
+    });
 
     // What the window itself switches of the main window.
     links_.AddressMenu = &actions.Menu("mnuAddress");

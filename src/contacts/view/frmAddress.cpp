@@ -1,5 +1,6 @@
 #include "contacts/view/frmAddress.h"
 
+#include "contacts/records/ContactCalendarRows.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmEditAddress.h"
 #include "exchange/view/PalmImportView.h"
@@ -599,10 +600,14 @@ bool frmAddress::SaveEdited(const ContactEditorResult& result)
     int code = 0;
     bool failed = false;
     try {
-        // The birthday and anniversary rows the editor's changes ask for (ContactDateRows with
-        // result.BirthdayChanged and result.AnniversaryChanged and the user's settings) belong
-        // to this save, in the contact's own transaction.
-        code = SaveContact(Session().CurrentDatabase, contact, &CheckEmailPattern, &saved);
+        // The birthday and anniversary rows the editor's changes ask for belong to this save,
+        // in the contact's own transaction.
+        const UserSettingsValues& settings = Session().UserSettings;
+        const std::vector<ContactDateRow> rows =
+            ContactDateRows(contact, result.BirthdayChanged, result.AnniversaryChanged,
+                            settings.Birthday2Calendar, settings.Anniversary2Calendar);
+        code = SaveContactWithCalendarRows(Session().CurrentDatabase, contact, &CheckEmailPattern,
+                                           rows, &saved);
     } catch (const DaoError& error) {
         ShowOkMessage(error.description());
         failed = true;

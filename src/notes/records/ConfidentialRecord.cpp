@@ -82,19 +82,7 @@ CodecResult<ByteString> BuildConfidentialPayload(const ConfidentialRecord& recor
     values[ConfidentialField::Notes] = record.Notes;
     values[ConfidentialField::DateLastModified] =
         record.DateLastModified.isValid() ? record.DateLastModified : ZeroDate();
-    ByteString payload;
-    for (int i = 0; i < ConfidentialField::Count; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        auto field = PackField(values[index], types[index], static_cast<std::uint8_t>(i));
-        if (!field) {
-            WipeString(payload);
-            return field.error();
-        }
-        ByteString bytes = std::move(field).value();
-        payload += bytes;
-        WipeString(bytes);
-    }
-    return payload;
+    return PackPayload(values, types);
 }
 
 std::optional<ConfidentialRecord> DecodeConfidential(const ConfidentialColumns& columns,

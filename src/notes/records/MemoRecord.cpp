@@ -96,19 +96,7 @@ CodecResult<ByteString> BuildMemoPayload(const MemoRecord& memo)
         QVariant(memo.Subject),
         QVariant(memo.Memo),
     };
-    ByteString payload;
-    for (int i = 0; i < MemoField::Count; ++i) {
-        auto field =
-            PackField(values[i], types[static_cast<std::size_t>(i)], static_cast<std::uint8_t>(i));
-        if (!field) {
-            WipeString(payload);
-            return field.error();
-        }
-        ByteString bytes = std::move(field).value();
-        payload += bytes;
-        WipeString(bytes);
-    }
-    return payload;
+    return PackPayload(values, types);
 }
 
 std::optional<MemoRecord> DecodeMemo(const MemoColumns& columns, std::string_view payload)

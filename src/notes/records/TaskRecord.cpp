@@ -206,19 +206,7 @@ CodecResult<ByteString> BuildTaskPayload(const TaskRecord& task)
         QVariant(task.Subject),
         QVariant(task.Note),
     };
-    ByteString payload;
-    for (int i = 0; i < TaskField::Count; ++i) {
-        auto field =
-            PackField(values[i], types[static_cast<std::size_t>(i)], static_cast<std::uint8_t>(i));
-        if (!field) {
-            WipeString(payload);
-            return field.error();
-        }
-        ByteString bytes = std::move(field).value();
-        payload += bytes;
-        WipeString(bytes);
-    }
-    return payload;
+    return PackPayload(values, types);
 }
 
 std::optional<TaskRecord> DecodeTask(const TaskColumns& columns, std::string_view payload)

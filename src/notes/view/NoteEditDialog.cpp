@@ -2,19 +2,26 @@
 
 #include "notes/records/NoteRows.h"
 #include "shell/ApplyFormTexts.h"
+#include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
+#include "shell/ListHelpers.h"
+#include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
 #include "shell/Twips.h"
+#include "shell/frmEditCategories.h"
 #include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QWidget>
 #include <algorithm>
 
@@ -43,6 +50,45 @@ void NoteEditDialog::FinishLoad()
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
     guard_ = ProtectedEntry::Attach(this);
+}
+
+void NoteEditDialog::UseCategories(QComboBox* box, int section, std::function<void()> edited)
+{
+    categoryBox_ = box;
+    categorySection_ = section;
+    categoriesEdited_ = std::move(edited);
+}
+
+void NoteEditDialog::FillCategories(int selectId)
+{
+    const QSignalBlocker quiet(categoryBox_);
+    categoryBox_->clear();
+    LoadCategoryCombo(categoryBox_, categorySection_, false, true, false);
+    categoryBox_->setCurrentIndex(ListIndexFromItemData(categoryBox_, selectId));
+}
+
+void NoteEditDialog::ConnectButtons(QPushButton* ok, QPushButton* esc, QPushButton* editCategories)
+{
+    connect(ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(esc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+    if (editCategories)
+        connect(editCategories, &QPushButton::clicked, this, [this] { cmdEditCat_Click(); });
+}
+
+void NoteEditDialog::cmdEditCat_Click()
+{
+    if (!categoryBox_)
+        return;
+    DialogState().CategorySection = categorySection_;
+    {
+        ProtectedEntry::NestedEditorScope nested(KeyboardGuard());
+        frmEditCategories editor(this);
+        ShowModalDialog(editor);
+    }
+    FillCategories(DialogState().NewCategoryId);
+    MarkChanged();
+    if (categoriesEdited_)
+        categoriesEdited_();
 }
 
 void NoteEditDialog::Accept()
@@ -102,6 +148,21 @@ void NoteEditDialog::keyPressEvent(QKeyEvent* event)
     if (HandleKey(event))
         return;
     QDialog::keyPressEvent(event);
+}
+
+QLabel* NewNoteLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QPushButton* NewNoteButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
 }
 
 void PlaceTwips(QWidget* control, int left, int top, int width, int height, bool growLeft)

@@ -10,9 +10,17 @@
 // - On close, and only then, RecordStored is written: set when the dialog was changed and left
 //   with OK, clear otherwise.
 // - The dialogs never touch the database; the caller reads the typed result.
+// - A dialog with a category drop-down (UseCategories) fills it with its section's categories;
+//   its "..." button opens the category editor, after which the category created last there
+//   (the unfiled entry when none was) is chosen, the dialog counts as changed, and the window
+//   refills its own category lists.
 #include <QDialog>
+#include <functional>
 
+class QComboBox;
 class QKeyEvent;
+class QLabel;
+class QPushButton;
 
 namespace kv {
 
@@ -27,6 +35,8 @@ public:
 
     void cmdEsc_Click();
     virtual void cmdOK_Click() = 0;
+    // "...": the category editor of the section, as the header says.
+    void cmdEditCat_Click();
 
     // The close control and the idle close: a silent discard.
     void reject() override;
@@ -39,6 +49,13 @@ protected:
 
     // After the controls exist: the form texts and fonts, the key preview and protected entry.
     void FinishLoad();
+    // The dialog's category drop-down, its section, and what refills the window's category
+    // lists after the category editor (may be empty).
+    void UseCategories(QComboBox* box, int section, std::function<void()> edited);
+    // Fills the drop-down and chooses the category, quietly.
+    void FillCategories(int selectId);
+    // OK, Esc and, when given, "..." run their commands.
+    void ConnectButtons(QPushButton* ok, QPushButton* esc, QPushButton* editCategories = nullptr);
     // The change handlers' one action.
     void MarkChanged() { changed_ = true; }
     bool IsChanged() const { return changed_; }
@@ -55,10 +72,17 @@ private:
     bool HandleKey(QKeyEvent* key);
 
     ProtectedEntry* guard_ = nullptr;
+    QComboBox* categoryBox_ = nullptr;
+    int categorySection_ = 0;
+    std::function<void()> categoriesEdited_;
     bool changed_ = false;
     bool accepted_ = false;
     bool closed_ = false;
 };
+
+// The dialogs' labels and buttons, named for the form texts; a button is never a default one.
+QLabel* NewNoteLabel(QWidget* parent, const char* name);
+QPushButton* NewNoteButton(QWidget* parent, const char* name, const QString& text = QString());
 
 // Places a control at a position and size given in twips, relative to its parent. A label, check
 // box or option button is made as wide as its text needs when the design width is too narrow for

@@ -2,11 +2,7 @@
 
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
-#include "shell/ListHelpers.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/ProtectedEntry.h"
 #include "shell/Twips.h"
-#include "shell/frmEditCategories.h"
 #include "storage/OwnedText.h"
 
 #include <QCheckBox>
@@ -19,29 +15,12 @@
 #include <QSignalBlocker>
 
 namespace kv {
-namespace {
-
-QLabel* NewLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text = QString())
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 frmEditNotepad::frmEditNotepad(const MemoEntry& memo, Links links, QWidget* parent)
     : NoteEditDialog("frmEditNotepad", parent), links_(std::move(links))
 {
     BuildControls();
+    UseCategories(ctlCategory_, MemoSectionCode, links_.CategoriesEdited);
 
     // The dialog's own fill: no change handler runs for it.
     const QSignalBlocker quietSubject(ctlSubject_);
@@ -55,7 +34,7 @@ frmEditNotepad::frmEditNotepad(const MemoEntry& memo, Links links, QWidget* pare
 
 void frmEditNotepad::BuildControls()
 {
-    QLabel* subjectLabel = NewLabel(this, "lblTxt_0");
+    QLabel* subjectLabel = NewNoteLabel(this, "lblTxt_0");
     ctlSubject_ = new QLineEdit(this);
     ctlSubject_->setObjectName(QStringLiteral("ctlSubject"));
     ctlSubject_->setMaxLength(MaxOwnedTextLength);
@@ -63,21 +42,21 @@ void frmEditNotepad::BuildControls()
     bold.setPointSizeF(9.75);
     bold.setBold(true);
     ctlSubject_->setFont(bold);
-    QLabel* notesLabel = NewLabel(this, "lblNotes");
+    QLabel* notesLabel = NewNoteLabel(this, "lblNotes");
     ctlNote_ = new QPlainTextEdit(this);
     ctlNote_->setObjectName(QStringLiteral("ctlNote"));
     ctlNote_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ctlNote_->setTabChangesFocus(true);
     ctlPrivate_ = new QCheckBox(this);
     ctlPrivate_->setObjectName(QStringLiteral("ctlPrivate"));
-    QLabel* categoryLabel = NewLabel(this, "lblTxt_1");
+    QLabel* categoryLabel = NewNoteLabel(this, "lblTxt_1");
     ctlCategory_ = new QComboBox(this);
     ctlCategory_->setObjectName(QStringLiteral("ctlCategory"));
     auto* picture6 = new QFrame(this);
     picture6->setObjectName(QStringLiteral("Picture6"));
-    QPushButton* cmdEditCat = NewButton(picture6, "cmdEditCat", QStringLiteral("..."));
-    QPushButton* cmdEsc = NewButton(this, "cmdEsc");
-    QPushButton* cmdOK = NewButton(this, "cmdOK");
+    QPushButton* cmdEditCat = NewNoteButton(picture6, "cmdEditCat", QStringLiteral("..."));
+    QPushButton* cmdEsc = NewNoteButton(this, "cmdEsc");
+    QPushButton* cmdOK = NewNoteButton(this, "cmdOK");
 
     FinishLoad();
     PlaceTwips(subjectLabel, 150, 270, 540, 195);
@@ -97,17 +76,7 @@ void frmEditNotepad::BuildControls()
     connect(ctlNote_, &QPlainTextEdit::textChanged, this, [this] { MarkChanged(); });
     connect(ctlPrivate_, &QCheckBox::toggled, this, [this] { MarkChanged(); });
     connect(ctlCategory_, &QComboBox::currentIndexChanged, this, [this] { MarkChanged(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
-    connect(cmdEditCat, &QPushButton::clicked, this, [this] { cmdEditCat_Click(); });
-}
-
-void frmEditNotepad::FillCategories(int selectId)
-{
-    const QSignalBlocker quiet(ctlCategory_);
-    ctlCategory_->clear();
-    LoadCategoryCombo(ctlCategory_, MemoSectionCode, false, true, false);
-    ctlCategory_->setCurrentIndex(ListIndexFromItemData(ctlCategory_, selectId));
+    ConnectButtons(cmdOK, cmdEsc, cmdEditCat);
 }
 
 void frmEditNotepad::showEvent(QShowEvent* event)
@@ -139,20 +108,6 @@ void frmEditNotepad::Closing()
 {
     if (Accepted())
         DialogState().DialogCancelled = false;
-}
-
-void frmEditNotepad::cmdEditCat_Click()
-{
-    DialogState().CategorySection = MemoSectionCode;
-    {
-        ProtectedEntry::NestedEditorScope nested(KeyboardGuard());
-        frmEditCategories editor(this);
-        ShowModalDialog(editor);
-    }
-    FillCategories(DialogState().NewCategoryId);
-    MarkChanged();
-    if (links_.CategoriesEdited)
-        links_.CategoriesEdited();
 }
 
 } // namespace kv

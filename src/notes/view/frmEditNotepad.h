@@ -38,7 +38,6 @@ public:
     Result DialogResult() const;
 
     void cmdOK_Click() override;
-    void cmdEditCat_Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,7 +45,6 @@ protected:
 
 private:
     void BuildControls();
-    void FillCategories(int selectId);
 
     Links links_;
     QLineEdit* ctlSubject_ = nullptr;

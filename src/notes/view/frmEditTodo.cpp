@@ -4,11 +4,7 @@
 #include "platform/DateTime.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
-#include "shell/ListHelpers.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/ProtectedEntry.h"
 #include "shell/Twips.h"
-#include "shell/frmEditCategories.h"
 #include "storage/BaseDates.h"
 #include "storage/OwnedText.h"
 #include "storage/ShellServices.h"
@@ -34,21 +30,6 @@ constexpr int kDateInThePastMessage = 24;
 // A picker narrower than this has only just been ticked from its collapsed state.
 constexpr int kCollapsedLimit = 600;
 
-QLabel* NewLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text = QString())
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QFont Verdana()
 {
     QFont font(QStringLiteral("Verdana"));
@@ -71,6 +52,7 @@ frmEditTodo::frmEditTodo(const TaskEntry& task, Links links, QWidget* parent)
     : NoteEditDialog("frmEditTodo", parent), links_(std::move(links))
 {
     BuildControls();
+    UseCategories(cboCategory_, TaskSectionCode, links_.CategoriesEdited);
 
     // The dialog's own fill: no change handler runs for it.
     const QSignalBlocker quietTask(ctlTask_);
@@ -90,7 +72,7 @@ frmEditTodo::frmEditTodo(const TaskEntry& task, Links links, QWidget* parent)
 
 void frmEditTodo::BuildControls()
 {
-    QLabel* descriptionLabel = NewLabel(this, "lblTxt_0");
+    QLabel* descriptionLabel = NewNoteLabel(this, "lblTxt_0");
     ctlTask_ = new QLineEdit(this);
     ctlTask_->setObjectName(QStringLiteral("ctlTask"));
     ctlTask_->setMaxLength(MaxOwnedTextLength);
@@ -98,12 +80,12 @@ void frmEditTodo::BuildControls()
     bold.setPointSizeF(9.75);
     bold.setBold(true);
     ctlTask_->setFont(bold);
-    QLabel* categoryLabel = NewLabel(this, "lblTxt_1");
+    QLabel* categoryLabel = NewNoteLabel(this, "lblTxt_1");
     cboCategory_ = new QComboBox(this);
     cboCategory_->setObjectName(QStringLiteral("cboCategory"));
     auto* picture6 = new QFrame(this);
     picture6->setObjectName(QStringLiteral("Picture6"));
-    QPushButton* cmdEditCat = NewButton(picture6, "cmdEditCat", QStringLiteral("..."));
+    QPushButton* cmdEditCat = NewNoteButton(picture6, "cmdEditCat", QStringLiteral("..."));
 
     auto* priFrame = new QGroupBox(this);
     priFrame->setObjectName(QStringLiteral("PriFrame"));
@@ -117,23 +99,23 @@ void frmEditTodo::BuildControls()
     }
     ctlPrivate_ = new QCheckBox(this);
     ctlPrivate_->setObjectName(QStringLiteral("ctlPrivate"));
-    QLabel* notesLabel = NewLabel(this, "lblNotes");
+    QLabel* notesLabel = NewNoteLabel(this, "lblNotes");
     ctlNote_ = new QPlainTextEdit(this);
     ctlNote_->setObjectName(QStringLiteral("ctlNote"));
     ctlNote_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ctlNote_->setTabChangesFocus(true);
-    QLabel* dueLabel = NewLabel(this, "lblTxt_4");
+    QLabel* dueLabel = NewNoteLabel(this, "lblTxt_4");
     ctlDateDue_ = new CheckedDateEdit(this);
     ctlDateDue_->setObjectName(QStringLiteral("ctlDateDue"));
-    QLabel* completedLabel = NewLabel(this, "lblTxt_5");
+    QLabel* completedLabel = NewNoteLabel(this, "lblTxt_5");
     ctlDateCompleted_ = new CheckedDateEdit(this);
     ctlDateCompleted_->setObjectName(QStringLiteral("ctlDateCompleted"));
     for (CheckedDateEdit* picker : {ctlDateDue_, ctlDateCompleted_}) {
         picker->setFont(Verdana());
         picker->SetRange(FillerThresholdDay, FillerThresholdDay.addYears(100));
     }
-    QPushButton* cmdEsc = NewButton(this, "cmdEsc");
-    QPushButton* cmdOK = NewButton(this, "cmdOK");
+    QPushButton* cmdEsc = NewNoteButton(this, "cmdEsc");
+    QPushButton* cmdOK = NewNoteButton(this, "cmdOK");
 
     FinishLoad();
     PlaceTwips(descriptionLabel, 150, 630, 1125, 255);
@@ -166,22 +148,12 @@ void frmEditTodo::BuildControls()
         connect(option, &QRadioButton::clicked, this, changed);
     ctlDateDue_->Changed = [this] { ctlDateDue_Change(); };
     ctlDateCompleted_->Changed = [this] { ctlDateCompleted_Change(); };
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
-    connect(cmdEditCat, &QPushButton::clicked, this, [this] { cmdEditCat_Click(); });
+    ConnectButtons(cmdOK, cmdEsc, cmdEditCat);
 }
 
 QDate frmEditTodo::TodayDate() const
 {
     return links_.Today ? links_.Today() : Today();
-}
-
-void frmEditTodo::FillCategories(int selectId)
-{
-    const QSignalBlocker quiet(cboCategory_);
-    cboCategory_->clear();
-    LoadCategoryCombo(cboCategory_, TaskSectionCode, false, true, false);
-    cboCategory_->setCurrentIndex(ListIndexFromItemData(cboCategory_, selectId));
 }
 
 void frmEditTodo::showEvent(QShowEvent* event)
@@ -265,20 +237,6 @@ void frmEditTodo::ctlDateDue_Change()
         break;
     }
     MarkChanged();
-}
-
-void frmEditTodo::cmdEditCat_Click()
-{
-    DialogState().CategorySection = TaskSectionCode;
-    {
-        ProtectedEntry::NestedEditorScope nested(KeyboardGuard());
-        frmEditCategories editor(this);
-        ShowModalDialog(editor);
-    }
-    FillCategories(DialogState().NewCategoryId);
-    MarkChanged();
-    if (links_.CategoriesEdited)
-        links_.CategoriesEdited();
 }
 
 } // namespace kv

@@ -52,7 +52,6 @@ public:
     Result DialogResult() const;
 
     void cmdOK_Click() override;
-    void cmdEditCat_Click();
     void ctlDateDue_Change();
     void ctlDateCompleted_Change();
 
@@ -61,7 +60,6 @@ protected:
 
 private:
     void BuildControls();
-    void FillCategories(int selectId);
     QDate TodayDate() const;
 
     Links links_;

@@ -81,13 +81,22 @@ TEST_F(ContactStoreTest, WritersKeepTheCacheCurrentWithoutDecryptingTheOtherRows
     DeleteContact(db_, second.Key);
     Contact third = NewContact(QStringLiteral("Cole"));
     Save(third);
+    // The imports' writer too.
+    Contact imported = NewContact(QStringLiteral("Dale"));
+    imported.CategoryIds = QStringLiteral("5");
+    ContactListTexts texts;
+    texts.FileAs = QStringLiteral("Dale");
+    ASSERT_EQ(AddImportedContact(db_, imported, texts, ContactSource{}), 0);
 
     const std::vector<ContactListRow> rows = ListContacts(db_, -1, true);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].FileAs, QStringLiteral("Cole"));
-    EXPECT_EQ(rows[1].FileAs, QStringLiteral("Zeta"));
-    EXPECT_EQ(rows[1].CategoryIds, QStringLiteral("7"));
-    EXPECT_EQ(rows[1].Category, 7);
+    EXPECT_EQ(rows[1].FileAs, QStringLiteral("Dale"));
+    EXPECT_EQ(rows[1].Key, imported.Key);
+    EXPECT_EQ(rows[1].Category, 5);
+    EXPECT_EQ(rows[2].FileAs, QStringLiteral("Zeta"));
+    EXPECT_EQ(rows[2].CategoryIds, QStringLiteral("7"));
+    EXPECT_EQ(rows[2].Category, 7);
     EXPECT_EQ(ContactCache().DecryptCount(), decrypted);
 
     // A change by another connection is read again: only the changed row's texts.

@@ -3,6 +3,7 @@
 // administrator's deletes, the keys, the pane's pop-up menu, and the failed load that must not
 // leave a contact behind under another key.
 #include "ContactViewFixture.h"
+#include "calendar/records/AppointmentRecord.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmAddress.h"
 #include "shell/AddressBox.h"
@@ -214,6 +215,54 @@ TEST_F(AddressWindow, EditThatHidesTheContactRefillsTheList)
     QTest::keyClick(window->List(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(Rows(), QStringList{"Adams"});
     EXPECT_EQ(Selected(), QStringLiteral("Adams"));
+}
+
+// The birthday and anniversary a save changed go into the calendar with the contact, as the
+// user's settings ask; an edit that leaves the dates alone adds no row.
+TEST_F(AddressWindow, SavingADateTheUserChangedAddsItsCalendarRow)
+{
+    const auto subjects = [] {
+        QStringList found;
+        Database& db = Session().CurrentDatabase;
+        std::vector<std::int32_t> keys;
+        for (Recordset rs = db.OpenRecordset(
+                 QStringLiteral("SELECT fPK FROM tt WHERE fSec=12 ORDER BY fPK"), dbOpenSnapshot);
+             !rs.Eof(); rs.MoveNext())
+            keys.push_back(static_cast<std::int32_t>(rs.Value(QStringLiteral("fPK")).AsInteger()));
+        for (const std::int32_t key : keys) {
+            AppointmentRecord read;
+            EXPECT_EQ(LoadAppointment(db, key, read), AppointmentLoad::Loaded);
+            found << read.Subject + (read.Private ? QStringLiteral(" private") : QString());
+        }
+        found.sort();
+        return found;
+    };
+    Session().UserSettings.Birthday2Calendar = true;
+    Session().UserSettings.Anniversary2Calendar = false;
+    Open();
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Zoe"));
+        Box(e, "ctlLastName")->setText(QStringLiteral("Young"));
+        Box(e, "ctlBirthday")->setText(QStringLiteral("3/14/1990"));
+        Box(e, "ctlAnniversary")->setText(QStringLiteral("6/1/2015"));
+        Child<QCheckBox>(e, "ctlPrivate")->setChecked(true);
+    });
+    window->cmdAdd_Click();
+    EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
+    EXPECT_EQ(subjects(), QStringList{"Young, Zoe (Birthday) private"});
+
+    EditorScript([](frmEditAddress& e) { Box(e, "ctlSpouse")->setText(QStringLiteral("Yan")); });
+    window->cmdEdit_Click();
+    EXPECT_EQ(subjects().size(), 1);
+
+    Session().UserSettings.Anniversary2Calendar = true;
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlAnniversary")->setText(QStringLiteral("6/2/2015"));
+        Child<QCheckBox>(e, "ctlPrivate")->setChecked(false);
+    });
+    window->cmdEdit_Click();
+    EXPECT_EQ(subjects(),
+              (QStringList{"Young, Zoe (Anniversary)", "Young, Zoe (Birthday) private"}));
 }
 
 TEST_F(AddressWindow, DeletingAllOrACategoryIsForTheAdministrator)

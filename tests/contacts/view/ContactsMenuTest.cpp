@@ -1,0 +1,118 @@
+// The Contacts menu's import from the other mail program and its tab-delimited export, in the
+// main window with the address book's module.
+#include "ContactViewFixture.h"
+#include "contacts/view/ContactsModule.h"
+#include "exchange/AddressExport.h"
+#include "exchange/FakeOutlook.h"
+#include "exchange/view/OutlookImportView.h"
+#include "shell/CategoryCombo.h"
+#include "shell/SectionModule.h"
+#include "shell/frmMDI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTreeWidget>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+class ContactsMenu : public ContactViewTest {
+protected:
+    ContactsMenu()
+    {
+        Session().CurrentUser.Number = 1;
+        SetOutlookAutomation(outlook.get());
+        RegisterSectionModule(module);
+        main = std::make_unique<frmMDI>(QStringLiteral("11"),
+                                        folder.file(QStringLiteral("instance.lock")));
+        EXPECT_TRUE(main->MDIForm_Load());
+        main->optSection_ButtonClick(ContactSectionCode);
+    }
+    ~ContactsMenu() override
+    {
+        main.reset();
+        SetOutlookAutomation(nullptr);
+        ClearSectionModules();
+        Session().UserSettings = UserSettingsValues();
+    }
+
+    void Trigger(const char* entry)
+    {
+        auto* action = main->findChild<QAction*>(QLatin1String(entry));
+        ASSERT_NE(action, nullptr) << entry;
+        action->trigger();
+    }
+    QStringList Rows() const
+    {
+        QStringList rows;
+        QTreeWidget* list = module->Window()->List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << list->topLevelItem(i)->text(0);
+        return rows;
+    }
+    static QByteArray FileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::shared_ptr<FakeOutlook> outlook = std::make_shared<FakeOutlook>();
+    std::shared_ptr<ContactsModule> module = std::make_shared<ContactsModule>();
+    std::unique_ptr<frmMDI> main;
+};
+
+} // namespace
+
+TEST_F(ContactsMenu, ImportedContactsAndTheirNewCategoryShowInTheWindow)
+{
+    ASSERT_NE(module->Window(), nullptr);
+    EXPECT_EQ(Rows(), QStringList());
+    outlook->contacts->Add(OutlookItemClass::Contact)
+        ->Set("FirstName", QStringLiteral("Ann"))
+        .Set("LastName", QStringLiteral("Smith"))
+        .Set("FileAs", QStringLiteral("Smith, Ann"))
+        .Set("Categories", QStringLiteral("Work;Travel"));
+    auto subfolder = std::make_shared<FakeFolder>();
+    subfolder->Add(OutlookItemClass::Contact)->Set("FileAs", QStringLiteral("Baker"));
+    outlook->contacts->folders.push_back(subfolder);
+
+    shell.answers = {MessageAnswer::Ok}; // "2 records found. Start importing?"
+    Trigger("mnuAddressImportOutlook");
+
+    EXPECT_EQ(Rows(), (QStringList{"Baker", "Smith, Ann"}));
+    QComboBox* filter = module->Window()->CategoryFilter();
+    EXPECT_GE(filter->findText(QStringLiteral("Travel")), 0);
+    EXPECT_TRUE(module->Window()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ContactsMenu, ExportWritesTheAddressBookAndReportsAFailedWrite)
+{
+    Contact ann;
+    ann.Values[ContactField::Owner] = 1;
+    ann.Values[ContactField::FirstName] = QStringLiteral("Ann");
+    ann.Values[ContactField::LastName] = QStringLiteral("Smith");
+    ann.FileAs = QStringLiteral("Smith, Ann");
+    Store(ann);
+
+    const QString path = folder.file(QString::fromLatin1(AddressExportFileName));
+    shell.fileAnswer = path;
+    Trigger("mnuAddressExportTab");
+    ASSERT_EQ(shell.fileDialogs.size(), 1u);
+    EXPECT_TRUE(shell.messages.empty());
+    const QByteArray expected = AddressExportHeader() + AddressExportLine(ann.Values);
+    EXPECT_EQ(FileBytes(path), expected);
+
+    // A path no file can be made at: the failure is said and nothing is written.
+    const QString unwritable = path + QStringLiteral("/out.txt");
+    shell.fileAnswer = unwritable;
+    Trigger("mnuAddressExportTab");
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral("The file could not be written")));
+    EXPECT_TRUE(shell.messages[0].text.contains(unwritable));
+    EXPECT_EQ(FileBytes(path), expected);
+    EXPECT_TRUE(module->Window()->isEnabled());
+}
