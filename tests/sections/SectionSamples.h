@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,57 @@ template <class Module> Module& SectionOf(int code)
     auto* module = dynamic_cast<Module*>(FindSectionModule(code));
     EXPECT_NE(module, nullptr);
     return *module;
+}
+
+// Modal dialogs answered by scripts, one per showing in order; a dialog with no script left
+// fails the test and is cancelled.
+struct ModalScripts {
+    std::deque<std::function<void(QDialog&)>> queue;
+
+    int Run(QDialog& dialog)
+    {
+        if (queue.empty()) {
+            ADD_FAILURE() << "no script for " << dialog.objectName().toStdString();
+            dialog.reject();
+        } else {
+            const auto script = queue.front();
+            queue.pop_front();
+            script(dialog);
+        }
+        return dialog.result();
+    }
+};
+
+// Edit > Find through the main window: choose ticks the sections, the text is searched, and the
+// rows come back as "Section|Item|Spec". With goTo the first row's hit is opened; seen, when
+// given, looks at the dialog with its hits first.
+inline QStringList FindRows(kv::frmMDI& main, ModalScripts& modals,
+                            const std::function<void(QDialog&)>& choose, const QString& text,
+                            bool goTo, const std::function<void(QDialog&)>& seen = {})
+{
+    QStringList rows;
+    modals.queue.push_back([&](QDialog& dialog) {
+        choose(dialog);
+        Child<QLineEdit>(dialog, "txtFind")->setText(text);
+        Child<QAbstractButton>(dialog, "cmdFind")->click();
+        auto* list = Child<QTreeWidget>(dialog, "LV");
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') +
+                        item->text(2);
+        }
+        if (seen)
+            seen(dialog);
+        if (goTo && list->topLevelItemCount() > 0) {
+            list->setCurrentItem(list->topLevelItem(0));
+            Child<QAbstractButton>(dialog, "cmdGoto")->click();
+        } else {
+            dialog.reject();
+        }
+    });
+    main.RunOperation(QStringLiteral("frmFind"));
+    EXPECT_TRUE(modals.queue.empty());
+    return rows;
 }
 
 // The categories the samples file under.

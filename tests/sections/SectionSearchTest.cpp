@@ -24,17 +24,7 @@ protected:
         Session().UserSettings.CalView = CalendarView::Week;
         Session().UserSettings.DiaryShow = 1;
         AddSampleCategories();
-        MainWindowSlots().ShowModal = [this](QDialog& dialog) {
-            if (scripts.empty()) {
-                ADD_FAILURE() << "no script for " << dialog.objectName().toStdString();
-                dialog.reject();
-            } else {
-                const auto script = scripts.front();
-                scripts.pop_front();
-                script(dialog);
-            }
-            return dialog.result();
-        };
+        MainWindowSlots().ShowModal = [this](QDialog& dialog) { return modals.Run(dialog); };
         UiHooks().ShowMessage = [this](const QString& text) { messages << text; };
     }
     void TearDown() override
@@ -65,32 +55,16 @@ protected:
     // the first row's hit is opened.
     QStringList Find(int code, const QString& text, bool goTo = false)
     {
-        QStringList rows;
-        scripts.push_back([&](QDialog& dialog) {
+        const auto choose = [code](QDialog& dialog) {
             Child<QAbstractButton>(dialog, "cmdDeselect")->click();
             const QByteArray box = "PinApp_" + QByteArray::number(code - 11);
             Child<QCheckBox>(dialog, box.constData())->setChecked(true);
-            Child<QLineEdit>(dialog, "txtFind")->setText(text);
-            Child<QAbstractButton>(dialog, "cmdFind")->click();
-            auto* list = Child<QTreeWidget>(dialog, "LV");
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                const QTreeWidgetItem* item = list->topLevelItem(row);
-                rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') +
-                            item->text(2);
-            }
-            if (goTo && list->topLevelItemCount() > 0) {
-                list->setCurrentItem(list->topLevelItem(0));
-                Child<QAbstractButton>(dialog, "cmdGoto")->click();
-            } else {
-                dialog.reject();
-            }
-        });
-        main->RunOperation(QStringLiteral("frmFind"));
-        return rows;
+        };
+        return FindRows(*main, modals, choose, text, goTo);
     }
 
     std::unique_ptr<frmMDI> main;
-    std::deque<std::function<void(QDialog&)>> scripts;
+    ModalScripts modals;
     QStringList messages;
 };
 

@@ -88,15 +88,9 @@ protected:
         table.ShowModal = [this](QDialog& dialog) {
             if (dialog.objectName() == QLatin1String("frmTip")) {
                 dialog.reject();
-            } else if (scripts.empty()) {
-                ADD_FAILURE() << "no script for " << dialog.objectName().toStdString();
-                dialog.reject();
-            } else {
-                const auto script = scripts.front();
-                scripts.pop_front();
-                script(dialog);
+                return dialog.result();
             }
-            return dialog.result();
+            return modals.Run(dialog);
         };
         Load(QStringLiteral("0"));
         window->resize(1366, 768);
@@ -108,39 +102,23 @@ protected:
         window.reset();
     }
 
-    // Edit > Find over every section; the rows as "Section|Item|Spec". With goTo the first row's
-    // hit is opened; picture names the saved picture of the search window.
+    // Edit > Find over every section; picture names the saved picture of the search window.
     QStringList Find(const QString& text, bool goTo, const QString& picture = QString())
     {
-        QStringList rows;
-        scripts.push_back([&](QDialog& dialog) {
+        const auto choose = [](QDialog& dialog) {
             Child<QAbstractButton>(dialog, "cmdSelectAll")->click();
-            Child<QLineEdit>(dialog, "txtFind")->setText(text);
-            Child<QAbstractButton>(dialog, "cmdFind")->click();
-            auto* list = Child<QTreeWidget>(dialog, "LV");
-            for (int row = 0; row < list->topLevelItemCount(); ++row) {
-                const QTreeWidgetItem* item = list->topLevelItem(row);
-                rows << item->text(0) + QLatin1Char('|') + item->text(1) + QLatin1Char('|') +
-                            item->text(2);
-            }
-            if (!picture.isEmpty()) {
-                dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 420)));
-                SavePicture(dialog, picture);
-            }
-            if (goTo && list->topLevelItemCount() > 0) {
-                list->setCurrentItem(list->topLevelItem(0));
-                Child<QAbstractButton>(dialog, "cmdGoto")->click();
-            } else {
-                dialog.reject();
-            }
-        });
-        window->RunOperation(QStringLiteral("frmFind"));
-        EXPECT_TRUE(scripts.empty());
-        return rows;
+        };
+        const auto seen = [&](QDialog& dialog) {
+            if (picture.isEmpty())
+                return;
+            dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 420)));
+            SavePicture(dialog, picture);
+        };
+        return FindRows(*window, modals, choose, text, goTo, seen);
     }
 
     kvtest::ScriptedQtShell shell;
-    std::deque<std::function<void(QDialog&)>> scripts;
+    ModalScripts modals;
 };
 
 } // namespace
