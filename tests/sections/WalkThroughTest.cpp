@@ -43,9 +43,13 @@ void BudgetShown(std::int32_t)
 
 void SavePicture(QWidget& widget, const QString& name)
 {
-    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        // The window left behind goes and the toolbar and layouts settle, as between two clicks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         widget.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name +
                            QStringLiteral(".png"));
+    }
 }
 
 class WalkThrough : public kvtest::MainWindowFixture {
@@ -169,6 +173,10 @@ TEST_F(WalkThrough, EverySectionKeepsItsRecordAcrossARestartAndOpensItFromTheSea
         EXPECT_EQ(Session().CurrentSection, c.code);
         c.shown(keys[i]);
         SavePicture(*window, QStringLiteral("section-%1").arg(c.code));
+        // The calendar brings its view buttons into the toolbar.
+        if (c.code == CalendarSectionCode) {
+            EXPECT_TRUE(window->ToolbarButton(7)->isVisible());
+        }
     }
     EXPECT_EQ(shell.messages, QStringList());
     EXPECT_EQ(endCalls, 0);
