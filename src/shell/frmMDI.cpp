@@ -195,6 +195,10 @@ frmMDI::frmMDI(const QString& enabledSections, const QString& instanceLockPath,
 
 frmMDI::~frmMDI()
 {
+    // The section windows go while this is still a whole main window: unloading, they hide
+    // their toolbar buttons and menus here.
+    delete takeCentralWidget();
+    mdiArea_ = nullptr;
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
     auto& services = MainWindowServices();
