@@ -5,6 +5,7 @@
 #include "storage/FieldLayout.h"
 #include "storage/PayloadCodec.h"
 #include "storage/RandomValues.h"
+#include "storage/UnsharedCopy.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
 
@@ -21,11 +22,6 @@ const TransactionLayout& Layout()
         return l;
     }();
     return layout;
-}
-
-QString OwnedCopy(const QString& text)
-{
-    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
 }
 
 // The slot's text, leaving the slot empty so that the text is the buffer's only holder.
@@ -57,9 +53,9 @@ bool DefineTransactionLayout(TransactionLayout& layout)
 BudgetTransaction DetachedCopy(const BudgetTransaction& transaction)
 {
     BudgetTransaction copy = transaction;
-    copy.Description = OwnedCopy(transaction.Description);
-    copy.BizPartner = OwnedCopy(transaction.BizPartner);
-    copy.Note = OwnedCopy(transaction.Note);
+    copy.Description = UnsharedCopy(transaction.Description);
+    copy.BizPartner = UnsharedCopy(transaction.BizPartner);
+    copy.Note = UnsharedCopy(transaction.Note);
     return copy;
 }
 

@@ -10,6 +10,7 @@
 #include "storage/FieldLayout.h"
 #include "storage/PayloadCodec.h"
 #include "storage/RandomValues.h"
+#include "storage/UnsharedCopy.h"
 #include "storage/Wipe.h"
 
 #include <algorithm>
@@ -37,11 +38,6 @@ const QString kSelectByKey =
 DbParams KeyParams(std::int32_t key)
 {
     return {DbValue(key), DbValue(CalendarSectionCode)};
-}
-
-QString OwnedCopy(const QString& text)
-{
-    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
 }
 
 // A number field's value: Boolean and Byte fields are one byte, Integer and Long fields their
@@ -235,9 +231,9 @@ void WipeAppointment(AppointmentRecord& record)
 AppointmentRecord DetachedCopy(const AppointmentRecord& record)
 {
     AppointmentRecord copy = record;
-    copy.Subject = OwnedCopy(record.Subject);
-    copy.Location = OwnedCopy(record.Location);
-    copy.Notes = OwnedCopy(record.Notes);
+    copy.Subject = UnsharedCopy(record.Subject);
+    copy.Location = UnsharedCopy(record.Location);
+    copy.Notes = UnsharedCopy(record.Notes);
     return copy;
 }
 

@@ -1,14 +1,10 @@
 #include "notes/records/ConfidentialStore.h"
 
 #include "notes/records/NoteRows.h"
+#include "storage/UnsharedCopy.h"
 
 namespace kv {
 namespace {
-
-QString OwnedCopy(const QString& text)
-{
-    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
-}
 
 SectionRecordsSpec<ConfidentialRecord> ConfidentialSpec()
 {
@@ -75,8 +71,8 @@ ConfidentialRecord DetachedConfidentialCopy(const ConfidentialRecord& record)
 {
     ConfidentialRecord copy = record;
     for (std::size_t i = 0; i < copy.Fields.size(); ++i)
-        copy.Fields[i] = OwnedCopy(record.Fields[i]);
-    copy.Notes = OwnedCopy(record.Notes);
+        copy.Fields[i] = UnsharedCopy(record.Fields[i]);
+    copy.Notes = UnsharedCopy(record.Notes);
     return copy;
 }
 

@@ -2,6 +2,7 @@
 
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
+#include "storage/UnsharedCopy.h"
 #include "storage/Wipe.h"
 
 namespace kv {
@@ -19,11 +20,6 @@ constexpr std::size_t Completed = 3;     // fF3
 constexpr std::size_t CompletionDay = 4; // fR2
 constexpr std::size_t DueDay = 5;        // fR3
 } // namespace TaskColumn
-
-QString OwnText(const QString& text)
-{
-    return QString(text.constData(), text.size());
-}
 
 SectionRecordsSpec<MemoRecord> MemoSpec()
 {
@@ -135,16 +131,16 @@ ClearValues TaskRowColumns(const TaskRecord& task)
 MemoRecord DetachedMemo(const MemoRecord& memo)
 {
     MemoRecord copy = memo;
-    copy.Subject = OwnText(memo.Subject);
-    copy.Memo = OwnText(memo.Memo);
+    copy.Subject = UnsharedCopy(memo.Subject);
+    copy.Memo = UnsharedCopy(memo.Memo);
     return copy;
 }
 
 TaskRecord DetachedTask(const TaskRecord& task)
 {
     TaskRecord copy = task;
-    copy.Subject = OwnText(task.Subject);
-    copy.Note = OwnText(task.Note);
+    copy.Subject = UnsharedCopy(task.Subject);
+    copy.Note = UnsharedCopy(task.Note);
     return copy;
 }
 
