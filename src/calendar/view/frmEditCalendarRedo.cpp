@@ -3,6 +3,7 @@
 #include "calendar/records/Recurrence.h"
 #include "calendar/view/RedoNumberBox.h"
 #include "calendar/view/frmEditCalendar.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "storage/BaseDates.h"
 #include "storage/ShellServices.h"
@@ -32,13 +33,6 @@ const QColor kRowColour(255, 255, 192);
 bool Programmatic()
 {
     return DialogState().ProgrammaticChange;
-}
-
-template <class T> T* Named(QWidget* parent, const QString& name)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
 }
 
 QFrame* NewRow(QWidget* parent, const QString& name)
@@ -151,8 +145,8 @@ QWidget* frmEditCalendar::BuildRedoArea()
     cboRedoMonth_ = Named<QComboBox>(RedoFrY1_, QStringLiteral("cboRedoMonth"));
     // The rows are laid out from the lists' widths, which must hold every name, not only the
     // first one shown.
-    for (QComboBox* list : {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0],
-                            cboRedoWeekday_[1], cboRedoMonth_})
+    for (QComboBox* list :
+         {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0], cboRedoWeekday_[1], cboRedoMonth_})
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(cboRedoMonth_, &QComboBox::currentIndexChanged, this, [this](int position) {
         if (Programmatic())
