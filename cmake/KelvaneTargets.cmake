@@ -23,7 +23,8 @@ function(kelvane_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# Precompiled headers: the Qt and test-framework headers dominate compile time.
+# Precompiled headers, for builds of one compiler run per source: the Qt and test-framework
+# headers dominate compile time.
 set(KELVANE_PCH_CORE <QString> <QByteArray> <QVariant> <QDateTime> <QStringList> <string>
     <string_view> <vector> <memory> <optional> <functional> <map> <algorithm>)
 set(KELVANE_PCH_WIDGETS ${KELVANE_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushButton>
@@ -32,7 +33,9 @@ set(KELVANE_PCH_TESTS ${KELVANE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h> <QT
 
 # Widget-free libraries get the core set, the others the widget set.
 function(kelvane_pch target kind)
-  target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+  if(NOT KELVANE_UNITY)
+    target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+  endif()
 endfunction()
 
 function(kelvane_library name folder)

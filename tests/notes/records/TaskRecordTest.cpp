@@ -82,15 +82,14 @@ TEST(TaskSortKeys, PutOpenOverdueEarlyAndUrgentFirst)
     const Case cases[] = {
         {"defaults", Task(1, {}, {}), QStringLiteral("011999999") + QStringLiteral("1"),
          QStringLiteral("1999999"), QStringLiteral("1999999")},
-        {"overdue high", Task(0, yesterday, {}), QStringLiteral("000045426") + "0",
-         yesterdaySerial, QStringLiteral("1999999")},
+        {"overdue high", Task(0, yesterday, {}), QStringLiteral("000045426") + "0", yesterdaySerial,
+         QStringLiteral("1999999")},
         {"due tomorrow high", Task(0, tomorrow, {}), QStringLiteral("010045428") + "0",
          tomorrowSerial, QStringLiteral("1999999")},
         {"due today is not overdue", Task(2, kToday, {}), QStringLiteral("010045427") + "2",
          todaySerial, QStringLiteral("1999999")},
         {"completed low without due date", Task(2, {}, kToday),
-         QStringLiteral("111999999") + QStringLiteral("2"), QStringLiteral("1999999"),
-         todaySerial},
+         QStringLiteral("111999999") + QStringLiteral("2"), QStringLiteral("1999999"), todaySerial},
         {"priority from the Palm import", Task(3, {}, {}), QStringLiteral("0119999993"),
          QStringLiteral("1999999"), QStringLiteral("1999999")},
     };
