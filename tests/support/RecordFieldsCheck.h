@@ -8,10 +8,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 #include <QVariant>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace kv::test {
