@@ -49,6 +49,14 @@ std::array<TableFieldEntry, kTableFieldCount> GetTableFieldList()
     }};
 }
 
+QString FreeFileName(const QString& path)
+{
+    QString name = path;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
 bool HasProgramTable(const Database& db)
 {
     // Files of versions before 2.4 lack the columns that every opening's upgrade adds.

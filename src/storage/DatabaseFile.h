@@ -62,6 +62,10 @@ bool IsSameFile(const QString& a, const QString& b);
 // cannot be created (message 154).
 QString CreateArchiveDatabase();
 
+// path itself when no file (nor link) has that name yet, else the first of path-2, path-3 ...
+// that is free.
+QString FreeFileName(const QString& path);
+
 // The file-name part of a path, or with folderWanted its folder part (without the last "/").
 QString FileNameOfPath(const QString& path, bool folderWanted);
 

@@ -119,15 +119,6 @@ QString AttemptFailureText(int code)
     return text;
 }
 
-// A name beside path, path and the suffix, that no file has yet.
-QString FreeName(const QString& path, const QString& suffix)
-{
-    QString name = path + suffix;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = path + suffix + QStringLiteral("-%1").arg(n);
-    return name;
-}
-
 // The name of a section as its button on the section bar shows it.
 QString SectionName(std::uint8_t section)
 {
@@ -212,7 +203,8 @@ DamageAnswer OfferSafetyCopy(const QString& damage, bool records, bool offer)
             QStringLiteral(" of ") + made +
             QStringLiteral(" is sound. Put it in the place of the damaged file? The damaged file "
                            "is kept beside it as ") +
-            QFileInfo(FreeName(path, QStringLiteral(".damaged"))).fileName() + QStringLiteral("."),
+            QFileInfo(FreeFileName(path + QStringLiteral(".damaged"))).fileName() +
+            QStringLiteral("."),
         MessageButtons::YesNo, MessageIcon::Exclamation);
     return answer == MessageAnswer::Yes ? DamageAnswer::UseSafetyCopy : DamageAnswer::Keep;
 }
@@ -223,7 +215,7 @@ DamageAnswer OfferSafetyCopy(const QString& damage, bool records, bool offer)
 int PutSafetyCopyInPlace()
 {
     const QString path = Session().DbPath;
-    const QString kept = FreeName(path, QStringLiteral(".damaged"));
+    const QString kept = FreeFileName(path + QStringLiteral(".damaged"));
     if (!QFile::rename(path, kept))
         return DaoErr::DiskError;
     try {
@@ -323,6 +315,10 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             return *result;
         return Abandon(code);
     }
+    // Records of files before 2.4 are converted by the upgrade; only the converted ones can be
+    // read by the sections.
+    const bool converting = VersionString(s.DatabaseInfo.VersionMajor, s.DatabaseInfo.VersionMinor,
+                                          0) < VersionString(2, 4, 0);
     code = UpdateDatabaseVersion(safetyCopy);
     if (code == ProgramEndingCode)
         return Abandon(code);
@@ -332,11 +328,18 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         ShowOkMessage(QStringLiteral("Database Conversion Error"));
         return Abandon(UpgradeFailedCode);
     }
-    // The deep check: the file as it was before this opening (its safety copy, or the file
-    // itself when no copy could be made) must read down to every row of every section.
+    // The deep check: the file as it was before this opening (its safety copy; the file itself
+    // when no copy could be made or its records were converted) must read down to every row of
+    // every section.
     std::vector<UnreadableRows> unreadable;
     try {
-        unreadable = safetyCopy.Taken() ? safetyCopy.CheckRecords() : RunRecordCheck(opening.Db());
+        if (safetyCopy.Taken() && !converting) {
+            unreadable = safetyCopy.CheckRecords();
+        } else {
+            unreadable = RunRecordCheck(opening.Db());
+            if (safetyCopy.Taken())
+                safetyCopy.SetCheckResult(unreadable);
+        }
     } catch (const DaoError& e) {
         if (const auto result = damaged(e.number()))
             return *result;
@@ -449,7 +452,7 @@ int NewDatabase()
         return Abandon(code);
 
     // The new file is complete before it takes the place of anything at the chosen path.
-    const QString building = FreeName(target, QStringLiteral(".creating"));
+    const QString building = FreeFileName(target + QStringLiteral(".creating"));
     s.DbPath = building;
     code = CreateDatabaseFile(building);
     if (code == 0)

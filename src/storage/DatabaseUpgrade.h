@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -32,6 +33,10 @@ public:
     // now). The sections with unreadable rows; empty when all read. Runs once; later calls give
     // the first answer. A copy that cannot be read at all counts as not taken (dropped, empty).
     std::vector<UnreadableRows> CheckRecords();
+    // Takes result as the answer of CheckRecords: for a file whose records the opening has
+    // converted, the check of the converted rows stands for the copy, whose older layout the
+    // sections no longer read.
+    void SetCheckResult(std::vector<UnreadableRows> result) { checked_ = std::move(result); }
     // Puts the copy in place as "<file>.bak" when every page of it passes the engine's check
     // and every row reads (CheckRecords); false when there is none, it fails either check or
     // it cannot be placed (it is then removed, and an older copy stays as it was).

@@ -10,6 +10,7 @@
 #include "notes/records/ConfidentialStore.h"
 #include "notes/records/NoteStores.h"
 #include "storage/CloseDatabase.h"
+#include "storage/Currency.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyedDatabaseFixture.h"
@@ -29,7 +30,7 @@ std::int32_t AddBudgetTransaction()
 {
     BudgetTransaction t = InitTransaction(Owner(), 0, QDate(2024, 2, 9));
     t.Description = QStringLiteral("Bakery");
-    t.Amount = 125000;
+    t.Amount = *ParseAmount(QStringLiteral("12.50"));
     EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, 0), 0);
     return t.Key;
 }
@@ -47,7 +48,7 @@ void FlipBit(const QString& path, const QString& where, const DbParams& params,
     ASSERT_LT(at, value.size());
     value[at] = static_cast<char>(static_cast<unsigned char>(value[at]) ^ bit);
     rs.Edit();
-    rs.SetValue("fEtx", DbValue::FromBytes(value));
+    rs.SetValue("fEtx", DbValue(value));
     rs.Update();
     rs.Close();
     db.Close();
