@@ -3,14 +3,11 @@
 // copy of the damaged file, and it is offered in the damaged file's place.
 #include "SectionSamples.h"
 #include "budget/records/BudgetStore.h"
-#include "budget/records/BudgetTransaction.h"
-#include "budget/records/TransactionRows.h"
 #include "calendar/records/AppointmentStore.h"
 #include "contacts/records/ContactStore.h"
 #include "notes/records/ConfidentialStore.h"
 #include "notes/records/NoteStores.h"
 #include "storage/CloseDatabase.h"
-#include "storage/Currency.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyedDatabaseFixture.h"
@@ -26,13 +23,11 @@ namespace {
 
 using namespace kvtest::samples;
 
-std::int32_t AddBudgetTransaction()
+void WriteBytes(const QString& path, const QByteArray& bytes)
 {
-    BudgetTransaction t = InitTransaction(Owner(), 0, QDate(2024, 2, 9));
-    t.Description = QStringLiteral("Bakery");
-    t.Amount = *ParseAmount(QStringLiteral("12.50"));
-    EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, 0), 0);
-    return t.Key;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 // Flips one bit of a stored value in place.
@@ -107,6 +102,7 @@ protected:
 
         path = NewFile();
         OpenCurrentDatabase();
+        Session().CurrentUser.Number = kUser;
         AddSampleCategories();
         keys[ContactSectionCode] = AddContact();
         keys[CalendarSectionCode] = AddAppointment();
@@ -175,8 +171,8 @@ TEST_F(DamagedFiles, ABitFlippedInAnyRecordIsNamedAndTheGoodSafetyCopySurvives)
                              (useCopy ? ", safety copy taken" : ", damaged file kept"));
                 StartAfresh();
                 QFile::remove(Kept());
-                ASSERT_TRUE(QFile::remove(path));
-                ASSERT_TRUE(QFile::copy(Backup(), path));
+                WriteBytes(path, goodCopy);
+                WriteBytes(Backup(), goodCopy);
                 FlipBit(path, QStringLiteral("fPK=?"), {DbValue(keys[section.code])}, flip.position,
                         flip.bit);
                 const QByteArray damaged = FileBytes(path);
@@ -193,14 +189,18 @@ TEST_F(DamagedFiles, ABitFlippedInAnyRecordIsNamedAndTheGoodSafetyCopySurvives)
                     << told.text.toStdString();
                 EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(Backup())));
                 EXPECT_EQ(told.buttons, MessageButtons::YesNo);
-                EXPECT_EQ(FileBytes(Backup()), goodCopy);
                 EXPECT_TRUE(Session().DatabaseOpen);
                 if (useCopy) {
                     EXPECT_EQ(FileBytes(Kept()), damaged)
                         << "the opening wrote to the damaged file";
                     EXPECT_TRUE(Unreadable().empty());
                     EXPECT_EQ(shell.dialogs.size(), 2u) << "the copy is opened afresh";
+                    // The copy in place opened whole, so its own copy may replace the older one.
+                    Database copy = DBEngine::OpenDatabase(Backup(), true);
+                    EXPECT_TRUE(RunRecordCheck(copy).empty());
+                    copy.Close();
                 } else {
+                    EXPECT_EQ(FileBytes(Backup()), goodCopy);
                     EXPECT_FALSE(QFileInfo::exists(Kept()));
                     EXPECT_EQ(Unreadable(), (std::vector<UnreadableRows>{
                                                 {static_cast<std::uint8_t>(section.code), 1}}));

@@ -437,7 +437,8 @@ TEST_F(Tasks, DueDatesOutsideTheRangeAreRefused)
             Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=15"), dbOpenSnapshot)
                 .RecordCount(),
             before + (c.message == 0 ? 1 : 0));
-        if (c.message == 0)
+        if (c.message == 0) {
             EXPECT_EQ(Load(task.Key).DueDate, c.due);
+        }
     }
 }
