@@ -11,6 +11,7 @@
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QFileInfo>
