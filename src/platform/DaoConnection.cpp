@@ -55,6 +55,10 @@ int ValidateFile(sqlite3* db, bool fullCheck)
             rc = SQLITE_OK;
     }
     sqlite3_finalize(stmt);
+    // A schema the library cannot read at all (a header naming a file format it does not
+    // know) is a file that is not a database it can use, not a statement gone wrong.
+    if ((rc & 0xff) == SQLITE_ERROR)
+        return SQLITE_NOTADB;
     if (rc != SQLITE_OK || !fullCheck)
         return rc;
     stmt = nullptr;

@@ -58,6 +58,7 @@
 #include "platform/Dao.h"
 #include "records/BatchDecrypt.h"
 #include "storage/FieldCodec.h"
+#include "storage/SectionHooks.h"
 #include "storage/Wipe.h"
 
 #include <QString>
@@ -171,6 +172,9 @@ public:
     virtual ~RecordStoreBase() = default;
     virtual std::uint8_t Section() const = 0;
     virtual void Wipe() = 0;
+    // The rows of the section in db whose payload does not decrypt or decode (see
+    // CheckRecordPayloads); leaves the cached rows alone.
+    virtual std::size_t CountUnreadable(Database& db) const = 0;
 };
 
 // Keeps a store for the rest of the program and lets WipeRecordCache reach it. A second store
@@ -317,6 +321,8 @@ public:
         std::lock_guard guard(lock_);
         WipeLocked();
     }
+
+    std::size_t CountUnreadable(Database& db) const override;
 
     // Worker threads of a first fill; 0 (the default) one per CPU the process may use.
     void SetDecryptThreads(int threads)
@@ -594,7 +600,51 @@ template <class Record> RecordStore<Record>& RegisterRecordStore(SectionRecordsS
 // Overwrites and drops the rows of every registered store.
 void WipeRecordCache();
 
-// --- Sync, which needs the store's whole definition.
+// The deep check of a file: every row of every registered section is read, decrypted and
+// decoded by its section, as a first fill does (in batches on the decrypt workers, one per
+// usable CPU), and dropped again at once; the cached rows are left alone, so it may run on any
+// connection, inside a transaction too. The sections with rows that do not read, by section
+// code; empty when every row reads, or when no key material is loaded (nothing can be checked
+// then). DaoError passes. The record cache installs it as the storage's record check
+// (RunRecordCheck, storage/SectionHooks.h) with its first store.
+std::vector<UnreadableRows> CheckRecordPayloads(Database& db);
+
+// --- Sync and the check, which need the store's whole definition.
+
+template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Database& db) const
+{
+    const int threads = DecryptThreads();
+    const detail::ScopeQuery query =
+        detail::BuildScopeQuery(spec_.Section, spec_.Columns, RecordScope(), spec_.TextColumns);
+    const int columnCount = static_cast<int>(spec_.Columns.size());
+    const std::size_t textCount = spec_.TextColumns.size();
+    std::size_t unreadable = 0;
+    detail::FillPipeline pipeline(threads);
+    RowStream rs = db.OpenRowStream(query.Sql, query.Params);
+    auto batch = std::make_unique<Batch>(spec_);
+    while (rs.Next()) {
+        const auto key = static_cast<std::int32_t>(rs.Integer(0));
+        ClearValues columns{};
+        for (int c = 0; c < columnCount; ++c)
+            columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
+        batch->Add(key, columns, 0, rs.Bytes(columnCount + 1),
+                   detail::ReadRowTexts(rs, columnCount + 2, textCount));
+        if (batch->Count() == detail::kFillBatchRows) {
+            pipeline.Submit(std::move(batch), true);
+            batch = std::make_unique<Batch>(spec_);
+        }
+    }
+    if (batch->Count() > 0)
+        pipeline.Submit(std::move(batch), false);
+    rs = RowStream();
+    // The decoded records go with their batches, wiped by them.
+    pipeline.Finish([&](detail::FillBatch& done) {
+        for (const std::optional<Record>& record : static_cast<Batch&>(done).records_)
+            if (!record)
+                ++unreadable;
+    });
+    return unreadable;
+}
 
 template <class Record> void RecordStore<Record>::Sync(Database& db, const RecordScope& scope)
 {

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -367,24 +368,42 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath)
     // QSaveFile writes beside the output and replaces it only on commit; the data is on disk
     // before the name changes, as the restore moves this file into the database's place.
     QSaveFile out(outputPath);
+    // A write that failed for want of space says so: the backup itself is fine.
+    int writeError = 0;
+    const auto unwritable = [&out, &writeError] {
+        const bool full = writeError == ENOSPC || writeError == EDQUOT ||
+                          out.error() == QFileDevice::ResourceError;
+        out.cancelWriting();
+        return full ? Failure(BackupError::DiskFull)
+                    : Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
+    };
     if (!out.open(QIODevice::WriteOnly))
         return Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
     const InflateOutcome outcome =
-        InflateStream(in, result.backup, [&out](const unsigned char* data, qint64 n) {
-            return WriteAll(out, data, n);
+        InflateStream(in, result.backup, [&out, &writeError](const unsigned char* data, qint64 n) {
+            errno = 0;
+            const bool written = WriteAll(out, data, n);
+            writeError = written ? 0 : errno;
+            return written;
         });
     if (outcome != InflateOutcome::Ok) {
-        out.cancelWriting();
         switch (outcome) {
         case InflateOutcome::ReadFailed:
+            out.cancelWriting();
             return Failure(BackupError::SourceUnreadable, kMessageNotRecognized);
         case InflateOutcome::SinkFailed:
-            return Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
+            return unwritable();
         default:
+            out.cancelWriting();
             return Failure(BackupError::DamagedStream, kMessageNotRecognized);
         }
     }
-    if (!SyncToDisk(out) || !out.commit())
+    errno = 0;
+    if (!SyncToDisk(out)) {
+        writeError = errno;
+        return unwritable();
+    }
+    if (!out.commit())
         return Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
     result.bytes = result.backup.uncompressedSize;
     return result;

@@ -31,6 +31,7 @@ enum class BackupError {
     NotABackup,        // message 131: no valid trailer
     DamagedStream,     // message 131: the stream does not expand to exactly the stored size
     OutputUnwritable,  // message 131
+    DiskFull,          // expand: the output's disk (or the user's quota on it) is full; no message
 };
 
 // What the trailer of a backup says.

@@ -1,6 +1,7 @@
 #include "shell/RestoreBackup.h"
 
 #include "storage/DatabaseMaintenance.h"
+#include "texts/MessageTable.h"
 
 #include <QFile>
 
@@ -18,6 +19,14 @@ ExpandedRestore Refused(int message)
 
 } // namespace
 
+QString ExpandedRestore::FailureText() const
+{
+    if (DiskFull)
+        return QStringLiteral("The disk is full: there is no room to expand the backup. Nothing "
+                              "has been changed; free some space and restore again.");
+    return GetMessageText(Message);
+}
+
 ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
                                        const CompressedBackupFile& backup, const QString& folder,
                                        std::string_view passphraseHash)
@@ -27,6 +36,11 @@ ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
         return Refused(kMessageNotRecognized);
     const QString expanded = ExpandedBackupPath(databasePath);
     const BackupResult result = ExpandFile(backupPath, expanded);
+    if (result.error == BackupError::DiskFull) {
+        ExpandedRestore full;
+        full.DiskFull = true;
+        return full;
+    }
     if (!result.ok())
         return Refused(result.message != 0 ? result.message : kMessageNotRecognized);
     // The expanded file is a whole database: the user's only, as the backup is.

@@ -290,7 +290,7 @@ QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databaseP
     const ExpandedRestore restore =
         ExpandBackupForRestore(backupPath, trailer.backup, folder, held_.Hash());
     if (!restore.ok()) {
-        ShowOkMessage(GetMessageText(restore.Message));
+        ShowOkMessage(restore.FailureText());
         return QString();
     }
     databasePath = restore.DatabasePath;

@@ -1,6 +1,7 @@
 #include "storage/DatabaseChooser.h"
 
 #include "platform/Dao.h"
+#include "storage/DatabaseFile.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/PassphraseEntry.h"
 #include "storage/Session.h"
@@ -18,7 +19,17 @@ int TryOpenDatabaseFile(const QString& path)
     int result = 0;
     try {
         Database test = DBEngine::OpenDatabase(file, true);
+        // A sound file of the engine that is not this program's (an empty one, another
+        // program's) is refused here, before anything reads or repairs it as a database of ours.
+        const bool ours = HasProgramTable(test);
         test.Close();
+        if (!ours) {
+            Shell().ShowMessage(DaoErrorText(DaoErr::NotADatabase) + QStringLiteral("\n\n") +
+                                    GetMessageText(46),
+                                MessageButtons::Ok, MessageIcon::Exclamation);
+            Session().DbPath.clear();
+            return DaoErr::NotADatabase;
+        }
     } catch (const DaoError& e) {
         result = e.number();
         if (result == DaoErr::Locked) {

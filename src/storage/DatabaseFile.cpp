@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -45,6 +47,38 @@ std::array<TableFieldEntry, kTableFieldCount> GetTableFieldList()
         {QStringLiteral("fG1"), dbInteger, zero, std::nullopt},
         {QStringLiteral("AE"), dbInteger, QStringLiteral("1"), std::nullopt},
     }};
+}
+
+QString FreeFileName(const QString& path)
+{
+    QString name = path;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+bool HasProgramTable(const Database& db)
+{
+    // Files of versions before 2.4 lack the columns that every opening's upgrade adds.
+    static const QStringList added = {QStringLiteral("fR1"), QStringLiteral("fT4"),
+                                      QStringLiteral("fT5"), QStringLiteral("fD1"),
+                                      QStringLiteral("fD2")};
+    try {
+        const TableDef table = db.GetTableDef(QStringLiteral("tt"));
+        for (const TableFieldEntry& entry : GetTableFieldList()) {
+            if (added.contains(entry.name))
+                continue;
+            const auto& fields = table.Fields();
+            const bool present = std::any_of(fields.begin(), fields.end(), [&](const FieldDef& f) {
+                return f.Name.compare(entry.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!present)
+                return false;
+        }
+        return true;
+    } catch (const DaoError&) {
+        return false;
+    }
 }
 
 std::optional<DaoError> SetDatabaseProperty(Database& db, const QString& name, const DbValue& value,

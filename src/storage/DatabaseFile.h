@@ -25,6 +25,10 @@ struct TableFieldEntry {
 // The columns of tt in their order.
 std::array<TableFieldEntry, kTableFieldCount> GetTableFieldList();
 
+// Whether db holds this program's table tt: every column of GetTableFieldList, except those
+// that the upgrade adds to files of older versions. Reads the definition only.
+bool HasProgramTable(const Database& db);
+
 // Creates the file at path with the property KvnVersion, table tt and its indexes, and closes
 // it again. Returns 0; on failure the engine's error number, and nothing is left at the path.
 // A path where a file exists is refused (3204) and the file stays untouched.
@@ -57,6 +61,10 @@ bool IsSameFile(const QString& a, const QString& b);
 // no database path, and, after a message, when the archive would be the database itself or
 // cannot be created (message 154).
 QString CreateArchiveDatabase();
+
+// path itself when no file (nor link) has that name yet, else the first of path-2, path-3 ...
+// that is free.
+QString FreeFileName(const QString& path);
 
 // The file-name part of a path, or with folderWanted its folder part (without the last "/").
 QString FileNameOfPath(const QString& path, bool folderWanted);

@@ -3,6 +3,7 @@
 #include "platform/Dao.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseChooser.h"
+#include "storage/DatabaseFile.h"
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
@@ -38,14 +39,6 @@ int AbandonReopen(int code)
 }
 
 // A name beside path that no file has yet.
-QString FreeName(const QString& path)
-{
-    QString name = path;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = path + QStringLiteral("-%1").arg(n);
-    return name;
-}
-
 QString WithExtension(const QString& databasePath, const QString& extension)
 {
     const QFileInfo info(databasePath);
@@ -264,7 +257,7 @@ int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
     // databasePath, so the second name keeps the old contents.
     QString previous;
     if (QFileInfo::exists(databasePath)) {
-        previous = FreeName(replaced + QStringLiteral(".new"));
+        previous = FreeFileName(replaced + QStringLiteral(".new"));
         const QByteArray from = QFile::encodeName(databasePath);
         const QByteArray to = QFile::encodeName(previous);
         if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(databasePath, previous)) {

@@ -10,14 +10,21 @@
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyRecords.h"
 #include "storage/PassphraseEntry.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserSettings.h"
+#include "storage/Users.h"
+#include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QStringList>
 #include <cstdlib>
+#include <iterator>
 
 namespace kv {
 namespace {
@@ -37,6 +44,7 @@ public:
     OpeningTransaction& operator=(const OpeningTransaction&) = delete;
 
     bool Begun() const { return open_; }
+    Database& Db() { return db_; }
     int Begin(const QString& path)
     {
         // The whole file is checked before anything writes to it. The page check of every open
@@ -111,21 +119,123 @@ QString AttemptFailureText(int code)
     return text;
 }
 
-// A name beside path that no file has yet, for building a new database.
-QString BuildingName(const QString& path)
+// The name of a section as its button on the section bar shows it.
+QString SectionName(std::uint8_t section)
 {
-    QString name = path + QStringLiteral(".creating");
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = path + QStringLiteral(".creating-%1").arg(n);
-    return name;
+    // Section codes by their button's place on the bar.
+    static constexpr std::uint8_t kBar[] = {12, 15, 11, 14, 13, 16, 17};
+    for (int item = 1; item <= static_cast<int>(std::size(kBar)); ++item)
+        if (kBar[item - 1] == section)
+            if (const auto name = FindFormText("frmMDI", {.control = "optSection", .item = item}))
+                return name->trimmed();
+    return QString::number(section);
 }
 
-enum class Attempt { Done, Repaired };
+QString UnreadableRowsText(const std::vector<UnreadableRows>& rows)
+{
+    std::size_t total = 0;
+    QStringList sections;
+    for (const UnreadableRows& row : rows) {
+        total += row.Count;
+        sections << SectionName(row.Section) + QStringLiteral(": ") + QString::number(row.Count);
+    }
+    return (total == 1 ? QStringLiteral("1 record of this database cannot be read: it is damaged")
+                       : QStringLiteral("%1 records of this database cannot be read: they are "
+                                        "damaged")
+                             .arg(total)) +
+           QStringLiteral(" (") + sections.join(QStringLiteral(", ")) + QStringLiteral(").");
+}
+
+QString NoSafetyCopyText(int failure)
+{
+    const QString why =
+        failure == DaoErr::DiskFull ? QStringLiteral("the disk is full") : DaoErrorText(failure);
+    return QStringLiteral("No safety copy of the database could be made (") + why +
+           QStringLiteral("). The database is opened without one; the older safety copy, if "
+                          "any, stays as it was.");
+}
+
+QString DamagedUserRowText()
+{
+    return QStringLiteral("The database file is damaged: the passphrase is right, but the user "
+                          "record it opens cannot be read.");
+}
+
+// Whether the safety copy of the file at DbPath is there and sound: every page and, with
+// records, every row of every section.
+bool SoundSafetyCopy(bool records)
+{
+    const QString copy = SafetyCopy::BackupPath(Session().DbPath);
+    if (!QFileInfo(copy).isFile() || DBEngine::CheckDatabase(copy))
+        return false;
+    if (!records)
+        return true;
+    try {
+        Database db = DBEngine::OpenDatabase(copy, true);
+        const bool sound = RunRecordCheck(db).empty();
+        db.Close();
+        return sound;
+    } catch (const DaoError&) {
+        return false;
+    }
+}
+
+enum class DamageAnswer { Keep, UseSafetyCopy };
+
+// Names the damage and, with offer, when the safety copy is sound, offers it in the damaged
+// file's place.
+DamageAnswer OfferSafetyCopy(const QString& damage, bool records, bool offer)
+{
+    const QString path = Session().DbPath;
+    if (!offer) {
+        Shell().ShowMessage(damage, MessageButtons::Ok, MessageIcon::Exclamation);
+        return DamageAnswer::Keep;
+    }
+    if (!SoundSafetyCopy(records)) {
+        Shell().ShowMessage(damage + QStringLiteral("\n\nThere is no sound safety copy of it."),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
+        return DamageAnswer::Keep;
+    }
+    const QString copy = SafetyCopy::BackupPath(path);
+    const QString made = QLocale().toString(QFileInfo(copy).lastModified(), QLocale::ShortFormat);
+    const MessageAnswer answer = Shell().ShowMessage(
+        damage + QStringLiteral("\n\nThe safety copy ") + QDir::toNativeSeparators(copy) +
+            QStringLiteral(" of ") + made +
+            QStringLiteral(" is sound. Put it in the place of the damaged file? The damaged file "
+                           "is kept beside it as ") +
+            QFileInfo(FreeFileName(path + QStringLiteral(".damaged"))).fileName() +
+            QStringLiteral("."),
+        MessageButtons::YesNo, MessageIcon::Exclamation);
+    return answer == MessageAnswer::Yes ? DamageAnswer::UseSafetyCopy : DamageAnswer::Keep;
+}
+
+// Moves the closed, damaged file at DbPath aside as "<file>.damaged" and puts a copy of its
+// safety copy in its place; the safety copy itself stays. 0, or the error's number with the
+// damaged file back in its place.
+int PutSafetyCopyInPlace()
+{
+    const QString path = Session().DbPath;
+    const QString kept = FreeFileName(path + QStringLiteral(".damaged"));
+    if (!QFile::rename(path, kept))
+        return DaoErr::DiskError;
+    try {
+        DBEngine::BackupDatabase(SafetyCopy::BackupPath(path), path);
+    } catch (const DaoError& e) {
+        QFile::remove(path);
+        QFile::rename(kept, path);
+        return e.number();
+    }
+    return 0;
+}
+
+enum class Attempt { Done, Repaired, CopyInPlace };
 
 // One run of the opening, up to the open state. A failure that comes from damage to the file
 // undoes the run and brings the damaged-file question; after a repair the caller runs the
-// opening again.
-int OpenOnce(Attempt& attempt)
+// opening again. Damage inside the records (a user row, section rows that do not read) is named
+// as such and, with offerCopy, the sound safety copy is offered in the file's place; once it is
+// in place the caller runs the opening again.
+int OpenOnce(Attempt& attempt, bool offerCopy)
 {
     StorageSession& s = Session();
     ShellServices& shell = Shell();
@@ -146,6 +256,18 @@ int OpenOnce(Attempt& attempt)
             attempt = Attempt::Repaired;
         return Abandon(repair);
     };
+    // The sound safety copy in place of the damaged file, which the caller opens afresh.
+    const auto useSafetyCopy = [&] {
+        opening.End();
+        safetyCopy.Drop();
+        const int placed = PutSafetyCopyInPlace();
+        if (placed == 0) {
+            attempt = Attempt::CopyInPlace;
+            return Abandon(0);
+        }
+        ShowOkMessage(AttemptFailureText(placed));
+        return Abandon(placed);
+    };
 
     int code = 0;
     for (;;) {
@@ -165,6 +287,14 @@ int OpenOnce(Attempt& attempt)
             return Abandon(ProgramEndingCode);
         if (code == 0)
             break;
+        if (code == DamagedUserRowCode) {
+            opening.End();
+            safetyCopy.Drop();
+            if (OfferSafetyCopy(DamagedUserRowText(), false, offerCopy) ==
+                DamageAnswer::UseSafetyCopy)
+                return useSafetyCopy();
+            return Abandon(code);
+        }
         if (const auto result = damaged(code))
             return *result;
         if (s.OpenAttempts >= 3)
@@ -185,6 +315,10 @@ int OpenOnce(Attempt& attempt)
             return *result;
         return Abandon(code);
     }
+    // Records of files before 2.4 are converted by the upgrade; only the converted ones can be
+    // read by the sections.
+    const bool converting = VersionString(s.DatabaseInfo.VersionMajor, s.DatabaseInfo.VersionMinor,
+                                          0) < VersionString(2, 4, 0);
     code = UpdateDatabaseVersion(safetyCopy);
     if (code == ProgramEndingCode)
         return Abandon(code);
@@ -194,14 +328,43 @@ int OpenOnce(Attempt& attempt)
         ShowOkMessage(QStringLiteral("Database Conversion Error"));
         return Abandon(UpgradeFailedCode);
     }
+    // The deep check: the file as it was before this opening (its safety copy; the file itself
+    // when no copy could be made or its records were converted) must read down to every row of
+    // every section.
+    std::vector<UnreadableRows> unreadable;
+    try {
+        if (safetyCopy.Taken() && !converting) {
+            unreadable = safetyCopy.CheckRecords();
+        } else {
+            unreadable = RunRecordCheck(opening.Db());
+            if (safetyCopy.Taken())
+                safetyCopy.SetCheckResult(unreadable);
+        }
+    } catch (const DaoError& e) {
+        if (const auto result = damaged(e.number()))
+            return *result;
+        return Abandon(e.number());
+    }
+    if (!unreadable.empty()) {
+        // Never in place of the copy that may still hold the rows.
+        safetyCopy.Drop();
+        if (OfferSafetyCopy(UnreadableRowsText(unreadable), true, offerCopy) ==
+            DamageAnswer::UseSafetyCopy)
+            return useSafetyCopy();
+        if (ProgramEnding())
+            return Abandon(ProgramEndingCode);
+    }
     code = opening.Commit();
     if (code != 0) {
         if (const auto result = damaged(code))
             return *result;
         return Abandon(code);
     }
-    // Only a file that has been opened and upgraded whole replaces the older copy.
+    // Only a file that has been opened and upgraded whole, and reads down to its records,
+    // replaces the older copy.
     safetyCopy.Commit();
+    if (const std::optional<int> failure = safetyCopy.TakeFailure())
+        ShowOkMessage(NoSafetyCopyText(*failure));
 
     s.PassphraseHash160.Wipe();
     shell.SetStatusComment(QStringLiteral("Database Check OK. Opening..."), false);
@@ -219,11 +382,15 @@ int OpenOnce(Attempt& attempt)
 int OpenDatabaseChecked()
 {
     Session().OpenAttempts = 1;
+    // The safety copy is put in place once: damage it holds as well is only named.
+    bool offerCopy = true;
     for (;;) {
         Attempt attempt = Attempt::Done;
-        const int code = OpenOnce(attempt);
+        const int code = OpenOnce(attempt, offerCopy);
         if (attempt == Attempt::Done)
             return code;
+        if (attempt == Attempt::CopyInPlace)
+            offerCopy = false;
     }
 }
 
@@ -285,7 +452,7 @@ int NewDatabase()
         return Abandon(code);
 
     // The new file is complete before it takes the place of anything at the chosen path.
-    const QString building = BuildingName(target);
+    const QString building = FreeFileName(target + QStringLiteral(".creating"));
     s.DbPath = building;
     code = CreateDatabaseFile(building);
     if (code == 0)

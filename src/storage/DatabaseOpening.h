@@ -26,6 +26,13 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // again with the passphrase dialog. A failed upgrade of a sound file shows "Database
 // Conversion Error". Ends with PassphraseHash160 wiped, the open state set and duplicate rows
 // purged.
+// Damage inside the records is named as damage: a user row whose verifier takes the passphrase
+// but whose payload does not open (DamagedUserRowCode, no database open), and rows of any section
+// that do not decrypt or decode (RunRecordCheck on the safety copy: how many, in which sections;
+// the opening then goes on and the copy does not replace the older ".bak"). Both offer the older
+// ".bak" when it is sound (for rows: every row of it reads): Yes moves the damaged file aside as
+// "<file>.damaged", puts a copy of the ".bak" in its place and starts the opening again, once.
+// When no safety copy can be taken, the user is told why and the opening goes on.
 int OpenDatabaseChecked();
 
 // The open state after a successful unlock: CurrentDatabase on DbPath, DatabaseOpen, the

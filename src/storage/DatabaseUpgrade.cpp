@@ -3,6 +3,7 @@
 #include "platform/Dao.h"
 #include "storage/DatabaseFile.h"
 #include "storage/DatabaseInfo.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/OldFileConversion.h"
 #include "storage/ProgramVersion.h"
 #include "storage/Session.h"
@@ -86,18 +87,25 @@ void SafetyCopy::RemoveLeftovers(const QString& databasePath)
     DBEngine::RemoveTemporaryFiles(pending);
     DBEngine::RemoveTemporaryFiles(BackupPath(databasePath));
     DBEngine::RemoveTemporaryFiles(databasePath);
+    // A backup expanded for a restore that never finished: a whole copy of a database, which
+    // the backup itself still holds.
+    const QString expanded = ExpandedBackupPath(databasePath);
+    if (!IsSameFile(expanded, databasePath))
+        QFile::remove(expanded);
 }
 
 bool SafetyCopy::Take(const QString& databasePath)
 {
     Drop();
+    takeFailure_.reset();
     // Nothing of this program is at work on the file now: what an interrupted opening, repair
     // or compaction left beside it is of no use any more.
     RemoveLeftovers(databasePath);
     const QString temporary = PendingPath(databasePath);
     try {
         DBEngine::BackupDatabase(databasePath, temporary);
-    } catch (const DaoError&) {
+    } catch (const DaoError& e) {
+        takeFailure_ = e.number();
         return false;
     }
     databasePath_ = databasePath;
@@ -105,17 +113,38 @@ bool SafetyCopy::Take(const QString& databasePath)
     return true;
 }
 
+std::vector<UnreadableRows> SafetyCopy::CheckRecords()
+{
+    if (checked_)
+        return *checked_;
+    if (!Taken())
+        return {};
+    try {
+        // The copy's pages are checked again by the read-only open, for a copy that went wrong
+        // on its way.
+        Database copy = DBEngine::OpenDatabase(temporary_, true);
+        checked_ = RunRecordCheck(copy);
+        copy.Close();
+    } catch (const DaoError&) {
+        Drop();
+        return {};
+    }
+    return *checked_;
+}
+
 bool SafetyCopy::Commit()
 {
     if (!Taken())
         return false;
+    // A copy must never take the place of an older one unless it is sound down to its records:
+    // a damaged row would otherwise lose the last copy that still reads.
+    if (!CheckRecords().empty() || !Taken()) {
+        Drop();
+        return false;
+    }
     const QString temporary = temporary_;
     temporary_.clear();
     try {
-        // A copy that fails the check must never take the place of an older, sound one. The
-        // file it was copied from passed the opening's thorough check; the copy's pages are
-        // checked again (by the read-only open), for a copy that went wrong on its way.
-        DBEngine::OpenDatabase(temporary, true).Close();
         DBEngine::ReplaceDatabaseFile(temporary, BackupPath(databasePath_));
         return true;
     } catch (const DaoError&) {
@@ -126,6 +155,7 @@ bool SafetyCopy::Commit()
 
 void SafetyCopy::Drop()
 {
+    checked_.reset();
     if (!Taken())
         return;
     QFile::remove(temporary_);

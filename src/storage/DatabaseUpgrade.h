@@ -2,7 +2,12 @@
 // The version check of every opening: a file of a newer program, or one older than 2.3, is
 // refused; any other file gets its safety copy, the schema steps and, below 2.4, the
 // conversion of older files, and is stamped with this program's version.
+#include "storage/SectionHooks.h"
+
 #include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -23,9 +28,18 @@ public:
     // work on the file (RemoveLeftovers).
     bool Take(const QString& databasePath);
     bool Taken() const { return !temporary_.isEmpty(); }
-    // Puts the copy in place as "<file>.bak" when every page of it passes the engine's check;
-    // false when there is none, it fails the check or it cannot be placed (it is then removed,
-    // and an older copy stays).
+    // The deep check of the copy, which is the file as it was before this opening: every row
+    // of every section decrypts and decodes (RunRecordCheck, with the key material loaded
+    // now). The sections with unreadable rows; empty when all read. Runs once; later calls give
+    // the first answer. A copy that cannot be read at all counts as not taken (dropped, empty).
+    std::vector<UnreadableRows> CheckRecords();
+    // Takes result as the answer of CheckRecords: for a file whose records the opening has
+    // converted, the check of the converted rows stands for the copy, whose older layout the
+    // sections no longer read.
+    void SetCheckResult(std::vector<UnreadableRows> result) { checked_ = std::move(result); }
+    // Puts the copy in place as "<file>.bak" when every page of it passes the engine's check
+    // and every row reads (CheckRecords); false when there is none, it fails either check or
+    // it cannot be placed (it is then removed, and an older copy stays as it was).
     bool Commit();
     // Removes the copy.
     void Drop();
@@ -34,14 +48,20 @@ public:
     static QString BackupPath(const QString& databasePath);
     // The name the copy waits under.
     static QString PendingPath(const QString& databasePath);
-    // Removes what an interrupted opening, repair or compaction of the file left beside it:
-    // the waiting copy and the engine's temporary files, with their journals. The journal of
-    // the database file itself stays: it is what rolls back an interrupted write.
+    // Removes what an interrupted opening, repair, compaction or restore of the file left
+    // beside it: the waiting copy, the engine's temporary files, with their journals, and the
+    // expanded backup of a restore ("<name>.kvr", ExpandedBackupPath). The journal of the
+    // database file itself stays: it is what rolls back an interrupted write.
     static void RemoveLeftovers(const QString& databasePath);
+
+    // The engine's error when the last Take failed; nothing after a successful one.
+    const std::optional<int>& TakeFailure() const { return takeFailure_; }
 
 private:
     QString databasePath_;
     QString temporary_;
+    std::optional<std::vector<UnreadableRows>> checked_;
+    std::optional<int> takeFailure_;
 };
 
 inline constexpr int UpgradeFailedCode = -1;

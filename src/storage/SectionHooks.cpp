@@ -11,6 +11,7 @@ namespace {
 struct Hooks {
     std::mutex lock;
     CreateDefaultBudgetNamesHook createDefaultBudgetNames;
+    RecordCheckHook recordCheck;
     std::map<std::string, std::function<void()>> wipes;
 };
 
@@ -36,6 +37,22 @@ int RunCreateDefaultBudgetNames(std::int32_t userId)
         hook = TheHooks().createDefaultBudgetNames;
     }
     return hook ? hook(userId) : -1;
+}
+
+void InstallRecordCheck(RecordCheckHook hook)
+{
+    std::lock_guard guard(TheHooks().lock);
+    TheHooks().recordCheck = std::move(hook);
+}
+
+std::vector<UnreadableRows> RunRecordCheck(Database& db)
+{
+    RecordCheckHook hook;
+    {
+        std::lock_guard guard(TheHooks().lock);
+        hook = TheHooks().recordCheck;
+    }
+    return hook ? hook(db) : std::vector<UnreadableRows>();
 }
 
 void RegisterSectionCacheWipe(const char* name, std::function<void()> wipe)

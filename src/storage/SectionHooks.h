@@ -9,8 +9,13 @@
 //   wipe here; the record cache (records/RecordCache.h) registers one for every section's
 //   store. CloseDatabase, the lock and the idle time-out call WipeSectionCaches, so that no
 //   decrypted record outlives the open, unlocked database.
+// - Record check: the deep check of an opening, which decrypts and decodes every row of every
+//   section the way the section itself reads it; the record cache installs it with its first
+//   store. Without it nothing is checked.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -20,6 +25,23 @@ using CreateDefaultBudgetNamesHook = std::function<int(std::int32_t userId)>;
 void InstallCreateDefaultBudgetNames(CreateDefaultBudgetNamesHook hook);
 // Runs the installed hook; -1 when none is installed.
 int RunCreateDefaultBudgetNames(std::int32_t userId);
+
+class Database;
+
+// The rows of one section whose payload does not decrypt or decode.
+struct UnreadableRows {
+    std::uint8_t Section = 0; // fSec
+    std::size_t Count = 0;
+    friend bool operator==(const UnreadableRows&, const UnreadableRows&) = default;
+};
+// The sections with unreadable rows, in the order of their codes; empty when every row reads.
+// Reads only; DaoError passes.
+using RecordCheckHook = std::function<std::vector<UnreadableRows>(Database& db)>;
+
+void InstallRecordCheck(RecordCheckHook hook);
+// Runs the installed check on db with the key material loaded now; empty when none is
+// installed.
+std::vector<UnreadableRows> RunRecordCheck(Database& db);
 
 // Registers a wipe under a name; a second registration under the same name replaces the first.
 void RegisterSectionCacheWipe(const char* name, std::function<void()> wipe);

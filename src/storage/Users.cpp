@@ -95,8 +95,12 @@ int LoginUser(bool loadUser, bool loadOptions)
         }
 
         const SecretBytes expected(HashString160(hash));
+        const SecretBytes block(VerifierBlock(hash));
         std::vector<QVariant> fields(kUserFieldCount);
         bool found = false;
+        // A row whose verifier takes the passphrase but whose payload does not open is damaged:
+        // the passphrase is right, and telling the user otherwise would hide the damage.
+        bool verifierMatched = false;
         for (; !rs.Eof(); rs.MoveNext()) {
             WipeFields(fields);
             fields.assign(kUserFieldCount, QVariant(QString()));
@@ -113,10 +117,14 @@ int LoginUser(bool loadUser, bool loadOptions)
                 found = true;
                 break;
             }
+            const ByteString stored = rs.Value("fT3").AsBytes();
+            if (stored.size() >= VerifierBlockLength &&
+                std::string_view(stored).substr(0, VerifierBlockLength) == block.View())
+                verifierMatched = true;
         }
         if (!found) {
             WipeFields(fields);
-            return WrongPassphraseCode;
+            return verifierMatched ? DamagedUserRowCode : WrongPassphraseCode;
         }
 
         CurrentUserValues& user = s.CurrentUser;

@@ -15,12 +15,15 @@
 namespace kv {
 
 inline constexpr int WrongPassphraseCode = -85;
+// The passphrase matches a user row's verifier, but that row's payload does not open.
+inline constexpr int DamagedUserRowCode = -32700;
 
 // Finds the user row that the current PassphraseHash256 opens, on a connection of its own to
 // DbPath. loadUser fills Session().CurrentUser (and refreshes a stale verifier in fT3),
 // loadOptions the PIN options. 0 when found; WrongPassphraseCode when no row opens (nothing is
-// written); ProgramEndingCode after message 96 (no user row at all, or a payload copied from
-// another row); an engine error's number.
+// written); DamagedUserRowCode when no row opens but one's verifier takes the passphrase;
+// ProgramEndingCode after message 96 (no user row at all, or a payload copied from another row); an
+// engine error's number.
 int LoginUser(bool loadUser, bool loadOptions);
 
 // The user payload of Session().CurrentUser, after packing the current PIN options into it.

@@ -318,3 +318,32 @@ TEST_F(NoteCache, TheSectionWipeReachesTheStore)
     WipeSectionCaches();
     EXPECT_EQ(Notes().Size(), 0u);
 }
+
+// The deep check counts every row of a section whose payload does not decrypt (a value of
+// another row, a cut value) or that its section does not decode, over many batches on the
+// workers; it leaves the cached rows as they were, and checks nothing without key material.
+TEST_F(NoteCache, TheRecordCheckCountsUnreadableRowsAndLeavesTheCacheAlone)
+{
+    db_.BeginTrans();
+    for (int i = 0; i < 100; ++i)
+        Add(i % 3, "note");
+    const std::int32_t a = Add(1, "apple");
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                {DbValue(1), DbValue(kNoteSection), DbValue(Cipher(a, "copied from another"))});
+    const ByteString cut = Cipher(2, "cut short");
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                {DbValue(2), DbValue(kNoteSection), DbValue(cut.substr(0, cut.size() - 8))});
+    Add(2, "bad: the section refuses it");
+    db_.CommitTrans();
+    Notes().SetDecryptThreads(3);
+    EXPECT_EQ(Texts(Category(1)).size(), 36);
+    const std::uint64_t decrypts = Notes().DecryptCount();
+
+    EXPECT_EQ(CheckRecordPayloads(db_), (std::vector<UnreadableRows>{{kNoteSection, 3}}));
+    EXPECT_EQ(RunRecordCheck(db_), (std::vector<UnreadableRows>{{kNoteSection, 3}}));
+    EXPECT_EQ(Notes().Size(), 36u);
+    EXPECT_EQ(Notes().DecryptCount(), decrypts);
+
+    WipeMasterKeyMaterial();
+    EXPECT_TRUE(CheckRecordPayloads(db_).empty());
+}

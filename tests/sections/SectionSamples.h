@@ -1,6 +1,8 @@
 #pragma once
 // A record of every section but the budget, saved through the section's own record code, with the
 // words the search finds it by and what its hit shows; shared by the search and walk-through tests.
+#include "budget/records/BudgetTransaction.h"
+#include "budget/records/TransactionRows.h"
 #include "budget/view/BudgetModule.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/DiaryRecord.h"
@@ -27,6 +29,7 @@
 #include "shell/frmFind.h"
 #include "shell/frmMDI.h"
 #include "storage/Categories.h"
+#include "storage/Currency.h"
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
 #include "storage/Session.h"
@@ -213,6 +216,18 @@ inline std::int32_t AddConfidential()
                   .Message,
               0);
     return r.Key;
+}
+
+// A transaction of the first budget, saved through the budget's record code.
+inline std::int32_t AddBudgetTransaction()
+{
+    BudgetTransaction t = InitTransaction(Session().CurrentUser.Number, 0, QDate(2023, 3, 9));
+    t.Amount = *ParseAmount(QStringLiteral("12.50"));
+    t.DCWB = 1;
+    t.Description = QStringLiteral("rent");
+    t.Note = QStringLiteral("to Kowalski");
+    EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, 0), 0);
+    return t.Key;
 }
 
 inline std::int32_t CurrentTreeKey(QTreeWidget* list, int column, int role)

@@ -22,17 +22,6 @@ namespace {
 
 const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 
-std::int32_t AddBudgetTransaction()
-{
-    BudgetTransaction t = InitTransaction(Session().CurrentUser.Number, 0, QDate(2023, 3, 9));
-    t.Amount = *ParseAmount(QStringLiteral("12.50"));
-    t.DCWB = 1;
-    t.Description = QStringLiteral("rent");
-    t.Note = QStringLiteral("to Kowalski");
-    EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, 0), 0);
-    return t.Key;
-}
-
 void BudgetShown(std::int32_t)
 {
     frmBudget* window = SectionOf<BudgetModule>(BudgetSectionCode).Window();

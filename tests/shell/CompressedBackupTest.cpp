@@ -1,5 +1,6 @@
 #include "shell/CompressedBackup.h"
 
+#include "shell/RestoreBackup.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -8,9 +9,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <csignal>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace kv;
@@ -519,4 +527,79 @@ TEST(CompressedBackupNames, TitleStampAndUniqueName)
     EXPECT_EQ(UniqueBackupPath(tmp.path(), db, stamp), tmp.file("mydata071208153045.2.kvz"));
     WriteFile(tmp.file("mydata071208153045.2.kvz"), "2");
     EXPECT_EQ(UniqueBackupPath(tmp.path(), db, stamp), tmp.file("mydata071208153045.3.kvz"));
+}
+
+namespace {
+
+constexpr int kNoSmallDisk = 77;
+
+// Runs body in a child process that sees a tmpfs of `bytes` mounted on `folder`, so that writes
+// there run out of space; body's result is the child's exit code. Nothing when no such disk can be
+// made here (mounting needs the right to). The child is killed after a minute.
+std::optional<int> OnSmallDisk(const QString& folder, qint64 bytes,
+                               const std::function<int()>& body)
+{
+    const QByteArray where = QFile::encodeName(folder);
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) != 0)
+            ::_exit(kNoSmallDisk);
+        ::_exit(body());
+    }
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited > 60000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        ::usleep(10000);
+    }
+    if (!WIFEXITED(status))
+        return -1;
+    if (WEXITSTATUS(status) == kNoSmallDisk)
+        return std::nullopt;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// A restore into a folder whose disk is full names the full disk, not an unreadable backup, and
+// leaves nothing behind there.
+TEST(CompressedBackup, ExpandingOntoAFullDiskSaysSo)
+{
+    TempFolder tmp;
+    std::mt19937 random(7);
+    std::string data(512 * 1024, '\0');
+    for (char& c : data)
+        c = static_cast<char>(random());
+    WriteFile(tmp.file("mydata.kvn"), data);
+    ASSERT_TRUE(CompressFile(tmp.file("mydata.kvn"), tmp.file("mydata.kvz")).ok());
+    const BackupResult trailer = ReadBackupTrailer(tmp.file("mydata.kvz"));
+    ASSERT_TRUE(trailer.ok());
+    const QString full = tmp.file("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+
+    const std::optional<int> outcome = OnSmallDisk(full, 64 * 1024, [&] {
+        const BackupResult expanded =
+            ExpandFile(tmp.file("mydata.kvz"), full + QStringLiteral("/mydata.kvr"));
+        if (expanded.error != BackupError::DiskFull)
+            return 1;
+        const ExpandedRestore restore =
+            ExpandBackupForRestore(tmp.file("mydata.kvz"), trailer.backup, full, {});
+        if (restore.ok() || !restore.DiskFull ||
+            !restore.FailureText().startsWith(QStringLiteral("The disk is full")))
+            return 2;
+        if (!QDir(full).entryList(QDir::Files | QDir::Hidden).isEmpty())
+            return 3;
+        return 0;
+    });
+    if (!outcome)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    EXPECT_EQ(*outcome, 0);
 }

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QToolBar>
 #include <deque>
+#include <sqlite3.h>
 
 using namespace kv;
 
@@ -231,6 +232,54 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsDamagedLeadsToTheChooserAndStays
         EXPECT_EQ(endCalls, 1);
         EXPECT_FALSE(Session().DatabaseOpen);
         EXPECT_EQ(Bytes(damaged), garbage);
+    }
+}
+
+// Remembered files the engine opens, or nearly, that are no database of this program (one byte,
+// an unknown file format, another program's file with a table of the same name): the
+// damaged-or-not-ours message, no passphrase asked, then the chooser; each file stays as it was.
+TEST_F(StartupOnFilesTest, ARememberedFileThatIsNotOursLeadsToTheChooser)
+{
+    const QString file = CreateDefaultDatabase();
+    ShutdownProgram();
+    QByteArray unknownFormat = Bytes(file);
+    ASSERT_GT(unknownFormat.size(), 100);
+    unknownFormat[47] = 9; // the header's schema format number
+    const QString foreign = folder.file(QStringLiteral("foreign.kvn"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(foreign.toUtf8().constData(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE tt (id INTEGER PRIMARY KEY, name TEXT);", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"one-byte.kvn", QByteArray(1, 'x')},
+        {"format9.kvn", unknownFormat},
+        {"foreign.kvn", Bytes(foreign)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(QLatin1String(c.name));
+        WriteBytes(path, c.bytes);
+        RegWriteString(kRecentFile, path);
+        shell.answers = {MessageAnswer::No};
+        Restart();
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_TRUE(shell.messages[0].startsWith(
+            QStringLiteral("The file is not a database of this program, or it is damaged.")))
+            << shell.messages[0].toStdString();
+        EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+        EXPECT_TRUE(shell.prompts.isEmpty());
+        EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
+        EXPECT_FALSE(Session().DatabaseOpen);
+        EXPECT_EQ(Bytes(path), c.bytes);
     }
 }
 

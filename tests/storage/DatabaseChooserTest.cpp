@@ -73,6 +73,17 @@ private:
     sqlite3* raw_ = nullptr;
 };
 
+// A new SQLite file of another program, made by SQLite itself.
+void RawSqlOnNewFile(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+}
+
 class DatabaseChooser : public KeyedDatabaseTest {
 protected:
     QStringList FilesIn() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
@@ -119,6 +130,45 @@ TEST_F(DatabaseChooser, ForeignAndTruncatedFilesAreReportedAndLeftAlone)
         EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
         EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+        EXPECT_TRUE(Session().DbPath.isEmpty());
+        EXPECT_EQ(FileBytes(path), c.bytes);
+    }
+}
+
+// Files the engine opens, or nearly, that are still no database of this program: each is
+// reported as damaged or not ours, never with an engine or fatal error of a later step, and is
+// left as it was. Only a file that may be a damaged one of ours is offered the repair.
+TEST_F(DatabaseChooser, FilesThatAreNotOursGetTheDamagedOrNotOursMessage)
+{
+    const QByteArray healthy = FileBytes(NewFile());
+    QByteArray unknownFormat = healthy;
+    unknownFormat[47] = 9; // the schema format number of the header, 1 to 4
+    const QString foreign = folder.file(QStringLiteral("foreign.kvn"));
+    RawSqlOnNewFile(foreign, "CREATE TABLE tt (id INTEGER PRIMARY KEY, name TEXT);"
+                             "INSERT INTO tt (name) VALUES ('a row of another program');");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        MessageButtons buttons;
+    } cases[] = {
+        {"one-byte.kvn", QByteArray(1, 'x'), MessageButtons::Ok},
+        {"format9.kvn", unknownFormat, MessageButtons::YesNo},
+        {"foreign.kvn", FileBytes(foreign), MessageButtons::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(QLatin1String(c.name));
+        WriteBytes(path, c.bytes);
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::No};
+        Session().DbPath = path;
+        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_TRUE(shell.messages[0].text.startsWith(DaoErrorText(DaoErr::NotADatabase)))
+            << shell.messages[0].text.toStdString();
+        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+        EXPECT_EQ(shell.messages[0].buttons, c.buttons);
+        EXPECT_EQ(shell.shutdowns, 0);
         EXPECT_TRUE(Session().DbPath.isEmpty());
         EXPECT_EQ(FileBytes(path), c.bytes);
     }

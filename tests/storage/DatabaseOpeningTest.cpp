@@ -294,11 +294,12 @@ TEST_F(DatabaseOpening, LeftoversOfInterruptedOpeningsGoAtTheNextOne)
     StartAfresh(path);
     // What openings killed while they copied the file left: the waiting copy, the copy being
     // written under the fixed name and under the numbered names of earlier versions, with
-    // their journals; and a stranger's file that only looks alike.
+    // their journals; the expanded backup of a restore killed before it put the file in place;
+    // and a stranger's file that only looks alike.
     for (const char* name :
          {"data.kvn.bak-pending", "data.kvn.bak-pending-journal", "data.kvn.bak-pending.writing",
           "data.kvn.bak-pending.writing-journal", "data.kvn.bak-pending.writing-2",
-          "data.kvn.bak-pending.writing-3-journal", "data.kvn.compacting",
+          "data.kvn.bak-pending.writing-3-journal", "data.kvn.compacting", "data.kvr",
           "data.kvn.bak-pending.writing-old"}) {
         QFile file(folder.file(QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -308,6 +309,29 @@ TEST_F(DatabaseOpening, LeftoversOfInterruptedOpeningsGoAtTheNextOne)
     ASSERT_EQ(OpenDatabaseChecked(), 0);
     EXPECT_EQ(FilesIn(), (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak"),
                                       QStringLiteral("data.kvn.bak-pending.writing-old")}));
+}
+
+// A safety copy that cannot be made (here: its name is taken by a folder; on a full disk alike)
+// does not stop the opening, but the user is told, and the older copy stays as it was.
+TEST_F(DatabaseOpening, AnOpeningWithoutASafetyCopySaysSo)
+{
+    const QString path = NewFile();
+    StartAfresh(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    const QByteArray older = FileBytes(SafetyCopy::BackupPath(path));
+    ASSERT_FALSE(older.isEmpty());
+
+    StartAfresh(path);
+    ASSERT_TRUE(QDir().mkpath(SafetyCopy::PendingPath(path)));
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(
+        QStringLiteral("No safety copy of the database could be made (")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_EQ(FileBytes(SafetyCopy::BackupPath(path)), older);
 }
 
 TEST_F(DatabaseOpening, RecentSettingsRoundTrip)

@@ -3,6 +3,7 @@
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/Recurrence.h"
 #include "platform/DateTime.h"
+#include "records/RecordMessages.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
@@ -11,6 +12,7 @@
 #include "storage/PayloadCodec.h"
 #include "storage/RandomValues.h"
 #include "storage/Wipe.h"
+#include "texts/MessageTable.h"
 
 #include <algorithm>
 #include <functional>
@@ -324,9 +326,30 @@ AppointmentColumnsFor(const AppointmentRecord& record, std::int32_t firstStart, 
     return values;
 }
 
+int CheckAppointmentTimes(const AppointmentRecord& record)
+{
+    const qint64 low = qint64{1440} * MinuteBaseDate.daysTo(CalendarMinDate);
+    const qint64 high = qint64{1440} * (MinuteBaseDate.daysTo(CalendarMaxDate) + 1);
+    for (const qint64 minutes : {qint64{record.Start}, qint64{record.End}})
+        if (minutes < low || minutes > high)
+            return -InvalidDateMessage;
+    if (record.End < record.Start)
+        return EndsBeforeStartCode;
+    return 0;
+}
+
+QString AppointmentRefusalText(int code)
+{
+    if (code == EndsBeforeStartCode)
+        return QStringLiteral("The appointment ends before it starts.");
+    return GetMessageText(static_cast<std::int16_t>(-code));
+}
+
 int SaveAppointment(Database& db, AppointmentRecord& record, std::int32_t firstStart,
                     const AppointmentSource& source)
 {
+    if (const int refusal = CheckAppointmentTimes(record))
+        return refusal;
     const auto columns = AppointmentColumnsFor(record, firstStart, Today());
     if (!columns)
         return -UnstorableAppointmentMessage;

@@ -203,12 +203,23 @@ struct AppointmentSource {
 };
 
 inline constexpr int UnstorableAppointmentMessage = 101; // a rule no reader could expand
+// An appointment whose end lies before its start (a code with no message of its own; the text
+// is AppointmentRefusalText).
+inline constexpr int EndsBeforeStartCode = -32601;
+
+// Why an appointment cannot be stored: EndsBeforeStartCode; -InvalidDateMessage when its start
+// or end lies outside CalendarMinDate to the end of CalendarMaxDate (a length of two billion
+// minutes ends there); 0 when it can.
+int CheckAppointmentTimes(const AppointmentRecord& record);
+// The text that tells the user why a save was refused (a negative code of SaveAppointment).
+QString AppointmentRefusalText(int code);
 
 // Writes the record into its row: a record with Key -1, or whose key names no calendar row,
 // gets a new row; otherwise the row of that key is edited. firstStart is the record's first
 // start (ft1, ft2, fR3). Sets Key to the row's fPK. Returns 0, or a negative message number
 // with nothing written: -34 (NoValidKeyMessage) when nothing can be encrypted, -101 for a
-// RedoString that is not empty and not a valid rule.
+// RedoString that is not empty and not a valid rule, CheckAppointmentTimes' refusal for times
+// that cannot be stored.
 int SaveAppointment(Database& db, AppointmentRecord& record, std::int32_t firstStart,
                     const AppointmentSource& source = {});
 // The same with the record's own start as its first start (single appointments).

@@ -1,5 +1,6 @@
 #include "calendar/records/DiaryRecord.h"
 
+#include "records/RecordMessages.h"
 #include "records/RecordState.h"
 #include "storage/BaseDates.h"
 #include "storage/ColumnNoise.h"
@@ -155,6 +156,12 @@ DiarySave SaveDiaryEntry(Database& db, std::int32_t key, std::uint8_t owner, con
                          const QString& text)
 {
     DiarySave result;
+    // A day the diary's day number cannot hold, or the calendar cannot show, would be stored
+    // and never listed.
+    if (!day.isValid() || day < CalendarMinDate || day > CalendarMaxDate) {
+        result.Message = -InvalidDateMessage;
+        return result;
+    }
     if (!MasterKeyLoaded()) {
         result.Message = -NoValidKeyMessage;
         return result;

@@ -102,7 +102,9 @@ struct DiaryWeek {
 DiaryWeek LoadDiaryWeek(Database& db, const QDate& day, std::uint8_t owner);
 
 struct DiarySave {
-    // 0, or -34 (NoValidKeyMessage) with nothing written when nothing can be encrypted.
+    // 0, or with nothing written: -34 (NoValidKeyMessage) when nothing can be encrypted, -49
+    // (InvalidDateMessage) for a day that is not valid or lies outside CalendarMinDate to
+    // CalendarMaxDate.
     int Message = 0;
     std::int32_t Key = -1; // the row written
     bool Added = false;

@@ -808,7 +808,7 @@ bool frmEditCalendar::SaveRecord()
     }
     if (code < 0) {
         WipeAppointment(record);
-        ShowOkMessage(GetMessageText(static_cast<std::int16_t>(-code)));
+        ShowOkMessage(AppointmentRefusalText(code));
         return false;
     }
     WipeAppointment(values_);

@@ -97,6 +97,11 @@ NoteSave StoreTask(Database& db, TaskRecord& task, std::uint8_t savingUser, std:
         result.Message = -UpdateImpossibleMessage;
         return result;
     }
+    // A due date the day column cannot hold as a real day would read back as no due date.
+    if (task.HasDueDate && !IsTaskDayInRange(task.DueDate)) {
+        result.Message = -InvalidDateMessage;
+        return result;
+    }
     if (!MasterKeyLoaded()) {
         result.Message = -NoValidKeyMessage;
         return result;
@@ -154,6 +159,11 @@ TaskRecord NewTaskDefaults(int categoryFilterId)
     task.CompletionDate = ZeroDate().date();
     task.Category = categoryFilterId < 0 ? 0 : ToInteger16(categoryFilterId);
     return task;
+}
+
+bool IsTaskDayInRange(const QDate& day)
+{
+    return day.isValid() && day > FillerThresholdDay && day <= FillerThresholdDay.addYears(100);
 }
 
 QDate TaskFillerDay()
@@ -352,7 +362,8 @@ void ApplyTaskEntry(const TaskEntry& entry, TaskRecord& task)
     task.HasNote = !entry.Note.isEmpty();
     task.Priority = entry.Priority;
     task.Private = entry.Private;
-    task.HasDueDate = entry.HasDueDate && entry.DueDate.isValid();
+    // A due date ticked but not valid is kept so, for the save to refuse it.
+    task.HasDueDate = entry.HasDueDate;
     task.DueDate = task.HasDueDate ? entry.DueDate : TaskFillerDay();
     task.Completed = entry.Completed && entry.CompletionDate.isValid();
     task.CompletionDate = task.Completed ? entry.CompletionDate : TaskFillerDay();

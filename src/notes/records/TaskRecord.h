@@ -107,6 +107,9 @@ struct TaskSortKeys {
     friend bool operator==(const TaskSortKeys&, const TaskSortKeys&) = default;
 };
 TaskSortKeys MakeTaskSortKeys(const TaskRecord& task, const QDate& today);
+// Whether a due or completion date can be stored as a real day: valid, after
+// FillerThresholdDay and no more than a hundred years after it (the task dialog's range).
+bool IsTaskDayInRange(const QDate& day);
 // A due date before today on a task that is not completed: the list's overdue mark.
 bool IsTaskOverdue(const TaskRecord& task, const QDate& today);
 
@@ -130,7 +133,8 @@ NoteLoad LoadTask(Database& db, std::int32_t key, TaskRecord& task);
 // becomes its owner (payload and list text) and HasNote follows the note. Key, Owner and HasNote
 // are updated after a write. Refused with -16, nothing written: a row of another section under
 // the key, a description longer than MaxOwnedTextLength, a note longer than MaxTextLength or a
-// priority outside 0 to 255.
+// priority outside 0 to 255; with -49 (InvalidDateMessage): a due date that is not
+// IsTaskDayInRange.
 NoteSave SaveTask(Database& db, TaskRecord& task, std::uint8_t savingUser);
 
 // Adds a task of the Palm import as it stands: AE 1, fR5 the source record's number, noise in

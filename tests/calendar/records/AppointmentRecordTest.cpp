@@ -1,8 +1,11 @@
 #include "CalendarTestSupport.h"
 #include "calendar/records/CalendarState.h"
 #include "platform/DateTime.h"
+#include "records/RecordMessages.h"
+#include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/PayloadCodec.h"
+#include "texts/MessageTable.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -207,6 +210,50 @@ TEST_F(AppointmentRecordTest, RefusalsWriteNothing)
     EXPECT_EQ(db_.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=12"), dbOpenSnapshot)
                   .RecordCount(),
               0);
+}
+
+// Times no view could show: an end before the start, a length of two billion minutes, a start
+// or end outside the calendar's dates. Each is refused with its text and writes nothing; an
+// appointment within the limits, or of no length, is stored.
+TEST_F(AppointmentRecordTest, TimesTheCalendarCannotHoldAreRefused)
+{
+    const std::int32_t lowest =
+        static_cast<std::int32_t>(1440 * MinuteBaseDate.daysTo(CalendarMinDate));
+    const std::int32_t highest =
+        static_cast<std::int32_t>(1440 * (MinuteBaseDate.daysTo(CalendarMaxDate) + 1));
+    const struct {
+        const char* name;
+        std::int32_t start;
+        std::int32_t end;
+        int refusal;
+        QString text;
+    } cases[] = {
+        {"ends before it starts", 600, 540, EndsBeforeStartCode,
+         QStringLiteral("The appointment ends before it starts.")},
+        {"two billion minutes", 600, 600 + 2000000000, -InvalidDateMessage, GetMessageText(49)},
+        {"starts before the lower limit", lowest - 1, lowest + 60, -InvalidDateMessage,
+         GetMessageText(49)},
+        {"ends after the upper limit", highest - 60, highest + 1, -InvalidDateMessage,
+         GetMessageText(49)},
+        {"the whole last day", highest - 1440, highest, 0, QString()},
+        {"the first minute", lowest, lowest, 0, QString()},
+    };
+    std::int64_t rows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppointmentRecord record = Single(c.start, c.end);
+        EXPECT_EQ(SaveAppointment(db_, record), c.refusal);
+        if (c.refusal == 0) {
+            ++rows;
+        } else {
+            EXPECT_EQ(record.Key, -1);
+            EXPECT_EQ(AppointmentRefusalText(c.refusal), c.text);
+        }
+        EXPECT_EQ(
+            db_.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=12"), dbOpenSnapshot)
+                .RecordCount(),
+            rows);
+    }
 }
 
 TEST_F(AppointmentRecordTest, APayloadCopiedFromAnotherRowDoesNotOpen)

@@ -3,6 +3,7 @@
 #include "calendar/records/DiaryRecord.h"
 
 #include "CalendarTestSupport.h"
+#include "records/RecordMessages.h"
 #include "records/RecordState.h"
 #include "storage/DateUnits.h"
 #include "storage/PayloadCodec.h"
@@ -218,4 +219,31 @@ TEST_F(DiaryRecordTest, WithoutKeyMaterialNothingIsWritten)
     const DiarySave saved = SaveDiaryEntry(db_, -1, 1, kWednesday, QStringLiteral("x"));
     EXPECT_EQ(saved.Message, -NoValidKeyMessage);
     EXPECT_EQ(DiaryRows(), 0);
+}
+
+// A day the calendar cannot show would be stored and never listed: refused, nothing written. The
+// calendar's own limits are still days of the diary.
+TEST_F(DiaryRecordTest, DaysOutsideTheCalendarAreRefused)
+{
+    const struct {
+        const char* name;
+        QDate day;
+        int message;
+    } cases[] = {
+        {"the last day of the year 9999", QDate(9999, 12, 31), -InvalidDateMessage},
+        {"an invalid date", QDate(2024, 2, 30), -InvalidDateMessage},
+        {"the day after the upper limit", CalendarMaxDate.addDays(1), -InvalidDateMessage},
+        {"the day before the lower limit", CalendarMinDate.addDays(-1), -InvalidDateMessage},
+        {"the upper limit", CalendarMaxDate, 0},
+        {"the lower limit", CalendarMinDate, 0},
+    };
+    std::int64_t rows = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DiarySave saved = SaveDiaryEntry(db_, -1, 1, c.day, QStringLiteral("x"));
+        EXPECT_EQ(saved.Message, c.message);
+        if (c.message == 0)
+            ++rows;
+        EXPECT_EQ(DiaryRows(), rows);
+    }
 }

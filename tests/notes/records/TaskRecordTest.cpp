@@ -422,3 +422,43 @@ TEST_F(Tasks, TheDialogsValuesBecomeTheTask)
     EXPECT_LE(task.CompletionDate, FillerThresholdDay) << "an unticked date gets a filler";
     EXPECT_EQ(EntryFromTask(task), entry);
 }
+
+// A due date the day column cannot hold as a real day is refused, never stored as the filler
+// that means "no due date"; a ticked due date that is not valid is refused too. The dialog's
+// own range is stored as it is.
+TEST_F(Tasks, DueDatesOutsideTheRangeAreRefused)
+{
+    const struct {
+        const char* name;
+        QDate due;
+        int message;
+    } cases[] = {
+        {"the filler threshold itself", FillerThresholdDay, -InvalidDateMessage},
+        {"a day past a hundred years", FillerThresholdDay.addYears(100).addDays(1),
+         -InvalidDateMessage},
+        {"the year 9999", QDate(9999, 12, 31), -InvalidDateMessage},
+        {"an invalid date", QDate(2024, 2, 30), -InvalidDateMessage},
+        {"the first real day", FillerThresholdDay.addDays(1), 0},
+        {"the last day of the range", FillerThresholdDay.addYears(100), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRecord task = NewTaskDefaults(0);
+        TaskEntry entry = EntryFromTask(task);
+        entry.Subject = QStringLiteral("due");
+        entry.HasDueDate = true;
+        entry.DueDate = c.due;
+        ApplyTaskEntry(entry, task);
+        const std::int64_t before =
+            Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=15"), dbOpenSnapshot)
+                .RecordCount();
+        EXPECT_EQ(SaveTask(Db(), task, 0).Message, c.message);
+        EXPECT_EQ(
+            Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=15"), dbOpenSnapshot)
+                .RecordCount(),
+            before + (c.message == 0 ? 1 : 0));
+        if (c.message == 0) {
+            EXPECT_EQ(Load(task.Key).DueDate, c.due);
+        }
+    }
+}

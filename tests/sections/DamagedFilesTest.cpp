@@ -1,0 +1,286 @@
+// Damage inside a sound file, at the opening: one flipped bit in a record of any section, or in
+// the user row. The damage is named as such, the last good safety copy is never replaced by a
+// copy of the damaged file, and it is offered in the damaged file's place.
+#include "SectionSamples.h"
+#include "budget/records/BudgetStore.h"
+#include "calendar/records/AppointmentStore.h"
+#include "contacts/records/ContactStore.h"
+#include "notes/records/ConfidentialStore.h"
+#include "notes/records/NoteStores.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/DatabaseUpgrade.h"
+#include "storage/KeyedDatabaseFixture.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+using namespace kvtest::samples;
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Flips one bit of a stored value in place.
+void FlipBit(const QString& path, const QString& where, const DbParams& params,
+             std::size_t (*position)(std::size_t size), unsigned char bit)
+{
+    Database db = DBEngine::OpenDatabase(path);
+    Recordset rs = db.OpenRecordset(QStringLiteral("SELECT fPK, fEtx FROM tt WHERE ") + where,
+                                    dbOpenDynaset, params);
+    ASSERT_FALSE(rs.Eof());
+    ByteString value = rs.Value("fEtx").AsBytes();
+    const std::size_t at = position(value.size());
+    ASSERT_LT(at, value.size());
+    value[at] = static_cast<char>(static_cast<unsigned char>(value[at]) ^ bit);
+    rs.Edit();
+    rs.SetValue("fEtx", DbValue(value));
+    rs.Update();
+    rs.Close();
+    db.Close();
+}
+
+// Where a flip is sure to spoil a value, whatever the key: the byte of the block before the last
+// that lands on the last plain byte, the fill count, which then exceeds a block; or, in a
+// field-coded value, the IV byte that lands on the row id bound into it.
+std::size_t FillCountOfFieldValue(std::size_t size)
+{
+    return size - 8 - 1;
+}
+std::size_t RowIdOfFieldValue(std::size_t)
+{
+    return 2; // after the 2-byte key index
+}
+std::size_t FillCountOfSealedValue(std::size_t size)
+{
+    return size - 16 - 1;
+}
+
+struct SectionCase {
+    const char* name;
+    int code;
+    QString shown; // the section as the message names it
+};
+
+const std::vector<SectionCase>& SectionCases()
+{
+    static const std::vector<SectionCase> cases = {
+        {"contact", ContactSectionCode, QStringLiteral("Contacts")},
+        {"appointment", CalendarSectionCode, QStringLiteral("Calendar")},
+        {"diary entry", DiarySectionCode, QStringLiteral("Diary")},
+        {"memo", MemoSectionCode, QStringLiteral("Memo")},
+        {"task", TaskSectionCode, QStringLiteral("Tasks")},
+        {"confidential record", ConfidentialSectionCode, QStringLiteral("Confidential")},
+        {"budget transaction", BudgetSectionCode, QStringLiteral("Budget")},
+    };
+    return cases;
+}
+
+class DamagedFiles : public KeyedDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The sections' stores, as the program registers them before the first opening.
+        ContactCache();
+        AppointmentCache();
+        DiaryCache();
+        MemoCache();
+        TaskCache();
+        ConfidentialCache();
+        BudgetCache();
+        WipeRecordCache();
+
+        path = NewFile();
+        OpenCurrentDatabase();
+        Session().CurrentUser.Number = kUser;
+        AddSampleCategories();
+        keys[ContactSectionCode] = AddContact();
+        keys[CalendarSectionCode] = AddAppointment();
+        keys[DiarySectionCode] = AddDiaryEntry();
+        keys[MemoSectionCode] = AddMemo();
+        keys[TaskSectionCode] = AddTask(false, true);
+        keys[ConfidentialSectionCode] = AddConfidential();
+        keys[BudgetSectionCode] = AddBudgetTransaction();
+
+        // An opening of the sound file leaves its safety copy.
+        StartAfresh();
+        shell.entries = {passphrase};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        ASSERT_TRUE(shell.messages.empty());
+        StartAfresh();
+        goodCopy = FileBytes(Backup());
+        ASSERT_FALSE(goodCopy.isEmpty());
+    }
+    void TearDown() override
+    {
+        WipeRecordCache();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // The file closed and the session back to program start.
+    void StartAfresh()
+    {
+        CloseDatabase();
+        WipeRecordCache();
+        ResetStorageSession();
+        shell.messages.clear();
+        shell.dialogs.clear();
+        shell.log.clear();
+        Session().DbPath = path;
+    }
+    QString Backup() const { return SafetyCopy::BackupPath(path); }
+    QString Kept() const { return path + QStringLiteral(".damaged"); }
+    QStringList Files() const { return QDir(folder.path()).entryList(QDir::Files, QDir::Name); }
+
+    // The unreadable rows of the file open now, by section.
+    std::vector<UnreadableRows> Unreadable() { return RunRecordCheck(Session().CurrentDatabase); }
+
+    QString path;
+    QByteArray goodCopy;
+    std::map<int, std::int32_t> keys;
+};
+
+} // namespace
+
+// Each section's record spoilt by one bit: the message names the count and the section, the good
+// safety copy survives byte for byte, and the opening either goes on with the damaged file (No)
+// or puts the safety copy in its place, keeping the damaged file beside it untouched (Yes).
+TEST_F(DamagedFiles, ABitFlippedInAnyRecordIsNamedAndTheGoodSafetyCopySurvives)
+{
+    struct Flip {
+        const char* name;
+        std::size_t (*position)(std::size_t);
+        unsigned char bit;
+    };
+    const Flip flips[] = {{"fill count", FillCountOfFieldValue, 0x80},
+                          {"row id", RowIdOfFieldValue, 0x01}};
+    for (const SectionCase& section : SectionCases()) {
+        for (const Flip& flip : flips) {
+            for (const bool useCopy : {false, true}) {
+                SCOPED_TRACE(std::string(section.name) + ", " + flip.name +
+                             (useCopy ? ", safety copy taken" : ", damaged file kept"));
+                StartAfresh();
+                QFile::remove(Kept());
+                WriteBytes(path, goodCopy);
+                WriteBytes(Backup(), goodCopy);
+                FlipBit(path, QStringLiteral("fPK=?"), {DbValue(keys[section.code])}, flip.position,
+                        flip.bit);
+                const QByteArray damaged = FileBytes(path);
+
+                shell.entries = {passphrase, passphrase};
+                shell.answers = {useCopy ? MessageAnswer::Yes : MessageAnswer::No};
+                ASSERT_EQ(OpenDatabaseChecked(), 0);
+                ASSERT_EQ(shell.messages.size(), 1u)
+                    << shell.messageTexts().join("\n").toStdString();
+                const RecordedMessage& told = shell.messages[0];
+                EXPECT_TRUE(told.text.startsWith(
+                    QStringLiteral("1 record of this database cannot be read: it is damaged (") +
+                    section.shown + QStringLiteral(": 1).")))
+                    << told.text.toStdString();
+                EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(Backup())));
+                EXPECT_EQ(told.buttons, MessageButtons::YesNo);
+                EXPECT_TRUE(Session().DatabaseOpen);
+                if (useCopy) {
+                    EXPECT_EQ(FileBytes(Kept()), damaged)
+                        << "the opening wrote to the damaged file";
+                    EXPECT_TRUE(Unreadable().empty());
+                    EXPECT_EQ(shell.dialogs.size(), 2u) << "the copy is opened afresh";
+                    // The copy in place opened whole, so its own copy may replace the older one.
+                    Database copy = DBEngine::OpenDatabase(Backup(), true);
+                    EXPECT_TRUE(RunRecordCheck(copy).empty());
+                    copy.Close();
+                } else {
+                    EXPECT_EQ(FileBytes(Backup()), goodCopy);
+                    EXPECT_FALSE(QFileInfo::exists(Kept()));
+                    EXPECT_EQ(Unreadable(), (std::vector<UnreadableRows>{
+                                                {static_cast<std::uint8_t>(section.code), 1}}));
+                }
+                EXPECT_FALSE(Files().contains(QStringLiteral("data.kvn.bak-pending")));
+            }
+        }
+    }
+}
+
+// Damage in several sections at once is counted by section; a safety copy that holds the same
+// damage is no good copy: it is not offered, and it is never replaced.
+TEST_F(DamagedFiles, RowsDamagedInSeveralSectionsAreCountedAndADamagedCopyIsNotOffered)
+{
+    FlipBit(path, QStringLiteral("fPK=?"), {DbValue(keys[MemoSectionCode])}, FillCountOfFieldValue,
+            0x80);
+    FlipBit(path, QStringLiteral("fPK=?"), {DbValue(keys[BudgetSectionCode])}, RowIdOfFieldValue,
+            0x02);
+
+    // The first opening of the damaged file: the good copy is offered (No), and stays.
+    shell.entries = {passphrase};
+    shell.answers = {MessageAnswer::No};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral(
+        "2 records of this database cannot be read: they are damaged (Memo: 1, Budget: 1).")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_EQ(FileBytes(Backup()), goodCopy);
+
+    // The next opening, with a safety copy that holds the same damage.
+    StartAfresh();
+    ASSERT_TRUE(QFile::remove(Backup()));
+    ASSERT_TRUE(QFile::copy(path, Backup()));
+    const QByteArray damagedCopy = FileBytes(Backup());
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(
+        shell.messages[0].text.endsWith(QStringLiteral("There is no sound safety copy of it.")));
+    EXPECT_EQ(FileBytes(Backup()), damagedCopy);
+}
+
+// One bit flipped in the user row: the passphrase is right, so the message says the file is
+// damaged, never that the passphrase is wrong, and offers the safety copy. No leaves no database
+// open and both files as they were; Yes opens the safety copy in the file's place.
+TEST_F(DamagedFiles, ADamagedUserRowIsDamageNotAWrongPassphrase)
+{
+    FlipBit(path, QStringLiteral("fSec=2"), {}, FillCountOfSealedValue, 0x80);
+    const QByteArray damaged = FileBytes(path);
+
+    shell.entries = {passphrase};
+    shell.answers = {MessageAnswer::No};
+    EXPECT_NE(OpenDatabaseChecked(), 0);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral(
+        "The database file is damaged: the passphrase is right, but the user record")));
+    EXPECT_FALSE(shell.messages[0].text.contains(GetMessageText(85)));
+    EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(shell.shutdowns, 0);
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_EQ(FileBytes(Backup()), goodCopy);
+
+    StartAfresh();
+    shell.entries = {passphrase, passphrase};
+    shell.answers = {MessageAnswer::Yes};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(FileBytes(Kept()), damaged);
+    EXPECT_EQ(FileBytes(Backup()), goodCopy);
+
+    // A wrong passphrase on the damaged file is still a wrong passphrase.
+    StartAfresh();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(Kept(), path));
+    shell.entries = {QStringLiteral("not the passphrase")};
+    EXPECT_NE(OpenDatabaseChecked(), 0);
+    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_EQ(shell.messages[0].text, GetMessageText(85));
+}
