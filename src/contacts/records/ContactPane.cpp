@@ -19,7 +19,7 @@ QString ValueText(const QVariant& value)
     return value.toString();
 }
 
-QString Field(const ContactValues& values, int field)
+QString FieldText(const ContactValues& values, int field)
 {
     return ValueText(values[static_cast<std::size_t>(field)]);
 }
@@ -39,19 +39,19 @@ void AddLabelled(QString& block, const QString& label, const QString& value)
 // The lines of one address (street, city line, country), empty when it has none.
 QString AddressLines(const ContactValues& values, int street)
 {
-    const QString city = Field(values, street + 1);
-    const QString state = Field(values, street + 2);
-    const QString postal = Field(values, street + 3);
+    const QString city = FieldText(values, street + 1);
+    const QString state = FieldText(values, street + 2);
+    const QString postal = FieldText(values, street + 3);
     QString second = state;
     if (!state.isEmpty() && !postal.isEmpty())
         second = state + QLatin1Char(' ') + postal;
     else if (!postal.isEmpty())
         second = postal;
     QString lines;
-    AddLine(lines, Field(values, street));
+    AddLine(lines, FieldText(values, street));
     if (!city.isEmpty())
         AddLine(lines, second.isEmpty() ? city : city + QStringLiteral(", ") + second);
-    AddLine(lines, Field(values, street + 4));
+    AddLine(lines, FieldText(values, street + 4));
     return lines;
 }
 
@@ -93,8 +93,8 @@ ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& inpu
                              const ContactPaneLabels& labels)
 {
     ContactPane pane;
-    const QString title = Field(values, ContactField::Title);
-    const QString suffix = Field(values, ContactField::Suffix);
+    const QString title = FieldText(values, ContactField::Title);
+    const QString suffix = FieldText(values, ContactField::Suffix);
     pane.NameLine = QLatin1Char(' ') + (title.isEmpty() ? QString() : title + QLatin1Char(' ')) +
                     input.ListText + (suffix.isEmpty() ? QString() : QLatin1Char(' ') + suffix);
 
@@ -104,14 +104,14 @@ ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& inpu
     QString company;
     for (const int field :
          {ContactField::JobTitle, ContactField::CompanyName, ContactField::Department})
-        AddLine(company, Field(values, field));
+        AddLine(company, FieldText(values, field));
     if (!company.isEmpty())
         text += company + separator + QLatin1Char('\n');
 
     QString com;
     for (int k = 0; k < ComFieldCount; ++k)
         AddLabelled(com, labels.Com[static_cast<std::size_t>(k)],
-                    Field(values, ContactField::ComStart + k));
+                    FieldText(values, ContactField::ComStart + k));
     if (!com.isEmpty())
         text += com + QLatin1Char('\n');
 
@@ -132,18 +132,18 @@ ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& inpu
             values[static_cast<std::size_t>(field)] = QVariant();
     }
     QString personal;
-    AddLabelled(personal, labels.GovernmentId, Field(values, ContactField::GovernmentIDNumber));
-    AddLabelled(personal, labels.Birthday, Field(values, ContactField::Birthday));
-    AddLabelled(personal, labels.Anniversary, Field(values, ContactField::Anniversary));
-    AddLabelled(personal, labels.Spouse, Field(values, ContactField::Spouse));
-    AddLabelled(personal, labels.Children, Field(values, ContactField::Children));
+    AddLabelled(personal, labels.GovernmentId, FieldText(values, ContactField::GovernmentIDNumber));
+    AddLabelled(personal, labels.Birthday, FieldText(values, ContactField::Birthday));
+    AddLabelled(personal, labels.Anniversary, FieldText(values, ContactField::Anniversary));
+    AddLabelled(personal, labels.Spouse, FieldText(values, ContactField::Spouse));
+    AddLabelled(personal, labels.Children, FieldText(values, ContactField::Children));
     for (int i = 0; i < UserFieldCount; ++i)
         AddLabelled(personal, input.UserFieldLabels[static_cast<std::size_t>(i)],
-                    Field(values, ContactField::User1 + i));
+                    FieldText(values, ContactField::User1 + i));
     if (!personal.isEmpty())
         text += personal + QLatin1Char('\n');
 
-    const QString notes = Field(values, ContactField::Notes);
+    const QString notes = FieldText(values, ContactField::Notes);
     if (!notes.isEmpty())
         text += labels.Note + QStringLiteral(":\n") + notes;
 
