@@ -3,6 +3,7 @@
 // Cancel during a long search, and the go-to.
 #include "MainWindowFixture.h"
 #include "ShellTestHooks.h"
+#include "support/Screenshot.h"
 #include "shell/ShellState.h"
 #include "shell/frmFind.h"
 #include "storage/Session.h"
@@ -293,4 +294,6 @@ TEST_F(FindTest, ANameIsFoundAsItWasStoredAndItsDetailShowsWhole)
     EXPECT_EQ(Items(), QStringList{QStringLiteral("Dvo?ák, Antonín")});
     const QFontMetrics metrics(List().font());
     EXPECT_GT(List().columnWidth(2), metrics.horizontalAdvance(contact.Spec));
+    dialog->show();
+    SaveScreenshot(*dialog, QStringLiteral("frmFind"));
 }

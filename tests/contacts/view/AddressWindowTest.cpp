@@ -3,6 +3,7 @@
 // administrator's deletes, the keys, the pane's pop-up menu, and the failed load that must not
 // leave a contact behind under another key.
 #include "ContactViewFixture.h"
+#include "support/Screenshot.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmAddress.h"
@@ -375,6 +376,9 @@ TEST_F(AddressWindow, ThePaneNamesTheCategoriesOfAContactJustSaved)
     EXPECT_TRUE(
         window->Pane()->toPlainText().endsWith(QStringLiteral("Category: Work, Friends, Club")))
         << window->Pane()->toPlainText().toStdString();
+    window->resize(1600, 1000);
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("frmAddress-categories"));
 }
 
 // A name with characters the stored form has no place for: OK names them and the user goes
@@ -416,6 +420,9 @@ TEST_F(AddressWindow, CharactersThatCannotBeStoredAreNamedBeforeTheSave)
     OpenCurrentDatabase();
     Open();
     EXPECT_EQ(Rows(), QStringList{"Dvo?ák"});
+    window->resize(1600, 1000);
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("frmAddress-after-restart"));
 }
 
 // The import's end leaves the status line with the count of the contacts listed, as every
@@ -437,6 +444,9 @@ TEST_F(AddressWindow, TheContactCountStaysAfterAnImport)
     window->ImportPalmAddressbook();
     EXPECT_EQ(Rows().size(), 2);
     EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
+    window->resize(1600, 1000);
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("frmAddress-after-import"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // kinds, the list and the pane, new, edit and delete through the dialog, plain passwords, the
 // keys, and what reaches the clipboard.
 #include "NoteDialogFixture.h"
+#include "support/Screenshot.h"
 #include "notes/records/ConfidentialKinds.h"
 #include "notes/records/ConfidentialState.h"
 #include "notes/records/ConfidentialStore.h"
@@ -645,7 +646,7 @@ TEST_F(ConfidentialWindow, TheListAndThePaneFillAWideWindow)
     const QString title = QStringLiteral("Online banking of the housing cooperative, second login");
     Add(1, {title, QStringLiteral("user"), {}, {}, {}});
     frmClassified& w = Open();
-    w.resize(1600, 900);
+    w.resize(1600, 1000);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.cat_Click(1);
@@ -655,4 +656,5 @@ TEST_F(ConfidentialWindow, TheListAndThePaneFillAWideWindow)
     EXPECT_GE(pane->geometry().right(), 1600 - 20);
     EXPECT_GE(Box(0)->geometry().right(), pane->width() - 40);
     EXPECT_EQ(TextOf(*pane, "txtCtl_0"), title);
+    SaveScreenshot(w, QStringLiteral("frmClassified"));
 }

@@ -1,6 +1,7 @@
 // The memo window on a real keyed database: the list by category, the pad, adding through the
 // protected subject prompt and the memo dialog, editing, deleting and the keys.
 #include "NoteDialogFixture.h"
+#include "support/Screenshot.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
 #include "notes/view/frmNotepad.h"
@@ -352,14 +353,15 @@ TEST_F(MemoWindow, TheListWidensForItsSubjectsAndThePadFillsTheWindow)
     Add(subject);
     Add(QStringLiteral("Bank"));
     frmNotepad window;
-    window.resize(1500, 800);
+    window.resize(1600, 1000);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto* list = Child<QListWidget>(window, "ListSelect");
     EXPECT_GT(list->viewport()->width(), QFontMetrics(list->font()).horizontalAdvance(subject));
-    EXPECT_LE(list->width(), 1500 * 2 / 5 + 2);
+    EXPECT_LE(list->width(), 1600 * 2 / 5 + 2);
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
     QWidget* pad = Child<QWidget>(window, "padFrame");
     EXPECT_GT(pad->x(), list->geometry().right());
-    EXPECT_GE(pad->geometry().right(), 1500 - 20);
+    EXPECT_GE(pad->geometry().right(), 1600 - 20);
+    SaveScreenshot(window, QStringLiteral("frmNotepad"));
 }

@@ -1,6 +1,7 @@
 // The task window on a real keyed database, with a fixed today: the urgency order, the column
 // sort cycle, completion by check box, priorities, the deletes and the dialog round trip.
 #include "NoteDialogFixture.h"
+#include "support/Screenshot.h"
 #include "notes/records/NoteStores.h"
 #include "notes/records/TaskRecord.h"
 #include "notes/view/frmTodo.h"
@@ -317,11 +318,11 @@ TEST_F(TaskWindow, TheListFillsAWideWindowAndShowsItsDatesWhole)
         Add("Filed", TaskPriority::Low, QDate(2024, 12, 28), QDate(2024, 12, 29));
         Session().UserSettings.TodoShowCompleted = 1;
         frmTodo window(Links());
-        window.resize(1500, 700);
+        window.resize(1600, 1000);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTreeWidget* list = window.TodoList();
-        EXPECT_GE(list->geometry().right(), 1500 - 20) << locale.name().toStdString();
+        EXPECT_GE(list->geometry().right(), 1600 - 20) << locale.name().toStdString();
         int sum = 0;
         for (int c = 0; c < list->columnCount(); ++c)
             sum += list->isColumnHidden(c) ? 0 : list->columnWidth(c);
@@ -334,6 +335,7 @@ TEST_F(TaskWindow, TheListFillsAWideWindowAndShowsItsDatesWhole)
                     << locale.name().toStdString() << " column " << column;
         EXPECT_EQ(Item(window, "Filed")->text(frmTodo::kExec),
                   locale.toString(QDate(2024, 12, 29), QLocale::ShortFormat));
+        SaveScreenshot(window, QStringLiteral("frmTodo-") + locale.name());
         window.close();
         DeleteAllTasks(Session().CurrentDatabase);
     }
