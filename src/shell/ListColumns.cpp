@@ -40,7 +40,9 @@ void ListColumnLayout::Fit()
         if (design_[c] == 0 || list_->isColumnHidden(column) || userSized_[c])
             continue;
         const int heading = header->isHidden() ? 0 : header->sectionSizeHint(column);
-        needed_[c] = std::max({design_[c], heading, list_->sizeHintForColumn(column)});
+        // The view's own measure: text, icon and check box of the widest entry.
+        const int entries = static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column);
+        needed_[c] = std::max({design_[c], heading, entries});
     }
     Stretch();
 }

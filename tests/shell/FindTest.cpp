@@ -3,10 +3,10 @@
 // Cancel during a long search, and the go-to.
 #include "MainWindowFixture.h"
 #include "ShellTestHooks.h"
-#include "support/Screenshot.h"
 #include "shell/ShellState.h"
 #include "shell/frmFind.h"
 #include "storage/Session.h"
+#include "support/Screenshot.h"
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>

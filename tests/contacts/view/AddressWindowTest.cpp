@@ -3,7 +3,6 @@
 // administrator's deletes, the keys, the pane's pop-up menu, and the failed load that must not
 // leave a contact behind under another key.
 #include "ContactViewFixture.h"
-#include "support/Screenshot.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmAddress.h"
@@ -12,6 +11,7 @@
 #include "shell/CategoryCombo.h"
 #include "shell/MainWindowServices.h"
 #include "storage/RandomValues.h"
+#include "support/Screenshot.h"
 
 #include <QFile>
 #include <QMenu>

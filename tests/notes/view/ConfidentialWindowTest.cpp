@@ -2,7 +2,6 @@
 // kinds, the list and the pane, new, edit and delete through the dialog, plain passwords, the
 // keys, and what reaches the clipboard.
 #include "NoteDialogFixture.h"
-#include "support/Screenshot.h"
 #include "notes/records/ConfidentialKinds.h"
 #include "notes/records/ConfidentialState.h"
 #include "notes/records/ConfidentialStore.h"
@@ -15,6 +14,7 @@
 #include "shell/MainWindowServices.h"
 #include "shell/SectionModule.h"
 #include "shell/frmMDI.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // The memo window on a real keyed database: the list by category, the pad, adding through the
 // protected subject prompt and the memo dialog, editing, deleting and the keys.
 #include "NoteDialogFixture.h"
-#include "support/Screenshot.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
 #include "notes/view/frmNotepad.h"
 #include "shell/Twips.h"
 #include "storage/Session.h"
+#include "support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,11 +1,11 @@
 // The task window on a real keyed database, with a fixed today: the urgency order, the column
 // sort cycle, completion by check box, priorities, the deletes and the dialog round trip.
 #include "NoteDialogFixture.h"
-#include "support/Screenshot.h"
 #include "notes/records/NoteStores.h"
 #include "notes/records/TaskRecord.h"
 #include "notes/view/frmTodo.h"
 #include "storage/Session.h"
+#include "support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
