@@ -207,8 +207,9 @@ TEST_F(ClipboardFixture, AMaskedBoxCopiesThroughTheGuardAndNothingToCopyKeepsThe
     EXPECT_TRUE(MarkedSecret());
     EXPECT_TRUE(guard.HoldsOurData(QClipboard::Clipboard));
     EXPECT_TRUE(guard.TimerArmed());
-    if (Board()->supportsSelection())
+    if (Board()->supportsSelection()) {
         EXPECT_NE(Board()->text(QClipboard::Selection), QStringLiteral("passphrase"));
+    }
 
     masked.setSelection(4, 6);
     EXPECT_TRUE(guard.mnuEditCut_Click(&masked));

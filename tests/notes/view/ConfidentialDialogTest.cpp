@@ -218,9 +218,10 @@ TEST_F(ConfidentialDialog, AMaskedValueReachesTheClipboardOnlyThroughTheGuard)
         EXPECT_EQ(data->text(), QStringLiteral("9876"));
         EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
         EXPECT_TRUE(guard.TimerArmed());
-        if (QGuiApplication::clipboard()->supportsSelection())
+        if (QGuiApplication::clipboard()->supportsSelection()) {
             EXPECT_NE(QGuiApplication::clipboard()->text(QClipboard::Selection),
                       QStringLiteral("9876"));
+        }
     }
     // Shown plain: the user's copy goes through the guard, marked secret, wipe armed.
     {

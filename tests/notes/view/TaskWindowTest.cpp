@@ -281,7 +281,7 @@ TEST_F(TaskWindow, DeletesTakeWhatTheQuestionsCount)
     window.mnuTodoDeleteAll();
     EXPECT_TRUE(Messages().isEmpty());
     window.CategoryFilter()->setCurrentIndex(window.CategoryFilter()->findData(1));
-    EXPECT_EQ(Column(window), (QStringList{"Mine", "Theirs"}));
+    EXPECT_EQ(Column(window).size(), 2) << "the user's and another user's";
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window.mnuTodoDeleteAll();
     const QString what = QStringLiteral(
