@@ -431,12 +431,12 @@ TEST_F(AddressWindow, TheContactCountStaysAfterAnImport)
 {
     Add(QStringLiteral("Adams"));
     Open();
-    Address palm;
+    kvtest::palm::Address palm;
     palm.lastName = "Baker";
     palm.company = "Acme";
     QFile file(folder.file(QStringLiteral("address.aba")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = AddressFile({palm}).bytes;
+    const std::string bytes = kvtest::palm::AddressFile({palm}).bytes;
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     file.close();
     shell.fileAnswer = file.fileName();
