@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QPushButton>
 #include <map>
 
