@@ -1,5 +1,7 @@
 #include "platform/ByteString.h"
 
+#include "platform/StoredText.h"
+
 #include <array>
 
 namespace kv {
@@ -47,6 +49,29 @@ ByteString TextToBytes(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i)
         bytes[static_cast<std::size_t>(i)] = static_cast<char>(CharToByte(in[i].unicode()));
     return bytes;
+}
+
+QString StoredText(const QString& text)
+{
+    return BytesToText(TextToBytes(text));
+}
+
+QStringList UnstorableCharacters(const QString& text)
+{
+    QStringList found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            length = 2;
+        else if (CharToByte(unit) != '?' || unit == u'?')
+            continue;
+        const QString character = text.mid(i, length);
+        if (!found.contains(character))
+            found << character;
+        i += length - 1;
+    }
+    return found;
 }
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "records/RecordSearch.h"
 
+#include "platform/StoredText.h"
 #include "records/StoreSearch.h"
 #include "storage/Wipe.h"
 
@@ -13,8 +14,12 @@ bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate)
         return false;
     const Qt::CaseSensitivity sensitivity =
         query.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // The records hold their texts as they were stored, with "?" for every character the stored
+    // form has no place for; the query is looked for in that form too, so "Dvořák" finds the
+    // "Dvo?ák" it was stored as.
+    const QString wanted = StoredText(query.Text);
     for (const QString& text : candidate.Texts)
-        if (text.contains(query.Text, sensitivity))
+        if (text.contains(wanted, sensitivity))
             return true;
     return false;
 }

@@ -33,8 +33,9 @@ struct SearchQuery {
 // Takes one candidate of a section's records; false stops the search.
 using SearchVisitor = std::function<bool(SearchCandidate& candidate)>;
 
-// Whether the candidate is a hit: the text occurs in one of its texts (exact characters, or
-// without regard to case), and a private record only while private records are shown.
+// Whether the candidate is a hit: the text, in the form it would be stored in (StoredText),
+// occurs in one of its texts (exact characters, or without regard to case), and a private record
+// only while private records are shown.
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);
 
 // Overwrites the candidate's texts before it is dropped: they are decrypted record contents.

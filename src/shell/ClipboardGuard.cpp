@@ -6,6 +6,7 @@
 #include "storage/RandomValues.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
 #include <limits>
@@ -46,6 +47,15 @@ private:
     bool& flag_;
     bool previous_;
 };
+
+// What Copy takes from a box: its selection; from a masked box with nothing selected, its whole
+// text, since the user cannot see what to select there.
+QString CopyableText(const TextBoxRef& box)
+{
+    if (HasSelection(box) || ShowsTextInClear(box))
+        return SelectedText(box);
+    return box.line ? box.line->text() : QString();
+}
 
 } // namespace
 
@@ -170,27 +180,26 @@ void ClipboardGuard::CopyStripped(const QVariant& text)
     CopyText(RemoveBlanks(value));
 }
 
-void ClipboardGuard::mnuEditCopy_Click(QWidget* control)
+bool ClipboardGuard::mnuEditCopy_Click(QWidget* control)
 {
     const TextBoxRef box = TextBoxOf(control, true);
-    if (box && ShowsTextInClear(box)) {
-        CopyText(SelectedText(box));
-        return;
-    }
-    timer_->stop();
-    {
-        FlagScope ours(settingOurs_);
-        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-    }
-    ArmClipboardTimer();
+    const QString text = box ? CopyableText(box) : QString();
+    // Nothing to copy leaves the clipboard as it is: an empty copy would throw away what the
+    // user copied before.
+    if (text.isEmpty())
+        return false;
+    CopyText(text);
+    return true;
 }
 
-void ClipboardGuard::mnuEditCut_Click(QWidget* control)
+bool ClipboardGuard::mnuEditCut_Click(QWidget* control)
 {
-    mnuEditCopy_Click(control);
+    if (!mnuEditCopy_Click(control))
+        return false;
     const TextBoxRef box = TextBoxOf(control, true);
-    if (box && ShowsTextInClear(box) && !IsReadOnly(box) && HasSelection(box))
+    if (!IsReadOnly(box) && HasSelection(box))
         ReplaceSelection(box, QString());
+    return true;
 }
 
 void ClipboardGuard::mnuEditPaste_Click(QWidget* control)
@@ -206,9 +215,9 @@ bool ClipboardGuard::CopySelectionOf(QWidget* control, bool cut)
     const TextBoxRef box = TextBoxOf(control, true);
     if (!box)
         return false;
-    if (HasSelection(box) && ShowsTextInClear(box)) {
-        CopyText(SelectedText(box));
-        if (cut && !IsReadOnly(box))
+    if (const QString text = CopyableText(box); !text.isEmpty()) {
+        CopyText(text);
+        if (cut && !IsReadOnly(box) && HasSelection(box))
             ReplaceSelection(box, QString());
     } else {
         ArmClipboardTimer();

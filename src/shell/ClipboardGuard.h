@@ -65,17 +65,19 @@ public:
 
     // The Edit menu's commands on the screen's active control (a line edit, text edit, plain
     // text edit, editable combo box or spin box). Copy and Cut run CopyText with the selected
-    // text; a control that cannot show its text in clear (a password box) gives none. Cut then
-    // removes the selection unless the control is read-only. Paste replaces the selection by the
-    // clipboard's text and leaves the timer alone. A control of another kind, or null, gets
-    // nothing pasted; Copy and Cut still empty the clipboard and arm the timer.
-    void mnuEditCopy_Click(QWidget* control);
-    void mnuEditCut_Click(QWidget* control);
+    // text; a masked box (a password box) gives its selection or, with nothing selected, its
+    // whole text, marked secret like every copy and never put on the selection. Cut then
+    // removes the selection unless the control is read-only. With nothing to copy (no text box,
+    // nothing selected) the clipboard is left as it is and the result is false. Paste replaces
+    // the selection by the clipboard's text and leaves the timer alone; a control of another
+    // kind, or null, gets nothing pasted.
+    bool mnuEditCopy_Click(QWidget* control);
+    bool mnuEditCut_Click(QWidget* control);
     void mnuEditPaste_Click(QWidget* control);
 
-    // The copy and cut of a text box's own keys (Ctrl+C, Ctrl+X) in a protected dialog: as the
-    // box itself would do it (nothing when nothing is selected or the box is masked) but through
-    // the guard, and the timer is armed either way. False when the control is no text box.
+    // The copy and cut of a text box's own keys (Ctrl+C, Ctrl+X) in a protected dialog: what
+    // the Edit menu's Copy and Cut take, through the guard; the timer is armed either way. False
+    // when the control is no text box.
     bool CopySelectionOf(QWidget* control, bool cut);
 
     // Whether the clipboard (or selection) holds data this program put there.

@@ -5,6 +5,7 @@
 #include "shell/DialogState.h"
 #include "shell/Edition.h"
 #include "shell/FormHelpers.h"
+#include "shell/ListColumns.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ShellState.h"
 #include "shell/Twips.h"
@@ -147,9 +148,14 @@ void frmFind::Form_Load(const QString& enabledSections)
     LV_->setColumnCount(4);
     LV_->setHeaderLabels(
         {QStringLiteral("Section"), QStringLiteral("Item"), QStringLiteral("Spec"), QString()});
-    for (int column = 0; column < 4; ++column)
+    std::vector<int> design;
+    for (int column = 0; column < 4; ++column) {
         LV_->setColumnWidth(column, TwipsToPixelsX(kColumnTwips[column], this));
+        design.push_back(TwipsToPixelsX(kColumnTwips[column], this));
+    }
     LV_->setColumnHidden(kKeyColumn, true);
+    // Section, item and detail show whole; the item and the detail share what is left over.
+    columns_ = new ListColumnLayout(LV_, std::move(design), {1, 2});
     // The list and the summary show from the first search on.
     LV_->hide();
     lblSummary_->hide();
@@ -212,7 +218,11 @@ void frmFind::cmdFind_Click()
     DialogState().ProgrammaticChange = false;
 
     const int found = LV_->topLevelItemCount();
-    lblSummary_->setText(QString::number(found) + GetMessageText(kMessageItemsFound));
+    columns_->Fit();
+    // The table's " items found" would count one hit as "1 items".
+    lblSummary_->setText(QString::number(found) + (found == 1
+                                                       ? QStringLiteral(" item found")
+                                                       : GetMessageText(kMessageItemsFound)));
     LV_->setEnabled(true);
     cmdGoto_->setEnabled(found > 0);
     if (found > 0 && !LV_->currentItem())

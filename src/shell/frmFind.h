@@ -16,6 +16,8 @@ class QTreeWidget;
 
 namespace kv {
 
+class ListColumnLayout;
+
 class frmFind : public QDialog {
 public:
     explicit frmFind(QWidget* parent = nullptr, const QString& enabledSections = QString());
@@ -47,6 +49,7 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QTreeWidget* LV_ = nullptr;
     QLabel* lblSummary_ = nullptr;
+    ListColumnLayout* columns_ = nullptr;
     bool searching_ = false;
     bool stopRequested_ = false;
     bool searchedOnce_ = false;

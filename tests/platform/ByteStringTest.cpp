@@ -1,5 +1,7 @@
 #include "platform/ByteString.h"
 
+#include "platform/StoredText.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -23,4 +25,33 @@ TEST(ByteString, Windows1252Characters)
                  {0x0178, 0x9F}, {0x00E9, 0xE9}, {0x00FF, 0xFF}, {0x4E2D, '?'}};
     for (const auto& c : cases)
         EXPECT_EQ(CharToByte(c.ch), c.byte) << int(c.ch);
+}
+
+// What a pasted name reads back as after it was stored, and which of its characters are lost.
+TEST(ByteString, CharactersWithoutAStoredForm)
+{
+    struct Case {
+        QString text;
+        QString stored;
+        QStringList lost;
+    } cases[] = {
+        {QStringLiteral("Dvořák"), QStringLiteral("Dvo?ák"), {QStringLiteral("ř")}},
+        {QStringLiteral("Łódź Café SA"),
+         QStringLiteral("?ód? Café SA"),
+         {QStringLiteral("Ł"), QStringLiteral("ź")}},
+        // Kept: the Windows-1252 letters above Latin-1, and a question mark typed as such.
+        {QStringLiteral("Œuvre € – Š?"), QStringLiteral("Œuvre € – Š?"), {}},
+        // Each lost character is named once, in the order it first occurs.
+        {QStringLiteral("ΨaΨbω"),
+         QStringLiteral("?a?b?"),
+         {QStringLiteral("Ψ"), QStringLiteral("ω")}},
+        // A character beyond the Basic Multilingual Plane is one character of two code units.
+        {QStringLiteral("a\U0001D11Eb"), QStringLiteral("a??b"), {QStringLiteral("\U0001D11E")}},
+        {QString(), QString(), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoredText(c.text), c.stored) << c.text.toStdString();
+        EXPECT_EQ(BytesToText(TextToBytes(c.text)), c.stored) << c.text.toStdString();
+        EXPECT_EQ(UnstorableCharacters(c.text), c.lost) << c.text.toStdString();
+    }
 }

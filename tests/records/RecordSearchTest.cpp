@@ -34,3 +34,23 @@ TEST(RecordSearch, MatchesByCaseAndPrivacy)
         EXPECT_EQ(SearchMatches(query, candidate), c.expected) << c.text;
     }
 }
+
+// A record keeps "?" for each character its stored form has no place for; the query is matched
+// the way it would have been stored.
+TEST(RecordSearch, MatchesTheQueryAsItWouldBeStored)
+{
+    SearchCandidate candidate;
+    candidate.Texts = {QStringLiteral("Dvo?ák, Antonín"), QStringLiteral("?ód? Café SA")};
+    const struct {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"Dvořák", true},  {"DVOŘÁK", true},    {"Łódź", true},
+        {"Dvorak", false}, {"Dvořáček", false}, {"Café SA", true},
+    };
+    for (const auto& c : cases) {
+        SearchQuery query;
+        query.Text = QString::fromUtf8(c.text);
+        EXPECT_EQ(SearchMatches(query, candidate), c.expected) << c.text;
+    }
+}

@@ -192,22 +192,45 @@ TEST_F(ClipboardFixture, EditCommandsOnTextBoxes)
     EXPECT_EQ(shown.text(), QStringLiteral("account"));
 }
 
-TEST_F(ClipboardFixture, AMaskedBoxOrNoTextBoxGivesNothing)
+// A masked box copies through the guard like any other: its selection, or its whole text when
+// nothing of it is selected, marked secret and wiped at the time-out. Nothing to copy (no text
+// box, no selection) leaves the clipboard as it was instead of emptying it.
+TEST_F(ClipboardFixture, AMaskedBoxCopiesThroughTheGuardAndNothingToCopyKeepsTheClipboard)
 {
     ClipboardGuard guard;
     QLineEdit masked(QStringLiteral("passphrase"));
     masked.setEchoMode(QLineEdit::Password);
-    masked.selectAll();
     Board()->setText(QStringLiteral("before"));
     guard.timerClipboard()->stop();
-    guard.mnuEditCut_Click(&masked);
-    EXPECT_EQ(masked.text(), QStringLiteral("passphrase"));
-    EXPECT_TRUE(Board()->text().isEmpty());
+    EXPECT_TRUE(guard.mnuEditCopy_Click(&masked));
+    EXPECT_EQ(Board()->text(), QStringLiteral("passphrase"));
+    EXPECT_TRUE(MarkedSecret());
+    EXPECT_TRUE(guard.HoldsOurData(QClipboard::Clipboard));
     EXPECT_TRUE(guard.TimerArmed());
+    if (Board()->supportsSelection()) {
+        EXPECT_NE(Board()->text(QClipboard::Selection), QStringLiteral("passphrase"));
+    }
+
+    masked.setSelection(4, 6);
+    EXPECT_TRUE(guard.mnuEditCut_Click(&masked));
+    EXPECT_EQ(Board()->text(), QStringLiteral("phrase"));
+    EXPECT_EQ(masked.text(), QStringLiteral("pass"));
+    guard.timerClipboard_Timer();
+    EXPECT_TRUE(ClipboardEmpty());
+
+    // The copy keys of a protected dialog take the same.
+    masked.setText(QStringLiteral("pin 1234"));
+    EXPECT_TRUE(guard.CopySelectionOf(&masked, false));
+    EXPECT_EQ(Board()->text(), QStringLiteral("pin 1234"));
+    EXPECT_TRUE(MarkedSecret());
 
     Board()->setText(QStringLiteral("before"));
-    guard.mnuEditCopy_Click(nullptr);
-    EXPECT_TRUE(Board()->text().isEmpty());
+    QLineEdit plain(QStringLiteral("nothing selected"));
+    EXPECT_FALSE(guard.mnuEditCopy_Click(&plain));
+    EXPECT_FALSE(guard.mnuEditCut_Click(&plain));
+    EXPECT_FALSE(guard.mnuEditCopy_Click(nullptr));
+    EXPECT_EQ(Board()->text(), QStringLiteral("before"));
+    EXPECT_EQ(plain.text(), QStringLiteral("nothing selected"));
     EXPECT_FALSE(guard.CopySelectionOf(nullptr, false));
 }
 

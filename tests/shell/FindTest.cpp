@@ -6,6 +6,7 @@
 #include "shell/ShellState.h"
 #include "shell/frmFind.h"
 #include "storage/Session.h"
+#include "support/Screenshot.h"
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>
@@ -181,8 +182,7 @@ TEST_F(FindTest, ASectionIsFoundThroughItsSearchEntry)
     QTreeWidgetItem* row = List().topLevelItem(0);
     EXPECT_EQ(row->text(0), GetMessageText(115));
     EXPECT_EQ(row->text(3), QStringLiteral("14"));
-    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
-              QStringLiteral("1") + GetMessageText(111));
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(), QStringLiteral("1 item found"));
     EXPECT_TRUE(Button("cmdGoto").isEnabled());
     // Find stays off until the text or a box changes.
     EXPECT_FALSE(Button("cmdFind").isEnabled());
@@ -191,6 +191,8 @@ TEST_F(FindTest, ASectionIsFoundThroughItsSearchEntry)
     Session().ShowPrivate = true;
     Search("milk");
     EXPECT_EQ(Items(), QStringList({QStringLiteral("Shopping"), QStringLiteral("Secret")}));
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
+              QStringLiteral("2 items found"));
     Control<QCheckBox>(QStringLiteral("chkCaseSensitive")).setChecked(true);
     Search("Milk");
     EXPECT_EQ(Items(), QStringList({QStringLiteral("Secret")}));
@@ -277,4 +279,21 @@ TEST(SearchHitSection, ReadsTheSectionKey)
                                                  {"17", 0},  {"x", 0},   {"", 0}};
     for (const auto& [key, code] : cases)
         EXPECT_EQ(SearchHitSection(QString::fromLatin1(key)), code) << key;
+}
+
+// A name stored with "?" for the characters the stored form lacks is found by the name as typed;
+// the detail column is as wide as its longest text.
+TEST_F(FindTest, ANameIsFoundAsItWasStoredAndItsDetailShowsWhole)
+{
+    SearchCandidate contact = Memo(9, "Dvo?ák, Antonín", "Dvo?ák", false);
+    contact.Spec = QStringLiteral("+420 123 456 789  [Mobile], antonin.dvorak@example.org");
+    section->Memos = {contact, Memo(10, "Dvorak keyboard", "", false)};
+    Open();
+    dialog->resize(600, 400);
+    Search("Dvořák");
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Dvo?ák, Antonín")});
+    const QFontMetrics metrics(List().font());
+    EXPECT_GT(List().columnWidth(2), metrics.horizontalAdvance(contact.Spec));
+    dialog->show();
+    SaveScreenshot(*dialog, QStringLiteral("frmFind"));
 }

@@ -307,13 +307,13 @@ TEST_F(EditCommandTest, ReadOnlyBoxesAreCopiedButNeverChanged)
     EXPECT_EQ(box->text(), QStringLiteral("abcdef"));
 }
 
-TEST_F(EditCommandTest, AMaskedBoxGivesNothingToTheClipboard)
+TEST_F(EditCommandTest, AMaskedBoxIsCopiedThroughTheGuard)
 {
     box->setEchoMode(QLineEdit::Password);
     QApplication::clipboard()->setText(QStringLiteral("older"));
     timer->stop();
     window->mnuEditCopy_Click();
-    EXPECT_TRUE(Board().isEmpty());
+    EXPECT_EQ(Board(), QStringLiteral("cd"));
     EXPECT_TRUE(timer->isActive());
 }
 

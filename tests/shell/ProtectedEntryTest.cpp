@@ -212,13 +212,14 @@ TEST_F(ProtectedDialog, ClipboardKeysGoThroughTheGuardAndArmIt)
     EXPECT_EQ(box->presses, 1);
     EXPECT_TRUE(clipboard.TimerArmed());
 
-    // A masked box gives nothing away, but the key still arms the wipe.
+    // A masked box is copied through the guard as well: marked secret, the wipe armed.
     box->setEchoMode(QLineEdit::Password);
     box->selectAll();
     board->setText(QStringLiteral("unrelated"));
     clipboard.timerClipboard()->stop();
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(board->text(), QStringLiteral("unrelated"));
+    EXPECT_EQ(board->text(), QStringLiteral("4111 1111"));
+    EXPECT_EQ(board->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")), "secret");
     EXPECT_TRUE(clipboard.TimerArmed());
     board->clear();
 }

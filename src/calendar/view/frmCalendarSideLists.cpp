@@ -8,6 +8,7 @@
 #include "contacts/records/ContactLayout.h"
 #include "notes/records/NoteRows.h"
 #include "shell/CategoryCombo.h"
+#include "shell/ListColumns.h"
 #include "shell/ListHelpers.h"
 #include "shell/Twips.h"
 #include "storage/Session.h"
@@ -30,6 +31,13 @@ namespace {
 
 // The task list's columns: priority, due day, text, and the sort key (never shown).
 enum TodoColumn { kP = 0, kDue, kTaskText, kSortKey };
+
+// The task list's column layout, made once with its columns.
+ListColumnLayout* TodoColumns(QTreeWidget* list)
+{
+    return dynamic_cast<ListColumnLayout*>(
+        list->findChild<QObject*>(QStringLiteral("TodoColumns"), Qt::FindDirectChildrenOnly));
+}
 
 // The four row images: overdue, then high, normal and low priority.
 QIcon TaskImage(int image)
@@ -118,11 +126,17 @@ void frmCalendar::SetTodoListColumns()
     todoList_->setSelectionMode(QAbstractItemView::SingleSelection);
     todoList_->setDragEnabled(false);
     const int widths[] = {270, 690, 1800, 0};
-    for (int c = 0; c < 4; ++c)
+    std::vector<int> design;
+    for (int c = 0; c < 4; ++c) {
         todoList_->setColumnWidth(c, TwipsToPixelsX(widths[c], this));
+        design.push_back(TwipsToPixelsX(widths[c], this));
+    }
     todoList_->setColumnHidden(kSortKey, true);
-    todoList_->header()->setStretchLastSection(false);
-    todoList_->header()->setSectionResizeMode(kTaskText, QHeaderView::Stretch);
+    // The priority with its mark and the due date show whole; the task's text takes the rest.
+    if (!TodoColumns(todoList_)) {
+        auto* columns = new ListColumnLayout(todoList_, std::move(design), {kTaskText});
+        columns->setObjectName(QStringLiteral("TodoColumns"));
+    }
     HookListView(todoList_);
     addressList_->setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -148,6 +162,8 @@ void frmCalendar::LoadTodoList()
     }
     if (todoList_->topLevelItemCount() > 0)
         todoList_->setCurrentItem(todoList_->topLevelItem(0));
+    if (ListColumnLayout* columns = TodoColumns(todoList_))
+        columns->Fit();
 }
 
 void frmCalendar::LoadContactList()

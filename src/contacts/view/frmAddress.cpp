@@ -10,6 +10,7 @@
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/ClipboardGuard.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -295,6 +296,9 @@ void frmAddress::ImportPalmAddressbook()
         FillCategoryCombo();
         ShowListItems();
     });
+    // The import's end clears the status line after the refill: the count is shown again.
+    if (ListSelect_->topLevelItemCount() > 0 || ContactCache().Size() > 0)
+        ShowContactCount();
 }
 
 void frmAddress::FillCategoryCombo()
@@ -302,6 +306,16 @@ void frmAddress::FillCategoryCombo()
     ProgrammaticChangeGuard quiet;
     cboCategories_->clear();
     LoadCategoryCombo(cboCategories_, ContactSectionCode, true, true, false);
+}
+
+void frmAddress::RefillCategoryFilter()
+{
+    // Categories made in the contact editor must be known to the pane, which names a contact's
+    // categories from this list; the filter shown stays.
+    const int shown = GetSelectedCategoryId(cboCategories_);
+    FillCategoryCombo();
+    ProgrammaticChangeGuard quiet;
+    cboCategories_->setCurrentIndex(ListIndexFromItemData(cboCategories_, shown));
 }
 
 void frmAddress::SelectCategoryEntry(int id)
@@ -454,12 +468,17 @@ void frmAddress::ShowListItems()
         ProgrammaticChangeGuard quiet;
         ListSelect_->addTopLevelItems(items);
     }
-    SetStatusComment(QString::number(items.size()) + QLatin1Char(' ') +
-                     GetMessageText(kContactsInMessage) + QStringLiteral(" <") +
-                     cboCategories_->currentText().trimmed() + QLatin1Char('>'));
+    ShowContactCount();
     QTreeWidgetItem* first = items.isEmpty() ? nullptr : items.first();
     SelectRow(first);
     ListSelect_ItemClick(first);
+}
+
+void frmAddress::ShowContactCount()
+{
+    SetStatusComment(QString::number(ListSelect_->topLevelItemCount()) + QLatin1Char(' ') +
+                     GetMessageText(kContactsInMessage) + QStringLiteral(" <") +
+                     cboCategories_->currentText().trimmed() + QLatin1Char('>'));
 }
 
 void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)
@@ -645,6 +664,7 @@ void frmAddress::cmdAdd_Click()
 
     ContactEditorInput input;
     input.FilterCategory = category;
+    input.CategoriesEdited = [this] { RefillCategoryFilter(); };
     ContactEditorResult result;
     {
         frmEditAddress editor(std::move(input), this);
@@ -697,6 +717,7 @@ void frmAddress::cmdEdit_Click()
     ContactEditorInput input;
     input.Existing = std::move(contact);
     input.FilterCategory = category;
+    input.CategoriesEdited = [this] { RefillCategoryFilter(); };
     ContactEditorResult result;
     {
         frmEditAddress editor(std::move(input), this);
@@ -733,10 +754,8 @@ void frmAddress::cmdDelete_Click()
     QTreeWidgetItem* row = SelectedRow();
     if (!row)
         return;
-    const QString question =
-        GetMessageText(kConfirmDeletionMessage) + QLatin1Char(' ') + row->text(0);
-    if (Shell().ShowMessage(question, MessageButtons::OkCancel, MessageIcon::None) !=
-        MessageAnswer::Ok)
+    if (!ConfirmLoss(GetMessageText(kConfirmDeletionMessage) + QStringLiteral(" this contact?"),
+                     row->text(0)))
         return;
     const std::int32_t key = KeyOf(row);
     bool deleted = false;
@@ -777,11 +796,22 @@ void frmAddress::mnuAddressDeleteAll(bool onlyCategory)
     const int category = GetSelectedCategoryId(cboCategories_);
     if (onlyCategory && category == CategoryAllId)
         onlyCategory = false;
-    const auto ask = [](int message) {
-        return Shell().ShowMessage(GetMessageText(message), MessageButtons::OkCancel,
-                                   MessageIcon::Exclamation) == MessageAnswer::Ok;
-    };
-    if (!ask(onlyCategory ? kDeleteCategoryMessage : kDeleteAllMessage) || !ask(kAreYouSureMessage))
+    // The list shows a category's contacts as its delete takes them; "All" takes every contact
+    // row, also those the list cannot show (private ones while they are hidden).
+    std::size_t count = static_cast<std::size_t>(ListSelect_->topLevelItemCount());
+    if (!onlyCategory)
+        Guarded([&] {
+            (void)ListContacts(Session().CurrentDatabase, CategoryAllId, Session().ShowPrivate);
+            count = ContactCache().Size();
+        });
+    QString what = CountText(static_cast<qint64>(count), QStringLiteral("contact"),
+                             QStringLiteral("contacts"));
+    what += onlyCategory
+                ? QStringLiteral(" in the category ") + cboCategories_->currentText().trimmed()
+                : QStringLiteral(" of every category");
+    if (!ConfirmLoss(GetMessageText(onlyCategory ? kDeleteCategoryMessage : kDeleteAllMessage),
+                     what) ||
+        !ConfirmLoss(GetMessageText(kAreYouSureMessage), what))
         return;
     Guarded([&] {
         Database& db = Session().CurrentDatabase;

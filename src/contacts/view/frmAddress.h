@@ -89,6 +89,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The status line: the listed contacts' count and the filter.
+    void ShowContactCount();
+    // The category filter filled again after the editor's category editor, keeping its entry.
+    void RefillCategoryFilter();
     void BuildControls();
     void Form_Load();
     void Form_Resize();

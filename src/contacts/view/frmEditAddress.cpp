@@ -3,11 +3,13 @@
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/Controls.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
 #include "shell/LocaleParsing.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "shell/UiHooks.h"
 #include "shell/frmEditCategories.h"
@@ -40,7 +42,6 @@ namespace {
 
 constexpr char kChangedMark[] = "ChangedMark";
 constexpr int kNoNameMessage = 15;
-constexpr int kDiscardMessage = 20;
 constexpr int kCustomFieldMessage = 370;
 constexpr int kComSlotPitchTwips = 300;
 
@@ -941,9 +942,15 @@ void frmEditAddress::cmdEditCat_Click()
             txtCategories_->setPlainText(CategoryNames(ids));
         }
     }
-    // A category created in the editor is added to the contact; closing the editor without
-    // creating one leaves the contact's categories as they are.
-    const int index = cancelled || created <= 0 ? -1 : IndexOfId(cboCategory_, created);
+    // A category created in the editor is added to the contact when the user says so; closing
+    // the editor without creating one leaves the contact's categories as they are.
+    int index = cancelled || created <= 0 ? -1 : IndexOfId(cboCategory_, created);
+    if (index >= 0 &&
+        Shell().ShowMessageWithDefault(
+            QStringLiteral("Add the new category \"%1\" to this contact?")
+                .arg(cboCategory_->itemText(index).trimmed()),
+            MessageButtons::YesNo, MessageIcon::Question, MessageAnswer::Yes) != MessageAnswer::Yes)
+        index = -1;
     {
         ProgrammaticChangeGuard quiet;
         cboCategory_->setCurrentIndex(
@@ -1004,6 +1011,16 @@ void frmEditAddress::cmdOK_Click()
     validating_ = false;
     if (!datesValid)
         return;
+    StorableTextCheck check;
+    check.Box(ctlFileAs_);
+    for (const auto& [field, box] : fieldBoxes_)
+        check.Box(box);
+    for (QLineEdit* box : ctlCom_)
+        check.Box(box);
+    for (QString& value : ComValues_)
+        check.Text(&value);
+    if (!check.Box(ctlNotes_).Confirm())
+        return;
     CheckControlsChanged();
     Close(true);
 }
@@ -1011,9 +1028,7 @@ void frmEditAddress::cmdOK_Click()
 void frmEditAddress::cmdEsc_Click()
 {
     const bool changed = CheckControlsChanged();
-    if ((changed || recordStored_) &&
-        Shell().ShowMessage(GetMessageText(kDiscardMessage), MessageButtons::YesNo,
-                            MessageIcon::None) != MessageAnswer::Yes)
+    if ((changed || recordStored_) && !ConfirmDiscard(ctlFileAs_->currentText()))
         return;
     recordStored_ = false;
     Close(false);

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +151,8 @@ void frmPopUpCalendar::BuildControls()
     for (QListWidget* list : {lstMonth_, lstYear_}) {
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->hide();
+        // Enter picks the entry under the keyboard's cursor, as a click does.
+        list->installEventFilter(this);
     }
 
     connect(cmdLower_, &QPushButton::clicked, this, &frmPopUpCalendar::cmdLower_Click);
@@ -389,6 +392,19 @@ void frmPopUpCalendar::lstYear_Click(int row)
 bool frmPopUpCalendar::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == lstMonth_ || watched == lstYear_) {
+        auto* list = static_cast<QListWidget*>(watched);
+        if (type != QEvent::KeyPress)
+            return QDialog::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || list->currentRow() < 0)
+            return QDialog::eventFilter(watched, event);
+        if (list == lstMonth_)
+            lstMonth_Click(list->currentRow());
+        else
+            lstYear_Click(list->currentRow());
+        return true;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
         return QDialog::eventFilter(watched, event);
     if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)

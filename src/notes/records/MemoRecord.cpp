@@ -196,6 +196,14 @@ std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t
     return deleted;
 }
 
+std::int64_t CountAllMemos(Database& db, std::uint8_t ownerNumber, std::optional<int> category)
+{
+    OwnerRowsFilter filter;
+    filter.OwnerNumber = ownerNumber;
+    filter.Category = category;
+    return CountOwnerRows(db, MemoSectionCode, filter);
+}
+
 QString MemoListText(const MemoRecord& memo)
 {
     if (!memo.Subject.isEmpty())

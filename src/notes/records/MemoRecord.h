@@ -109,6 +109,8 @@ std::int64_t DeleteMemo(Database& db, std::int32_t key);
 // all of them also deletes the user's memo categories. Other users' memos stay.
 std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t userId,
                             std::optional<int> category);
+// The number of memos DeleteAllMemos takes with the same owner and category.
+std::int64_t CountAllMemos(Database& db, std::uint8_t ownerNumber, std::optional<int> category);
 
 // The text a memo is listed under: its subject; for an empty subject the first line of its
 // text (at most 40 characters, trimmed); for a memo without either "< Memo >".

@@ -105,7 +105,9 @@ std::int64_t DeleteSectionRow(Database& db, int section, std::int32_t key)
         {DbValue(key), DbValue(section)});
 }
 
-std::int64_t DeleteOwnerRows(Database& db, int section, const OwnerRowsFilter& filter)
+namespace {
+
+std::vector<std::int32_t> OwnerRowKeys(Database& db, int section, const OwnerRowsFilter& filter)
 {
     QString where = QStringLiteral(" WHERE fSec=?");
     DbParams params{DbValue(section)};
@@ -115,38 +117,56 @@ std::int64_t DeleteOwnerRows(Database& db, int section, const OwnerRowsFilter& f
     }
     if (filter.CompletedOnly)
         where += QStringLiteral(" And fF3=True");
-
-    TransactionGuard transaction(db);
     std::vector<std::int32_t> keys;
-    {
-        Recordset rs = db.OpenRecordset(QStringLiteral("SELECT fPK, fT1 FROM tt") + where +
-                                            QStringLiteral(" WITH OWNERACCESS OPTION;"),
-                                        dbOpenSnapshot, params);
-        for (; !rs.Eof(); rs.MoveNext()) {
-            const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
-            std::optional<std::uint8_t> owner = RowOwner(key, rs.Value(1).AsBytes(), {});
-            if (!owner) {
-                // Only a row whose list text does not open needs its payload, which may be long.
-                Recordset row = db.OpenRecordset(
-                    QStringLiteral("SELECT fEtx FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
-                    dbOpenSnapshot, {DbValue(key)});
-                if (!row.Eof())
-                    owner = RowOwner(key, {}, row.Value(0).AsBytes());
-            }
-            if (owner == filter.OwnerNumber)
-                keys.push_back(key);
+    Recordset rs = db.OpenRecordset(QStringLiteral("SELECT fPK, fT1 FROM tt") + where +
+                                        QStringLiteral(" WITH OWNERACCESS OPTION;"),
+                                    dbOpenSnapshot, params);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
+        if (!filter.OwnerNumber) {
+            keys.push_back(key);
+            continue;
         }
+        std::optional<std::uint8_t> owner = RowOwner(key, rs.Value(1).AsBytes(), {});
+        if (!owner) {
+            // Only a row whose list text does not open needs its payload, which may be long.
+            Recordset row = db.OpenRecordset(
+                QStringLiteral("SELECT fEtx FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
+                dbOpenSnapshot, {DbValue(key)});
+            if (!row.Eof())
+                owner = RowOwner(key, {}, row.Value(0).AsBytes());
+        }
+        if (owner == filter.OwnerNumber)
+            keys.push_back(key);
     }
+    return keys;
+}
+
+} // namespace
+
+std::int64_t CountOwnerRows(Database& db, int section, const OwnerRowsFilter& filter)
+{
+    return static_cast<std::int64_t>(OwnerRowKeys(db, section, filter).size());
+}
+
+std::int64_t DeleteOwnerRows(Database& db, int section, const OwnerRowsFilter& filter)
+{
+    TransactionGuard transaction(db);
+    const std::vector<std::int32_t> keys = OwnerRowKeys(db, section, filter);
     std::int64_t deleted = 0;
     for (const std::int32_t key : keys) {
         deleted += DeleteSectionRow(db, section, key);
         if (filter.Deleted)
             filter.Deleted(key);
     }
-    if (filter.DeleteCatalogue)
+    if (filter.DeleteCatalogue && filter.OwnerNumber)
         db.Execute(QStringLiteral("DELETE * FROM tt WHERE fSec=? And fSub=? And fR1=? "
                                   "WITH OWNERACCESS OPTION;"),
                    {DbValue(CategorySectionCode), DbValue(section), DbValue(filter.UserId)});
+    else if (filter.DeleteCatalogue)
+        db.Execute(QStringLiteral("DELETE * FROM tt WHERE fSec=? And fSub=? "
+                                  "WITH OWNERACCESS OPTION;"),
+                   {DbValue(CategorySectionCode), DbValue(section)});
     transaction.Commit();
     return deleted;
 }

@@ -77,11 +77,12 @@ std::int16_t ToInteger16(qint64 value); // clamped
 std::int64_t DeleteSectionRow(Database& db, int section, std::int32_t key);
 
 // Deletes, in one transaction, the rows of the section (of one category, fG1, when given) that
-// the owner owns, and with deleteCatalogue also the owner's category list of the section
-// (fSec 10, fSub the section, fR1 userId). Rows whose owner cannot be read stay. Only rows with
-// the flag column fF3 set when completedOnly. The number of section rows deleted.
+// the owner owns, or of every owner when none is named, and with DeleteCatalogue also the
+// category lists of the section (fSec 10, fSub the section) of the user UserId, or of every user
+// when no owner is named. Rows whose owner cannot be read stay unless no owner is named. Only
+// rows with the flag column fF3 set when CompletedOnly. The number of section rows deleted.
 struct OwnerRowsFilter {
-    std::uint8_t OwnerNumber = 0;
+    std::optional<std::uint8_t> OwnerNumber;
     std::int32_t UserId = 0;
     std::optional<int> Category;
     bool CompletedOnly = false;
@@ -90,5 +91,7 @@ struct OwnerRowsFilter {
     std::function<void(std::int32_t key)> Deleted;
 };
 std::int64_t DeleteOwnerRows(Database& db, int section, const OwnerRowsFilter& filter);
+// The number of section rows DeleteOwnerRows would delete with the same filter.
+std::int64_t CountOwnerRows(Database& db, int section, const OwnerRowsFilter& filter);
 
 } // namespace kv

@@ -272,21 +272,25 @@ std::int64_t DeleteUsersTasks(Database& db, OwnerRowsFilter& filter)
 
 } // namespace
 
-std::int64_t DeleteAllTasks(Database& db, std::uint8_t ownerNumber, std::int32_t userId)
+std::int64_t DeleteAllTasks(Database& db)
 {
     OwnerRowsFilter filter;
-    filter.OwnerNumber = ownerNumber;
-    filter.UserId = userId;
     filter.DeleteCatalogue = true;
     return DeleteUsersTasks(db, filter);
 }
 
-std::int64_t DeleteCompletedTasks(Database& db, std::uint8_t ownerNumber)
+std::int64_t DeleteCompletedTasks(Database& db)
 {
     OwnerRowsFilter filter;
-    filter.OwnerNumber = ownerNumber;
     filter.CompletedOnly = true;
     return DeleteUsersTasks(db, filter);
+}
+
+std::int64_t CountTasks(Database& db, bool completedOnly)
+{
+    OwnerRowsFilter filter;
+    filter.CompletedOnly = completedOnly;
+    return CountOwnerRows(db, TaskSectionCode, filter);
 }
 
 std::vector<TaskRecord> ListTasks(Database& db, int categoryFilterId, bool withCompleted)

@@ -144,11 +144,14 @@ NoteSave AddImportedTask(Database& db, TaskRecord& task, std::uint8_t savingUser
 
 // Deletes the task row with that key (rows of other sections are left alone).
 std::int64_t DeleteTask(Database& db, std::int32_t key);
-// Deletes, in one transaction, the tasks the user owns (last saved) and the user's task
-// categories. Other users' tasks stay.
-std::int64_t DeleteAllTasks(Database& db, std::uint8_t ownerNumber, std::int32_t userId);
-// Deletes, in one transaction, the user's completed tasks.
-std::int64_t DeleteCompletedTasks(Database& db, std::uint8_t ownerNumber);
+// Deletes, in one transaction, every task of every user, private and completed ones included, and
+// the task categories of every user: the task window lists every user's tasks, and the delete
+// takes what it lists under "All".
+std::int64_t DeleteAllTasks(Database& db);
+// Deletes, in one transaction, the completed tasks of every user.
+std::int64_t DeleteCompletedTasks(Database& db);
+// The number of tasks those deletes take: all, or the completed ones.
+std::int64_t CountTasks(Database& db, bool completedOnly);
 
 // The tasks of the list, read through the record cache (NoteStores.h): of a category (-1 or
 // 9999: all), completed ones only when asked, in key order. A private task is left out while

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -56,26 +57,26 @@ int ConfidentialNotesHeight(int kind, int paneHeight)
                     paneHeight - ConfidentialFieldLayout(kind).NotesTop - kNotesMargin);
 }
 
-void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int paneHeight)
+void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int paneHeight,
+                           int paneWidth)
 {
     const ConfidentialFieldGeometry g = ConfidentialFieldLayout(kind);
     if (paneHeight <= 0)
         paneHeight = ConfidentialDesignPaneHeight(kind);
+    const int width = std::max(paneWidth, ConfidentialPaneWidth);
+    const int boxWidth = ConfidentialBoxWidth + width - ConfidentialPaneWidth;
     PlaceTwips(pane.Heading, ConfidentialLabelLeft, 150, 4800, 300);
-    PlaceTwips(pane.LeftButton, ConfidentialPaneWidth - 2 * kButtonWidth - 180, 90, kButtonWidth,
-               360);
-    PlaceTwips(pane.RightButton, ConfidentialPaneWidth - kButtonWidth - 120, 90, kButtonWidth, 360);
+    PlaceTwips(pane.LeftButton, width - 2 * kButtonWidth - 180, 90, kButtonWidth, 360);
+    PlaceTwips(pane.RightButton, width - kButtonWidth - 120, 90, kButtonWidth, 360);
     PlaceTwips(pane.PrivateBox, ConfidentialLabelLeft, 510, 1200, 300);
     for (std::size_t i = 0; i < pane.Boxes.size(); ++i) {
         PlaceTwips(pane.Labels[i], ConfidentialLabelLeft, g.Tops[i] + 30, ConfidentialLabelWidth,
                    255);
-        PlaceTwips(pane.Boxes[i], ConfidentialBoxLeft, g.Tops[i], ConfidentialBoxWidth,
-                   g.Heights[i]);
+        PlaceTwips(pane.Boxes[i], ConfidentialBoxLeft, g.Tops[i], boxWidth, g.Heights[i]);
     }
     PlaceTwips(pane.NotesLabel, ConfidentialLabelLeft, g.NotesLabelTop, ConfidentialLabelWidth,
                255);
-    PlaceTwips(pane.Notes, ConfidentialLabelLeft, g.NotesTop,
-               ConfidentialPaneWidth - 2 * ConfidentialLabelLeft,
+    PlaceTwips(pane.Notes, ConfidentialLabelLeft, g.NotesTop, width - 2 * ConfidentialLabelLeft,
                ConfidentialNotesHeight(kind, paneHeight));
 }
 
@@ -102,29 +103,70 @@ void ApplyConfidentialKind(const std::array<QLabel*, 5>& labels,
     }
 }
 
+void ShowFieldEditMenu(QLineEdit* box)
+{
+    // The main window's Edit commands, which copy through the guard.
+    QMenu menu(box);
+    const auto add = [&](const char* name, auto command, bool enabled) {
+        QAction* action = menu.addAction(FormCaption("frmMDI", name).value_or(QLatin1String(name)));
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        QObject::connect(action, &QAction::triggered, box, [box = QPointer(box), command] {
+            if (ClipboardGuard* guard = ClipboardGuard::Instance(); guard && box)
+                (guard->*command)(box);
+        });
+    };
+    // A masked box copies its whole text when nothing of it is selected.
+    const bool masked = box->echoMode() != QLineEdit::Normal;
+    const bool canCopy = box->hasSelectedText() || (masked && !box->text().isEmpty());
+    add("mnuEditCut", &ClipboardGuard::mnuEditCut_Click,
+        box->hasSelectedText() && !box->isReadOnly());
+    add("mnuEditCopy", &ClipboardGuard::mnuEditCopy_Click, canCopy);
+    add("mnuEditPaste", &ClipboardGuard::mnuEditPaste_Click, !box->isReadOnly());
+    if (UiHooks().PopupMenu)
+        UiHooks().PopupMenu(&menu);
+}
+
+namespace {
+
+// A masked box's own copy keys do nothing; they copy through the guard instead.
+class MaskedCopyKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box || box->echoMode() == QLineEdit::Normal ||
+            (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool cut = key->matches(QKeySequence::Cut);
+        if (!cut && !key->matches(QKeySequence::Copy))
+            return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            if (ClipboardGuard* guard = ClipboardGuard::Instance())
+                guard->CopySelectionOf(box, cut);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 void GuardContextMenuCopy(QLineEdit* box)
 {
     box->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(box, &QWidget::customContextMenuRequested, box, [box](const QPoint&) {
-        // The main window's Edit commands, which copy through the guard.
-        QMenu menu(box);
-        const auto add = [&](const char* name, auto command, bool enabled) {
-            QAction* action =
-                menu.addAction(FormCaption("frmMDI", name).value_or(QLatin1String(name)));
-            action->setObjectName(QLatin1String(name));
-            action->setEnabled(enabled);
-            QObject::connect(action, &QAction::triggered, box, [box = QPointer(box), command] {
-                if (ClipboardGuard* guard = ClipboardGuard::Instance(); guard && box)
-                    (guard->*command)(box);
-            });
-        };
-        const bool canCopy = box->hasSelectedText() && box->echoMode() == QLineEdit::Normal;
-        add("mnuEditCut", &ClipboardGuard::mnuEditCut_Click, canCopy && !box->isReadOnly());
-        add("mnuEditCopy", &ClipboardGuard::mnuEditCopy_Click, canCopy);
-        add("mnuEditPaste", &ClipboardGuard::mnuEditPaste_Click, !box->isReadOnly());
-        if (UiHooks().PopupMenu)
-            UiHooks().PopupMenu(&menu);
-    });
+    QObject::connect(box, &QWidget::customContextMenuRequested, box,
+                     [box](const QPoint&) { ShowFieldEditMenu(box); });
+    GuardMaskedCopyKeys(box);
+}
+
+void GuardMaskedCopyKeys(QLineEdit* box)
+{
+    box->installEventFilter(new MaskedCopyKeys(box));
 }
 
 void KeepMaskedOffSelection(QLineEdit* box, QLabel* label)

@@ -52,7 +52,10 @@ struct ConfidentialPaneControls {
     QWidget* Notes = nullptr;
 };
 // Places the pane's controls for a kind in a pane of a height (twips); 0 is the design height.
-void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int paneHeight = 0);
+// paneWidth: the pane's width in twips, at least ConfidentialPaneWidth (0: that width); the
+// boxes, the notes and the buttons follow its right edge.
+void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int paneHeight = 0,
+                           int paneWidth = 0);
 
 // A field box masks its text with "?" while masked; a masked box gives nothing to copy, cut or
 // drag.
@@ -66,8 +69,14 @@ void ApplyConfidentialKind(const std::array<QLabel*, 5>& labels,
 
 // Gives the box a context menu of the main window's Cut, Copy and Paste, which go through the
 // clipboard guard (a copy is marked secret and wiped after its time; without a guard nothing is
-// copied), in place of the standard menu, whose copy would bypass the guard.
+// copied), in place of the standard menu, whose copy would bypass the guard. While the box is
+// masked its copy keys (Ctrl+C, Ctrl+X), which the box itself ignores, copy through the guard
+// too: its selection, or its whole text when nothing is selected.
 void GuardContextMenuCopy(QLineEdit* box);
+// That menu, popped up for the box now.
+void ShowFieldEditMenu(QLineEdit* box);
+// Only the copy keys of a masked box, through the guard.
+void GuardMaskedCopyKeys(QLineEdit* box);
 
 // While the label names a masked field, a selection in the box, shown plain, is taken off the
 // X11 selection again as soon as the box puts it there: a masked value reaches no clipboard

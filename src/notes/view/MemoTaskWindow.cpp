@@ -5,6 +5,7 @@
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/Controls.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -129,19 +130,12 @@ void MemoTaskWindow::cmdEditCat_Click()
 
 bool MemoTaskWindow::ConfirmDelete(int message, const QString& text)
 {
-    const QString question = GetMessageText(message) + QStringLiteral(" \r\n\r\n   ") + text;
-    return Shell().ShowMessage(question, MessageButtons::OkCancel, MessageIcon::Exclamation) ==
-           MessageAnswer::Ok;
+    return ConfirmLoss(GetMessageText(message) + QLatin1Char(' '), text);
 }
 
-bool MemoTaskWindow::ConfirmDeleteAll(int firstMessage)
+bool MemoTaskWindow::ConfirmDeleteAll(int firstMessage, const QString& what)
 {
-    for (const int message : {firstMessage, 81}) {
-        if (Shell().ShowMessage(GetMessageText(message), MessageButtons::OkCancel,
-                                MessageIcon::Exclamation) != MessageAnswer::Ok)
-            return false;
-    }
-    return true;
+    return ConfirmLoss(GetMessageText(firstMessage), what) && ConfirmLoss(GetMessageText(81), what);
 }
 
 bool MemoTaskWindow::Guarded(const std::function<void()>& command)

@@ -74,9 +74,10 @@ protected:
     // message, a blank, two line breaks, three blanks and the text: OK/Cancel, Cancel the
     // default. True for OK.
     static bool ConfirmDelete(int message, const QString& text);
-    // The two questions before a delete of every record (first the given message, then
-    // "Are you sure?"). True when both were answered OK.
-    static bool ConfirmDeleteAll(int firstMessage);
+    // The two questions before a delete of many records (first the given message, then
+    // "Are you sure?"), each naming what goes and how many; Cancel the default. True when both
+    // were answered OK.
+    static bool ConfirmDeleteAll(int firstMessage, const QString& what);
     // Runs a command that reads or writes the database; an engine error becomes a message and
     // false.
     static bool Guarded(const std::function<void()>& command);

@@ -3,6 +3,7 @@
 #include "notes/records/NoteRows.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -99,8 +100,7 @@ void NoteEditDialog::Accept()
 
 void NoteEditDialog::cmdEsc_Click()
 {
-    if (changed_ && Shell().ShowMessage(GetMessageText(20), MessageButtons::YesNo,
-                                        MessageIcon::None) != MessageAnswer::Yes)
+    if (changed_ && !ConfirmDiscard(DiscardedText()))
         return;
     changed_ = false;
     accepted_ = false;

@@ -67,6 +67,8 @@ protected:
 
     // Run once when the dialog closes, after RecordStored is written.
     virtual void Closing() {}
+    // What "Discard changes?" names: the record's title as the dialog shows it.
+    virtual QString DiscardedText() const = 0;
 
 private:
     bool HandleKey(QKeyEvent* key);

@@ -11,6 +11,7 @@
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/ClipboardGuard.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace kv {
@@ -169,6 +171,8 @@ void frmClassified::BuildControls()
     ListSelect_ = new QListWidget(this);
     ListSelect_->setObjectName(QStringLiteral("ListSelect"));
     PlaceTwips(ListSelect_, kLeft, kListTop, kListWidth, 3000);
+    ListSelect_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListSelect_->setTextElideMode(Qt::ElideRight);
     connect(ListSelect_, &QListWidget::currentRowChanged, this, [this](int) {
         if (!filling_)
             ListSelect_Click();
@@ -197,6 +201,7 @@ void frmClassified::BuildControls()
             auto* box = new QLineEdit(padFrame_);
             box->setReadOnly(true);
             KeepMaskedOffSelection(box, lblTxt_[i]);
+            GuardMaskedCopyKeys(box);
             txtCtl_[i] = box;
         }
         txtCtl_[i]->setObjectName(QStringLiteral("txtCtl_%1").arg(i));
@@ -297,7 +302,8 @@ void frmClassified::PlacePane(int kind)
     pane.NotesLabel = lblNotes_;
     pane.Notes = txtNotes_;
     PlaceConfidentialPane(pane, kind,
-                          static_cast<int>(PixelsToTwipsY(padFrame_->height(), padFrame_)));
+                          static_cast<int>(PixelsToTwipsY(padFrame_->height(), padFrame_)),
+                          static_cast<int>(PixelsToTwipsX(padFrame_->width(), padFrame_)));
 }
 
 // --- The list and the pane.
@@ -323,7 +329,9 @@ void frmClassified::listSelect_Initialize()
     for (const NoteListEntry& entry : entries) {
         auto* item = new QListWidgetItem(entry.Text, ListSelect_);
         item->setData(ItemDataRole, entry.Key);
+        item->setToolTip(entry.Text);
     }
+    Form_Resize();
     if (entries.empty()) {
         filling_ = false;
         padFrame_->hide();
@@ -449,6 +457,7 @@ void frmClassified::EditClassifiedRecord(int mode)
     input.Key = adding ? -1 : record_.Key;
     input.ShowPlain = chkPlainPW_->isChecked();
     input.PaneHeight = static_cast<int>(PixelsToTwipsY(padFrame_->height(), padFrame_));
+    input.PaneWidth = static_cast<int>(PixelsToTwipsX(padFrame_->width(), padFrame_));
     frmEditConfidential dialog(input, this);
     WipeConfidentialEntry(input.Values);
     // Laid exactly over the record pane, it looks like the pane made editable.
@@ -494,9 +503,7 @@ void frmClassified::cmdDelete_Click()
         return;
     const std::int32_t key = item->data(ItemDataRole).toInt();
     const QString title = shownKey_ == key ? BoxText(txtCtl_[0]) : item->text();
-    if (Shell().ShowMessage(
-            GetMessageText(kConfirmDeletionMessage) + QStringLiteral("\r\n\r\n   ") + title,
-            MessageButtons::OkCancel, MessageIcon::Exclamation) != MessageAnswer::Ok)
+    if (!ConfirmLoss(GetMessageText(kConfirmDeletionMessage), title))
         return;
     try {
         DeleteConfidential(Db(), key);
@@ -566,10 +573,15 @@ bool frmClassified::HandleBoxMouse(QWidget* box, QEvent* event)
         }
         if (mouse->button() != Qt::RightButton)
             return false;
-        // A masked box gives nothing away: no menu for its word.
+        // A masked box gives nothing away: no menu for its word, only the copy through the
+        // clipboard guard.
         const TextBoxRef text = TextBoxOf(box, false);
-        if (!BoxText(box).isEmpty() && text && ShowsTextInClear(text))
+        if (BoxText(box).isEmpty() || !text)
+            return true;
+        if (ShowsTextInClear(text))
             ShowAddressBoxMenu(box);
+        else if (text.line)
+            ShowFieldEditMenu(text.line);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
@@ -630,9 +642,22 @@ void frmClassified::Form_Resize()
         notesTop + kPaneTop + 300 > inner)
         return;
     const int paneHeight = static_cast<int>(inner) - kPaneTop - kBottomMargin;
-    PlaceTwips(padFrame_, kPaneLeft, kPaneTop, ConfidentialPaneWidth, paneHeight);
+    // The list is as wide as its longest title needs, from its designed width up to a third of
+    // the window; the pane takes the rest of the window's width.
+    const int innerWidth = static_cast<int>(PixelsToTwipsX(width(), this));
+    int needed = 0;
+    const QFontMetrics metrics(ListSelect_->font());
+    for (int i = 0; i < ListSelect_->count(); ++i)
+        needed = std::max(needed, metrics.horizontalAdvance(ListSelect_->item(i)->text()));
+    needed += 2 * ListSelect_->frameWidth() + 12 +
+              ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int listWidth = std::max(
+        kListWidth, std::min(static_cast<int>(PixelsToTwipsX(needed, this)), innerWidth / 3));
+    const int paneLeft = kLeft + listWidth + 100;
+    PlaceTwips(padFrame_, paneLeft, kPaneTop,
+               std::max(ConfidentialPaneWidth, innerWidth - paneLeft - kLeft), paneHeight);
     PlacePane(kind);
-    PlaceTwips(ListSelect_, kLeft, kListTop, kListWidth,
+    PlaceTwips(ListSelect_, kLeft, kListTop, listWidth,
                static_cast<int>(inner) - kListTop - kBottomMargin);
 }
 

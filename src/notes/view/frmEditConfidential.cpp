@@ -3,6 +3,7 @@
 #include "notes/view/ConfidentialFields.h"
 #include "shell/CategoryCombo.h"
 #include "shell/Controls.h"
+#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
@@ -37,7 +38,7 @@ bool IsMoveOnKey(const QKeyEvent* key)
 frmEditConfidential::frmEditConfidential(const Input& input, QWidget* parent)
     : NoteEditDialog("frmEditConfidential", parent), key_(input.Key)
 {
-    BuildControls(input.Kind, input.PaneHeight);
+    BuildControls(input.Kind, input.PaneHeight, input.PaneWidth);
 
     // The pane's state: captions, masking, texts. No change handler runs for it.
     std::array<QWidget*, 5> boxes{};
@@ -64,7 +65,7 @@ frmEditConfidential::frmEditConfidential(const Input& input, QWidget* parent)
     ctlPrivate_->setChecked(input.Values.Private);
 }
 
-void frmEditConfidential::BuildControls(int kind, int paneHeight)
+void frmEditConfidential::BuildControls(int kind, int paneHeight, int paneWidth)
 {
     padFrame_ = new QFrame(this);
     padFrame_->setObjectName(QStringLiteral("padFrame"));
@@ -112,9 +113,10 @@ void frmEditConfidential::BuildControls(int kind, int paneHeight)
     pane.NotesLabel = lblNotes_;
     pane.Notes = txtNotes_;
     const int height = std::max(paneHeight, ConfidentialDesignPaneHeight(kind));
-    PlaceConfidentialPane(pane, kind, height);
+    const int width = std::max(paneWidth, ConfidentialPaneWidth);
+    PlaceConfidentialPane(pane, kind, height, width);
     tmpTxt_->setGeometry(txtCtl_[1]->geometry());
-    PlaceTwips(padFrame_, 0, 0, ConfidentialPaneWidth, height);
+    PlaceTwips(padFrame_, 0, 0, width, height);
     setFixedSize(padFrame_->size());
 
     const auto changed = [this] { MarkChanged(); };
@@ -149,6 +151,11 @@ frmEditConfidential::Result frmEditConfidential::DialogResult() const
     return result;
 }
 
+QString frmEditConfidential::DiscardedText() const
+{
+    return txtCtl_[0]->text();
+}
+
 void frmEditConfidential::cmdOK_Click()
 {
     if (!secondSingleLine_) {
@@ -163,6 +170,13 @@ void frmEditConfidential::cmdOK_Click()
     }
     if (!TextFitsPayload(txtNotes_, txtNotes_->toPlainText()))
         return;
+    StorableTextCheck check;
+    for (std::size_t i = 0; i < txtCtl_.size(); ++i)
+        check.Box(i == 1 && !secondSingleLine_ ? static_cast<QWidget*>(tmpTxt_) : txtCtl_[i]);
+    if (!check.Box(txtNotes_).Confirm())
+        return;
+    if (!secondSingleLine_)
+        txtCtl_[1]->setText(tmpTxt_->toPlainText());
     Accept();
 }
 

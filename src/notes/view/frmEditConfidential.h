@@ -33,6 +33,7 @@ public:
         std::int32_t Key = -1;  // the record's id, -1 for a new record; kept as txtNotes' Tag
         bool ShowPlain = false; // the window's "Show Plain Password" is ticked
         int PaneHeight = 0;     // the window's record pane, in twips: the dialog covers it
+        int PaneWidth = 0;      // likewise; 0 the pane's designed width
     };
     struct Result {
         bool Accepted = false; // left with OK
@@ -49,13 +50,14 @@ public:
     bool SecondFieldSingleLine() const { return secondSingleLine_; }
 
     void cmdOK_Click() override;
+    QString DiscardedText() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void BuildControls(int kind, int paneHeight);
+    void BuildControls(int kind, int paneHeight, int paneWidth);
     bool MoveOn(int field);
 
     std::int32_t key_ = -1;

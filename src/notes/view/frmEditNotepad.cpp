@@ -2,6 +2,7 @@
 
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
+#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/OwnedText.h"
 
@@ -101,7 +102,14 @@ void frmEditNotepad::cmdOK_Click()
 {
     if (!TextFitsPayload(ctlNote_, ctlNote_->toPlainText()))
         return;
+    if (!StorableTextCheck().Box(ctlSubject_).Box(ctlNote_).Confirm())
+        return;
     Accept();
+}
+
+QString frmEditNotepad::DiscardedText() const
+{
+    return ctlSubject_->text();
 }
 
 void frmEditNotepad::Closing()

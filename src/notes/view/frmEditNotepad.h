@@ -38,6 +38,7 @@ public:
     Result DialogResult() const;
 
     void cmdOK_Click() override;
+    QString DiscardedText() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
+#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/BaseDates.h"
 #include "storage/OwnedText.h"
@@ -186,6 +187,11 @@ frmEditTodo::Result frmEditTodo::DialogResult() const
     return result;
 }
 
+QString frmEditTodo::DiscardedText() const
+{
+    return ctlTask_->text();
+}
+
 void frmEditTodo::cmdOK_Click()
 {
     if (ctlTask_->text().isEmpty()) {
@@ -193,6 +199,8 @@ void frmEditTodo::cmdOK_Click()
         return;
     }
     if (!TextFitsPayload(ctlNote_, ctlNote_->toPlainText()))
+        return;
+    if (!StorableTextCheck().Box(ctlTask_).Box(ctlNote_).Confirm())
         return;
     Accept();
 }

@@ -52,6 +52,7 @@ public:
     Result DialogResult() const;
 
     void cmdOK_Click() override;
+    QString DiscardedText() const override;
     void ctlDateDue_Change();
     void ctlDateCompleted_Change();
 

@@ -6,6 +6,7 @@
 #include "notes/view/frmEditNotepad.h"
 #include "platform/DateTime.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Confirmations.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/Twips.h"
@@ -16,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,10 +26,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
 
 namespace kv {
 namespace {
+
+constexpr int kListDesignWidth = 3150; // twips
 
 // The list sorts its entries by their text, without regard to case.
 class MemoListItem : public QListWidgetItem {
@@ -78,6 +83,10 @@ void frmNotepad::BuildControls()
     ListSelect_ = new QListWidget(this);
     ListSelect_->setObjectName(QStringLiteral("ListSelect"));
     ListSelect_->setSortingEnabled(true);
+    // The list widens with its subjects (resizeEvent); one still too long for it ends in "..."
+    // and shows whole as the entry's tool tip, never behind a sideways scroll bar.
+    ListSelect_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListSelect_->setTextElideMode(Qt::ElideRight);
     padFrame_ = new QFrame(this);
     padFrame_->setObjectName(QStringLiteral("padFrame"));
     padFrame_->setFrameShape(QFrame::StyledPanel);
@@ -169,6 +178,7 @@ void frmNotepad::listSelect_Initialize(bool selectFirst)
         for (NoteListEntry& entry : entries) {
             auto* item = new MemoListItem(entry.Text);
             item->setData(Qt::UserRole, entry.Key);
+            item->setToolTip(entry.Text);
             ListSelect_->addItem(item);
             WipeString(entry.Text);
         }
@@ -177,6 +187,7 @@ void frmNotepad::listSelect_Initialize(bool selectFirst)
     const bool any = ListSelect_->count() > 0;
     padFrame_->setVisible(any);
     ListSelect_->setVisible(any);
+    resizeEvent(nullptr);
     if (selectFirst && any)
         ListSelect_->setCurrentRow(0);
 }
@@ -328,10 +339,17 @@ void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
         return;
     if (onlyCategory && FilterId() == -1)
         onlyCategory = false;
-    if (!ConfirmDeleteAll(onlyCategory ? 102 : 80))
-        return;
     const std::optional<int> category =
         onlyCategory ? std::optional<int>(FilterId()) : std::nullopt;
+    std::int64_t count = 0;
+    if (!Guarded([&] { count = CountAllMemos(Session().CurrentDatabase, UserNumber(), category); }))
+        return;
+    QString what = CountText(count, QStringLiteral("memo"), QStringLiteral("memos"));
+    what += onlyCategory
+                ? QStringLiteral(" in the category ") + cboCategories_->currentText().trimmed()
+                : QStringLiteral(" of every category");
+    if (!ConfirmDeleteAll(onlyCategory ? 102 : 80, what))
+        return;
     Guarded([&] {
         DeleteAllMemos(Session().CurrentDatabase, UserNumber(), UserId(), category);
         FillMemoCategoryCombos();
@@ -417,7 +435,17 @@ void frmNotepad::resizeEvent(QResizeEvent* event)
     const int H = th(height());
     const int L = tw(ListSelect_->x());
     const int T = th(ListSelect_->y());
-    const int PL = tw(padFrame_->x());
+    // The list is as wide as its longest subject needs, from its designed 3150 twips up to two
+    // fifths of the window; the pad follows 120 twips to its right.
+    int needed = 0;
+    const QFontMetrics metrics(ListSelect_->font());
+    for (int i = 0; i < ListSelect_->count(); ++i)
+        needed = std::max(needed, metrics.horizontalAdvance(ListSelect_->item(i)->text()));
+    needed += 2 * ListSelect_->frameWidth() + 12 +
+              ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int listWidth = std::max(kListDesignWidth, std::min(tw(needed), W * 2 / 5));
+    const int PL = L + listWidth + 120;
+    PlaceTwips(cmdAdd_, PL, th(cmdAdd_->y()), tw(cmdAdd_->width()), th(cmdAdd_->height()));
     const int ML = tw(txtMargin_->x());
     const int IL = tw(txtInput_->x());
 
@@ -435,7 +463,7 @@ void frmNotepad::resizeEvent(QResizeEvent* event)
         inputWidth = marginWidth - 2 * G;
     }
     const int LH = std::max(300, H - T - L);
-    PlaceTwips(ListSelect_, L, T, tw(ListSelect_->width()), LH);
+    PlaceTwips(ListSelect_, L, T, listWidth, LH);
     PlaceTwips(txtMargin_, ML, 0, marginWidth, LH);
     PlaceTwips(txtSubject_, IL, 510, inputWidth, 300);
     const int inputHeight = std::max(600, LH - 870 - 450);

@@ -6,6 +6,8 @@
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditTodo.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Confirmations.h"
+#include "shell/ListColumns.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/Twips.h"
@@ -170,6 +172,7 @@ void frmTodo::BuildControls()
         total += kColumns[static_cast<std::size_t>(c)].Width;
     }
     TodoList_->setHeaderLabels(headers);
+    std::vector<int> design;
     for (int c = 0; c < ColumnCount; ++c) {
         const ColumnSpec& spec = kColumns[static_cast<std::size_t>(c)];
         TodoList_->headerItem()->setTextAlignment(c, spec.Alignment | Qt::AlignVCenter);
@@ -177,7 +180,10 @@ void frmTodo::BuildControls()
             TodoList_->setColumnHidden(c, true);
         else
             TodoList_->setColumnWidth(c, TwipsToPixelsX(spec.Width, this));
+        design.push_back(spec.Width == 0 ? 0 : TwipsToPixelsX(spec.Width, this));
     }
+    // The task and category texts take what the window gives beyond the columns' needs.
+    columns_ = new ListColumnLayout(TodoList_, std::move(design), {kTask, kCat});
 
     PlaceTwips(Titel_, 120, 90, 2715, 450);
     PlaceTwips(ShowCompleted_, 5865, 150, 2310, 285);
@@ -187,7 +193,7 @@ void frmTodo::BuildControls()
     PlaceTwips(cmdAdd_, 3285, 615, 1560, 330);
     PlaceTwips(cmdDelete_, 4935, 615, 1560, 330);
     PlaceTwips(cmdEdit_, 6600, 615, 1560, 330);
-    // The list is as wide as its columns; it does not follow the window's width.
+    // As wide as its columns at first; the window's width then decides (resizeEvent).
     PlaceTwips(TodoList_, 120, 1080, total + 300, 4305);
 
     connect(cmdAdd_, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
@@ -252,6 +258,7 @@ void frmTodo::ShowListItems()
     }
     TodoList_->addTopLevelItems(items);
     SortList(kSort, Qt::AscendingOrder);
+    columns_->Fit();
 }
 
 QString frmTodo::CategoryName(int id) const
@@ -467,19 +474,28 @@ void frmTodo::mnuTodoDeleteAll()
 {
     if (TodoList_->topLevelItemCount() == 0)
         return;
-    if (!ConfirmDeleteAll(80))
+    std::int64_t count = 0;
+    if (!Guarded([&] { count = CountTasks(Session().CurrentDatabase, false); }))
         return;
-    Guarded([&] { DeleteAllTasks(Session().CurrentDatabase, UserNumber(), UserId()); });
+    if (!ConfirmDeleteAll(80, CountText(count, QStringLiteral("task"), QStringLiteral("tasks")) +
+                                  QStringLiteral(" of every category and user, completed and "
+                                                 "private ones included")))
+        return;
+    Guarded([&] { DeleteAllTasks(Session().CurrentDatabase); });
     RefillFilter(FilterId());
     ShowListItems();
 }
 
 void frmTodo::mnuTodoDeleteCompleted()
 {
-    if (Shell().ShowMessage(GetMessageText(82), MessageButtons::OkCancel,
-                            MessageIcon::Exclamation) != MessageAnswer::Ok)
+    std::int64_t count = 0;
+    if (!Guarded([&] { count = CountTasks(Session().CurrentDatabase, true); }))
         return;
-    Guarded([&] { DeleteCompletedTasks(Session().CurrentDatabase, UserNumber()); });
+    if (!ConfirmLoss(GetMessageText(82), CountText(count, QStringLiteral("completed task"),
+                                                   QStringLiteral("completed tasks")) +
+                                             QStringLiteral(" of every category and user")))
+        return;
+    Guarded([&] { DeleteCompletedTasks(Session().CurrentDatabase); });
     ShowListItems();
 }
 
@@ -588,6 +604,10 @@ void frmTodo::resizeEvent(QResizeEvent* event)
     const QWidget* main = window();
     if (main->width() < 656 || main->height() < TwipsToPixelsY(470, this))
         return;
+    // The list fills the window's width, never narrower than the row of buttons above it.
+    const int margin = TwipsToPixelsX(120, this);
+    const int least = TwipsToPixelsX(6600 + 1560, this) - TodoList_->x();
+    TodoList_->resize(std::max(least, width() - TodoList_->x() - margin), TodoList_->height());
     const int right = TodoList_->geometry().right() + 1;
     cmdEdit_->move(right - cmdEdit_->width(), cmdEdit_->y());
     ShowCompleted_->move(right - ShowCompleted_->width(), ShowCompleted_->y());

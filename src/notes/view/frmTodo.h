@@ -21,6 +21,8 @@ class QTreeWidgetItem;
 
 namespace kv {
 
+class ListColumnLayout;
+
 class frmTodo : public MemoTaskWindow {
 public:
     // The list's columns.
@@ -104,6 +106,7 @@ private:
 
     QCheckBox* ShowCompleted_ = nullptr;
     QTreeWidget* TodoList_ = nullptr;
+    ListColumnLayout* columns_ = nullptr;
 };
 
 } // namespace kv

@@ -13,6 +13,7 @@
 #include "shell/CategoryCombo.h"
 #include "shell/ListHelpers.h"
 #include "storage/DateUnits.h"
+#include "support/Screenshot.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -272,4 +273,31 @@ TEST_F(SideListWindowTest, EditHandsTheSelectedTaskToTheTaskSectionAfterTheComma
     w.mnuTodolistEdit();
     QApplication::processEvents();
     EXPECT_EQ(asked.size(), 1u);
+}
+
+// The priority with its mark and the due day show whole, side by side, also with a locale's long
+// short dates; the task's text takes the rest of the list.
+TEST_F(SideListWindowTest, TheTaskListsColumnsShowTheirContentsWhole)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    TaskRecord task;
+    task.Subject = QStringLiteral("Renew the passport");
+    task.Priority = 2;
+    task.HasDueDate = true;
+    task.DueDate = today.addDays(20);
+    task.CompletionDate = TaskFillerDay();
+    ASSERT_TRUE(SaveTask(Session().CurrentDatabase, task, Session().CurrentUser.Number).ok());
+    frmCalendar& w = Open(CalendarView::Week, QSize(1600, 1000));
+    QTreeWidget* list = w.TodoList();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    const QFontMetrics metrics(list->font());
+    EXPECT_GT(list->columnWidth(0),
+              list->iconSize().width() + metrics.horizontalAdvance(row->text(0)));
+    EXPECT_GT(list->columnWidth(1), metrics.horizontalAdvance(row->text(1)))
+        << row->text(1).toStdString();
+    EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2),
+              list->viewport()->width());
+    kvtest::SaveScreenshot(w, QStringLiteral("frmCalendar"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

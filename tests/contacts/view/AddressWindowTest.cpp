@@ -6,11 +6,14 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmAddress.h"
+#include "exchange/PalmFileWriter.h"
 #include "shell/AddressBox.h"
 #include "shell/CategoryCombo.h"
 #include "shell/MainWindowServices.h"
 #include "storage/RandomValues.h"
+#include "support/Screenshot.h"
 
+#include <QFile>
 #include <QMenu>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -170,7 +173,10 @@ TEST_F(AddressWindow, AddEditAndDeleteAreBackAfterARestart)
     EXPECT_EQ(Rows().size(), 2);
     shell.answers = {MessageAnswer::Ok};
     window->cmdDelete_Click();
-    EXPECT_EQ(Messages().last(), QStringLiteral("Confirm deletion of Adams"));
+    EXPECT_EQ(Messages().last(),
+              QStringLiteral("Confirm deletion of this contact?\r\n\r\n   Adams"));
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::Cancel);
+    EXPECT_EQ(shell.messages.back().icon, MessageIcon::Exclamation);
     EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
     EXPECT_EQ(Selected(), QStringLiteral("Young, Zoe"));
 
@@ -283,16 +289,22 @@ TEST_F(AddressWindow, DeletingAllOrACategoryIsForTheAdministrator)
     EXPECT_EQ(ListContacts(Session().CurrentDatabase, -1, true).size(), 3u);
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window->mnuAddressDeleteAll(true);
+    // Both questions name the category and how many contacts go; Cancel is their default.
+    const QString family = QStringLiteral("\r\n\r\n   2 contacts in the category Family");
     EXPECT_EQ(Messages().mid(Messages().size() - 2),
-              (QStringList{"Confirm deletion of ALL records in this CATEGORY!", "Are you sure?"}));
+              (QStringList{"Confirm deletion of ALL records in this CATEGORY!" + family,
+                           "Are you sure?" + family}));
+    for (std::size_t i = shell.defaultButtons.size() - 2; i < shell.defaultButtons.size(); ++i)
+        EXPECT_EQ(shell.defaultButtons[i].second, MessageAnswer::Cancel);
     EXPECT_EQ(Rows(), QStringList{"Carter"});
 
     // "All in Category" under the All entry deletes everything and the category lists.
     ChooseFilter(-1);
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window->mnuAddressDeleteAll(true);
+    const QString every = QStringLiteral("\r\n\r\n   1 contact of every category");
     EXPECT_EQ(Messages().mid(Messages().size() - 2),
-              (QStringList{"Confirm deletion of ALL records!", "Are you sure?"}));
+              (QStringList{"Confirm deletion of ALL records!" + every, "Are you sure?" + every}));
     EXPECT_EQ(Rows(), QStringList());
     EXPECT_EQ(window->CategoryFilter()->count(), 2); // All and Unfiled
     EXPECT_TRUE(window->NameLine()->text().isEmpty());
@@ -318,6 +330,123 @@ TEST_F(AddressWindow, ThePaneOffersMailForAnAddressUnderThePointer)
     window->showContact_MouseDown(pane->viewport()->mapTo(pane, pane->cursorRect(cursor).center()));
     EXPECT_EQ(popups, QStringList{"mnuAddressBoxRC"});
     EXPECT_EQ(DialogState().DialogResult.toString(), QStringLiteral("ann@example.org"));
+}
+
+} // namespace
+
+namespace {
+
+// The pane names every category of a contact just saved, also one made in the editor itself,
+// without the contact being selected again.
+TEST_F(AddressWindow, ThePaneNamesTheCategoriesOfAContactJustSaved)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Open();
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlSpouse")->setText(QStringLiteral("Ann"));
+        Child<QLineEdit>(e, "ctlCategories")->setText(QStringLiteral("3 5"));
+    });
+    window->cmdEdit_Click();
+    EXPECT_TRUE(window->Pane()->toPlainText().endsWith(QStringLiteral("Category: Family, Friends")))
+        << window->Pane()->toPlainText().toStdString();
+
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Zoe"));
+        Box(e, "ctlLastName")->setText(QStringLiteral("Young"));
+        Child<QLineEdit>(e, "ctlCategories")->setText(QStringLiteral("7 5"));
+    });
+    window->cmdAdd_Click();
+    EXPECT_EQ(Selected(), QStringLiteral("Young, Zoe"));
+    EXPECT_TRUE(window->Pane()->toPlainText().endsWith(QStringLiteral("Category: Work, Friends")));
+
+    // A category made with "..." in the editor and added to the contact.
+    inputAnswer = QStringLiteral("Club");
+    shell.answers = {MessageAnswer::Yes};
+    scripts.push_back([this](QDialog& dialog) {
+        auto& e = static_cast<frmEditAddress&>(dialog);
+        scripts.push_front([](QDialog& categories) {
+            categories.show();
+            Click(categories, "cmdNew");
+            Click(categories, "cmdOK");
+        });
+        e.cmdEditCat_Click();
+        e.cmdOK_Click();
+    });
+    window->cmdEdit_Click();
+    EXPECT_TRUE(
+        window->Pane()->toPlainText().endsWith(QStringLiteral("Category: Work, Friends, Club")))
+        << window->Pane()->toPlainText().toStdString();
+    window->resize(1600, 1000);
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("frmAddress-categories"));
+}
+
+// A name with characters the stored form has no place for: OK names them and the user goes
+// back or stores them as "?"; the list shows what a restart shows, and Find matches the name as
+// typed.
+TEST_F(AddressWindow, CharactersThatCannotBeStoredAreNamedBeforeTheSave)
+{
+    Open();
+    const auto typeName = [](frmEditAddress& e) {
+        Box(e, "ctlLastName")->setText(QStringLiteral("Dvořák"));
+        Box(e, "ctlCompanyName")->setText(QStringLiteral("Łódź Café SA"));
+    };
+    // Go back: the dialog stays open and nothing is stored.
+    shell.answers = {MessageAnswer::No};
+    scripts.push_back([&](QDialog& dialog) {
+        auto& e = static_cast<frmEditAddress&>(dialog);
+        typeName(e);
+        e.cmdOK_Click();
+        EXPECT_TRUE(e.result() != QDialog::Accepted);
+        EXPECT_EQ(Box(e, "ctlLastName")->text(), QStringLiteral("Dvořák"));
+        e.reject();
+    });
+    window->cmdAdd_Click();
+    EXPECT_EQ(Messages().last(), QStringLiteral("These characters cannot be stored: ř  Ł  ź\r\n"
+                                                "\r\nStore each of them as \"?\"? No goes back "
+                                                "to the text."));
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
+    EXPECT_EQ(Rows(), QStringList());
+
+    shell.answers = {MessageAnswer::Yes};
+    EditorScript(typeName);
+    window->cmdAdd_Click();
+    EXPECT_EQ(Rows(), QStringList{"Dvo?ák"});
+    EXPECT_TRUE(window->Pane()->toPlainText().startsWith(QStringLiteral("?ód? Café SA")));
+
+    window.reset();
+    WipeRecordCache();
+    Session().CurrentDatabase.Close();
+    OpenCurrentDatabase();
+    Open();
+    EXPECT_EQ(Rows(), QStringList{"Dvo?ák"});
+    window->resize(1600, 1000);
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("frmAddress-after-restart"));
+}
+
+// The import's end leaves the status line with the count of the contacts listed, as every
+// other refill does.
+TEST_F(AddressWindow, TheContactCountStaysAfterAnImport)
+{
+    Add(QStringLiteral("Adams"));
+    Open();
+    kvtest::palm::Address palm;
+    palm.lastName = "Baker";
+    palm.company = "Acme";
+    QFile file(folder.file(QStringLiteral("address.aba")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = kvtest::palm::AddressFile({palm}).bytes;
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    shell.fileAnswer = file.fileName();
+    shell.answers = {MessageAnswer::Ok};
+    window->ImportPalmAddressbook();
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
+    window->resize(1600, 1000);
+    window->show();
+    SaveScreenshot(*window, QStringLiteral("frmAddress-after-import"));
 }
 
 } // namespace

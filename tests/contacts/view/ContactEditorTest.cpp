@@ -365,17 +365,37 @@ TEST_F(ContactEditor, CategoryEditorAddsANewCategoryAndKeepsTheOthers)
     EXPECT_EQ(Ids(e), QStringLiteral("5 3"));
     EXPECT_EQ(categoriesEdited, 1);
 
-    // A new category is added to the contact and to the list.
-    inputAnswer = QStringLiteral("Club");
-    scripts.push_back([](QDialog& dialog) {
-        dialog.show();
-        Click(dialog, "cmdNew");
-        Click(dialog, "cmdOK");
-    });
+    // A new category is added to the contact only when the user says so.
+    const auto makeCategory = [this](const char* name) {
+        inputAnswer = QString::fromLatin1(name);
+        scripts.push_back([](QDialog& dialog) {
+            dialog.show();
+            Click(dialog, "cmdNew");
+            Click(dialog, "cmdOK");
+        });
+    };
+    makeCategory("Band");
+    shell.answers = {MessageAnswer::No};
     e.cmdEditCat_Click();
-    EXPECT_EQ(Ids(e), QStringLiteral("5 3 1"));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Add the new category \"Band\" to this contact?"));
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::Yes);
+    EXPECT_EQ(Ids(e), QStringLiteral("5 3"));
+    EXPECT_EQ(Names(e), QStringLiteral("Friends\nFamily"));
+
+    makeCategory("Club");
+    shell.answers = {MessageAnswer::Yes};
+    e.cmdEditCat_Click();
+    auto* categories = Child<QComboBox>(e, "cboCategory");
+    const auto entry = [categories](const char* name) {
+        for (int i = 0; i < categories->count(); ++i)
+            if (categories->itemText(i).trimmed() == QLatin1String(name))
+                return i;
+        return -1;
+    };
+    const int club = categories->itemData(entry("Club")).toInt();
+    EXPECT_EQ(Ids(e), QStringLiteral("5 3 %1").arg(club));
     EXPECT_EQ(Names(e), QStringLiteral("Friends\nFamily\nClub"));
-    EXPECT_EQ(EntryOf(Child<QComboBox>(e, "cboCategory"), 1), 0); // "Club" sorts first
+    EXPECT_EQ(entry("Club"), entry("Band") + 1);
 
     // A deleted category leaves the contact.
     shell.answers = {MessageAnswer::Ok};
@@ -389,9 +409,9 @@ TEST_F(ContactEditor, CategoryEditorAddsANewCategoryAndKeepsTheOthers)
         Click(dialog, "cmdOK");
     });
     e.cmdEditCat_Click();
-    EXPECT_EQ(Ids(e), QStringLiteral("3 1"));
+    EXPECT_EQ(Ids(e), QStringLiteral("3 %1").arg(club));
     EXPECT_EQ(Names(e), QStringLiteral("Family\nClub"));
-    EXPECT_EQ(categoriesEdited, 3);
+    EXPECT_EQ(categoriesEdited, 4);
     EXPECT_FALSE(e.RecordStored()); // back from the editor
 }
 
@@ -500,7 +520,10 @@ TEST_F(ContactEditor, EscAsksOnlyWhenSomethingChanged)
         EXPECT_TRUE(editor->RecordStored());
         Click(*editor, "cmdEsc");
         EXPECT_EQ(editor->result(), QDialog::Rejected);
-        EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20)));
+        const QString name = Child<QComboBox>(*editor, "ctlFileAs")->currentText();
+        EXPECT_FALSE(name.isEmpty());
+        EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20) + "\r\n\r\n   " + name));
+        EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
         EXPECT_FALSE(DialogState().RecordStored);
         EXPECT_FALSE(editor->Result().RecordStored);
     }
@@ -513,7 +536,8 @@ TEST_F(ContactEditor, EscAsksOnlyWhenSomethingChanged)
         EXPECT_FALSE(editor->Result().Changed);
         shell.answers = {MessageAnswer::Yes};
         editor->cmdEsc_Click();
-        EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+        EXPECT_EQ(Messages(), QStringList{GetMessageText(20) + "\r\n\r\n   " +
+                                          Child<QComboBox>(*editor, "ctlFileAs")->currentText()});
     }
 }
 

@@ -303,3 +303,23 @@ TEST_F(PopUpCalendar, ShownPickerClipsNothing)
         picker->grab().save(QString::fromLocal8Bit(folder) +
                             QStringLiteral("/frmPopUpCalendar.png"));
 }
+
+// Enter in an open drop list picks its current entry as a click does, and nothing else.
+TEST_F(PopUpCalendar, EnterInADropListPicksItsEntry)
+{
+    auto picker = Picker(QDate(2024, 2, 29));
+    auto* years = Child<QListWidget>(*picker, "lstYear");
+    ClickLabel(*picker, "lblYear");
+    years->setCurrentRow(2023 - 1900);
+    QTest::keyClick(years, Qt::Key_Return);
+    EXPECT_EQ(picker->ShownDate(), QDate(2023, 2, 28));
+    EXPECT_FALSE(years->isVisibleTo(picker.get()));
+    EXPECT_EQ(picker->result(), 0) << "the picker stays open";
+
+    auto* months = Child<QListWidget>(*picker, "lstMonth");
+    ClickLabel(*picker, "lblMonth");
+    months->setCurrentRow(10);
+    QTest::keyClick(months, Qt::Key_Enter);
+    EXPECT_EQ(picker->ShownDate(), QDate(2023, 11, 28));
+    EXPECT_FALSE(months->isVisibleTo(picker.get()));
+}

@@ -108,9 +108,9 @@ TEST_F(NoteStores, TheSectionsWritesKeepTheListsCurrent)
     t.CompletionDate = QDate(2024, 5, 2);
     ASSERT_TRUE(SaveTask(Db(), t, me).ok());
     EXPECT_EQ(Tasks(1, false), QStringList{"other"});
-    EXPECT_EQ(DeleteCompletedTasks(Db(), me), 1);
+    EXPECT_EQ(DeleteCompletedTasks(Db()), 1);
     EXPECT_EQ(Tasks(-1, true), QStringList{"other"});
-    EXPECT_EQ(DeleteAllTasks(Db(), me, myId), 1);
+    EXPECT_EQ(DeleteAllTasks(Db()), 1);
     EXPECT_TRUE(Tasks(-1, true).isEmpty());
     EXPECT_EQ(TaskCache().ScopeReads(), taskReads);
 

@@ -349,7 +349,9 @@ TEST_F(Tasks, SummariesServeTheCalendarsSideList)
     EXPECT_EQ(ReadOpenTaskSummaries(Db(), -1).size(), 3u);
 }
 
-TEST_F(Tasks, DeletingAllOrTheCompletedTakesOnlyTheUsersTasks)
+// The task window lists every user's tasks; the deletes take what it lists, and the count the
+// questions name is what they take.
+TEST_F(Tasks, DeletingAllOrTheCompletedTakesEveryUsersTasks)
 {
     ASSERT_EQ(SaveCategory(QStringLiteral("Home;1"), 15, 0), 0);
     const std::int32_t open = Add(QStringLiteral("Open"));
@@ -359,18 +361,22 @@ TEST_F(Tasks, DeletingAllOrTheCompletedTakesOnlyTheUsersTasks)
     const std::int32_t theirsOpen = Add(QStringLiteral("Theirs open"), 1, {}, {}, 0, false, 6);
     Session().ShowPrivate = false;
 
-    EXPECT_EQ(DeleteCompletedTasks(Db(), me), 2);
+    EXPECT_EQ(CountTasks(Db(), true), 3);
+    EXPECT_EQ(CountTasks(Db(), false), 5);
+    EXPECT_EQ(DeleteCompletedTasks(Db()), 3);
     EXPECT_TRUE(Column(done, "fSec").IsNull());
     EXPECT_TRUE(Column(hiddenDone, "fSec").IsNull()) << "private ones go too";
-    EXPECT_EQ(Column(theirsDone, "fSec").AsInteger(), 15);
+    EXPECT_TRUE(Column(theirsDone, "fSec").IsNull()) << "another user's go too";
     EXPECT_EQ(Column(open, "fSec").AsInteger(), 15);
     EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=15")), 1);
 
-    EXPECT_EQ(DeleteAllTasks(Db(), me, myId), 1);
+    EXPECT_EQ(CountTasks(Db(), false), 2);
+    EXPECT_EQ(DeleteAllTasks(Db()), 2);
     EXPECT_TRUE(Column(open, "fSec").IsNull());
-    EXPECT_EQ(Count(QStringLiteral("fSec=15")), 2);
-    EXPECT_EQ(Column(theirsOpen, "fSec").AsInteger(), 15);
+    EXPECT_TRUE(Column(theirsOpen, "fSec").IsNull());
+    EXPECT_EQ(Count(QStringLiteral("fSec=15")), 0);
     EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=15")), 0);
+    EXPECT_EQ(CountTasks(Db(), false), 0);
 }
 
 TEST_F(Tasks, ImportedTasksKeepFR1AndTheirOwnDates)

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 
 using namespace kv;
 using namespace kvtest;
@@ -118,7 +119,7 @@ TEST_F(ConfidentialDialog, TheTallSecondFieldIsEditedInItsOwnBox)
     // Esc asks about a change made only there.
     shell.answers = {MessageAnswer::No};
     Click(dialog, "cmdEsc");
-    EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(20) + "\r\n\r\n   First Bank"});
     QTest::keyClick(Child<QWidget>(dialog, "tmpTxt"), Qt::Key_Return, Qt::ControlModifier);
     const frmEditConfidential::Result result = dialog.DialogResult();
     EXPECT_TRUE(result.Changed);
@@ -206,12 +207,22 @@ TEST_F(ConfidentialDialog, AMaskedValueReachesTheClipboardOnlyThroughTheGuard)
         QTest::keyClick(pin, Qt::Key_C, Qt::ControlModifier);
     };
 
-    // Masked: Ctrl+C gives nothing of the PIN.
+    // Masked: Ctrl+C copies the PIN through the guard as well, marked secret and never put on
+    // the selection, the wipe armed.
     {
+        guard.timerClipboard()->stop();
         frmEditConfidential dialog(Input(7, kCard));
         ASSERT_TRUE(Activate(dialog));
         copyPin(dialog);
-        EXPECT_NE(QGuiApplication::clipboard()->text(), QStringLiteral("9876"));
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->text(), QStringLiteral("9876"));
+        EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+        EXPECT_TRUE(guard.TimerArmed());
+        if (QGuiApplication::clipboard()->supportsSelection()) {
+            EXPECT_NE(QGuiApplication::clipboard()->text(QClipboard::Selection),
+                      QStringLiteral("9876"));
+        }
     }
     // Shown plain: the user's copy goes through the guard, marked secret, wipe armed.
     {
@@ -257,8 +268,38 @@ TEST_F(ConfidentialDialog, EscAfterAChangeAsksAndYesDiscards)
     ASSERT_TRUE(Activate(dialog));
     Click(dialog, "ctlPrivate");
     QTest::keyClick(Child<QWidget>(dialog, "txtNotes"), Qt::Key_Escape);
-    EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+    // The question names the record; No, which keeps the changes, is its default.
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(20) + "\r\n\r\n   Site"});
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.DialogResult().Changed);
     EXPECT_FALSE(DialogState().RecordStored);
+}
+
+// A masked field with characters the stored form has no place for: the question says so without
+// naming them; the other boxes' characters are named.
+TEST_F(ConfidentialDialog, CharactersThatCannotBeStoredInAMaskedFieldAreNotNamed)
+{
+    frmEditConfidential dialog(Input(7, kCard));
+    ASSERT_TRUE(Activate(dialog));
+    Box(dialog, 0)->setText(QStringLiteral("Visa Ψ"));
+    Box(dialog, 4)->setText(QStringLiteral("98ω6"));
+    ASSERT_EQ(Box(dialog, 4)->echoMode(), QLineEdit::Password);
+    shell.answers = {MessageAnswer::No};
+    Click(dialog, "cmdOK");
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().front().startsWith(
+        QStringLiteral("These characters cannot be stored: Ψ\r\nA masked field holds characters "
+                       "that cannot be stored.")))
+        << Messages().front().toStdString();
+    EXPECT_FALSE(Messages().front().contains(QStringLiteral("ω")));
+    EXPECT_EQ(QApplication::focusWidget(), Box(dialog, 0));
+
+    shell.answers = {MessageAnswer::Yes};
+    Click(dialog, "cmdOK");
+    const frmEditConfidential::Result result = dialog.DialogResult();
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(result.Values.Fields[0], QStringLiteral("Visa ?"));
+    EXPECT_EQ(result.Values.Fields[4], QStringLiteral("98?6"));
 }

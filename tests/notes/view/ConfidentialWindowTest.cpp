@@ -14,13 +14,16 @@
 #include "shell/MainWindowServices.h"
 #include "shell/SectionModule.h"
 #include "shell/frmMDI.h"
+#include "support/Screenshot.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QPushButton>
 #include <map>
 
@@ -538,11 +541,11 @@ TEST_F(ConfidentialWindow, MaskedValuesLeaveOnlyThroughTheClipboardGuard)
         return QGuiApplication::clipboard()->mimeData();
     };
 
-    // Masked: the PIN's box gives nothing.
-    EXPECT_NE(copy(4)->text(), QStringLiteral("9876"));
-    // Shown plain, and any other field: through the guard, marked secret, the wipe armed.
-    Click(w, "chkPlainPW");
-    for (int field : {4, 0}) {
+    // Masked, shown plain, and any other field: through the guard, marked secret, the wipe
+    // armed.
+    for (const auto& [field, plain] : {std::pair{4, false}, {4, true}, {0, true}}) {
+        if (plain != Child<QCheckBox>(w, "chkPlainPW")->isChecked())
+            Click(w, "chkPlainPW");
         guard.timerClipboard()->stop();
         const QMimeData* data = copy(field);
         ASSERT_NE(data, nullptr);
@@ -551,20 +554,32 @@ TEST_F(ConfidentialWindow, MaskedValuesLeaveOnlyThroughTheClipboardGuard)
         EXPECT_TRUE(guard.TimerArmed());
     }
 
-    // A right click: the address-box menu for a word shown in clear, none for a masked box.
+    // A right click: the address-box menu for a word shown in clear; for a masked box only the
+    // Edit commands, whose Copy goes through the guard.
     QWidget owner;
     MainWindowServices().AddressBoxMenu = BuildAddressBoxMenu(&owner);
     int popups = 0;
-    UiHooks().PopupMenu = [&](QMenu*) { ++popups; };
+    QStringList menus;
+    UiHooks().PopupMenu = [&](QMenu* menu) {
+        ++popups;
+        menus << menu->objectName();
+        if (menu->objectName() != QLatin1String("mnuAddressBoxRC"))
+            for (QAction* action : menu->actions())
+                if (action->objectName() == QLatin1String("mnuEditCopy") && action->isEnabled())
+                    action->trigger();
+    };
     QTest::mouseClick(Box(0), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(w.HookedTextBox(), Box(0));
     EXPECT_FALSE(DialogState().DialogResult.toString().isEmpty());
     Click(w, "chkPlainPW");
     DialogState().DialogResult = QVariant();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(Box(4), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_EQ(popups, 1);
-    EXPECT_FALSE(DialogState().DialogResult.isValid()) << "the PIN is nowhere";
+    EXPECT_EQ(popups, 2);
+    EXPECT_EQ(menus.back(), QString());
+    EXPECT_FALSE(DialogState().DialogResult.isValid()) << "the PIN is not in the menu's word";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("9876"));
     EXPECT_EQ(w.HookedTextBox(), Box(4));
     MainWindowServices().AddressBoxMenu = nullptr;
     guard.WipeClipboard();
@@ -623,4 +638,24 @@ TEST_F(ConfidentialWindow, APlainMaskedValueStaysOffTheX11Selection)
     QTest::mouseClick(Box(4), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(Box(4)->selectedText(), QStringLiteral("9876"));
     EXPECT_NE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("9876"));
+}
+
+// In a wide window the list is as wide as its titles need and the record pane, with its field
+// boxes, takes the rest of the window's width.
+TEST_F(ConfidentialWindow, TheListAndThePaneFillAWideWindow)
+{
+    const QString title = QStringLiteral("Online banking of the housing cooperative, second login");
+    Add(1, {title, QStringLiteral("user"), {}, {}, {}});
+    frmClassified& w = Open();
+    w.resize(1600, 1000);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.cat_Click(1);
+    EXPECT_GT(List()->viewport()->width(), QFontMetrics(List()->font()).horizontalAdvance(title));
+    QWidget* pane = Control("padFrame");
+    EXPECT_GT(pane->x(), List()->geometry().right());
+    EXPECT_GE(pane->geometry().right(), 1600 - 20);
+    EXPECT_GE(Box(0)->geometry().right(), pane->width() - 40);
+    EXPECT_EQ(TextOf(*pane, "txtCtl_0"), title);
+    SaveScreenshot(w, QStringLiteral("frmClassified"));
 }

@@ -112,7 +112,8 @@ TEST_F(MemoDialog, EscAsksOnlyAfterAChangeAndYesNeverStores)
     EXPECT_EQ(TextOf(dialog, "ctlSubject"), QStringLiteral("Groceries list"));
     QTest::keyClick(Child<QWidget>(dialog, "ctlSubject"), Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20)));
+    EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20) + "\r\n\r\n   Groceries list"));
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
     const frmEditNotepad::Result result = dialog.DialogResult();
     EXPECT_FALSE(result.Accepted);
     EXPECT_FALSE(result.Changed);
@@ -207,4 +208,31 @@ TEST_F(MemoDialog, AnEditedMemoIsStoredAndMarksTheDataChanged)
     EXPECT_FALSE(StoreMemo(Session().CurrentDatabase, memo));
     EXPECT_EQ(Messages(), QStringList{GetMessageText(16)});
     EXPECT_FALSE(RecordState().DataChanged);
+}
+
+// OK names the characters the stored form has no place for; No (the default) goes back to the
+// text, Yes stores each of them as "?" and the dialog hands back what will be stored.
+TEST_F(MemoDialog, CharactersThatCannotBeStoredAreNamedAtOk)
+{
+    frmEditNotepad dialog(Entry());
+    ASSERT_TRUE(Activate(dialog));
+    Child<QLineEdit>(dialog, "ctlSubject")->setText(QStringLiteral("Ψ and ω"));
+    Child<QPlainTextEdit>(dialog, "ctlNote")->setPlainText(QStringLiteral("Dvořák Ψ, €5"));
+    shell.answers = {MessageAnswer::No};
+    Click(dialog, "cmdOK");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Messages(),
+              QStringList{"These characters cannot be stored: Ψ  ω  ř\r\n\r\nStore each "
+                          "of them as \"?\"? No goes back to the text."});
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
+    EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(dialog, "ctlSubject"));
+    EXPECT_EQ(TextOf(dialog, "ctlSubject"), QStringLiteral("Ψ and ω"));
+
+    shell.answers = {MessageAnswer::Yes};
+    Click(dialog, "cmdOK");
+    EXPECT_FALSE(dialog.isVisible());
+    const frmEditNotepad::Result result = dialog.DialogResult();
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(result.Values.Subject, QStringLiteral("? and ?"));
+    EXPECT_EQ(result.Values.Memo, QStringLiteral("Dvo?ák ?, €5"));
 }

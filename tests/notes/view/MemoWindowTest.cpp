@@ -6,12 +6,14 @@
 #include "notes/view/frmNotepad.h"
 #include "shell/Twips.h"
 #include "storage/Session.h"
+#include "support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <memory>
 
@@ -181,7 +183,7 @@ TEST_F(MemoWindow, AnAddLeftWithEscOrWithoutSubjectStoresNothing)
     scripts.push_back(TypeMemo(QStringLiteral("draft"), std::nullopt, false));
     AnswerSubject(QStringLiteral("Draft"));
     window.cmdAdd_Click();
-    EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(20) + "\r\n\r\n   Draft"});
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 1);
     EXPECT_EQ(ListTexts(window), QStringList{"Bank"});
     EXPECT_TRUE(Shown(window, "padFrame")) << "the memo shown before comes back";
@@ -261,17 +263,25 @@ TEST_F(MemoWindow, DeleteAllTakesTheUsersMemosOfTheCategoryOrAll)
     Add(QStringLiteral("Car"), 2);
     Add(QStringLiteral("Theirs"), 1, false, 200);
     frmNotepad window;
-    // Chosen from the category entry with the filter on all categories: message 80.
+    // Chosen from the category entry with the filter on all categories: message 80, naming how
+    // many memos go; Cancel is the default of both questions.
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
     window.mnuMemoDeleteAll(true);
-    EXPECT_EQ(Messages(), (QStringList{GetMessageText(80), GetMessageText(81)}));
+    const QString all = QStringLiteral("\r\n\r\n   2 memos of every category");
+    EXPECT_EQ(Messages(), (QStringList{GetMessageText(80) + all, GetMessageText(81) + all}));
+    EXPECT_EQ(shell.defaultButtons.size(), 2u);
+    for (const auto& [text, button] : shell.defaultButtons)
+        EXPECT_EQ(button, MessageAnswer::Cancel) << text.toStdString();
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 3) << "Cancel at the second";
 
     shell.messages.clear();
     Filter(window, 1);
+    const QString category = QStringLiteral("\r\n\r\n   1 memo in the category ") +
+                             window.CategoryFilter()->currentText().trimmed();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window.mnuMemoDeleteAll(true);
-    EXPECT_EQ(Messages(), (QStringList{GetMessageText(102), GetMessageText(81)}));
+    EXPECT_EQ(Messages(),
+              (QStringList{GetMessageText(102) + category, GetMessageText(81) + category}));
     EXPECT_EQ(ListTexts(window), QStringList{"Theirs"}) << "another user's memo stays";
 
     // One category with an empty list: nothing, not even a question.
@@ -332,4 +342,26 @@ TEST_F(MemoWindow, ASmallWindowKeepsThePadAndTextAtTheirMinimum)
     window.resize(1200, 800);
     EXPECT_NEAR(pad->geometry().right() + 1, 1200, 1);
     EXPECT_NEAR(pad->geometry().bottom() + 1, 800, 1);
+}
+
+// The list is as wide as its subjects need (within two fifths of the window), shows no sideways
+// scroll bar, and the pad takes the rest of the window's width.
+TEST_F(MemoWindow, TheListWidensForItsSubjectsAndThePadFillsTheWindow)
+{
+    const QString subject =
+        QStringLiteral("Quarterly figures for the tenants' association, second draft");
+    Add(subject);
+    Add(QStringLiteral("Bank"));
+    frmNotepad window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* list = Child<QListWidget>(window, "ListSelect");
+    EXPECT_GT(list->viewport()->width(), QFontMetrics(list->font()).horizontalAdvance(subject));
+    EXPECT_LE(list->width(), 1600 * 2 / 5 + 2);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    QWidget* pad = Child<QWidget>(window, "padFrame");
+    EXPECT_GT(pad->x(), list->geometry().right());
+    EXPECT_GE(pad->geometry().right(), 1600 - 20);
+    SaveScreenshot(window, QStringLiteral("frmNotepad"));
 }

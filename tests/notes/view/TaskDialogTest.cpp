@@ -231,7 +231,9 @@ TEST_F(TaskDialog, EscAfterAChangeAsksAndYesDiscards)
     ASSERT_TRUE(Activate(dialog));
     Click(dialog, "ctlPrivate");
     QTest::keyClick(Child<QWidget>(dialog, "ctlTask"), Qt::Key_Escape);
-    EXPECT_EQ(Messages(), QStringList{GetMessageText(20)});
+    EXPECT_EQ(Messages(),
+              QStringList{GetMessageText(20) + "\r\n\r\n   " + TextOf(dialog, "ctlTask")});
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.DialogResult().Changed);
     EXPECT_FALSE(DialogState().RecordStored);

@@ -5,6 +5,7 @@
 #include "notes/records/TaskRecord.h"
 #include "notes/view/frmTodo.h"
 #include "storage/Session.h"
+#include "support/Screenshot.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
@@ -245,12 +246,15 @@ TEST_F(TaskWindow, PrivateTasksShowOnlyWhilePrivateRecordsAre)
     EXPECT_EQ(Selected(window), QStringLiteral("Open")) << "the selection is kept";
 }
 
-TEST_F(TaskWindow, DeletesTakeOnlyTheUsersTasks)
+// The window lists every user's tasks; its deletes take what they say, every user's, and the
+// questions count them, with Cancel the default.
+TEST_F(TaskWindow, DeletesTakeWhatTheQuestionsCount)
 {
     Add("Mine", TaskPriority::Normal, {}, {}, 1);
     Add("Mine done", TaskPriority::Normal, {}, kToday, 2);
     Add("Hidden done", TaskPriority::Normal, {}, kToday, 2, true);
     Add("Theirs", TaskPriority::Normal, {}, {}, 1, false, {}, 200);
+    Add("Theirs done", TaskPriority::Normal, {}, kToday, 1, false, {}, 200);
     Session().ShowPrivate = false;
     frmTodo window(Links());
 
@@ -259,13 +263,16 @@ TEST_F(TaskWindow, DeletesTakeOnlyTheUsersTasks)
     shell.answers = {MessageAnswer::Cancel};
     window.mnuTodoDeleteItem();
     EXPECT_EQ(Messages(), QStringList{GetMessageText(29) + " \r\n\r\n   Theirs"});
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::Cancel);
     EXPECT_EQ(Column(window).size(), 2);
 
-    // Completed: asked even when none is listed; hidden private ones go too.
+    // Completed: asked even when none is listed; hidden private ones and another user's go too.
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok};
     window.mnuTodoDeleteCompleted();
-    EXPECT_EQ(Messages(), QStringList{GetMessageText(82)});
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(82) +
+                                      "\r\n\r\n   3 completed tasks of every category and user"});
+    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::Cancel);
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=15")), 2);
 
     // All: nothing while the filter shows no task.
@@ -274,14 +281,16 @@ TEST_F(TaskWindow, DeletesTakeOnlyTheUsersTasks)
     window.mnuTodoDeleteAll();
     EXPECT_TRUE(Messages().isEmpty());
     window.CategoryFilter()->setCurrentIndex(window.CategoryFilter()->findData(1));
+    EXPECT_EQ(Column(window).size(), 2) << "the user's and another user's";
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window.mnuTodoDeleteAll();
-    EXPECT_EQ(Messages(), (QStringList{GetMessageText(80), GetMessageText(81)}));
-    EXPECT_EQ(Column(window), QStringList{"Theirs"});
+    const QString what = QStringLiteral(
+        "\r\n\r\n   2 tasks of every category and user, completed and private ones included");
+    EXPECT_EQ(Messages(), (QStringList{GetMessageText(80) + what, GetMessageText(81) + what}));
+    EXPECT_EQ(Column(window), QStringList());
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=15")), 0);
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=10 And fSub=15")), 0);
     EXPECT_EQ(window.CategoryFilter()->count(), 2) << "All and Unfiled";
-    EXPECT_EQ(Item(window, "Theirs")->text(frmTodo::kCat), QStringLiteral("Unfiled"))
-        << "its category is gone";
 }
 
 TEST_F(TaskWindow, CommandsWithoutASelectionDoNotFail)
@@ -295,4 +304,39 @@ TEST_F(TaskWindow, CommandsWithoutASelectionDoNotFail)
     window.cmdDelete_Click();
     EXPECT_EQ(Messages(), QStringList{GetMessageText(18)});
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=15 And fSub=1 And fF3=False")), 1);
+}
+
+// In a wide window the list takes the window's width, its columns fill it, and the dates show
+// whole in locales whose short dates are long.
+TEST_F(TaskWindow, TheListFillsAWideWindowAndShowsItsDatesWhole)
+{
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::Hungarian, QLocale::Hungary)}) {
+        QLocale::setDefault(locale);
+        WipeRecordCache();
+        Add("Pay the rent", TaskPriority::High, QDate(2024, 12, 31));
+        Add("Filed", TaskPriority::Low, QDate(2024, 12, 28), QDate(2024, 12, 29));
+        Session().UserSettings.TodoShowCompleted = 1;
+        frmTodo window(Links());
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTreeWidget* list = window.TodoList();
+        EXPECT_GE(list->geometry().right(), 1600 - 20) << locale.name().toStdString();
+        int sum = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            sum += list->isColumnHidden(c) ? 0 : list->columnWidth(c);
+        EXPECT_EQ(sum, list->viewport()->width()) << locale.name().toStdString();
+        const QFontMetrics metrics(list->font());
+        for (const int column : {static_cast<int>(frmTodo::kDue), static_cast<int>(frmTodo::kExec)})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                EXPECT_GT(list->columnWidth(column),
+                          metrics.horizontalAdvance(list->topLevelItem(i)->text(column)))
+                    << locale.name().toStdString() << " column " << column;
+        EXPECT_EQ(Item(window, "Filed")->text(frmTodo::kExec),
+                  locale.toString(QDate(2024, 12, 29), QLocale::ShortFormat));
+        SaveScreenshot(window, QStringLiteral("frmTodo-") + locale.name());
+        window.close();
+        DeleteAllTasks(Session().CurrentDatabase);
+    }
 }
