@@ -49,6 +49,7 @@ namespace {
 constexpr int kNameColumnMessage = 301;
 constexpr int kInfoColumnMessage = 354;
 constexpr int kContactsInMessage = 387;
+constexpr int kContactInMessage = 388; // after a count of one
 constexpr int kConfirmDeletionMessage = 14;
 constexpr int kAdministratorOnlyMessage = 250;
 constexpr int kDeleteAllMessage = 80;
@@ -448,8 +449,9 @@ void frmAddress::ShowListItems()
         ListSelect_->addTopLevelItems(items);
     }
     SetStatusComment(QString::number(items.size()) + QLatin1Char(' ') +
-                     GetMessageText(kContactsInMessage) + QStringLiteral(" <") +
-                     cboCategories_->currentText().trimmed() + QLatin1Char('>'));
+                     GetMessageText(items.size() == 1 ? kContactInMessage : kContactsInMessage) +
+                     QStringLiteral(" <") + cboCategories_->currentText().trimmed() +
+                     QLatin1Char('>'));
     QTreeWidgetItem* first = items.isEmpty() ? nullptr : items.first();
     SelectRow(first);
     ListSelect_ItemClick(first);
