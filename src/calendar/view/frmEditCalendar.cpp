@@ -13,6 +13,7 @@
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
 #include "shell/Twips.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/PayloadCodec.h"
@@ -141,12 +142,10 @@ QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text
 
 QDateEdit* NewDatePicker(QWidget* parent, const QString& name)
 {
-    auto* picker = Named<QDateEdit>(parent, name);
+    auto* picker = Named<WholeDateEdit>(parent, name);
     picker->setCalendarPopup(true);
     picker->setDateRange(CalendarMinDate, CalendarMaxDate);
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    // A typed date counts once it is complete, not at every digit.
-    picker->setKeyboardTracking(false);
     return picker;
 }
 

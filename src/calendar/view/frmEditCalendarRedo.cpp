@@ -4,6 +4,7 @@
 #include "calendar/view/RedoNumberBox.h"
 #include "calendar/view/frmEditCalendar.h"
 #include "shell/DialogState.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
@@ -151,8 +152,8 @@ QWidget* frmEditCalendar::BuildRedoArea()
     cboRedoMonth_ = Named<QComboBox>(RedoFrY1_, QStringLiteral("cboRedoMonth"));
     // The rows are laid out from the lists' widths, which must hold every name, not only the
     // first one shown.
-    for (QComboBox* list : {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0],
-                            cboRedoWeekday_[1], cboRedoMonth_})
+    for (QComboBox* list :
+         {cboRedoWhen_[0], cboRedoWhen_[1], cboRedoWeekday_[0], cboRedoWeekday_[1], cboRedoMonth_})
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(cboRedoMonth_, &QComboBox::currentIndexChanged, this, [this](int position) {
         if (Programmatic())
@@ -166,13 +167,12 @@ QWidget* frmEditCalendar::BuildRedoArea()
     RedoEndFrame_->setFrameShadow(QFrame::Sunken);
     Label2_ = Named<QLabel>(RedoEndFrame_, QStringLiteral("Label2"));
     Label3_ = Named<QLabel>(RedoEndFrame_, QStringLiteral("Label3"));
-    ctlDateStartRedo_ = Named<QDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateStartRedo"));
-    ctlDateEndRedo_ = Named<QDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateEndRedo"));
+    ctlDateStartRedo_ = Named<WholeDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateStartRedo"));
+    ctlDateEndRedo_ = Named<WholeDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateEndRedo"));
     for (QDateEdit* picker : {ctlDateStartRedo_, ctlDateEndRedo_}) {
         picker->setCalendarPopup(true);
         picker->setDateRange(CalendarMinDate, CalendarMaxDate);
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        picker->setKeyboardTracking(false);
     }
     for (int i = 0; i < 3; ++i) {
         auto* option = Named<QRadioButton>(RedoEndFrame_, QStringLiteral("RedoEnd_%1").arg(i));
