@@ -150,6 +150,14 @@ void WholeDateEdit::focusOutEvent(QFocusEvent* event)
     QDateEdit::focusOutEvent(event);
 }
 
+bool WholeDateEdit::focusNextPrevChild(bool next)
+{
+    if (!typing_)
+        return QDateEdit::focusNextPrevChild(next);
+    TakeTyped();
+    return QWidget::focusNextPrevChild(next);
+}
+
 QValidator::State WholeDateEdit::validate(QString& input, int& pos) const
 {
     if (typing_)

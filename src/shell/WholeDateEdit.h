@@ -25,6 +25,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Tab takes a typed text and leaves the box, where the plain box steps to its next part.
+    bool focusNextPrevChild(bool next) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
 private:

@@ -79,6 +79,11 @@ TEST_F(WholeDateEditBox, TakesATypedDateWhole)
     EXPECT_FALSE(box.Typing());
     EXPECT_EQ(box.text(), "26/02/2027");
 
+    QTest::keyClicks(&box, "4 Mar 2027");
+    QTest::keyClick(&box, Qt::Key_Tab);
+    EXPECT_EQ(box.date(), QDate(2027, 3, 4));
+    box.setFocus();
+
     QTest::keyClicks(&box, "3 March 2027");
     QTest::keyClick(&box, Qt::Key_Backspace);
     QTest::keyClicks(&box, "8");
