@@ -11,13 +11,13 @@ using namespace kv;
 
 namespace {
 
-class LocaleScope {
+class DateBoxLocale {
 public:
-    explicit LocaleScope(QLocale::Country country)
+    explicit DateBoxLocale(QLocale::Country country)
     {
         QLocale::setDefault(QLocale(QLocale::English, country));
     }
-    ~LocaleScope() { QLocale::setDefault(QLocale::c()); }
+    ~DateBoxLocale() { QLocale::setDefault(QLocale::c()); }
 };
 
 } // namespace
@@ -43,10 +43,10 @@ TEST(WholeDateEdit, ReadsTheLocalesShortAndLongForms)
         {QLocale::UnitedStates, "2/26/2027"},
     };
     for (const Case& c : cases) {
-        LocaleScope locale(c.country);
+        DateBoxLocale locale(c.country);
         EXPECT_EQ(WholeDateEdit::ParseWholeDate(QLatin1String(c.typed)), date) << c.typed;
     }
-    LocaleScope us(QLocale::UnitedStates);
+    DateBoxLocale us(QLocale::UnitedStates);
     EXPECT_EQ(WholeDateEdit::ParseWholeDate("7/4/76"), QDate(1976, 7, 4)) << "two-digit years";
     for (const char* none : {"", "hello", "2/30/2027", "26 Fbr 2027", "13/26/2027"})
         EXPECT_FALSE(WholeDateEdit::ParseWholeDate(QLatin1String(none)).isValid()) << none;
@@ -65,7 +65,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
     }
 
-    LocaleScope locale{QLocale::UnitedKingdom};
+    DateBoxLocale locale{QLocale::UnitedKingdom};
     WholeDateEdit box;
 };
 

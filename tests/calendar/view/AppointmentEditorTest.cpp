@@ -8,6 +8,7 @@
 #include "storage/PayloadCodec.h"
 #include "texts/MessageTable.h"
 
+#include <QPushButton>
 #include <QTest>
 
 using namespace kv;
