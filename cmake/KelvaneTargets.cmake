@@ -32,10 +32,18 @@ set(KELVANE_PCH_WIDGETS ${KELVANE_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushB
 set(KELVANE_PCH_TESTS ${KELVANE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h> <QTest>)
 
 # Widget-free libraries get the core set, the others the widget set.
+# A batched build reads the same headers first in every compiler run, as a plain header, so that
+# a source sees what it saw with the precompiled one.
 function(kelvane_pch target kind)
   if(NOT KELVANE_UNITY)
     target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+    return()
   endif()
+  set(_prefix "${PROJECT_BINARY_DIR}/prefix/${kind}.h")
+  list(TRANSFORM KELVANE_PCH_${kind} PREPEND "#include " OUTPUT_VARIABLE _lines)
+  list(JOIN _lines "\n" _text)
+  file(CONFIGURE OUTPUT "${_prefix}" CONTENT "#pragma once\n${_text}\n" @ONLY)
+  target_compile_options(${target} PRIVATE -include "${_prefix}")
 endfunction()
 
 function(kelvane_library name folder)

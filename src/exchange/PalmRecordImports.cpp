@@ -12,6 +12,7 @@
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
+#include "storage/UserFieldNames.h"
 #include "texts/MessageTable.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@ namespace {
 constexpr int kImportErrorMessage = 103;
 constexpr int kRecordsImportedMessage = 104;
 constexpr int kUnrecognizedMessage = 222;
+constexpr int kNoRecordsMessage = 170;
 
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::int32_t kMinutesPerDay = 1440;
@@ -47,12 +49,13 @@ QString TrimBlanks(const QString& text)
 }
 
 // A Palm time as the naive UTC date and time it stands for. Palm times are never negative
-// here: the reader gives 0 for every value with the top byte set.
+// here: the reader gives 0 for every value with the top byte set. Naive, not local: a local
+// time would move when shifted across a daylight-saving change and not exist in its gap.
 QDateTime PalmUtcTime(std::int32_t seconds)
 {
     const std::int32_t s = std::max(seconds, 0);
-    return QDateTime(kPalmEpoch.addDays(s / kSecondsPerDay),
-                     QTime::fromMSecsSinceStartOfDay((s % kSecondsPerDay) * 1000));
+    return MakeDateTime(kPalmEpoch.addDays(s / kSecondsPerDay),
+                        QTime::fromMSecsSinceStartOfDay((s % kSecondsPerDay) * 1000));
 }
 
 std::optional<std::int32_t> MinutesOf(const QDateTime& date)
@@ -152,10 +155,13 @@ public:
     {
     }
 
-    // The labels change in memory only: the user's stored field names stay as they are.
+    // The labels are stored at once, as the header's categories are: the window reads the
+    // stored ones at its next load, and labels kept in memory only would be gone by then.
     bool HeaderRead(const PalmFileHeader& header) override
     {
-        return SplitPalmCustomLabels(header.TableText, Session().UserFieldLabels);
+        std::array<QString, UserFieldLabelCount> labels = Session().UserFieldLabels;
+        return SplitPalmCustomLabels(header.TableText, labels) &&
+               SaveUserFieldLabels(std::move(labels)) == 0;
     }
     int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
@@ -480,10 +486,12 @@ std::optional<PalmContact> PalmAddressContact(const PalmAddressRecord& record, i
         }
         if (slot != order.end())
             comDisplay = static_cast<int>(slot - order.begin());
-        result.Texts.InfoText = FormatContactInfo(shown.Phone, offset);
     }
     values[ContactField::ComSort] = comSort;
     values[ContactField::ComDisplay] = comDisplay;
+    // What the list shows is what the address book reads back from the stored fields, even
+    // where a later phone of the same label took the shown one's place.
+    result.Texts.InfoText = ContactInfoText(values);
 
     result.Record.FileAs = ImportedFileAs(values, record.RecordId);
     result.Record.CategoryIds = category == 0 ? QString() : QString::number(category);
@@ -507,9 +515,13 @@ bool SplitPalmCustomLabels(const QString& text, std::array<QString, UserFieldLab
 
 QStringList PalmTabLines(const QString& text)
 {
+    // A note's line break is a bare line feed inside its field: only a file that has no
+    // record end at all has had its carriage returns taken out, and is split at line feeds.
+    const QString crLf = QStringLiteral("\r\n");
+    const bool crLfEnds = text.contains(crLf);
     QStringList lines;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
+    for (QString line : crLfEnds ? text.split(crLf) : text.split(QLatin1Char('\n'))) {
+        if (!crLfEnds && line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (!IsBlankLine(line))
             lines << line;
@@ -559,13 +571,11 @@ std::optional<PalmContact> PalmTabContact(const QString& line, int number, QStri
     result.Record.FileAs = ImportedFileAs(values, number);
     result.Record.CategoryIds = category == 0 ? QString() : QString::number(category);
     result.Texts.FileAs = result.Record.FileAs;
-    for (int k = 0; k < ComFieldCount; ++k) {
-        const QVariant& value = values[static_cast<std::size_t>(ContactField::ComStart + k)];
-        if (!value.isNull() && !value.toString().isEmpty()) {
-            result.Texts.InfoText = FormatContactInfo(value.toString(), k, QStringLiteral(" ["));
-            break;
-        }
-    }
+    // The filled communication fields come first in the editor's slots, so the list shows the
+    // first of them, and shows it again when the address book reads the contact back.
+    values[ContactField::ComSort] = ComSortFromValues(values);
+    values[ContactField::ComDisplay] = 0;
+    result.Texts.InfoText = ContactInfoText(values);
     result.Texts.EmailList = MakeEmailList(values, result.Texts.EmailCount, rules.Email);
     result.Source.AddedEdited = 0;
     result.Source.RecordNumber = 0;
@@ -661,7 +671,10 @@ PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
         } catch (...) {
         }
     }
-    return {PalmImportOutcome::Imported, stored};
+    // Reported as the binary file's import reports its end.
+    ui.ShowMessage(GetMessageText(
+        stored == 0 ? kNoRecordsMessage : PalmImportSpecOf(PalmFileKind::Address).EndMessage));
+    return {stored == 0 ? PalmImportOutcome::NoRecords : PalmImportOutcome::Imported, stored};
 }
 
 } // namespace kv

@@ -113,8 +113,9 @@ struct PalmTextRules {
 
 inline constexpr int PalmTabColumnCount = 42;
 
-// The lines of a tab-delimited export: split at line feeds (a carriage return before one
-// dropped), blank lines left out wherever they stand.
+// The lines of a tab-delimited export: split at carriage return + line feed, a bare line feed
+// staying inside its field; a file without any carriage return + line feed is split at line
+// feeds. Blank lines are left out wherever they stand.
 QStringList PalmTabLines(const QString& text);
 
 // The contact of one line (number: its place among the contact lines, for the FileAs
@@ -137,8 +138,9 @@ PalmImportResult ImportPalmTodo(PalmImportUi& ui, const std::function<void()>& r
 // tab-delimited export.
 PalmImportResult ImportPalmAddressbook(PalmImportUi& ui, const PalmTextRules& rules,
                                        const std::function<void()>& refresh);
-// The tab-delimited import on a chosen file: no question and no end message; a line of another
-// column count shows "Unrecognized file format." and stores nothing, as does an error.
+// The tab-delimited import on a chosen file: no question; the binary import's end message
+// ("File contains no records." for a file without a line); a line of another column count
+// shows "Unrecognized file format." and stores nothing, as does an error.
 PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
                                         const PalmTextRules& rules,
                                         const std::function<void()>& refresh);

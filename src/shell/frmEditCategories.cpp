@@ -3,6 +3,7 @@
 #include "platform/DaoErrors.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -22,14 +23,6 @@
 
 namespace kv {
 namespace {
-
-QPushButton* NewButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 // The name typed into the prompt, cleaned; empty after Cancel.
 QString AskCategoryName(int titleMessage, const QString& defaultText)

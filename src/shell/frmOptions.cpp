@@ -616,17 +616,10 @@ void frmOptions::cmdOK_Click()
     if (optIdle_->checkedId() >= 0)
         u.IdleAction = static_cast<std::uint8_t>(optIdle_->checkedId());
 
-    ByteString names(1, UserFieldNamesKind);
-    for (int i = 0; i < UserFieldLabelCount; ++i) {
-        // The separator inside a name would split the nine names apart when they are read.
-        QString label = txtUserDefined_[i]->text();
-        label.remove(QChar(UserFieldNameSeparator));
-        s.UserFieldLabels[i] = label;
-        if (i > 0)
-            names += UserFieldNameSeparator;
-        names += TextToBytes(label);
-    }
-    if (!Stored(SaveUserFieldNames(names)))
+    std::array<QString, UserFieldLabelCount> labels;
+    for (int i = 0; i < UserFieldLabelCount; ++i)
+        labels[static_cast<std::size_t>(i)] = txtUserDefined_[i]->text();
+    if (!Stored(SaveUserFieldLabels(std::move(labels))))
         return;
 
     u.Anniversary2Calendar = chkAnniversary2Calendar_->isChecked();

@@ -238,10 +238,12 @@ QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight, const QTimeZo
 {
     if (!utc.isValid() || !zone.isValid())
         return utc;
-    const QDateTime instant(utc.date(), utc.time(), Qt::UTC);
+    // Shifted as a naive time whatever its spec: a local one would be moved again by the
+    // system zone's own change, or be invalid inside its gap.
+    const QDateTime instant = MakeDateTime(utc.date(), utc.time());
     const int offset =
         applyDaylight ? zone.offsetFromUtc(instant) : zone.standardTimeOffset(instant);
-    return utc.addSecs(offset);
+    return instant.addSecs(offset);
 }
 
 } // namespace kv

@@ -231,7 +231,15 @@ CodecResult<qint32> DateToMinutes(const QVariant& value)
     const auto date = ValueToDate(value);
     if (!date)
         return 0;
-    const qint64 minutes = FloorDiv(MinuteBase().msecsTo(*date), 60000);
+    return DateTimeToMinutes(*date);
+}
+
+CodecResult<qint32> DateTimeToMinutes(const QDateTime& date)
+{
+    if (!date.isValid())
+        return 0;
+    const qint64 minutes =
+        FloorDiv(MinuteBase().msecsTo(MakeDateTime(date.date(), date.time())), 60000);
     if (minutes < -kTwoTo31 || minutes >= kTwoTo31)
         return CodecError::Overflow;
     return static_cast<qint32>(minutes);

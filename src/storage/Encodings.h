@@ -65,6 +65,8 @@ CodecResult<QDateTime> MinutesToDate(qint32 m);
 // a time before the base counts back to the start of its own minute. 0 for anything that is
 // not a date (numbers included). Fails with Overflow when the count does not fit 32 bits.
 CodecResult<qint32> DateToMinutes(const QVariant& value);
+// The same for a date-time; 0 for an invalid one.
+CodecResult<qint32> DateTimeToMinutes(const QDateTime& date);
 
 // Counts below zero are split with floor division, so that they give the true day, hour and
 // minute of dates before the base; from the base on this is plain division.

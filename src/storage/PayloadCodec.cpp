@@ -360,6 +360,11 @@ int SplitPayload(std::string_view payload, std::vector<PayloadFieldView>& fields
     return static_cast<int>(fields.size());
 }
 
+std::optional<QString> PayloadSlotText(std::uint8_t tag, std::string_view valueBytes)
+{
+    return SlotText(tag, valueBytes, false);
+}
+
 FieldInfo FindField(std::string_view payload, std::uint8_t number)
 {
     RawField field;

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,10 @@ struct PayloadFieldView {
 // 0 for the empty payload, a payload of one byte or starting with two blanks; -1 for an
 // unreadable payload (a field cut short), in which case `fields` holds those read before it.
 int SplitPayload(std::string_view payload, std::vector<PayloadFieldView>& fields);
+
+// The slot text UnpackRecord gives a value of a field; nothing when its bytes hold no value of
+// the form (which makes UnpackRecord's payload unreadable).
+std::optional<QString> PayloadSlotText(std::uint8_t tag, std::string_view valueBytes);
 
 // Finds one field. A Boolean reads "1" or "0" here; a tag outside the table reads as the empty
 // text with length 0.

@@ -101,4 +101,20 @@ int SaveUserFieldNames(std::string_view text)
     }
 }
 
+int SaveUserFieldLabels(std::array<QString, UserFieldLabelCount> labels)
+{
+    ByteString names(1, UserFieldNamesKind);
+    for (int i = 0; i < UserFieldLabelCount; ++i) {
+        QString& label = labels[static_cast<std::size_t>(i)];
+        label.remove(QChar(UserFieldNameSeparator));
+        if (i > 0)
+            names += UserFieldNameSeparator;
+        names += TextToBytes(label);
+    }
+    const int code = SaveUserFieldNames(names);
+    if (code == 0)
+        Session().UserFieldLabels = std::move(labels);
+    return code;
+}
+
 } // namespace kv

@@ -5,7 +5,10 @@
 //   fEtx  FieldCodec mode 1 bound to the row of: the user's record id (4 bytes), the byte 9,
 //         the nine names joined by the byte 17
 #include "platform/ByteString.h"
+#include "storage/Session.h"
 
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -34,5 +37,9 @@ int LoadUserFieldNames();
 // adding the row when it is missing. 0; -34 with nothing written when no key material is
 // loaded; an engine error's number.
 int SaveUserFieldNames(std::string_view text);
+
+// Stores the nine labels, each without the separator (which would split them apart when they
+// are read), and, once stored, makes them Session().UserFieldLabels. As SaveUserFieldNames.
+int SaveUserFieldLabels(std::array<QString, UserFieldLabelCount> labels);
 
 } // namespace kv

@@ -2,15 +2,20 @@
 
 #include "PalmImportFixture.h"
 #include "calendar/records/Recurrence.h"
+#include "contacts/records/ContactStore.h"
 #include "platform/DateTime.h"
+#include "records/RecordCache.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
 #include "storage/DateUnits.h"
 #include "storage/OwnedText.h"
+#include "storage/UserFieldNames.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <map>
+#include <vector>
 
 using namespace kv;
 using namespace kvtest;
@@ -198,6 +203,67 @@ TEST(PalmDatebookAppointment, TimesLengthsAlarmsAndAbsentValues)
     EXPECT_EQ(rule.FirstDay, RedoDayNumber(QDate(2005, 1, 1)));
 }
 
+// The program started in a zone with daylight saving: each UTC time lands on the local wall
+// time of that instant, next to both changes of the year, the spring gap included.
+TEST(PalmDatebookAppointment, TimesNearDaylightSavingChangesInTheSystemZone)
+{
+    struct Case {
+        int y, m, d, h, min; // UTC
+        QDate local;         // wall time in the zone
+        int localH, localMin;
+    };
+    struct Zone {
+        const char* id;
+        std::vector<Case> cases;
+    };
+    const Zone zones[] = {
+        // Clocks go from 02:00 to 03:00 on 31 March and from 03:00 back to 02:00 on 27
+        // October, both at 01:00 UTC.
+        {"Europe/Berlin",
+         {{2024, 3, 31, 0, 30, {2024, 3, 31}, 1, 30},
+          {2024, 3, 31, 1, 30, {2024, 3, 31}, 3, 30},
+          {2024, 3, 31, 2, 30, {2024, 3, 31}, 4, 30},
+          {2024, 10, 27, 0, 30, {2024, 10, 27}, 2, 30},
+          {2024, 10, 27, 1, 30, {2024, 10, 27}, 2, 30},
+          {2024, 10, 27, 2, 30, {2024, 10, 27}, 3, 30}}},
+        // From 02:00 to 03:00 on 10 March at 07:00 UTC, from 02:00 back to 01:00 on 3
+        // November at 06:00 UTC. 02:30 and 01:30 UTC are wall times inside the gap and the
+        // repeated hour.
+        {"America/New_York",
+         {{2024, 3, 10, 2, 30, {2024, 3, 9}, 21, 30},
+          {2024, 3, 10, 6, 30, {2024, 3, 10}, 1, 30},
+          {2024, 3, 10, 7, 30, {2024, 3, 10}, 3, 30},
+          {2024, 11, 3, 1, 30, {2024, 11, 2}, 21, 30},
+          {2024, 11, 3, 5, 30, {2024, 11, 3}, 1, 30},
+          {2024, 11, 3, 6, 30, {2024, 11, 3}, 1, 30}}},
+    };
+    for (const Zone& zone : zones) {
+        ScopedTimeZone tz(zone.id);
+        ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(zone.id));
+        for (const Case& c : zone.cases) {
+            PalmDatebookRecord r;
+            r.StartTime = PalmTime(c.y, c.m, c.d, c.h, c.min);
+            r.EndTime = r.StartTime + 3600;
+            r.Repeat = Repeat(1, 1, r.StartTime + 2 * 86400);
+            const QString what = QStringLiteral("%1 %2-%3-%4 %5:%6 UTC")
+                                     .arg(QLatin1String(zone.id))
+                                     .arg(c.y)
+                                     .arg(c.m)
+                                     .arg(c.d)
+                                     .arg(c.h)
+                                     .arg(c.min);
+            const auto a = PalmDatebookAppointment(r, 1, QTimeZone::systemTimeZone());
+            ASSERT_TRUE(a.has_value()) << what.toStdString();
+            EXPECT_EQ(a->Record.Start, Minutes(c.local, c.localH, c.localMin))
+                << what.toStdString();
+            EXPECT_EQ(a->Record.End - a->Record.Start, 60) << what.toStdString();
+            const RedoRule rule = RuleOf(a->Record.RedoString);
+            EXPECT_EQ(rule.FirstDay, RedoDayNumber(c.local)) << what.toStdString();
+            EXPECT_EQ(rule.LastDay, RedoDayNumber(c.local.addDays(2))) << what.toStdString();
+        }
+    }
+}
+
 // ---- Memo pad and to-do list ----
 
 TEST(PalmMemo, SubjectAndTextFromTheFirstLine)
@@ -337,7 +403,8 @@ TEST(PalmAddress, PhonesByLabelAndTheShownPhone)
         {3, QStringLiteral("ann@example.org  [E-Mail]"), QLatin1String(DefaultComSortText), 4},
         // Other is not among the default slots: the order is widened to hold it.
         {4, QStringLiteral("555-3  [Other]"), QStringLiteral("0 4 5 10 2 7 13 16 18 19"), 1},
-        {5, QString(), QLatin1String(DefaultComSortText), 4},
+        // The shown entry has no phone: its number names the slot, whose value is listed.
+        {5, QStringLiteral("ann@example.org  [E-Mail]"), QLatin1String(DefaultComSortText), 4},
     };
     for (const Shown& s : shown) {
         r.DisplayPhone = s.displayPhone;
@@ -417,8 +484,11 @@ TEST(PalmTabDelimited, LinesEndWithEitherBreakAndBlankLinesAreSkipped)
     const QString b = QStringLiteral("second line");
     EXPECT_EQ(PalmTabLines(a + "\r\n" + b + "\r\n"), (QStringList{a, b}));
     EXPECT_EQ(PalmTabLines(a + "\n" + b + "\n"), (QStringList{a, b}));
-    EXPECT_EQ(PalmTabLines(a + "\n\r\n  \n" + b), (QStringList{a, b}));
     EXPECT_EQ(PalmTabLines(a + "\r\n" + b + "\r\n\x1A"), (QStringList{a, b}));
+    EXPECT_EQ(PalmTabLines(a + "\r\n\r\n  \r\n" + b), (QStringList{a, b}));
+    // Where records end with CR LF, a bare line feed is a line break inside a field.
+    EXPECT_EQ(PalmTabLines(a + "\nmore\r\n" + b + "\n\r\n"), (QStringList{a + "\nmore", b + "\n"}));
+    EXPECT_EQ(PalmTabLines(a + "\n\nmore\n"), (QStringList{a, QStringLiteral("more")}));
     EXPECT_TRUE(PalmTabLines(QString()).isEmpty());
 }
 
@@ -457,9 +527,14 @@ TEST(PalmTabDelimited, ColumnsBecomeContactFields)
     // with one blank.
     EXPECT_EQ(catalogue, QStringLiteral("Business;1;Friends;2"));
     EXPECT_EQ(contact.CategoryIds, QStringLiteral("2"));
-    EXPECT_EQ(c->Texts.InfoText, QStringLiteral("555-7 [Home]"));
+    // The filled communication fields take the first slots, so that the list shows the first
+    // of them now and after the contact is read back.
+    EXPECT_EQ(ValueText(contact, ContactField::ComSort),
+              QStringLiteral("2 5 0 7 10 13 16 18 19 20"));
+    EXPECT_EQ(contact.Values[ContactField::ComDisplay].toInt(), 0);
+    EXPECT_EQ(c->Texts.InfoText, QStringLiteral("555-7  [Home]"));
+    EXPECT_EQ(ContactInfoText(contact.Values), c->Texts.InfoText);
     EXPECT_EQ(c->Source.AddedEdited, 0);
-    EXPECT_TRUE(contact.Values[ContactField::ComSort].isNull());
 
     const std::pair<QString, bool> privates[] = {
         {QStringLiteral("0"), false}, {QStringLiteral("yes"), false}, {QStringLiteral("1"), true}};
@@ -752,13 +827,274 @@ TEST_F(PalmSectionImportTest, TabDelimitedFileWithLineFeedsAndABlankLine)
     EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
     EXPECT_EQ(result.Stored, 3);
     EXPECT_EQ(refreshed, 1);
-    // No question and no end message.
-    EXPECT_TRUE(ui.messages.isEmpty());
+    // No question; the end message of the binary file's import.
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Palm Address File imported successfully.")});
     EXPECT_EQ(ui.lastStatus, QStringLiteral("Importing Record 3/3"));
     EXPECT_EQ(Catalogue(ContactSectionCode), QStringLiteral("Friends;1"));
     EXPECT_EQ(Rows(ContactSectionCode), 3);
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=11 AND fG1=1 AND fT5='1'")), 1);
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=11 AND AE=0 AND fG1=0")), 2);
+}
+
+TEST_F(PalmSectionImportTest, TabDelimitedNotesKeepTheirLineBreaks)
+{
+    // Palm Desktop ends its records with CR LF and leaves a note's line breaks bare.
+    const QString text = TabLine({{0, QStringLiteral("Adams")}}) + QStringLiteral("\r\n") +
+                         TabLine({{0, QStringLiteral("Baker")},
+                                  {18, QStringLiteral("\"Call after 6\nnot on Sundays\n\"")},
+                                  {41, QStringLiteral("u9")}}) +
+                         QStringLiteral("\r\n") + TabLine({{0, QStringLiteral("Clark")}}) +
+                         QStringLiteral("\r\n");
+    Choose(text.toStdString(), QStringLiteral("address.txt"));
+    const PalmImportResult result = ImportPalmAddressbook(ui, TestRules(), {});
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(result.Stored, 3);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Palm Address File imported successfully.")});
+    EXPECT_EQ(ui.lastStatus, QStringLiteral("Importing Record 3/3"));
+
+    const auto rows = ListContacts(Db(), -1, true);
+    ASSERT_EQ(rows.size(), 3u);
+    Contact baker;
+    ASSERT_EQ(LoadContact(Db(), rows[1].Key, baker), ContactLoadResult::Loaded);
+    EXPECT_EQ(ValueText(baker, ContactField::LastName), QStringLiteral("Baker"));
+    EXPECT_EQ(ValueText(baker, ContactField::Notes),
+              QStringLiteral("Call after 6\nnot on Sundays\n"));
+    EXPECT_EQ(ValueText(baker, ContactField::User9), QStringLiteral("u9"));
+
+    // A file of nothing but blank lines has no contact to report.
+    ui = ScriptedImportUi();
+    Choose(std::string(40, '\n'), QStringLiteral("empty.txt"));
+    EXPECT_EQ(ImportPalmAddressbook(ui, TestRules(), {}).Outcome, PalmImportOutcome::NoRecords);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("File contains no records.")});
+    EXPECT_EQ(Rows(ContactSectionCode), 3);
+}
+
+// The address book reads its list lines back from the stored fields and the user's labels from
+// the user's row when it is opened again: what the imports show must still be there.
+TEST_F(PalmSectionImportTest, ListLinesAndLabelsOfImportsSurviveARestart)
+{
+    ASSERT_EQ(SaveUserFieldNames(std::string("\x09\x11\x11\x11\x11Nickname\x11\x11\x11\x11")), 0);
+    ASSERT_EQ(LoadUserFieldNames(), 0);
+    Address twoWork;
+    twoWork.id = 1;
+    twoWork.lastName = "Two Work";
+    twoWork.phones[0] = {0, "111"};
+    twoWork.phones[1] = {0, "333"}; // the same label: it takes the first one's place
+    twoWork.displayPhone = 1;
+    Address other;
+    other.id = 2;
+    other.lastName = "Other";
+    other.phones[0] = {1, "222"};
+    other.phones[1] = {3, "444"}; // Other is none of the default slots
+    other.displayPhone = 2;
+    Choose(AddressFile({twoWork, other}, {}, "Hobby\nPet\n\nShoe size").bytes,
+           QStringLiteral("address.aba"));
+    ASSERT_EQ(ImportPalmAddressbook(ui, TestRules(), {}).Outcome, PalmImportOutcome::Imported);
+
+    Choose(TabLine({{0, QStringLiteral("Home Only")}, {5, QStringLiteral("555-7")}}).toStdString() +
+               "\r\n",
+           QStringLiteral("address.txt"));
+    ASSERT_EQ(ImportPalmAddressbook(ui, TestRules(), {}).Outcome, PalmImportOutcome::Imported);
+
+    const std::map<QString, QString> expected{
+        {QStringLiteral("Two Work"), QStringLiteral("333  [Work]")},
+        {QStringLiteral("Other"), QStringLiteral("444  [Other]")},
+        {QStringLiteral("Home Only"), QStringLiteral("555-7  [Home]")},
+    };
+    const auto lines = [&] {
+        std::map<QString, QString> shown;
+        for (const ContactListRow& row : ListContacts(Db(), -1, true))
+            shown[row.FileAs] = row.InfoText;
+        return shown;
+    };
+    // fT2 as written, the list right after the imports, and the list read again from the rows.
+    for (const std::int32_t key : Keys(ContactSectionCode)) {
+        Recordset rs = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
+                                          dbOpenSnapshot, {DbValue(key)});
+        const ContactListRow row = ReadContactListRow(rs);
+        EXPECT_EQ(row.InfoText, expected.at(row.FileAs)) << row.FileAs.toStdString();
+    }
+    EXPECT_EQ(lines(), expected);
+    WipeRecordCache();
+    EXPECT_EQ(lines(), expected);
+
+    Session().UserFieldLabels = {};
+    ASSERT_EQ(LoadUserFieldNames(), 0);
+    const std::array<QString, UserFieldLabelCount> labels{
+        QStringLiteral("Hobby"), QStringLiteral("Pet"), QString(), QStringLiteral("Shoe size"),
+        QStringLiteral("Nickname")};
+    EXPECT_EQ(Session().UserFieldLabels, labels);
+}
+
+// Every column and field lands in its own contact field, each with a value of its own, so that
+// two fields swapped anywhere show.
+TEST_F(PalmSectionImportTest, EveryTabColumnFillsItsOwnField)
+{
+    std::map<int, QString> columns;
+    for (int c = 0; c < PalmTabColumnCount; ++c)
+        columns[c] = QStringLiteral("c%1").arg(c);
+    columns[19] = QStringLiteral("1");
+    columns[20] = QStringLiteral("Friends");
+    columns[34] = QStringLiteral("3/5/1970");
+    Choose((TabLine(columns) + QStringLiteral("\r\n")).toStdString(),
+           QStringLiteral("address.txt"));
+    ASSERT_EQ(ImportPalmAddressbook(ui, TestRules(), {}).Outcome, PalmImportOutcome::Imported);
+    const auto keys = Keys(ContactSectionCode);
+    ASSERT_EQ(keys.size(), 1u);
+    Contact contact;
+    ASSERT_EQ(LoadContact(Db(), keys[0], contact), ContactLoadResult::Loaded);
+
+    const std::pair<int, int> texts[] = {
+        {0, ContactField::LastName},
+        {1, ContactField::FirstName},
+        {2, ContactField::Title},
+        {3, ContactField::CompanyName},
+        {4, ContactField::BusinessTelephoneNumber},
+        {5, ContactField::HomeTelephoneNumber},
+        {6, ContactField::BusinessFaxNumber},
+        {7, ContactField::MobileTelephoneNumber},
+        {8, ContactField::Email1Address},
+        {9, ContactField::BusinessAddressStreet},
+        {10, ContactField::BusinessAddressCity},
+        {11, ContactField::BusinessAddressState},
+        {12, ContactField::BusinessAddressPostalCode},
+        {13, ContactField::BusinessAddressCountry},
+        {14, ContactField::User1},
+        {15, ContactField::User2},
+        {16, ContactField::User3},
+        {17, ContactField::User4},
+        {18, ContactField::Notes},
+        {21, ContactField::PagerNumber},
+        {22, ContactField::PrimaryTelephoneNumber},
+        {23, ContactField::HomeAddressStreet},
+        {24, ContactField::HomeAddressCity},
+        {25, ContactField::HomeAddressState},
+        {26, ContactField::HomeAddressPostalCode},
+        {27, ContactField::HomeAddressCountry},
+        {28, ContactField::OtherAddressStreet},
+        {29, ContactField::OtherAddressCity},
+        {30, ContactField::OtherAddressState},
+        {31, ContactField::OtherAddressPostalCode},
+        {32, ContactField::OtherAddressCountry},
+        {33, ContactField::WebPage},
+        {35, ContactField::Chat1},
+        {36, ContactField::Chat2},
+        {37, ContactField::User5},
+        {38, ContactField::User6},
+        {39, ContactField::User7},
+        {40, ContactField::User8},
+        {41, ContactField::User9},
+    };
+    for (const auto& [column, field] : texts)
+        EXPECT_EQ(ValueText(contact, field), QStringLiteral("c%1").arg(column)) << column;
+    EXPECT_TRUE(contact.Values[ContactField::Private].toBool());
+    EXPECT_EQ(contact.Values[ContactField::Birthday].toDateTime().date(), QDate(1970, 3, 5));
+    EXPECT_EQ(contact.CategoryIds, QStringLiteral("1"));
+    EXPECT_EQ(Catalogue(ContactSectionCode), QStringLiteral("Friends;1"));
+}
+
+TEST_F(PalmSectionImportTest, EveryBinaryAddressFieldFillsItsOwnField)
+{
+    // Two records between them carry each of the eight phone labels.
+    Address a;
+    a.id = 7;
+    a.lastName = "last";
+    a.firstName = "first";
+    a.title = "title";
+    a.company = "company";
+    a.phones[0] = {0, "label0"};
+    a.phones[1] = {1, "label1"};
+    a.phones[2] = {2, "label2"};
+    a.phones[3] = {3, "label3"};
+    a.phones[4] = {4, "label4@example.org"};
+    a.address = "address";
+    a.city = "city";
+    a.state = "state";
+    a.zip = "zip";
+    a.country = "country";
+    a.note = "note";
+    a.isPrivate = true;
+    a.category = 1;
+    a.custom[0] = "custom1";
+    a.custom[1] = "custom2";
+    a.custom[2] = "custom3";
+    a.custom[3] = "custom4";
+    a.displayPhone = 3;
+    Address b;
+    b.id = 8;
+    b.lastName = "b";
+    b.phones[0] = {5, "label5"};
+    b.phones[1] = {6, "label6"};
+    b.phones[2] = {7, "label7"};
+    Choose(AddressFile({a, b}, Categories({{"Friends", "Fr"}})).bytes,
+           QStringLiteral("address.aba"));
+    ASSERT_EQ(ImportPalmAddressbook(ui, TestRules(), {}).Outcome, PalmImportOutcome::Imported);
+    const auto keys = Keys(ContactSectionCode);
+    ASSERT_EQ(keys.size(), 2u);
+    Contact first;
+    Contact second;
+    ASSERT_EQ(LoadContact(Db(), keys[0], first), ContactLoadResult::Loaded);
+    ASSERT_EQ(LoadContact(Db(), keys[1], second), ContactLoadResult::Loaded);
+
+    struct Case {
+        const Contact* contact;
+        int field;
+        const char* value;
+    };
+    const Case cases[] = {
+        {&first, ContactField::LastName, "last"},
+        {&first, ContactField::FirstName, "first"},
+        {&first, ContactField::Title, "title"},
+        {&first, ContactField::CompanyName, "company"},
+        {&first, ContactField::BusinessTelephoneNumber, "label0"},
+        {&first, ContactField::HomeTelephoneNumber, "label1"},
+        {&first, ContactField::BusinessFaxNumber, "label2"},
+        {&first, ContactField::OtherTelephoneNumber, "label3"},
+        {&first, ContactField::Email1Address, "label4@example.org"},
+        {&second, ContactField::PrimaryTelephoneNumber, "label5"},
+        {&second, ContactField::PagerNumber, "label6"},
+        {&second, ContactField::MobileTelephoneNumber, "label7"},
+        {&first, ContactField::HomeAddressStreet, "address"},
+        {&first, ContactField::HomeAddressCity, "city"},
+        {&first, ContactField::HomeAddressState, "state"},
+        {&first, ContactField::HomeAddressPostalCode, "zip"},
+        {&first, ContactField::HomeAddressCountry, "country"},
+        {&first, ContactField::Notes, "note"},
+        {&first, ContactField::User1, "custom1"},
+        {&first, ContactField::User2, "custom2"},
+        {&first, ContactField::User3, "custom3"},
+        {&first, ContactField::User4, "custom4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueText(*c.contact, c.field), QLatin1String(c.value)) << c.value;
+    EXPECT_TRUE(first.Values[ContactField::Private].toBool());
+    EXPECT_FALSE(second.Values[ContactField::Private].toBool());
+    EXPECT_EQ(first.CategoryIds, QStringLiteral("1"));
+    EXPECT_EQ(first.Values[ContactField::ComDisplay].toInt(), 3); // Fax (work), the third phone
+    EXPECT_EQ(Column(keys[0], "fR5").AsInteger(), 7);
+}
+
+TEST_F(PalmSectionImportTest, DatebookTimesInTheSystemZoneAroundTheSpringChange)
+{
+    ScopedTimeZone berlin("Europe/Berlin");
+    std::vector<Appointment> records(2);
+    records[0].id = 1;
+    records[0].start = PalmTime(2024, 3, 31, 1, 30);
+    records[1].id = 2;
+    records[1].start = PalmTime(2024, 3, 31, 2, 30);
+    for (Appointment& r : records)
+        r.end = r.start + 1800;
+    Choose(DatebookFile(records).bytes, QStringLiteral("datebook.dba"));
+    ASSERT_EQ(ImportPalmDatebook(ui).Outcome, PalmImportOutcome::Imported);
+    const auto keys = Keys(CalendarSectionCode);
+    ASSERT_EQ(keys.size(), 2u);
+    const int expected[] = {3 * 60 + 30, 4 * 60 + 30};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        AppointmentRecord r;
+        ASSERT_EQ(LoadAppointment(Db(), keys[i], r), AppointmentLoad::Loaded);
+        EXPECT_EQ(r.Start, Minutes({2024, 3, 31}) + expected[i]) << i;
+        EXPECT_EQ(r.End - r.Start, 30) << i;
+    }
 }
 
 // A damaged file of each kind shows its message and leaves nothing of it behind.

@@ -5,6 +5,7 @@
 #include "contacts/records/ContactLayout.h"
 #include "notes/records/NoteRows.h"
 #include "notes/view/NoteDialogFixture.h"
+#include "records/RecordCache.h"
 #include "sections/ProgramSections.h"
 #include "shell/SectionModule.h"
 #include "shell/frmMDI.h"
@@ -14,8 +15,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QListWidget>
+#include <QTextEdit>
 #include <QTimeZone>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace kv;
 using namespace kvtest;
@@ -138,6 +141,88 @@ TEST_F(PalmImportMenus, EachSectionsEntryImportsItsFileIntoItsWindow)
         QString catalogue;
         EXPECT_EQ(LoadCategories(section, std::nullopt, catalogue), 0);
         EXPECT_EQ(catalogue, QStringLiteral("Errands;1")) << section;
+    }
+}
+
+// Palm Desktop's tab-delimited address export through the address book's entry: records end
+// with CR LF, a note keeps its own line breaks, the end is reported, and the list lines and the
+// custom labels a binary file brings are the same once the window is opened again.
+TEST_F(PalmImportMenus, AddressExportsKeepNotesListLinesAndLabels)
+{
+    frmMDI main(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
+    ASSERT_TRUE(main.MDIForm_Load());
+
+    // Windows-1252 text, as Palm Desktop writes it.
+    std::string line1(41, '\t');
+    line1.insert(0, "M\xFCller");
+    std::string line2 = "\xC5str\xF6m\tBirgitta\t\t\t\t555-7";
+    line2 += std::string(13, '\t') +
+             "\"Gr\xFC\xDF"
+             "e\nbis bald\"" +
+             std::string(23, '\t');
+    ASSERT_EQ(std::count(line2.begin(), line2.end(), '\t'), 41);
+    RunEntry(main, ContactSectionCode, "mnuAddressImportPalm",
+             Write(line1 + "\r\n" + line2 + "\r\n", "address.txt"));
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{QStringLiteral("Palm Address File imported successfully.")});
+
+    palm::Address palmContact;
+    palmContact.lastName = "Zeller";
+    palmContact.phones[0] = {0, "111"};
+    palmContact.phones[1] = {0, "333"};
+    palmContact.custom[0] = "Chess";
+    RunEntry(main, ContactSectionCode, "mnuAddressImportPalm",
+             Write(palm::AddressFile({palmContact}, {}, "Hobby\nPet\nCar\nShoe size").bytes,
+                   "address.aba"));
+    EXPECT_EQ(shell.messageTexts().value(1),
+              QStringLiteral("Palm Address File imported successfully."));
+
+    // The list sorts by the characters' codes, letter case aside.
+    const QStringList expected{QStringLiteral("M\u00FCller|"), QStringLiteral("Zeller|333  [Work]"),
+                               QStringLiteral("\u00C5str\u00F6m, Birgitta|555-7  [Home]")};
+    const auto listed = [&] {
+        // A window the section switch replaced goes first; its list would be found too.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList lines;
+        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("ListSelect"));
+        if (list == nullptr)
+            return lines;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            lines << list->topLevelItem(i)->text(0) + QLatin1Char('|') +
+                         list->topLevelItem(i)->text(1);
+        return lines;
+    };
+    const auto paneOf = [&](int row) {
+        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("ListSelect"));
+        if (list == nullptr || list->topLevelItem(row) == nullptr)
+            return QString();
+        list->setCurrentItem(list->topLevelItem(row));
+        emit list->itemClicked(list->topLevelItem(row), 0);
+        auto* pane = main.findChild<QTextEdit*>(QStringLiteral("showContact"));
+        return pane == nullptr ? QString() : pane->toPlainText();
+    };
+    EXPECT_EQ(listed(), expected);
+    EXPECT_TRUE(paneOf(2).contains(QStringLiteral("Gr\u00FC\u00DFe\nbis bald")));
+    EXPECT_TRUE(paneOf(1).contains(QStringLiteral("Hobby:\tChess")));
+    if (const QByteArray shots = qgetenv("KELVANE_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        paneOf(2);
+        main.resize(1600, 1000);
+        QCoreApplication::processEvents();
+        main.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/address-imported.png"));
+    }
+
+    // Another section and back, with the records read anew as after a lock: the address
+    // window is made again from what is stored.
+    main.optSection_ButtonClick(MemoSectionCode);
+    WipeRecordCache();
+    main.optSection_ButtonClick(ContactSectionCode);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(listed(), expected);
+    EXPECT_TRUE(paneOf(1).contains(QStringLiteral("Hobby:\tChess")));
+    if (const QByteArray shots = qgetenv("KELVANE_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        main.resize(1600, 1000);
+        QCoreApplication::processEvents();
+        main.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/address-reopened.png"));
     }
 }
 

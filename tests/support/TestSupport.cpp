@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <cctype>
+#include <ctime>
 #include <stdexcept>
 
 namespace kvtest {
@@ -15,6 +16,22 @@ QString TempFolder::file(const QString& name) const
 std::string TempFolder::fileUtf8(const QString& name) const
 {
     return file(name).toStdString();
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zoneId)
+    : hadZone_(qEnvironmentVariableIsSet("TZ")), oldZone_(qgetenv("TZ"))
+{
+    qputenv("TZ", zoneId);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    if (hadZone_)
+        qputenv("TZ", oldZone_);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 std::string Hex(const std::string& hex)

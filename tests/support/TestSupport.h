@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
@@ -24,6 +25,20 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// The process's time zone (TZ) set to a zone id for the life of the object, as if the program
+// had been started in that zone; the old setting comes back at its end.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zoneId);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool hadZone_ = false;
+    QByteArray oldZone_;
 };
 
 // Bytes from a hex text such as "68 C5 FF" or "68c5ff"; blanks are ignored.

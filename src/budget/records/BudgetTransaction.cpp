@@ -5,7 +5,6 @@
 #include "storage/FieldLayout.h"
 #include "storage/PayloadCodec.h"
 #include "storage/RandomValues.h"
-#include "storage/UnsharedCopy.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
 
@@ -13,29 +12,6 @@
 
 namespace kv {
 namespace {
-
-const TransactionLayout& Layout()
-{
-    static const TransactionLayout layout = [] {
-        TransactionLayout l;
-        DefineTransactionLayout(l);
-        return l;
-    }();
-    return layout;
-}
-
-// The slot's text, leaving the slot empty so that the text is the buffer's only holder.
-QString TakeSlotText(QVariant& slot)
-{
-    QString text = slot.toString();
-    slot = QVariant();
-    return text;
-}
-
-std::optional<qint64> WholeNumber(const QString& text)
-{
-    return ParseWholeNumber<qint64>(text);
-}
 
 std::int16_t ToInteger16(qint64 value)
 {
@@ -52,19 +28,12 @@ bool DefineTransactionLayout(TransactionLayout& layout)
 
 BudgetTransaction DetachedCopy(const BudgetTransaction& transaction)
 {
-    BudgetTransaction copy = transaction;
-    copy.Description = UnsharedCopy(transaction.Description);
-    copy.BizPartner = UnsharedCopy(transaction.BizPartner);
-    copy.Note = UnsharedCopy(transaction.Note);
-    return copy;
+    return DetachedFields(TransactionFields, transaction);
 }
 
 void WipeTransaction(BudgetTransaction& transaction)
 {
-    WipeString(transaction.Description);
-    WipeString(transaction.BizPartner);
-    WipeString(transaction.Note);
-    transaction = BudgetTransaction();
+    WipeFields(TransactionFields, transaction);
 }
 
 BudgetTransaction InitTransaction(std::uint8_t ownerNumber, int categoryFilterId,
@@ -81,48 +50,12 @@ CodecResult<ByteString> BuildTransactionPayload(const BudgetTransaction& transac
 {
     if (!transaction.DatePaid.isValid())
         return CodecError::OutOfRange;
-    const std::vector<std::uint8_t>& types = Layout().Types;
-    const QVariant values[TransactionField::Count] = {
-        QVariant(static_cast<int>(transaction.Owner)),
-        QVariant(transaction.Private),
-        QVariant(transaction.Description),
-        QVariant(transaction.BizPartner),
-        QVariant(MakeDateTime(transaction.DatePaid)),
-        QVariant::fromValue(transaction.Amount),
-        QVariant(static_cast<int>(transaction.DCWB)),
-        QVariant(static_cast<int>(transaction.PayMode)),
-        QVariant(transaction.Note),
-    };
-    return PackPayload(values, types);
+    return PackFields(TransactionFields, transaction);
 }
 
 bool DecodeTransactionPayload(std::string_view payload, BudgetTransaction& transaction)
 {
-    std::vector<QVariant> fields(TransactionField::Count);
-    if (UnpackRecord(fields, payload, false) == 0)
-        return false;
-    const auto owner = WholeNumber(fields[TransactionField::Owner].toString());
-    const auto date = ParseGeneralDate(fields[TransactionField::DatePaid].toString());
-    const auto amount = ParseAmount(fields[TransactionField::Amount].toString());
-    const auto kind = WholeNumber(fields[TransactionField::DCWB].toString());
-    if (!owner || *owner < 0 || *owner > 255 || !date || !amount || !kind)
-        return false;
-    const QString privateText = fields[TransactionField::Private].toString();
-    const auto payMode = WholeNumber(fields[TransactionField::PayMode].toString());
-
-    transaction.Owner = static_cast<std::uint8_t>(*owner);
-    transaction.Private = !privateText.isEmpty() && ValueToBoolean(privateText).value_or(false);
-    transaction.DatePaid = date->date();
-    transaction.Amount = *amount;
-    transaction.DCWB = ToInteger16(*kind);
-    transaction.PayMode = payMode ? ToInteger16(*payMode) : 0;
-    WipeString(transaction.Description);
-    WipeString(transaction.BizPartner);
-    WipeString(transaction.Note);
-    transaction.Description = TakeSlotText(fields[TransactionField::Description]);
-    transaction.BizPartner = TakeSlotText(fields[TransactionField::BizPartner]);
-    transaction.Note = TakeSlotText(fields[TransactionField::Note]);
-    return true;
+    return UnpackFields(TransactionFields, payload, transaction);
 }
 
 ByteString AmountColumnValue(std::int32_t key, Currency amount)

@@ -6,6 +6,7 @@
 #include "platform/ByteString.h"
 #include "storage/CodecResult.h"
 #include "storage/Currency.h"
+#include "storage/RecordFields.h"
 
 #include <QDate>
 #include <QString>
@@ -76,6 +77,21 @@ struct BudgetTransaction {
 
     friend bool operator==(const BudgetTransaction&, const BudgetTransaction&) = default;
 };
+
+// The payload's fields: packing, reading, wiping and copying a transaction all follow this table.
+// A payload without a readable owner, date, amount or kind is not a transaction.
+inline constexpr auto TransactionFields = Fields(
+    Field{TransactionField::Owner, TypeTag::Byte, &BudgetTransaction::Owner, FieldRule::Required},
+    Field{TransactionField::Private, TypeTag::Boolean, &BudgetTransaction::Private},
+    Field{TransactionField::Description, TypeTag::Text, &BudgetTransaction::Description},
+    Field{TransactionField::BizPartner, TypeTag::Text, &BudgetTransaction::BizPartner},
+    Field{TransactionField::DatePaid, TypeTag::MinuteDate, &BudgetTransaction::DatePaid,
+          FieldRule::Required},
+    Field{TransactionField::Amount, TypeTag::Currency, &BudgetTransaction::Amount,
+          FieldRule::Required},
+    Field{TransactionField::DCWB, TypeTag::Integer, &BudgetTransaction::DCWB, FieldRule::Required},
+    Field{TransactionField::PayMode, TypeTag::Integer, &BudgetTransaction::PayMode},
+    Field{TransactionField::Note, TypeTag::Memo, &BudgetTransaction::Note});
 
 // A copy whose texts own their buffers, so that wiping either side reaches only its own.
 BudgetTransaction DetachedCopy(const BudgetTransaction& transaction);

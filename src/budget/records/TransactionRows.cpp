@@ -51,14 +51,9 @@ bool ReadTransaction(const Recordset& row, BudgetTransaction& transaction)
 
 LoadResult LoadTransaction(Database& db, std::int32_t key, BudgetTransaction& transaction)
 {
-    Recordset rs =
-        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
-                         dbOpenDynaset, {DbValue(key)});
-    if (rs.Eof())
-        return LoadResult::NotFound;
-    if (rs.Value(QStringLiteral("fSec")).AsInteger() != BudgetSectionCode)
-        return LoadResult::NotBudgetRow;
-    return ReadTransaction(rs, transaction) ? LoadResult::Loaded : LoadResult::Unreadable;
+    return LoadRecordByKey(db, key, BudgetSectionCode, [&transaction](const Recordset& row) {
+        return ReadTransaction(row, transaction);
+    });
 }
 
 int SaveTransaction(Database& db, BudgetTransaction& transaction, std::uint8_t budget)

@@ -10,6 +10,7 @@
 // Database errors pass to the caller as DaoError; refusals come back as negative message numbers.
 #include "budget/records/BudgetTransaction.h"
 #include "platform/Dao.h"
+#include "records/RecordLoad.h"
 #include "records/RecordMessages.h"
 
 #include <cstdint>
@@ -20,12 +21,9 @@ namespace kv {
 // the transaction unchanged, when its payload cannot be decrypted or read.
 bool ReadTransaction(const Recordset& row, BudgetTransaction& transaction);
 
-enum class LoadResult {
-    Loaded,       // the transaction holds the row
-    NotFound,     // no row has the key: the caller starts a new transaction instead
-    NotBudgetRow, // the row belongs to another section: message 16, nothing loaded
-    Unreadable,   // the row cannot be decrypted or read: message 101, nothing loaded
-};
+// NotFound: the caller starts a new transaction instead; OtherSection: message 16 and
+// Unreadable: message 101, nothing loaded.
+using LoadResult = RecordLoad;
 // Reads the row with that key into the transaction; only Loaded changes it.
 LoadResult LoadTransaction(Database& db, std::int32_t key, BudgetTransaction& transaction);
 

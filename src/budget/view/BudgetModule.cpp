@@ -112,7 +112,7 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
                     candidate.Item = row.Value.Description;
                     candidate.Date = row.Value.DatePaid;
                     candidate.Spec = ShortDateText(row.Value.DatePaid);
-                    candidate.Texts = {row.Value.Description, row.Value.Note, row.Value.BizPartner};
+                    candidate.Texts = FieldTexts(TransactionFields, row.Value);
                     return candidate;
                 });
 }

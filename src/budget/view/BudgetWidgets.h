@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers the budget window's parts build their controls with.
+#include "shell/Controls.h"
 #include "shell/Twips.h"
 
 #include <QLabel>
@@ -8,20 +9,8 @@
 
 namespace kv::budgetview {
 
-inline QLabel* NewLabel(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-inline QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
+using kv::NewButton;
+using kv::NewLabel;
 
 // A label's colours (and its grey border unless border is false) as a style sheet.
 inline QString Colours(const char* background, const char* text, bool border = true)

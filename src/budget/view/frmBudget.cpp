@@ -541,7 +541,7 @@ void frmBudget::cmdEdit_Click()
         case LoadResult::NotFound:
             addTransaction(0);
             return;
-        case LoadResult::NotBudgetRow:
+        case LoadResult::OtherSection:
             ShowOkMessage(GetMessageText(UpdateImpossibleMessage));
             return;
         case LoadResult::Unreadable:
@@ -571,8 +571,7 @@ void frmBudget::cmdDelete_Click()
         GetMessageText(25) + QStringLiteral(" \n\n   ") +
         model.index(row, MonthColumn::Item).data().toString() + QStringLiteral(" (") +
         model.index(row, MonthColumn::Date).data().toString() + QLatin1Char(')');
-    if (Shell().ShowMessageWithDefault(question, MessageButtons::OkCancel,
-                                       MessageIcon::Exclamation,
+    if (Shell().ShowMessageWithDefault(question, MessageButtons::OkCancel, MessageIcon::Exclamation,
                                        MessageAnswer::Cancel) != MessageAnswer::Ok)
         return;
     const std::int32_t key = model.Row(row).Key;

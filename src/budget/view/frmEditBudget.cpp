@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -41,21 +42,6 @@ namespace {
 
 constexpr int kCreditOption = 0;
 constexpr int kDebitOption = 1;
-
-QLabel* NewLabel(QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text = QString())
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 bool IsCtrlEnter(const QKeyEvent* key)
 {

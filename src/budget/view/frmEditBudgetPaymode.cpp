@@ -30,7 +30,7 @@ const QString kNewTitle = QStringLiteral("New payment mode");
 const QString kRenameTitle = QStringLiteral("Rename payment mode");
 const QString kNamePrompt = QStringLiteral("Name of the payment mode:");
 
-QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text = QString())
+QPushButton* NewDialogButton(QWidget* parent, const QString& name, const QString& text = QString())
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -66,14 +66,14 @@ frmEditBudgetPaymode::frmEditBudgetPaymode(QWidget* parent) : QDialog(parent)
     CatList_ = new QListWidget(this);
     CatList_->setObjectName(QStringLiteral("CatList"));
     CatList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    cmdNew_ = NewButton(this, QStringLiteral("cmdNew"));
-    auto* cmdRename = NewButton(this, QStringLiteral("cmdRename"));
-    auto* cmdDelete = NewButton(this, QStringLiteral("cmdDelete"));
-    auto* cmdMoveUp = NewButton(this, QStringLiteral("cmdMove_0"), QString(QChar(0x25B2)));
-    auto* cmdMoveDown = NewButton(this, QStringLiteral("cmdMove_1"), QString(QChar(0x25BC)));
-    auto* cmdOK = NewButton(this, QStringLiteral("cmdOK"));
+    cmdNew_ = NewDialogButton(this, QStringLiteral("cmdNew"));
+    auto* cmdRename = NewDialogButton(this, QStringLiteral("cmdRename"));
+    auto* cmdDelete = NewDialogButton(this, QStringLiteral("cmdDelete"));
+    auto* cmdMoveUp = NewDialogButton(this, QStringLiteral("cmdMove_0"), QString(QChar(0x25B2)));
+    auto* cmdMoveDown = NewDialogButton(this, QStringLiteral("cmdMove_1"), QString(QChar(0x25BC)));
+    auto* cmdOK = NewDialogButton(this, QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    auto* cmdEsc = NewButton(this, QStringLiteral("cmdEsc"));
+    auto* cmdEsc = NewDialogButton(this, QStringLiteral("cmdEsc"));
 
     connect(cmdNew_, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
     connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });

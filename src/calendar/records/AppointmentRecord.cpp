@@ -10,7 +10,6 @@
 #include "storage/FieldLayout.h"
 #include "storage/PayloadCodec.h"
 #include "storage/RandomValues.h"
-#include "storage/UnsharedCopy.h"
 #include "storage/Wipe.h"
 
 #include <algorithm>
@@ -63,31 +62,6 @@ std::optional<qint64> NumberOf(const PayloadFieldView& field)
 bool IsTextTag(std::uint8_t tag)
 {
     return tag == TypeTag::Text || tag == TypeTag::Memo;
-}
-
-void AppendPacked(ByteString& payload, const QVariant& value, std::uint8_t tag, std::uint8_t number)
-{
-    // The values of a record always fit their tags; an empty result leaves the field out.
-    payload += PackField(value, tag, number).valueOr(ByteString());
-}
-
-// A text field of raw bytes, in the layout PackField writes for texts, so that the rule's bytes
-// never pass through a code page.
-void AppendBytesField(ByteString& payload, std::uint8_t number, std::string_view bytes)
-{
-    if (bytes.empty())
-        return;
-    bytes = bytes.substr(0, MaxTextLength);
-    payload.push_back(static_cast<char>(number));
-    payload.push_back(static_cast<char>(TypeTag::Text));
-    if (bytes.size() < 255) {
-        payload.push_back(static_cast<char>(bytes.size()));
-    } else {
-        payload.push_back(static_cast<char>(255));
-        payload.push_back(static_cast<char>(bytes.size() & 0xFF));
-        payload.push_back(static_cast<char>(bytes.size() >> 8));
-    }
-    payload.append(bytes);
 }
 
 ByteString TaggedLong(std::int32_t value)
@@ -221,53 +195,21 @@ std::int32_t NoEndDateNoise()
 
 void WipeAppointment(AppointmentRecord& record)
 {
-    WipeString(record.Subject);
-    WipeString(record.Location);
-    WipeString(record.Notes);
-    WipeString(record.RedoString);
-    record = AppointmentRecord();
+    WipeFields(AppointmentFields, record);
 }
 
 AppointmentRecord DetachedCopy(const AppointmentRecord& record)
 {
-    AppointmentRecord copy = record;
-    copy.Subject = UnsharedCopy(record.Subject);
-    copy.Location = UnsharedCopy(record.Location);
-    copy.Notes = UnsharedCopy(record.Notes);
-    return copy;
+    return DetachedFields(AppointmentFields, record);
 }
 
 ByteString BuildAppointmentPayload(const AppointmentRecord& record)
 {
-    const auto has = [&record](std::uint8_t field) {
-        return (record.NumberFields & (1u << field)) != 0;
+    const auto written = [&record](std::uint8_t field) {
+        return field > AppointmentField::AlarmDelay || (record.NumberFields & (1u << field)) != 0;
     };
-    ByteString payload;
-    payload.reserve(48 + static_cast<std::size_t>(record.RedoString.size()) +
-                    static_cast<std::size_t>(record.Subject.size() + record.Location.size() +
-                                             record.Notes.size()));
-    if (has(AppointmentField::Owner))
-        AppendPacked(payload, QVariant(int{record.Owner}), TypeTag::Byte, AppointmentField::Owner);
-    if (has(AppointmentField::Private))
-        AppendPacked(payload, QVariant(record.Private), TypeTag::Boolean,
-                     AppointmentField::Private);
-    if (has(AppointmentField::Start))
-        AppendPacked(payload, QVariant(record.Start), TypeTag::Long, AppointmentField::Start);
-    if (has(AppointmentField::End))
-        AppendPacked(payload, QVariant(record.End), TypeTag::Long, AppointmentField::End);
-    if (has(AppointmentField::AllDay))
-        AppendPacked(payload, QVariant(int{record.AllDay}), TypeTag::Byte,
-                     AppointmentField::AllDay);
-    if (has(AppointmentField::Alarm))
-        AppendPacked(payload, QVariant(int{record.Alarm}), TypeTag::Byte, AppointmentField::Alarm);
-    if (has(AppointmentField::AlarmDelay))
-        AppendPacked(payload, QVariant(record.AlarmDelay), TypeTag::Long,
-                     AppointmentField::AlarmDelay);
-    AppendBytesField(payload, AppointmentField::RedoString, record.RedoString);
-    AppendPacked(payload, QVariant(record.Subject), TypeTag::Text, AppointmentField::Subject);
-    AppendPacked(payload, QVariant(record.Location), TypeTag::Text, AppointmentField::Location);
-    AppendPacked(payload, QVariant(record.Notes), TypeTag::Memo, AppointmentField::Notes);
-    return payload;
+    // Every field gives way rather than fail, so the payload is always whole.
+    return PackFields(AppointmentFields, record, written).valueOr(ByteString());
 }
 
 std::optional<AppointmentRecord> DecodeAppointment(const AppointmentColumns& columns,

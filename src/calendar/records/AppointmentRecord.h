@@ -27,6 +27,7 @@
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
 #include "storage/CodecResult.h"
+#include "storage/RecordFields.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -116,6 +117,37 @@ struct AppointmentRecord {
 
     friend bool operator==(const AppointmentRecord&, const AppointmentRecord&) = default;
 };
+
+// A number field of an appointment: a value its tag cannot hold leaves the field out.
+template <class I> struct AppointmentNumberValue : WholeFieldValue<I> {
+    static std::optional<CodecError> Append(ByteString& out, std::uint8_t number, std::uint8_t tag,
+                                            I v)
+    {
+        (void)WholeFieldValue<I>::Append(out, number, tag, v);
+        return std::nullopt;
+    }
+};
+template <class I> using AppointmentNumber = Field<AppointmentRecord, I, AppointmentNumberValue<I>>;
+
+// The payload's fields: packing, wiping and copying an appointment follow this table; the number
+// fields are written when NumberFields names them.
+inline constexpr auto AppointmentFields = Fields(
+    AppointmentNumber<std::uint8_t>{AppointmentField::Owner, TypeTag::Byte,
+                                    &AppointmentRecord::Owner},
+    Field{AppointmentField::Private, TypeTag::Boolean, &AppointmentRecord::Private},
+    AppointmentNumber<std::int32_t>{AppointmentField::Start, TypeTag::Long,
+                                    &AppointmentRecord::Start},
+    AppointmentNumber<std::int32_t>{AppointmentField::End, TypeTag::Long, &AppointmentRecord::End},
+    AppointmentNumber<std::uint8_t>{AppointmentField::AllDay, TypeTag::Byte,
+                                    &AppointmentRecord::AllDay},
+    AppointmentNumber<std::uint8_t>{AppointmentField::Alarm, TypeTag::Byte,
+                                    &AppointmentRecord::Alarm},
+    AppointmentNumber<std::int32_t>{AppointmentField::AlarmDelay, TypeTag::Long,
+                                    &AppointmentRecord::AlarmDelay},
+    Field{AppointmentField::RedoString, TypeTag::Text, &AppointmentRecord::RedoString},
+    Field{AppointmentField::Subject, TypeTag::Text, &AppointmentRecord::Subject},
+    Field{AppointmentField::Location, TypeTag::Text, &AppointmentRecord::Location},
+    Field{AppointmentField::Notes, TypeTag::Memo, &AppointmentRecord::Notes});
 
 // Overwrites the texts and the rule in place (where this copy owns them) and clears every field.
 void WipeAppointment(AppointmentRecord& record);

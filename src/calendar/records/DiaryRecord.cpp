@@ -5,7 +5,6 @@
 #include "storage/ColumnNoise.h"
 #include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
-#include "storage/FieldLayout.h"
 #include "storage/PayloadCodec.h"
 #include "storage/Secrets.h"
 #include "storage/ValueConvert.h"
@@ -17,32 +16,8 @@
 namespace kv {
 namespace {
 
-const std::vector<std::uint8_t>& DiaryTypes()
-{
-    static const std::vector<std::uint8_t> types = [] {
-        std::vector<QString> names;
-        std::vector<std::uint8_t> tags;
-        std::vector<QVariant> values;
-        (void)ParseFieldLayout(QLatin1String(DiaryLayoutText), names, tags, values);
-        return tags;
-    }();
-    return types;
-}
-
 // The place of the day number among the cached clear columns.
 constexpr std::size_t kDayColumn = 0;
-
-int OwnerFromSlot(const QVariant& slot)
-{
-    const QString text = slot.toString();
-    if (text.isEmpty())
-        return 0;
-    const auto number = ParseGeneralNumber(text);
-    if (!number || *number < 0 || *number > 255 ||
-        *number != static_cast<double>(static_cast<int>(*number)))
-        return -1;
-    return static_cast<int>(*number);
-}
 
 SectionRecordsSpec<DiaryEntry> DiarySpec()
 {
@@ -53,11 +28,7 @@ SectionRecordsSpec<DiaryEntry> DiarySpec()
         return DecodeDiaryEntry(key, payload);
     };
     spec.Wipe = &WipeDiaryEntry;
-    spec.Copy = [](const DiaryEntry& entry) {
-        DiaryEntry copy = entry;
-        copy.Text = QString(entry.Text.constData(), entry.Text.size());
-        return copy;
-    };
+    spec.Copy = [](const DiaryEntry& entry) { return DetachedFields(DiaryFields, entry); };
     return spec;
 }
 
@@ -86,48 +57,61 @@ std::optional<int> PayloadOwner(std::int32_t key, const DbValue& cipher)
 
 } // namespace
 
+bool DiaryOwnerValue::FromText(const QString& text, int& v)
+{
+    if (text.isEmpty()) {
+        v = 0;
+        return true;
+    }
+    qint64 number = 0;
+    const bool owner = record_fields::WholeFromText(text, 0, 255, number);
+    v = owner ? static_cast<int>(number) : -1;
+    return owner;
+}
+
+record_fields::Read DiaryOwnerValue::Stored(std::uint8_t tag, std::string_view bytes, int& v)
+{
+    qint64 number = 0;
+    const record_fields::Read read = record_fields::ReadWhole(tag, bytes, number);
+    if (read != record_fields::Read::Done)
+        return read;
+    if (number < 0 || number > 255)
+        return record_fields::Read::ViaText;
+    v = static_cast<int>(number);
+    return read;
+}
+
+std::optional<CodecError> DiaryDayValue::Append(ByteString& out, std::uint8_t number,
+                                                std::uint8_t tag, const QDate& v)
+{
+    (void)FieldValue<QDate>::Append(out, number, tag, v);
+    return std::nullopt;
+}
+
 ByteString BuildDiaryPayload(std::uint8_t owner, const QDate& day, const QString& text)
 {
-    ByteString payload;
     if (text.isEmpty())
-        return payload;
-    const std::vector<std::uint8_t>& types = DiaryTypes();
-    const QVariant values[DiaryField::Count] = {
-        QVariant(static_cast<int>(owner)),
-        QVariant(QDateTime(day, QTime(0, 0))),
-        QVariant(text),
-    };
-    for (int i = 0; i < DiaryField::Count; ++i) {
-        auto field =
-            PackField(values[i], types[static_cast<std::size_t>(i)], static_cast<std::uint8_t>(i));
-        if (!field)
-            continue; // a day beyond the minute count's range keeps no date
-        ByteString bytes = std::move(field).value();
-        payload += bytes;
-        WipeString(bytes);
-    }
-    return payload;
+        return ByteString();
+    DiaryEntry entry;
+    entry.Owner = owner;
+    entry.Date = day;
+    entry.Text = text;
+    // The owner is a byte and the date gives way, so nothing can fail here.
+    return PackFields(DiaryFields, entry).valueOr(ByteString());
 }
 
 std::optional<DiaryEntry> DecodeDiaryEntry(std::int32_t key, std::string_view payload)
 {
-    std::vector<QVariant> fields(DiaryField::Count);
-    if (UnpackRecord(fields, payload, false) == 0)
-        return std::nullopt;
     DiaryEntry entry;
+    if (!UnpackFields(DiaryFields, payload, entry))
+        return std::nullopt;
     entry.Key = key;
-    entry.Owner = OwnerFromSlot(fields[DiaryField::Owner]);
-    if (const auto date = ParseGeneralDate(fields[DiaryField::Date].toString()))
-        entry.Date = date->date();
-    entry.Text = fields[DiaryField::Memo].toString();
-    fields[DiaryField::Memo] = QVariant();
     return entry;
 }
 
 void WipeDiaryEntry(DiaryEntry& entry)
 {
-    WipeString(entry.Text);
-    entry = DiaryEntry();
+    WipeFields(DiaryFields, entry);
 }
 
 DiaryStore& DiaryCache()

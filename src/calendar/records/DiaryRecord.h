@@ -14,6 +14,7 @@
 // Every statement binds its values. Database errors pass to the caller as DaoError.
 #include "platform/Dao.h"
 #include "records/RecordCache.h"
+#include "storage/RecordFields.h"
 
 #include <QDate>
 #include <QString>
@@ -46,6 +47,25 @@ struct DiaryEntry {
 
     friend bool operator==(const DiaryEntry&, const DiaryEntry&) = default;
 };
+
+// How a diary payload keeps its author: an empty field reads as 0, one that is no user number as
+// -1 (nobody's).
+struct DiaryOwnerValue : WholeFieldValue<int> {
+    static bool FromText(const QString& text, int& v);
+    static record_fields::Read Stored(std::uint8_t tag, std::string_view bytes, int& v);
+};
+// The day, at midnight; a day beyond the minute count's range keeps no date rather than no entry.
+struct DiaryDayValue : FieldValue<QDate> {
+    static std::optional<CodecError> Append(ByteString& out, std::uint8_t number, std::uint8_t tag,
+                                            const QDate& v);
+};
+
+// The payload's fields: packing, reading, wiping and copying an entry all follow this table.
+inline constexpr auto DiaryFields = Fields(
+    Field<DiaryEntry, int, DiaryOwnerValue>{DiaryField::Owner, TypeTag::Byte, &DiaryEntry::Owner},
+    Field<DiaryEntry, QDate, DiaryDayValue>{DiaryField::Date, TypeTag::MinuteDate,
+                                            &DiaryEntry::Date},
+    Field{DiaryField::Memo, TypeTag::Memo, &DiaryEntry::Text});
 
 // The payload of a day's text: empty for an empty text, else Owner, Date (midnight) and Memo in
 // that order.

@@ -151,7 +151,7 @@ void CalendarModule::SearchRecords(const SearchVisitor& visit)
                         candidate.Date = start->date();
                         candidate.Spec = locale.toString(*start, QLocale::ShortFormat);
                     }
-                    candidate.Texts = {record.Subject, record.Location, record.Notes};
+                    candidate.Texts = FieldTexts(AppointmentFields, record);
                     return candidate;
                 });
 }

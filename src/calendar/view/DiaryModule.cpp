@@ -65,7 +65,7 @@ void DiaryModule::SearchRecords(const SearchVisitor& visit)
                     candidate.Date =
                         entry.Date.isValid() ? entry.Date : MinuteBaseDate.addDays(row.Columns[0]);
                     candidate.Item = locale.toString(candidate.Date, QLocale::ShortFormat);
-                    candidate.Texts = {entry.Text};
+                    candidate.Texts = FieldTexts(DiaryFields, entry);
                     return candidate;
                 });
 }

@@ -8,6 +8,7 @@
 #include "platform/DateTime.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowSlots.h"
@@ -123,21 +124,6 @@ qint64 TimeBoxValue(const QLineEdit* box)
     if (!value)
         return 0;
     return static_cast<qint64>(std::floor(std::clamp(*value, -1.0e6, 1.0e6)));
-}
-
-template <class T> T* Named(QWidget* parent, const QString& name)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
-
-QPushButton* NewButton(QWidget* parent, const QString& name, const QString& text = QString())
-{
-    auto* button = Named<QPushButton>(parent, name);
-    button->setText(text);
-    button->setAutoDefault(false);
-    return button;
 }
 
 QDateEdit* NewDatePicker(QWidget* parent, const QString& name)

@@ -3,6 +3,7 @@
 #include "calendar/records/Recurrence.h"
 #include "calendar/view/RedoNumberBox.h"
 #include "calendar/view/frmEditCalendar.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
@@ -33,13 +34,6 @@ const QColor kRowColour(255, 255, 192);
 bool Programmatic()
 {
     return DialogState().ProgrammaticChange;
-}
-
-template <class T> T* Named(QWidget* parent, const QString& name)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
 }
 
 QFrame* NewRow(QWidget* parent, const QString& name)

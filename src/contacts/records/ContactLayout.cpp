@@ -2,9 +2,12 @@
 
 #include "storage/Encodings.h"
 #include "storage/FieldLayout.h"
+#include "storage/PayloadCodec.h"
 #include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace kv {
 namespace {
@@ -19,7 +22,137 @@ const ContactLayout& Layout()
     return layout;
 }
 
+// A slot text of UnpackRecord as the value its field's type takes; nothing for a text the
+// type cannot hold.
+QVariant TypedValue(const QString& text, std::uint8_t type)
+{
+    if (text.isEmpty())
+        return QVariant();
+    switch (type) {
+    case TypeTag::Boolean: {
+        const auto flag = ValueToBoolean(text);
+        return flag ? QVariant(*flag) : QVariant();
+    }
+    case TypeTag::Byte: {
+        const auto number = ParseGeneralNumber(text);
+        if (!number || *number < 0 || *number > 255 || *number != std::floor(*number))
+            return QVariant();
+        return QVariant(static_cast<int>(*number));
+    }
+    case TypeTag::MinuteDate: {
+        const auto date = ParseGeneralDate(text);
+        return date ? QVariant(*date) : QVariant();
+    }
+    default:
+        return QVariant(text);
+    }
+}
+
+bool IsTextTag(std::uint8_t tag)
+{
+    return tag == TypeTag::Text || tag == TypeTag::Memo;
+}
+
+// The value of a field stored under its own type, straight from its bytes: what the slot text
+// would give, without the text. Nothing when the stored type is another (the slot text then
+// decides); false when the bytes hold no value of the form.
+bool StoredValue(std::uint8_t type, const PayloadFieldView& field, std::optional<QVariant>& value)
+{
+    if (IsTextTag(type) && IsTextTag(field.Tag)) {
+        QString text = BytesToText(field.Value);
+        value = text.isEmpty() ? QVariant() : QVariant(std::move(text));
+        return true;
+    }
+    if (field.Tag != type)
+        return true;
+    switch (type) {
+    case TypeTag::Boolean:
+        value = QVariant(static_cast<unsigned char>(field.Value[0]) != 0);
+        return true;
+    case TypeTag::Byte:
+        value = QVariant(static_cast<int>(static_cast<unsigned char>(field.Value[0])));
+        return true;
+    case TypeTag::MinuteDate: {
+        const auto minutes = StringToLong(field.Value);
+        if (!minutes)
+            return false;
+        auto date = MinutesToDate(minutes.value());
+        if (!date)
+            return false;
+        value = QVariant(std::move(date).value());
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
 } // namespace
+
+void ZeroContactValues(ContactValues& values)
+{
+    for (QVariant& value : values) {
+        if (value.typeId() == QMetaType::QString)
+            ZeroInPlace(*static_cast<QString*>(value.data()));
+    }
+}
+
+void WipeContactValues(ContactValues& values)
+{
+    ZeroContactValues(values);
+    values.fill(QVariant());
+}
+
+ContactValues DetachedContactValues(const ContactValues& values)
+{
+    ContactValues copy;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QVariant& value = values[i];
+        if (value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            copy[i] = QVariant(QString(text.constData(), text.size()));
+        } else {
+            copy[i] = value;
+        }
+    }
+    return copy;
+}
+
+bool DecodeContactPayload(std::string_view payload, ContactValues& values)
+{
+    thread_local std::vector<PayloadFieldView> fields;
+    if (SplitPayload(payload, fields) <= 0)
+        return false;
+    ContactValues read;
+    for (const PayloadFieldView& field : fields) {
+        if (field.Number >= ContactField::Count) {
+            WipeContactValues(read);
+            return false;
+        }
+        const std::uint8_t type = ContactFieldType(field.Number);
+        std::optional<QVariant> value;
+        bool readable = StoredValue(type, field, value);
+        if (readable && !value) {
+            std::optional<QString> text = PayloadSlotText(field.Tag, field.Value);
+            readable = text.has_value();
+            if (readable) {
+                value = TypedValue(*text, type);
+                WipeString(*text);
+            }
+        }
+        if (!readable) {
+            WipeContactValues(read);
+            return false;
+        }
+        QVariant& slot = read[field.Number];
+        if (slot.typeId() == QMetaType::QString)
+            ZeroInPlace(*static_cast<QString*>(slot.data()));
+        slot = std::move(*value);
+    }
+    WipeContactValues(values);
+    values = std::move(read);
+    return true;
+}
 
 bool DefineContactFields(ContactLayout& layout)
 {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -132,6 +133,19 @@ inline constexpr int ComSlotCount = 10;
 // by the field's TypeTag: bool for Private, int for the Byte fields, a naive QDateTime for the
 // two dates, QString for the texts.
 using ContactValues = std::array<QVariant, ContactField::Count>;
+
+// Overwrites every text the values hold, each in its own buffer (the sizes stay); a buffer shared
+// with another copy belongs to that copy too and is left to it.
+void ZeroContactValues(ContactValues& values);
+// Overwrites every text the values hold, then empties every field.
+void WipeContactValues(ContactValues& values);
+// A copy whose texts own their buffers, so that wiping either side reaches only its own.
+ContactValues DetachedContactValues(const ContactValues& values);
+
+// Reads a decrypted payload into the values, each typed by its field's TypeTag; fields the
+// payload lacks become empty. False, with the values unchanged, when the payload yields no
+// field or cannot be read. A field stored under a type its slot cannot take is left empty.
+bool DecodeContactPayload(std::string_view payload, ContactValues& values);
 
 // The three layout arrays, indexed by field number.
 struct ContactLayout {

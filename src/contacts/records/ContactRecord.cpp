@@ -6,6 +6,7 @@
 #include "storage/FieldCodec.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
+#include "storage/UnsharedCopy.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
@@ -33,32 +34,6 @@ private:
 const QVariant& Field(const ContactValues& values, int field)
 {
     return values[static_cast<std::size_t>(field)];
-}
-
-// A slot text of UnpackRecord as the value its field's type takes; nothing for a text the
-// type cannot hold.
-QVariant TypedValue(const QString& text, std::uint8_t type)
-{
-    if (text.isEmpty())
-        return QVariant();
-    switch (type) {
-    case TypeTag::Boolean: {
-        const auto flag = ValueToBoolean(text);
-        return flag ? QVariant(*flag) : QVariant();
-    }
-    case TypeTag::Byte: {
-        const auto number = ParseGeneralNumber(text);
-        if (!number || *number < 0 || *number > 255 || *number != std::floor(*number))
-            return QVariant();
-        return QVariant(static_cast<int>(*number));
-    }
-    case TypeTag::MinuteDate: {
-        const auto date = ParseGeneralDate(text);
-        return date ? QVariant(*date) : QVariant();
-    }
-    default:
-        return QVariant(text);
-    }
 }
 
 std::uint8_t OwnerOf(const ContactValues& values)
@@ -99,6 +74,23 @@ int PrepareToWrite(const Contact& contact, ContactListTexts texts, PreparedConta
 
 } // namespace
 
+void WipeContact(Contact& contact)
+{
+    WipeContactValues(contact.Values);
+    WipeString(contact.FileAs);
+    WipeString(contact.CategoryIds);
+    contact = Contact();
+}
+
+Contact DetachedContact(const Contact& contact)
+{
+    Contact copy = contact;
+    copy.Values = DetachedContactValues(contact.Values);
+    copy.FileAs = UnsharedCopy(contact.FileAs);
+    copy.CategoryIds = UnsharedCopy(contact.CategoryIds);
+    return copy;
+}
+
 int ContactCategoryId(const Contact& contact)
 {
     return FirstCategoryOf(contact.CategoryIds);
@@ -129,19 +121,6 @@ CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* ba
         payload += field.value();
     }
     return payload;
-}
-
-bool DecodeContactPayload(std::string_view payload, ContactValues& values)
-{
-    std::vector<QVariant> fields(ContactField::Count);
-    if (UnpackRecord(fields, payload, false) == 0)
-        return false;
-    for (int i = 0; i < ContactField::Count; ++i) {
-        QVariant& slot = fields[static_cast<std::size_t>(i)];
-        values[static_cast<std::size_t>(i)] = TypedValue(slot.toString(), ContactFieldType(i));
-        slot = QVariant();
-    }
-    return true;
 }
 
 std::optional<Contact> DecodeContact(const ContactColumns& columns, std::string_view payload)
@@ -177,14 +156,8 @@ bool ReadContact(const Recordset& row, Contact& contact)
 
 ContactLoadResult LoadContact(Database& db, std::int32_t key, Contact& contact)
 {
-    Recordset rs =
-        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
-                         dbOpenSnapshot, {DbValue(key)});
-    if (rs.Eof())
-        return ContactLoadResult::NotFound;
-    if (rs.Value(QStringLiteral("fSec")).AsInteger() != ContactSectionCode)
-        return ContactLoadResult::NotContactRow;
-    return ReadContact(rs, contact) ? ContactLoadResult::Loaded : ContactLoadResult::Unreadable;
+    return LoadRecordByKey(db, key, ContactSectionCode,
+                           [&contact](const Recordset& row) { return ReadContact(row, contact); });
 }
 
 PreparedContact::~PreparedContact()

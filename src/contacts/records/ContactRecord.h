@@ -15,6 +15,7 @@
 #include "contacts/records/ContactTexts.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/RecordLoad.h"
 #include "records/RecordMessages.h"
 #include "storage/CodecResult.h"
 
@@ -34,6 +35,11 @@ struct Contact {
     QString CategoryIds; // blank-separated ids (fT5); empty or "0" when unfiled
 };
 
+// Overwrites every text of the contact (its values, FileAs and category ids) and empties it.
+void WipeContact(Contact& contact);
+// A copy whose texts own their buffers.
+Contact DetachedContact(const Contact& contact);
+
 // The contact's first category, the value its row keeps in fG1.
 int ContactCategoryId(const Contact& contact);
 
@@ -45,11 +51,6 @@ int ContactCategoryId(const Contact& contact);
 // text that is no date would otherwise be stored as the base date), and for a value its
 // TypeTag cannot hold (an owner beyond 255).
 CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* badField = nullptr);
-
-// Reads a decrypted payload into the values, each typed by its field's TypeTag; fields the
-// payload lacks become empty. False, with the values unchanged, when the payload yields no
-// field or cannot be read. A field stored under a type its slot cannot take is left empty.
-bool DecodeContactPayload(std::string_view payload, ContactValues& values);
 
 // The clear columns of a contact row.
 struct ContactColumns {
@@ -69,12 +70,8 @@ std::optional<Contact> DecodeContact(const ContactColumns& columns, std::string_
 // with the contact unchanged, when the payload cannot be decrypted or read.
 bool ReadContact(const Recordset& row, Contact& contact);
 
-enum class ContactLoadResult {
-    Loaded,        // the contact holds the row
-    NotFound,      // no row has the key
-    NotContactRow, // the row belongs to another section
-    Unreadable,    // fEtx is Null, does not decrypt for the key or holds no field
-};
+// Unreadable: fEtx is Null, does not decrypt for the key or holds no field.
+using ContactLoadResult = RecordLoad;
 // Reads the row with that key into the contact; only Loaded changes it.
 ContactLoadResult LoadContact(Database& db, std::int32_t key, Contact& contact);
 

@@ -217,6 +217,13 @@ void frmAddress::Form_Load()
     watchingClipboardKeys_ = true;
 }
 
+void frmAddress::ReplaceCurrent(Contact next)
+{
+    // The contact shown before is the window's own copy: its texts go before it does.
+    WipeContact(current_);
+    current_ = std::move(next);
+}
+
 void frmAddress::Form_Unload()
 {
     if (unloaded_)
@@ -230,7 +237,7 @@ void frmAddress::Form_Unload()
     }
     WipeString(savedFileAs_);
     WipeString(savedContactInfoText_);
-    current_ = Contact();
+    ReplaceCurrent(Contact());
 }
 
 void frmAddress::closeEvent(QCloseEvent* event)
@@ -472,13 +479,13 @@ void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)
     Guarded([&] { result = LoadContact(Session().CurrentDatabase, key, loaded); });
     if (result != ContactLoadResult::Loaded) {
         // Nothing of the contact shown before stays current under this row's key.
-        current_ = Contact();
+        ReplaceCurrent(Contact());
         currentKey_ = 0;
         ShowOkMessage(GetMessageText(NoRecordFoundMessage));
         return;
     }
     loaded.FileAs = item->text(0);
-    current_ = std::move(loaded);
+    ReplaceCurrent(std::move(loaded));
     currentKey_ = key;
     contactCategoryIds_ = current_.CategoryIds;
     contactCategoryId_ = ContactCategoryId(current_);
@@ -627,7 +634,7 @@ bool frmAddress::SaveEdited(const ContactEditorResult& result)
     savedContactInfoText_ = saved.InfoText;
     isNewRecord_ = saved.IsNewRecord;
     contact.FileAs = saved.FileAs;
-    current_ = std::move(contact);
+    ReplaceCurrent(std::move(contact));
     return true;
 }
 
@@ -680,13 +687,13 @@ void frmAddress::cmdEdit_Click()
     ContactLoadResult loaded = ContactLoadResult::NotFound;
     Guarded([&] { loaded = LoadContact(Session().CurrentDatabase, key, contact); });
     if (loaded != ContactLoadResult::Loaded) {
-        current_ = Contact();
+        ReplaceCurrent(Contact());
         currentKey_ = 0;
         ShowOkMessage(GetMessageText(NoRecordFoundMessage));
         return;
     }
     contact.FileAs = row->text(0);
-    current_ = contact;
+    ReplaceCurrent(DetachedContact(contact));
     currentKey_ = key;
 
     ContactEditorInput input;
@@ -746,7 +753,7 @@ void frmAddress::cmdDelete_Click()
         delete row;
     }
     if (currentKey_ == key) {
-        current_ = Contact();
+        ReplaceCurrent(Contact());
         currentKey_ = 0;
     }
     const bool remain = ListSelect_->topLevelItemCount() > 0;
@@ -785,7 +792,7 @@ void frmAddress::mnuAddressDeleteAll(bool onlyCategory)
         else
             DeleteContacts(db, std::nullopt);
     });
-    current_ = Contact();
+    ReplaceCurrent(Contact());
     currentKey_ = 0;
     FillCategoryCombo();
     ShowListItems();

@@ -93,6 +93,7 @@ private:
     void Form_Load();
     void Form_Resize();
     void Form_Unload();
+    void ReplaceCurrent(Contact next);
     void SetButtonState(bool add, bool edit, bool remove);
     void ShowContactText();
     void ClearPane();

@@ -2,6 +2,7 @@
 
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -49,13 +50,6 @@ const char* const kAddressParts[5] = {"Street", "City", "PostalCode", "State", "
 
 int LiveEditors = 0;
 
-QLabel* NewLabel(QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
-
 QLineEdit* NewBox(QWidget* parent, const QString& name)
 {
     auto* box = new QLineEdit(parent);
@@ -63,15 +57,6 @@ QLineEdit* NewBox(QWidget* parent, const QString& name)
     // Values loaded from a contact must survive the box: the payload keeps this much.
     box->setMaxLength(MaxTextLength);
     return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
 }
 
 // A small calendar sheet for the date buttons.

@@ -30,7 +30,7 @@ constexpr int kCellHeight = 18;
 // The classic system colour of inactive caption texts, the fill of the shown date's cell.
 const QColor kShownDateFill(212, 208, 200);
 
-QLabel* NewLabel(QWidget* parent, const QString& name)
+QLabel* NewDayLabel(QWidget* parent, const QString& name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -82,9 +82,9 @@ void frmPopUpCalendar::BuildControls()
 
     cmdLower_ = NewButton(Picture1_, "cmdLower");
     cmdHigher_ = NewButton(Picture1_, "cmdHigher");
-    lblMonth_ = NewLabel(Picture1_, QStringLiteral("lblMonth"));
-    lblYear_ = NewLabel(Picture1_, QStringLiteral("lblYear"));
-    labEsc_ = NewLabel(Picture1_, QStringLiteral("labEsc"));
+    lblMonth_ = NewDayLabel(Picture1_, QStringLiteral("lblMonth"));
+    lblYear_ = NewDayLabel(Picture1_, QStringLiteral("lblYear"));
+    labEsc_ = NewDayLabel(Picture1_, QStringLiteral("labEsc"));
     for (QLabel* clickable : {lblMonth_, lblYear_, labEsc_}) {
         clickable->setCursor(Qt::PointingHandCursor);
         clickable->installEventFilter(this);
@@ -111,13 +111,13 @@ void frmPopUpCalendar::BuildControls()
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
     for (int i = 0; i < 7; ++i) {
-        QLabel* day = NewLabel(Picture1_, QStringLiteral("WD_%1").arg(i));
+        QLabel* day = NewDayLabel(Picture1_, QStringLiteral("WD_%1").arg(i));
         day->setFixedSize(kCellWidth, kCellHeight);
         WD_[static_cast<std::size_t>(i)] = day;
         grid->addWidget(day, 0, i);
     }
     for (int i = 0; i < kCellCount; ++i) {
-        QLabel* cell = NewLabel(Picture1_, QStringLiteral("D_%1").arg(i));
+        QLabel* cell = NewDayLabel(Picture1_, QStringLiteral("D_%1").arg(i));
         cell->setFixedSize(kCellWidth, kCellHeight);
         cell->setCursor(Qt::PointingHandCursor);
         cell->installEventFilter(this);

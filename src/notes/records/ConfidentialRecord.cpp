@@ -3,7 +3,6 @@
 #include "notes/records/ConfidentialStore.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
-#include "storage/FieldLayout.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "storage/Secrets.h"
@@ -13,18 +12,6 @@
 
 namespace kv {
 namespace {
-
-const std::vector<std::uint8_t>& ConfidentialTypes()
-{
-    static const std::vector<std::uint8_t> types = [] {
-        std::vector<QString> names;
-        std::vector<std::uint8_t> tags;
-        std::vector<QVariant> values;
-        (void)ParseFieldLayout(QLatin1String(ConfidentialLayoutText), names, tags, values);
-        return tags;
-    }();
-    return types;
-}
 
 bool Storable(const ConfidentialRecord& record)
 {
@@ -41,10 +28,7 @@ bool Storable(const ConfidentialRecord& record)
 
 void WipeConfidential(ConfidentialRecord& record)
 {
-    for (QString& field : record.Fields)
-        WipeString(field);
-    WipeString(record.Notes);
-    record = ConfidentialRecord();
+    WipeFields(ConfidentialFields, record);
 }
 
 ConfidentialColumns ReadConfidentialColumns(const Recordset& row)
@@ -72,35 +56,17 @@ CodecResult<ByteString> BuildConfidentialPayload(const ConfidentialRecord& recor
     }
     if (record.Notes.size() > MaxTextLength)
         return CodecError::Overflow;
-    const std::vector<std::uint8_t>& types = ConfidentialTypes();
-    std::vector<QVariant> values(ConfidentialField::Count);
-    values[ConfidentialField::Owner] = static_cast<int>(record.Owner.value_or(0));
-    values[ConfidentialField::Private] = record.Private;
-    for (int i = 0; i < ConfidentialFieldCount; ++i)
-        values[static_cast<std::size_t>(ConfidentialField::FirstText + i)] =
-            record.Fields[static_cast<std::size_t>(i)];
-    values[ConfidentialField::Notes] = record.Notes;
-    values[ConfidentialField::DateLastModified] =
-        record.DateLastModified.isValid() ? record.DateLastModified : ZeroDate();
-    return PackPayload(values, types);
+    return PackFields(ConfidentialFields, record);
 }
 
 std::optional<ConfidentialRecord> DecodeConfidential(const ConfidentialColumns& columns,
                                                      std::string_view payload)
 {
-    std::vector<QVariant> fields(ConfidentialField::Count);
-    if (UnpackRecord(fields, payload, false) == 0)
-        return std::nullopt;
     ConfidentialRecord record;
+    if (!UnpackFields(ConfidentialFields, payload, record))
+        return std::nullopt;
     record.Key = columns.Key;
     record.Kind = columns.Kind;
-    record.Owner = OwnerFromSlot(fields[ConfidentialField::Owner]);
-    record.Private = FlagFromSlot(fields[ConfidentialField::Private]);
-    for (int i = 0; i < ConfidentialFieldCount; ++i)
-        record.Fields[static_cast<std::size_t>(i)] =
-            TakeSlotText(fields[static_cast<std::size_t>(ConfidentialField::FirstText + i)]);
-    record.Notes = TakeSlotText(fields[ConfidentialField::Notes]);
-    record.DateLastModified = DateFromSlot(fields[ConfidentialField::DateLastModified]);
     return record;
 }
 
@@ -114,19 +80,14 @@ std::optional<ConfidentialRecord> ReadConfidential(const Recordset& row)
 
 NoteLoad LoadConfidential(Database& db, std::int32_t key, ConfidentialRecord& record)
 {
-    Recordset rs =
-        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
-                         dbOpenSnapshot, {DbValue(key)});
-    if (rs.Eof())
-        return NoteLoad::NotFound;
-    if (rs.Value(QStringLiteral("fSec")).AsInteger() != ConfidentialSectionCode)
-        return NoteLoad::OtherSection;
-    std::optional<ConfidentialRecord> read = ReadConfidential(rs);
-    if (!read)
-        return NoteLoad::Unreadable;
-    WipeConfidential(record);
-    record = std::move(*read);
-    return NoteLoad::Loaded;
+    return LoadRecordByKey(db, key, ConfidentialSectionCode, [&record](const Recordset& row) {
+        std::optional<ConfidentialRecord> read = ReadConfidential(row);
+        if (read) {
+            WipeConfidential(record);
+            record = std::move(*read);
+        }
+        return read.has_value();
+    });
 }
 
 NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t savingUser,

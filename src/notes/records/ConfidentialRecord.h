@@ -17,6 +17,7 @@
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
 #include "storage/CodecResult.h"
+#include "storage/RecordFields.h"
 
 #include <QDateTime>
 #include <QString>
@@ -55,6 +56,19 @@ struct ConfidentialRecord {
 
     friend bool operator==(const ConfidentialRecord&, const ConfidentialRecord&) = default;
 };
+
+// The payload's fields: packing, reading, wiping and copying a record all follow this table.
+inline constexpr auto ConfidentialFields =
+    Fields(Field{ConfidentialField::Owner, TypeTag::Byte, &ConfidentialRecord::Owner},
+           Field{ConfidentialField::Private, TypeTag::Boolean, &ConfidentialRecord::Private},
+           ElementField{2, TypeTag::Text, &ConfidentialRecord::Fields, 0},
+           ElementField{3, TypeTag::Text, &ConfidentialRecord::Fields, 1},
+           ElementField{4, TypeTag::Text, &ConfidentialRecord::Fields, 2},
+           ElementField{5, TypeTag::Text, &ConfidentialRecord::Fields, 3},
+           ElementField{6, TypeTag::Text, &ConfidentialRecord::Fields, 4},
+           Field{ConfidentialField::Notes, TypeTag::Memo, &ConfidentialRecord::Notes},
+           Field{ConfidentialField::DateLastModified, TypeTag::MinuteDate,
+                 &ConfidentialRecord::DateLastModified});
 
 // Overwrites the record's texts in place and clears every field.
 void WipeConfidential(ConfidentialRecord& record);

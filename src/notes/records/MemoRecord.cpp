@@ -3,7 +3,6 @@
 #include "notes/records/NoteStores.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
-#include "storage/FieldLayout.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "storage/Secrets.h"
@@ -16,18 +15,6 @@
 
 namespace kv {
 namespace {
-
-const std::vector<std::uint8_t>& MemoTypes()
-{
-    static const std::vector<std::uint8_t> types = [] {
-        std::vector<QString> names;
-        std::vector<std::uint8_t> tags;
-        std::vector<QVariant> values;
-        (void)ParseFieldLayout(QLatin1String(MemoLayoutText), names, tags, values);
-        return tags;
-    }();
-    return types;
-}
 
 constexpr int kListTextFromMemoLength = 40;
 
@@ -87,32 +74,16 @@ CodecResult<ByteString> BuildMemoPayload(const MemoRecord& memo)
 {
     if (!Storable(memo))
         return CodecError::Overflow;
-    const std::vector<std::uint8_t>& types = MemoTypes();
-    const QVariant values[MemoField::Count] = {
-        QVariant(static_cast<int>(memo.Owner.value_or(0))),
-        QVariant(memo.Private),
-        QVariant(memo.DateCreated.isValid() ? memo.DateCreated : ZeroDate()),
-        QVariant(memo.DateLastModified.isValid() ? memo.DateLastModified : ZeroDate()),
-        QVariant(memo.Subject),
-        QVariant(memo.Memo),
-    };
-    return PackPayload(values, types);
+    return PackFields(MemoFields, memo);
 }
 
 std::optional<MemoRecord> DecodeMemo(const MemoColumns& columns, std::string_view payload)
 {
-    std::vector<QVariant> fields(MemoField::Count);
-    if (UnpackRecord(fields, payload, false) == 0)
-        return std::nullopt;
     MemoRecord memo;
+    if (!UnpackFields(MemoFields, payload, memo))
+        return std::nullopt;
     memo.Key = columns.Key;
     memo.Category = columns.Category;
-    memo.Owner = OwnerFromSlot(fields[MemoField::Owner]);
-    memo.Private = FlagFromSlot(fields[MemoField::Private]);
-    memo.DateCreated = DateFromSlot(fields[MemoField::DateCreated]);
-    memo.DateLastModified = DateFromSlot(fields[MemoField::DateLastModified]);
-    memo.Subject = TakeSlotText(fields[MemoField::Subject]);
-    memo.Memo = TakeSlotText(fields[MemoField::Memo]);
     return memo;
 }
 
@@ -126,18 +97,12 @@ std::optional<MemoRecord> ReadMemo(const Recordset& row)
 
 NoteLoad LoadMemo(Database& db, std::int32_t key, MemoRecord& memo)
 {
-    Recordset rs =
-        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
-                         dbOpenSnapshot, {DbValue(key)});
-    if (rs.Eof())
-        return NoteLoad::NotFound;
-    if (rs.Value(QStringLiteral("fSec")).AsInteger() != MemoSectionCode)
-        return NoteLoad::OtherSection;
-    std::optional<MemoRecord> read = ReadMemo(rs);
-    if (!read)
-        return NoteLoad::Unreadable;
-    memo = std::move(*read);
-    return NoteLoad::Loaded;
+    return LoadRecordByKey(db, key, MemoSectionCode, [&memo](const Recordset& row) {
+        std::optional<MemoRecord> read = ReadMemo(row);
+        if (read)
+            memo = std::move(*read);
+        return read.has_value();
+    });
 }
 
 NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const QDateTime& now)

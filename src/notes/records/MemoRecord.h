@@ -14,6 +14,7 @@
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
 #include "storage/CodecResult.h"
+#include "storage/RecordFields.h"
 
 #include <QDateTime>
 #include <QString>
@@ -52,6 +53,15 @@ struct MemoRecord {
 
     friend bool operator==(const MemoRecord&, const MemoRecord&) = default;
 };
+
+// The payload's fields: packing, reading, wiping and copying a memo all follow this table.
+inline constexpr auto MemoFields =
+    Fields(Field{MemoField::Owner, TypeTag::Byte, &MemoRecord::Owner},
+           Field{MemoField::Private, TypeTag::Boolean, &MemoRecord::Private},
+           Field{MemoField::DateCreated, TypeTag::MinuteDate, &MemoRecord::DateCreated},
+           Field{MemoField::DateLastModified, TypeTag::MinuteDate, &MemoRecord::DateLastModified},
+           Field{MemoField::Subject, TypeTag::Text, &MemoRecord::Subject},
+           Field{MemoField::Memo, TypeTag::Memo, &MemoRecord::Memo});
 
 // The clear columns a memo is decoded with.
 struct MemoColumns {

@@ -6,6 +6,7 @@
 // Every statement binds its values. Database errors pass to the caller as DaoError.
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/RecordLoad.h"
 #include "records/RecordMessages.h"
 
 #include <QDateTime>
@@ -30,12 +31,7 @@ struct NoteListEntry {
     friend bool operator==(const NoteListEntry&, const NoteListEntry&) = default;
 };
 
-enum class NoteLoad {
-    Loaded,       // the record holds the row
-    NotFound,     // no row has the key
-    OtherSection, // the row belongs to another section; nothing loaded
-    Unreadable,   // the row's payload does not decrypt or yields no field; nothing loaded
-};
+using NoteLoad = RecordLoad;
 
 struct NoteSave {
     // 0, or a negative message number with nothing written: -16 for a row of another section or

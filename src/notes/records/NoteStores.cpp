@@ -2,8 +2,6 @@
 
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
-#include "storage/UnsharedCopy.h"
-#include "storage/Wipe.h"
 
 namespace kv {
 namespace {
@@ -130,32 +128,22 @@ ClearValues TaskRowColumns(const TaskRecord& task)
 
 MemoRecord DetachedMemo(const MemoRecord& memo)
 {
-    MemoRecord copy = memo;
-    copy.Subject = UnsharedCopy(memo.Subject);
-    copy.Memo = UnsharedCopy(memo.Memo);
-    return copy;
+    return DetachedFields(MemoFields, memo);
 }
 
 TaskRecord DetachedTask(const TaskRecord& task)
 {
-    TaskRecord copy = task;
-    copy.Subject = UnsharedCopy(task.Subject);
-    copy.Note = UnsharedCopy(task.Note);
-    return copy;
+    return DetachedFields(TaskFields, task);
 }
 
 void WipeMemo(MemoRecord& memo)
 {
-    WipeString(memo.Subject);
-    WipeString(memo.Memo);
-    memo = MemoRecord();
+    WipeFields(MemoFields, memo);
 }
 
 void WipeTask(TaskRecord& task)
 {
-    WipeString(task.Subject);
-    WipeString(task.Note);
-    task = TaskRecord();
+    WipeFields(TaskFields, task);
 }
 
 } // namespace kv

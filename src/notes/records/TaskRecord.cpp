@@ -6,7 +6,6 @@
 #include "storage/ColumnNoise.h"
 #include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
-#include "storage/FieldLayout.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "storage/RandomValues.h"
@@ -18,18 +17,6 @@
 
 namespace kv {
 namespace {
-
-const std::vector<std::uint8_t>& TaskTypes()
-{
-    static const std::vector<std::uint8_t> types = [] {
-        std::vector<QString> names;
-        std::vector<std::uint8_t> tags;
-        std::vector<QVariant> values;
-        (void)ParseFieldLayout(QLatin1String(TaskLayoutText), names, tags, values);
-        return tags;
-    }();
-    return types;
-}
 
 const QString kNoDateKey = QStringLiteral("1999999");
 
@@ -199,26 +186,14 @@ CodecResult<ByteString> BuildTaskPayload(const TaskRecord& task)
 {
     if (task.Subject.size() > MaxTextLength || task.Note.size() > MaxTextLength)
         return CodecError::Overflow;
-    const std::vector<std::uint8_t>& types = TaskTypes();
-    const QVariant values[TaskField::Count] = {
-        QVariant(static_cast<int>(task.Owner.value_or(0))),
-        QVariant(task.Private),
-        QVariant(task.Subject),
-        QVariant(task.Note),
-    };
-    return PackPayload(values, types);
+    return PackFields(TaskFields, task);
 }
 
 std::optional<TaskRecord> DecodeTask(const TaskColumns& columns, std::string_view payload)
 {
-    std::vector<QVariant> fields(TaskField::Count);
-    if (UnpackRecord(fields, payload, false) == 0)
-        return std::nullopt;
     TaskRecord task;
-    task.Owner = OwnerFromSlot(fields[TaskField::Owner]);
-    task.Private = FlagFromSlot(fields[TaskField::Private]);
-    task.Subject = TakeSlotText(fields[TaskField::Subject]);
-    task.Note = TakeSlotText(fields[TaskField::Memo]);
+    if (!UnpackFields(TaskFields, payload, task))
+        return std::nullopt;
     ApplyTaskColumns(columns, task);
     return task;
 }
@@ -245,18 +220,12 @@ std::optional<TaskRecord> ReadTask(const Recordset& row)
 
 NoteLoad LoadTask(Database& db, std::int32_t key, TaskRecord& task)
 {
-    Recordset rs =
-        db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"),
-                         dbOpenSnapshot, {DbValue(key)});
-    if (rs.Eof())
-        return NoteLoad::NotFound;
-    if (rs.Value(QStringLiteral("fSec")).AsInteger() != TaskSectionCode)
-        return NoteLoad::OtherSection;
-    std::optional<TaskRecord> read = ReadTask(rs);
-    if (!read)
-        return NoteLoad::Unreadable;
-    task = std::move(*read);
-    return NoteLoad::Loaded;
+    return LoadRecordByKey(db, key, TaskSectionCode, [&task](const Recordset& row) {
+        std::optional<TaskRecord> read = ReadTask(row);
+        if (read)
+            task = std::move(*read);
+        return read.has_value();
+    });
 }
 
 NoteSave SaveTask(Database& db, TaskRecord& task, std::uint8_t savingUser)

@@ -18,6 +18,7 @@
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
 #include "storage/CodecResult.h"
+#include "storage/RecordFields.h"
 
 #include <QDate>
 #include <QString>
@@ -62,6 +63,13 @@ struct TaskRecord {
 
     friend bool operator==(const TaskRecord&, const TaskRecord&) = default;
 };
+
+// The payload's fields; the rest of a task lives in clear columns of its row.
+inline constexpr auto TaskFields =
+    Fields(Field{TaskField::Owner, TypeTag::Byte, &TaskRecord::Owner},
+           Field{TaskField::Private, TypeTag::Boolean, &TaskRecord::Private},
+           Field{TaskField::Subject, TypeTag::Text, &TaskRecord::Subject},
+           Field{TaskField::Memo, TypeTag::Memo, &TaskRecord::Note});
 
 // The clear columns a task is decoded with.
 struct TaskColumns {

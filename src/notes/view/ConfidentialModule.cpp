@@ -52,8 +52,7 @@ void ConfidentialModule::SearchRecords(const SearchVisitor& visit)
                     candidate.Key = row.Key;
                     candidate.Private = record.Private;
                     candidate.Item = record.Fields[0];
-                    candidate.Texts.assign(record.Fields.begin(), record.Fields.end());
-                    candidate.Texts.push_back(record.Notes);
+                    candidate.Texts = FieldTexts(ConfidentialFields, record);
                     return candidate;
                 });
 }

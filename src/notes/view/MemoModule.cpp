@@ -60,7 +60,7 @@ void MemoModule::SearchRecords(const SearchVisitor& visit)
                     candidate.Key = row.Key;
                     candidate.Private = row.Value.Private;
                     candidate.Item = row.Value.Subject;
-                    candidate.Texts = {row.Value.Subject, row.Value.Memo};
+                    candidate.Texts = FieldTexts(MemoFields, row.Value);
                     return candidate;
                 });
 }

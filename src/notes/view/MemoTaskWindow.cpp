@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -26,14 +27,6 @@
 
 namespace kv {
 namespace {
-
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text = QString())
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 

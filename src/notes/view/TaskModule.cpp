@@ -93,7 +93,7 @@ void TaskModule::SearchRecords(const SearchVisitor& visit)
                             candidate.Spec =
                                 due + locale.toString(task.DueDate, QLocale::ShortFormat);
                     }
-                    candidate.Texts = {task.Subject, task.Note};
+                    candidate.Texts = FieldTexts(TaskFields, task);
                     return candidate;
                 });
 }

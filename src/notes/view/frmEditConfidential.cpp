@@ -2,6 +2,7 @@
 
 #include "notes/view/ConfidentialFields.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Controls.h"
 #include "shell/Twips.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
@@ -22,14 +23,6 @@ namespace kv {
 namespace {
 
 constexpr int kMissingMessage = 362;
-
-QPushButton* NewButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
 
 bool IsMoveOnKey(const QKeyEvent* key)
 {

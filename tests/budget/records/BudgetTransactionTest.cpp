@@ -147,7 +147,7 @@ TEST_F(TransactionRecord, RefusedSavesWriteNothing)
     EXPECT_EQ(Column(foreign, "fEtx").AsBytes(), "memo");
     EXPECT_EQ(Column(foreign, "fSec").AsInteger(), 14);
     BudgetTransaction loaded;
-    EXPECT_EQ(LoadTransaction(db_, foreign, loaded), LoadResult::NotBudgetRow);
+    EXPECT_EQ(LoadTransaction(db_, foreign, loaded), LoadResult::OtherSection);
 
     // A date that cannot be stored, and no key to encrypt with.
     t = InitTransaction(1, 0, QDate());

@@ -366,7 +366,7 @@ TEST_F(ContactRecord, LoadTellsMissingForeignAndUnreadableRowsApart)
 
     Contact read = NewContact(QStringLiteral("unchanged"));
     EXPECT_EQ(LoadContact(db_, key ^ 0x5A5A, read), ContactLoadResult::NotFound);
-    EXPECT_EQ(LoadContact(db_, memo, read), ContactLoadResult::NotContactRow);
+    EXPECT_EQ(LoadContact(db_, memo, read), ContactLoadResult::OtherSection);
     EXPECT_EQ(LoadContact(db_, empty, read), ContactLoadResult::Unreadable);
     EXPECT_EQ(LoadContact(db_, copied, read), ContactLoadResult::Unreadable);
     EXPECT_EQ(LoadContact(db_, garbage, read), ContactLoadResult::Unreadable);
