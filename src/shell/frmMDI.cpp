@@ -43,9 +43,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QShortcutEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -895,6 +897,20 @@ void frmMDI::SetCalendarButtonsVisible(bool visible)
 
 bool frmMDI::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Shortcut && watched == menuBar()) {
+        // The bar keeps an Alt letter for each of its menus, the hidden section menus too, and
+        // hands a letter that a hidden menu shares to each holder in turn: Alt+C would open the
+        // shown Calendar menu only every other time. Only a shown menu takes its letter.
+        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+        for (QAction* action : menuBar()->actions()) {
+            if (action->isVisible() && action->isEnabled() &&
+                QKeySequence::mnemonic(action->text()) == key) {
+                menuBar()->setActiveAction(action);
+                break;
+            }
+        }
+        return true;
+    }
     if (event->type() == QEvent::MouseMove) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && (widget == toolbar_ || widget->parentWidget() == toolbar_)) {

@@ -274,6 +274,7 @@ void frmMDI::BuildMenus()
     }
 
     BuildAddressBoxMenu(this);
+    menuBar()->installEventFilter(this);
 }
 
 void frmMDI::ConnectRoutes()

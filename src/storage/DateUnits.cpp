@@ -191,10 +191,42 @@ QDate MakeDate(int year, int month, int day)
     return QDate(year, 1, 1).addMonths(month - 1).addDays(day - 1);
 }
 
+namespace {
+
+// The first day of week 1 of a year.
+QDate FirstWeekStart(int year, int firstWeekday, FirstWeekOfYear rule)
+{
+    const QDate january1(year, 1, 1);
+    const QDate start = WeekStart(january1, firstWeekday);
+    const qint64 daysInYear = 7 - start.daysTo(january1);
+    switch (rule) {
+    case FirstWeekOfYear::FirstFourDayWeek:
+        return daysInYear >= 4 ? start : start.addDays(7);
+    case FirstWeekOfYear::FirstFullWeek:
+        return daysInYear == 7 ? start : start.addDays(7);
+    case FirstWeekOfYear::ContainsJanuary1:
+        break;
+    }
+    return start;
+}
+
+} // namespace
+
+int WeekOfYear(const QDate& date, int firstWeekday, FirstWeekOfYear rule)
+{
+    const QDate week = WeekStart(date, firstWeekday);
+    // The week belongs to the latest year whose week 1 does not begin after it: the next year's
+    // for the last days of December, the year before's for early January before week 1.
+    int year = date.year() + 1;
+    QDate first = FirstWeekStart(year, firstWeekday, rule);
+    while (first > week)
+        first = FirstWeekStart(--year, firstWeekday, rule);
+    return static_cast<int>(first.daysTo(week) / 7) + 1;
+}
+
 int WeekOfYear(const QDate& date, int firstWeekday)
 {
-    const QDate firstWeek = WeekStart(QDate(date.year(), 1, 1), firstWeekday);
-    return static_cast<int>(firstWeek.daysTo(WeekStart(date, firstWeekday)) / 7) + 1;
+    return WeekOfYear(date, firstWeekday, SystemCalendar().FirstWeek());
 }
 
 QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight)

@@ -7,6 +7,8 @@
 // Weekdays come in two numberings, both 1 to 7: Sunday-based (1 Sunday ... 7 Saturday, the
 // numbering of stored rules and of the first-day-of-week setting) and system-based (1 is the
 // first day of the week of the user's locale, read through storage/SystemCalendar.h).
+#include "storage/SystemCalendar.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -106,8 +108,12 @@ QString DateLimitMessage();
 // past the end run into the following month or year.
 QDate MakeDate(int year, int month, int day);
 
-// The week of the year of a date: week 1 holds 1 January, weeks start on firstWeekday
-// (Sunday-based, 0 the locale's first day).
+// The week of the year of a date, weeks starting on firstWeekday (Sunday-based, 0 the locale's
+// first day). Week 1 is the one the rule picks; the days before it count in the last week of
+// the year before, and a week that holds week 1 of the next year is week 1 on all its days, so
+// every day of one week carries one number.
+int WeekOfYear(const QDate& date, int firstWeekday, FirstWeekOfYear rule);
+// The same under the locale's rule for the first week of the year.
 int WeekOfYear(const QDate& date, int firstWeekday);
 
 // The local wall-clock time of a UTC time (both naive), by the time zone as it stood at that

@@ -210,7 +210,7 @@ constexpr MessageEntry kMessageTable[] = {
     {284, "first"},
     {285, "second"},
     {286, "third"},
-    {287, "forth"},
+    {287, "fourth"},
     {288, "last"},
     {289, "Task"},
     {290, "Due Date"},
@@ -305,12 +305,13 @@ constexpr MessageEntry kMessageTable[] = {
     {384, "Save as"},
     {385, "Anniversary"},
     {386, "End Date will be recalculated from given data:\r\n"
-          "  1. interval between occurrencies\r\n"
-          "  2. number of occurrencies"},
+          "  1. interval between occurrences\r\n"
+          "  2. number of occurrences"},
     {387, "contacts in"},
+    {388, "contact in"},
 };
 
-constexpr int kLastMessage = 387;
+constexpr int kLastMessage = 388;
 
 constexpr bool NumbersAscendWithinRange()
 {
@@ -322,7 +323,7 @@ constexpr bool NumbersAscendWithinRange()
     }
     return true;
 }
-static_assert(std::size(kMessageTable) == 276);
+static_assert(std::size(kMessageTable) == 277);
 static_assert(NumbersAscendWithinRange());
 
 // Indexed by number so that every lookup costs the same.

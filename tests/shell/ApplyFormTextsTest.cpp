@@ -321,7 +321,7 @@ TEST(ApplyFormTexts, MainWindowMenusToolbarsAndStatusBar)
     EXPECT_TRUE(zz4->isSeparator());
     EXPECT_EQ(texts(help), QStringList({"&Online Help", "Show &Tip of the Day", "<line>",
                                         "&Velmora Website", "<line>", "A&bout Kelvane"}));
-    EXPECT_EQ(tasks->title(), "&Tasks");
+    EXPECT_EQ(tasks->title(), "Ta&sks");
     EXPECT_EQ(taskDelete->title(), "&Delete");
     EXPECT_EQ(texts(tasks).value(0), "&Delete");
     EXPECT_EQ(texts(taskDelete), QStringList({"&Completed Tasks"}));

@@ -6,7 +6,9 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
+#include <map>
 
 using namespace kv;
 using kvtest::MainWindowFixture;
@@ -173,7 +175,7 @@ TEST_F(MainWindowFixture, LoadAppliesTheCaptionsAndTheTitle)
     }
     EXPECT_EQ(Control<QMenu>("mnuFile")->title(), QStringLiteral("&File"));
     EXPECT_EQ(Control<QMenu>("mnuAddress")->title(), QStringLiteral("&Contacts"));
-    EXPECT_EQ(Control<QMenu>("mnuCalendarRC")->title(), QStringLiteral("&CalendarRC"));
+    EXPECT_EQ(Control<QMenu>("mnuCalendarRC")->title(), QStringLiteral("CalendarRC"));
     EXPECT_EQ(Control<QMenu>("mnuToolsDbUtilities")->title(),
               QStringLiteral("&Other Database Utilities"));
     EXPECT_EQ(Control("mnuCalendarView_1")->text(), QStringLiteral("&2. Workdays (5 Days) View"));
@@ -181,6 +183,69 @@ TEST_F(MainWindowFixture, LoadAppliesTheCaptionsAndTheTitle)
     EXPECT_EQ(Control("mnuTodoRCPriorityLevel_2")->text(), QStringLiteral("&Low"));
     EXPECT_EQ(Control("mnuAddressBoxRCStripped")->text(), QStringLiteral("Copy (no spaces)"));
     EXPECT_EQ(Control<QStatusBar>("staBar1")->toolTip(), QStringLiteral("Idle Countdown"));
+}
+
+// The Alt letters: no two entries of one menu share one, and no two menus of the bar that show
+// together (the five that always show and the one section menu beside them).
+TEST_F(MainWindowFixture, NoTwoEntriesOfAMenuShareAnAltLetter)
+{
+    Load();
+    const auto letters = [](const QList<QAction*>& actions) {
+        std::map<QKeySequence, QStringList> taken;
+        for (QAction* action : actions) {
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            if (!action->isSeparator() && !letter.isEmpty())
+                taken[letter] << action->text();
+        }
+        QStringList shared;
+        for (const auto& [letter, texts] : taken) {
+            if (texts.size() > 1)
+                shared << texts.join(QLatin1String(" / "));
+        }
+        return shared;
+    };
+    for (QMenu* menu : window->findChildren<QMenu*>())
+        EXPECT_EQ(letters(menu->actions()), QStringList()) << menu->objectName().toStdString();
+
+    QList<QAction*> always;
+    QList<QAction*> sectionMenus;
+    for (QAction* action : window->menuBar()->actions())
+        (action->isVisible() ? always : sectionMenus) << action;
+    ASSERT_EQ(sectionMenus.size(), 5);
+    for (QAction* section : sectionMenus)
+        EXPECT_EQ(letters(always + QList<QAction*>{section}), QStringList())
+            << section->menu()->objectName().toStdString();
+}
+
+TEST_F(MainWindowFixture, AltAndTheLetterOpenTheShownMenu)
+{
+    Load();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QMenuBar* bar = window->menuBar();
+    const auto open = [&](Qt::Key letter) {
+        // Through the window system, as a keyboard delivers it: shortcuts are tried first.
+        QTest::keyClick(window->windowHandle(), letter, Qt::AltModifier);
+        QApplication::processEvents();
+        QAction* active = bar->activeAction();
+        const QString name = active && active->menu() ? active->menu()->objectName() : QString();
+        if (active && active->menu())
+            active->menu()->close();
+        bar->setActiveAction(nullptr);
+        QApplication::processEvents();
+        return name;
+    };
+    // The hidden Contacts menu shares C with the Calendar menu; each press goes to the menu
+    // that shows, every time.
+    Control<QMenu>("mnuCalendar")->menuAction()->setVisible(true);
+    for (int press = 0; press < 3; ++press)
+        EXPECT_EQ(open(Qt::Key_C), "mnuCalendar") << press;
+    Control<QMenu>("mnuCalendar")->menuAction()->setVisible(false);
+    Control<QMenu>("mnuTodo")->menuAction()->setVisible(true);
+    for (int press = 0; press < 3; ++press)
+        EXPECT_EQ(open(Qt::Key_S), "mnuTodo") << press;
+    EXPECT_EQ(open(Qt::Key_C), QString()) << "no menu shown takes C";
 }
 
 // Every entry with the operation and argument it hands on.

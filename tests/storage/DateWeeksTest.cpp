@@ -1,5 +1,6 @@
 // The week and month arithmetic the sections share (MakeDate, WeekOfYear in DateUnits).
 #include "storage/DateUnits.h"
+#include "storage/SystemCalendar.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,76 @@ TEST(MakeDate, DayZeroAndOverflowRunIntoTheNeighbours)
     EXPECT_EQ(MakeDate(2024, 1, 1), QDate(2024, 1, 1));
 }
 
-TEST(WeekOfYear, WeekOneHoldsTheFirstOfJanuary)
+// Week numbers written out by hand from a printed calendar. 1 January 2027 is a Friday,
+// 1 January 2026 a Thursday, 1 January 2023 a Sunday, 1 January 2022 a Saturday.
+TEST(WeekOfYear, WeekOneFollowsTheRuleAndTheFirstWeekday)
 {
+    using R = FirstWeekOfYear;
+    constexpr int sunday = 1;
+    constexpr int monday = 2;
     struct Case {
         QDate date;
         int firstWeekday; // Sunday-based
+        R rule;
         int week;
     };
     const Case cases[] = {
-        {{2024, 1, 1}, 2, 1}, // a Monday, weeks from Monday
-        {{2024, 1, 7}, 2, 1},    {{2024, 1, 8}, 2, 2}, {{2024, 12, 30}, 2, 53},
-        {{2023, 1, 1}, 2, 1}, // a Sunday: week 1 is its own Monday-started week
-        {{2023, 1, 2}, 2, 2},    {{2023, 1, 1}, 1, 1}, {{2023, 1, 8}, 1, 2},
-        {{2022, 12, 31}, 1, 53},
+        // Weeks from Monday, 2027: the week of 1 January runs 28 Dec to 3 Jan and holds three
+        // days of the new year.
+        {{2026, 12, 28}, monday, R::ContainsJanuary1, 1},
+        {{2027, 1, 3}, monday, R::ContainsJanuary1, 1},
+        {{2027, 1, 4}, monday, R::ContainsJanuary1, 2},
+        {{2027, 1, 11}, monday, R::ContainsJanuary1, 3},
+        {{2026, 12, 28}, monday, R::FirstFourDayWeek, 53}, // 2026 began on a Thursday
+        {{2027, 1, 3}, monday, R::FirstFourDayWeek, 53},
+        {{2027, 1, 4}, monday, R::FirstFourDayWeek, 1},
+        {{2027, 1, 11}, monday, R::FirstFourDayWeek, 2},
+        {{2027, 1, 31}, monday, R::FirstFourDayWeek, 4},
+        {{2027, 12, 27}, monday, R::FirstFourDayWeek, 52}, // 2028 begins on a Saturday
+        {{2027, 1, 3}, monday, R::FirstFullWeek, 52},
+        {{2027, 1, 4}, monday, R::FirstFullWeek, 1},
+        {{2027, 1, 11}, monday, R::FirstFullWeek, 2},
+        // Weeks from Sunday, 2027: the week of 1 January runs 27 Dec to 2 Jan.
+        {{2026, 12, 27}, sunday, R::ContainsJanuary1, 1},
+        {{2027, 1, 2}, sunday, R::ContainsJanuary1, 1},
+        {{2027, 1, 3}, sunday, R::ContainsJanuary1, 2},
+        {{2027, 1, 10}, sunday, R::ContainsJanuary1, 3},
+        {{2027, 1, 2}, sunday, R::FirstFourDayWeek, 52},
+        {{2027, 1, 3}, sunday, R::FirstFourDayWeek, 1},
+        {{2027, 1, 10}, sunday, R::FirstFourDayWeek, 2},
+        {{2027, 1, 2}, sunday, R::FirstFullWeek, 52},
+        {{2027, 1, 3}, sunday, R::FirstFullWeek, 1},
+        // 2023 begins on a Sunday: a one-day week from Monday, a full week from Sunday.
+        {{2023, 1, 1}, monday, R::ContainsJanuary1, 1},
+        {{2023, 1, 2}, monday, R::ContainsJanuary1, 2},
+        {{2023, 1, 1}, monday, R::FirstFourDayWeek, 52},
+        {{2023, 1, 2}, monday, R::FirstFourDayWeek, 1},
+        {{2023, 1, 1}, monday, R::FirstFullWeek, 52},
+        {{2023, 1, 2}, monday, R::FirstFullWeek, 1},
+        {{2023, 1, 1}, sunday, R::ContainsJanuary1, 1},
+        {{2023, 1, 1}, sunday, R::FirstFourDayWeek, 1},
+        {{2023, 1, 1}, sunday, R::FirstFullWeek, 1},
+        {{2022, 12, 31}, sunday, R::ContainsJanuary1, 53},
+        {{2022, 12, 31}, sunday, R::FirstFourDayWeek, 52},
+        {{2022, 12, 31}, sunday, R::FirstFullWeek, 52},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WeekOfYear(c.date, c.firstWeekday), c.week)
-            << c.date.toString(Qt::ISODate).toStdString() << " " << c.firstWeekday;
+        EXPECT_EQ(WeekOfYear(c.date, c.firstWeekday, c.rule), c.week)
+            << c.date.toString(Qt::ISODate).toStdString() << " first weekday " << c.firstWeekday
+            << " rule " << static_cast<int>(c.rule);
+}
+
+TEST(WeekOfYear, TakesTheLocalesRuleAndFirstWeekday)
+{
+    {
+        SystemCalendarScope iso(
+            std::make_shared<FixedSystemCalendar>(2, FirstWeekOfYear::FirstFourDayWeek));
+        EXPECT_EQ(WeekOfYear(QDate(2027, 1, 11), 0), 2);
+        EXPECT_EQ(WeekOfYear(QDate(2027, 1, 11), 2), 2);
+        EXPECT_EQ(WeekOfYear(QDate(2027, 1, 10), 1), 2); // Sunday weeks, four-day rule
+    }
+    SystemCalendarScope us(
+        std::make_shared<FixedSystemCalendar>(1, FirstWeekOfYear::ContainsJanuary1));
+    EXPECT_EQ(WeekOfYear(QDate(2027, 1, 10), 0), 3);
+    EXPECT_EQ(WeekOfYear(QDate(2026, 12, 27), 0), 1);
 }

@@ -164,13 +164,13 @@ TEST(FormTextTable, TextsStandExactlyAsWritten)
          "Tap to Define Timeframe"},
         // Calendar and contact dialogs.
         {"frmEditCalendar", {.control = "lblRedoY0"}, "day           in         "},
-        {"frmEditCalendar", {.control = "RedoEnd", .index = 1}, "after               occurrencies"},
+        {"frmEditCalendar", {.control = "RedoEnd", .index = 1}, "after               occurrences"},
         {"frmEditCalendar", {.control = "lblRedoM0", .index = 2}, "every  "},
         {"frmEditCalendar", {.control = "lblRedoW", .index = 1}, " week on:"},
         {"frmInputCalendarDeleteRedo",
          {.control = "lblPrompt"},
          "Delete\r\n  - the current event only ?\r\n  - the current event and all future "
-         "occurencies ?\r\n  - all occurrencies ?"},
+         "occurrences ?\r\n  - all occurrences ?"},
         {"frmEditAddress", {.control = "ctlPrivate"}, " Private"},
         {"frmEditAddress",
          {.control = "cboCategory", .property = P::ToolTipText},

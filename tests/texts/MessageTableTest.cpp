@@ -24,13 +24,13 @@ const std::set<int> kNumbered = {
     317, 318, 319, 320, 321, 322, 323, 324, 325, 326, 327, 328, 329, 330, 331, 332, 333, 334, 335,
     336, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 350, 351, 352, 353, 354, 355, 356, 357,
     358, 359, 360, 361, 362, 363, 365, 366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377,
-    378, 379, 380, 381, 382, 383, 384, 385, 386, 387};
+    378, 379, 380, 381, 382, 383, 384, 385, 386, 387, 388};
 
 } // namespace
 
 TEST(MessageTable, TextsExactlyWhereTheTableHasThem)
 {
-    ASSERT_EQ(kNumbered.size(), 276u);
+    ASSERT_EQ(kNumbered.size(), 277u);
     int nonEmpty = 0;
     for (int id = 1; id <= 400; ++id) {
         const QString text = GetMessageText(id);
@@ -40,13 +40,13 @@ TEST(MessageTable, TextsExactlyWhereTheTableHasThem)
             EXPECT_FALSE(text.isEmpty()) << id;
         nonEmpty += text.isEmpty() ? 0 : 1;
     }
-    EXPECT_EQ(nonEmpty, 275);
+    EXPECT_EQ(nonEmpty, 276);
 }
 
 TEST(MessageTable, NumbersOutsideTheTableGiveEmptyText)
 {
     for (int id : {0,   -1,  -32768, 1,   2,   3,   4,   5,   6,   74,  148, 157,  168,
-                   214, 215, 216,    217, 218, 219, 280, 283, 337, 338, 388, 32767})
+                   214, 215, 216,    217, 218, 219, 280, 283, 337, 338, 389, 32767})
         EXPECT_TRUE(GetMessageText(id).isEmpty()) << id;
 }
 
@@ -58,7 +58,7 @@ TEST(MessageTable, WholeTableMatchesReferenceDigest)
     for (int id = 1; id <= 400; ++id)
         all += QByteArray::number(id) + '\t' + GetMessageText(id).toUtf8() + '\n';
     EXPECT_EQ(QCryptographicHash::hash(all, QCryptographicHash::Sha256).toHex(),
-              "24cd77987b796f45340524b00ab20a8dbcb66e70ad2b4daaff07619d49b39764");
+              "c53ec6413d84489ba8db8d0c5b7dcafe1d9905decd1f9b0722c5f93f540832b5");
 }
 
 TEST(MessageTable, SampleTextsCharacterForCharacter)
@@ -81,12 +81,13 @@ TEST(MessageTable, SampleTextsCharacterForCharacter)
         {206, "Error #"},
         {220, "The file is a Palm file version 2: the file has to be converted before it can be "
               "imported. Check Help: \"Import Palm Desktop Files\"."},
-        {287, "forth"},
+        {287, "fourth"},
         {349, "-"},
         {358, "(no leading \"+\")"},
         {386, "End Date will be recalculated from given data:\r\n  1. interval between "
-              "occurrencies\r\n  2. number of occurrencies"},
+              "occurrences\r\n  2. number of occurrences"},
         {387, "contacts in"},
+        {388, "contact in"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetMessageText(c.id), QString::fromLatin1(c.text)) << c.id;
@@ -135,7 +136,7 @@ TEST(MessageTable, BlocksReadByOffsetKeepTheirOrder)
         EXPECT_EQ(GetMessageText(224 + k), QLatin1String(kinds[k])) << k;
     EXPECT_EQ(GetMessageText(224 - 1), "?????");
 
-    const char* ordinals[] = {"first", "second", "third", "forth", "last"};
+    const char* ordinals[] = {"first", "second", "third", "fourth", "last"};
     for (int n = 1; n <= 5; ++n)
         EXPECT_EQ(GetMessageText(283 + n), QLatin1String(ordinals[n - 1])) << n;
 

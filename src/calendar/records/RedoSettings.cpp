@@ -34,6 +34,14 @@ std::uint8_t ParameterByte(int value, int low, int high)
     return static_cast<std::uint8_t>(std::clamp(value, low, high));
 }
 
+// The occurrence of a monthly-on-a-day or yearly-on-a-date series `months` months after its
+// start, as the calendar draws it: a day beyond the month's end carries into the next month, so
+// the 31st falls on 1 May after April and 29 February on 1 March in other years.
+QDate CarriedMonths(const QDate& start, qint64 months)
+{
+    return AddMonthsCapped(QDate(start.year(), start.month(), 1), months).addDays(start.day() - 1);
+}
+
 std::uint8_t NthParameter(int nthWeek, int systemWeekday)
 {
     return NthWeekdayParameter(std::clamp(nthWeek, 1, 5),
@@ -295,11 +303,13 @@ void RedoSettings::CalcRedoEndFromCount()
 std::int32_t RedoSettings::MonthlyCount(const QDate& end) const
 {
     const QDate& start = State.SeriesStart;
-    qint64 months = (qint64{end.year()} - start.year()) * 12 + (end.month() - start.month());
-    if (start.day() > end.day())
-        --months;
-    return static_cast<std::int32_t>(
-        std::clamp<qint64>(months / IntervalOrOne() + 1, INT32_MIN, INT32_MAX));
+    const qint64 interval = IntervalOrOne();
+    const qint64 months = (qint64{end.year()} - start.year()) * 12 + (end.month() - start.month());
+    qint64 steps = std::max<qint64>(months, 0) / interval;
+    // An occurrence carried into the following month may lie beyond the end.
+    while (steps > 0 && CarriedMonths(start, steps * interval) > end)
+        --steps;
+    return static_cast<std::int32_t>(std::clamp<qint64>(steps + 1, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t RedoSettings::YearlyCount(const QDate& end) const
@@ -331,7 +341,7 @@ RedoSettings::End RedoSettings::ComputeRedoEnd()
     case RedoKind::MonthlyDay: {
         // Beyond the calendar's limit the end stops there, as for the other kinds, and the count
         // is that of the months up to it.
-        const QDate date = AddMonthsCapped(s.SeriesStart, steps * IntervalOrOne());
+        const QDate date = CarriedMonths(s.SeriesStart, steps * IntervalOrOne());
         end.Date = Clamped(date);
         end.Count = end.Date == date ? s.Count : MonthlyCount(end.Date);
         break;
@@ -347,7 +357,7 @@ RedoSettings::End RedoSettings::ComputeRedoEnd()
         break;
     }
     case RedoKind::YearlyDate:
-        end.Date = Clamped(AddMonthsCapped(s.SeriesStart, steps * 12));
+        end.Date = Clamped(CarriedMonths(s.SeriesStart, steps * 12));
         end.Count = YearlyCount(end.Date);
         break;
     case RedoKind::YearlyNth: {
@@ -374,11 +384,33 @@ void RedoSettings::CalcRedoCountFromEnd()
     s.SeriesEnd = Clamped(s.SeriesEnd);
     if (s.SeriesEnd < s.SeriesStart)
         s.SeriesEnd = s.SeriesStart;
-    if (s.SeriesEnd == s.SeriesStart) {
+    const QDate given = s.SeriesEnd;
+    // An end on the start is one occurrence. When the start is no day of the rule (weekly on
+    // Thursday from a Wednesday), that one occurrence is the rule's first day after it, found
+    // below, and not nothing: a series of no occurrence would be stored and never shown.
+    if (s.SeriesEnd == s.SeriesStart)
         s.Count = 1;
+    else
+        CountUpToEnd();
+    // An end before the first occurrence counts none; the series holds its first at least.
+    s.Count = std::max(s.Count, 1);
+    const End end = ComputeRedoEnd();
+    if (s.EndMode == RedoEndMode::NoEnd) {
+        // A series without end keeps the end it is shown with: snapping it to an occurrence
+        // would announce a recalculated end that the series does not have.
+        s.SeriesEnd = given;
+        s.Count = end.Count;
         return;
     }
-    const QDate given = s.SeriesEnd;
+    s.SeriesEnd = end.Date;
+    s.Count = end.Count;
+    if (s.SeriesEnd != given)
+        ShowOkMessage(GetMessageText(RedoEndRecalculatedMessage));
+}
+
+void RedoSettings::CountUpToEnd()
+{
+    RedoPanelState& s = State;
     switch (s.Kind) {
     case RedoKind::Weekly:
     case RedoKind::Workdays:
@@ -414,18 +446,6 @@ void RedoSettings::CalcRedoCountFromEnd()
     default:
         break;
     }
-    const End end = ComputeRedoEnd();
-    if (s.EndMode == RedoEndMode::NoEnd) {
-        // A series without end keeps the end it is shown with: snapping it to an occurrence
-        // would announce a recalculated end that the series does not have.
-        s.SeriesEnd = given;
-        s.Count = end.Count;
-        return;
-    }
-    s.SeriesEnd = end.Date;
-    s.Count = end.Count;
-    if (s.SeriesEnd != given)
-        ShowOkMessage(GetMessageText(RedoEndRecalculatedMessage));
 }
 
 void RedoSettings::SeriesStartChanged(const QDate& date)

@@ -102,6 +102,8 @@ public:
 private:
     QDate Clamped(const QDate& date) const;
     std::int32_t IntervalOrOne() const;
+    // Count from the occurrences between SeriesStart and a later SeriesEnd, by kind.
+    void CountUpToEnd();
     std::int32_t MonthlyCount(const QDate& end) const;
     std::int32_t YearlyCount(const QDate& end) const;
     void CallLayout();

@@ -14,6 +14,7 @@
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
 #include "shell/Twips.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/PayloadCodec.h"
@@ -127,12 +128,10 @@ qint64 TimeBoxValue(const QLineEdit* box)
 
 QDateEdit* NewDatePicker(QWidget* parent, const QString& name)
 {
-    auto* picker = Named<QDateEdit>(parent, name);
+    auto* picker = Named<WholeDateEdit>(parent, name);
     picker->setCalendarPopup(true);
     picker->setDateRange(CalendarMinDate, CalendarMaxDate);
     picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-    // A typed date counts once it is complete, not at every digit.
-    picker->setKeyboardTracking(false);
     return picker;
 }
 

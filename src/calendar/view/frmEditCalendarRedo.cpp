@@ -5,6 +5,7 @@
 #include "calendar/view/frmEditCalendar.h"
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
@@ -160,13 +161,12 @@ QWidget* frmEditCalendar::BuildRedoArea()
     RedoEndFrame_->setFrameShadow(QFrame::Sunken);
     Label2_ = Named<QLabel>(RedoEndFrame_, QStringLiteral("Label2"));
     Label3_ = Named<QLabel>(RedoEndFrame_, QStringLiteral("Label3"));
-    ctlDateStartRedo_ = Named<QDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateStartRedo"));
-    ctlDateEndRedo_ = Named<QDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateEndRedo"));
+    ctlDateStartRedo_ = Named<WholeDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateStartRedo"));
+    ctlDateEndRedo_ = Named<WholeDateEdit>(RedoEndFrame_, QStringLiteral("ctlDateEndRedo"));
     for (QDateEdit* picker : {ctlDateStartRedo_, ctlDateEndRedo_}) {
         picker->setCalendarPopup(true);
         picker->setDateRange(CalendarMinDate, CalendarMaxDate);
         picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
-        picker->setKeyboardTracking(false);
     }
     for (int i = 0; i < 3; ++i) {
         auto* option = Named<QRadioButton>(RedoEndFrame_, QStringLiteral("RedoEnd_%1").arg(i));

@@ -4,6 +4,7 @@
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ frmEnterDate::frmEnterDate(const EnterDateRequest& request, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     lblDate_ = new QLabel(this);
     lblDate_->setObjectName(QStringLiteral("lblDate"));
-    ctlDate_ = new QDateEdit(this);
+    ctlDate_ = new WholeDateEdit(this);
     ctlDate_->setObjectName(QStringLiteral("ctlDate"));
     ctlDate_->setCalendarPopup(true);
     chkArchive_ = new QCheckBox(this);

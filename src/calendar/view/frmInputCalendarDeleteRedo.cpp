@@ -44,7 +44,9 @@ frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent) : QDialo
             connect(button, &QPushButton::clicked, this, [this] { reject(); });
         else
             connect(button, &QPushButton::clicked, this, [this, scope] { Answer(scope); });
-        if (scope == DeleteScope::All) {
+        // Enter answers with the one choice that deletes nothing: a series cannot be brought
+        // back once gone.
+        if (scope == DeleteScope::Cancelled) {
             button->setDefault(true);
             button->setFocus();
         }

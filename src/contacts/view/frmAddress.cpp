@@ -50,6 +50,7 @@ namespace {
 constexpr int kNameColumnMessage = 301;
 constexpr int kInfoColumnMessage = 354;
 constexpr int kContactsInMessage = 387;
+constexpr int kContactInMessage = 388; // after a count of one
 constexpr int kConfirmDeletionMessage = 14;
 constexpr int kAdministratorOnlyMessage = 250;
 constexpr int kDeleteAllMessage = 80;
@@ -476,9 +477,11 @@ void frmAddress::ShowListItems()
 
 void frmAddress::ShowContactCount()
 {
-    SetStatusComment(QString::number(ListSelect_->topLevelItemCount()) + QLatin1Char(' ') +
-                     GetMessageText(kContactsInMessage) + QStringLiteral(" <") +
-                     cboCategories_->currentText().trimmed() + QLatin1Char('>'));
+    const int count = ListSelect_->topLevelItemCount();
+    SetStatusComment(QString::number(count) + QLatin1Char(' ') +
+                     GetMessageText(count == 1 ? kContactInMessage : kContactsInMessage) +
+                     QStringLiteral(" <") + cboCategories_->currentText().trimmed() +
+                     QLatin1Char('>'));
 }
 
 void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)

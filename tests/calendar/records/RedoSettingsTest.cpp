@@ -58,10 +58,20 @@ TEST_F(RedoSettingsTest, TheEndFollowsTheCount)
     const Case cases[] = {
         {"daily every 2 days, 5 from 1 January", 2, 0, D(2024, 1, 1), 2, 5, D(2024, 1, 9), 5},
         {"monthly on the 31st, 3 from 31 January", 3, 0, D(2024, 1, 31), 1, 3, D(2024, 3, 31), 3},
-        {"monthly on the 31st, 2: the last day of February", 3, 0, D(2023, 1, 31), 1, 2,
-         D(2023, 2, 28), 2},
-        {"yearly on 29 February, 2: only one occurrence up to 28 February", 4, 0, D(2024, 2, 29), 1,
-         2, D(2025, 2, 28), 1},
+        // The calendar carries a day beyond a month's end into the next month, and so does the
+        // end of the series.
+        {"monthly on the 31st, 2 from 31 January 2023: 31 February is 3 March", 3, 0,
+         D(2023, 1, 31), 1, 2, D(2023, 3, 3), 2},
+        {"monthly on the 31st, 2 from 31 January 2028: 31 February is 2 March", 3, 0,
+         D(2028, 1, 31), 1, 2, D(2028, 3, 2), 2},
+        {"monthly on the 31st, 5 from 31 December: the fifth is 31 April, 1 May", 3, 0,
+         D(2026, 12, 31), 1, 5, D(2027, 5, 1), 5},
+        {"monthly on the 30th every 12 months, 2 from 30 January", 3, 0, D(2027, 1, 30), 12, 2,
+         D(2028, 1, 30), 2},
+        {"yearly on 29 February, 2: 1 March of the next year", 4, 0, D(2024, 2, 29), 1, 2,
+         D(2025, 3, 1), 2},
+        {"yearly on 29 February, 5: 29 February again in 2028", 4, 0, D(2024, 2, 29), 1, 5,
+         D(2028, 2, 29), 5},
         {"weekly on a Wednesday, 5: four weeks later", 1, 0, D(2024, 1, 3), 1, 5, D(2024, 1, 31),
          5},
         {"every workday from a Saturday: the start and appointment move to Monday", 2, 1,
@@ -90,6 +100,113 @@ TEST_F(RedoSettingsTest, TheEndFollowsTheCount)
     redo.SyncRedoDefaults(2, 1, D(2024, 1, 6));
     EXPECT_EQ(redo.State.SeriesStart, D(2024, 1, 8));
     EXPECT_EQ(redo.State.AppointmentDate, D(2024, 1, 8)) << "the second variant moves the day";
+}
+
+// What the editor counts is what the calendar draws: the saved rule, expanded over its own
+// series, gives Count occurrences, the last on SeriesEnd, and reopens without recalculation.
+TEST_F(RedoSettingsTest, TheSavedRuleExpandsToTheCountAndEndShown)
+{
+    struct Case {
+        const char* name;
+        int kindOption;
+        int variant;
+        QDate day;
+        std::int32_t count;
+    };
+    const Case cases[] = {
+        {"monthly on the 31st from January", 3, 0, D(2027, 1, 31), 2},
+        {"monthly on the 31st from January, leap year", 3, 0, D(2028, 1, 31), 2},
+        {"monthly on the 31st from December", 3, 0, D(2026, 12, 31), 5},
+        {"monthly on the 29th from January", 3, 0, D(2027, 1, 29), 2},
+        {"monthly on the 30th, a year", 3, 0, D(2027, 1, 30), 13},
+        {"yearly on 29 February", 4, 0, D(2028, 2, 29), 2},
+        {"yearly on 29 February, eight years", 4, 0, D(2028, 2, 29), 8},
+        {"weekly", 1, 0, D(2027, 1, 6), 5},
+        {"every workday", 2, 1, D(2027, 1, 2), 7},
+        {"the fifth weekday every month", 3, 1, D(2027, 1, 29), 4},
+        {"the n-th weekday of a month yearly", 4, 1, D(2027, 3, 31), 3},
+    };
+    for (const Case& c : cases) {
+        redo = RedoSettings();
+        redo.SyncRedoDefaults(c.kindOption, c.variant, c.day);
+        redo.CountChanged(c.count);
+        const RedoPanelState saved = redo.State;
+        ASSERT_EQ(saved.Count, c.count) << c.name;
+        const ByteString rule = redo.BuildRedoString();
+        std::vector<std::int32_t> starts;
+        ExpandRedo(saved.SeriesStart.addDays(-40), saved.SeriesEnd.addDays(400), 0, rule, starts);
+        ASSERT_EQ(starts.size(), static_cast<std::size_t>(c.count)) << c.name;
+        EXPECT_EQ(RedoDayDate(starts.back() / 1440), saved.SeriesEnd) << c.name;
+
+        RedoSettings reopened;
+        reopened.LoadRedoString(rule, saved.AppointmentDate);
+        EXPECT_EQ(reopened.State.Count, c.count) << c.name;
+        EXPECT_EQ(reopened.State.SeriesEnd, saved.SeriesEnd) << c.name;
+    }
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join("|").toStdString();
+}
+
+TEST_F(RedoSettingsTest, AnEndDateCountsTheOccurrencesTheCalendarDraws)
+{
+    // Monthly on the 31st from 31 January 2028: the second falls on 2 March.
+    redo.SyncRedoDefaults(RedoKindOption::Monthly, 0, D(2028, 1, 31));
+    redo.SeriesEndChanged(D(2028, 3, 2));
+    EXPECT_EQ(redo.State.Count, 2);
+    EXPECT_EQ(redo.State.SeriesEnd, D(2028, 3, 2));
+    EXPECT_TRUE(Messages().isEmpty());
+    // An end of 1 March comes before it: one occurrence, the end snaps back to it.
+    redo.SeriesEndChanged(D(2028, 3, 1));
+    EXPECT_EQ(redo.State.Count, 1);
+    EXPECT_EQ(redo.State.SeriesEnd, D(2028, 1, 31));
+    EXPECT_EQ(Messages(), QStringList{EndRecalculated()});
+
+    shell.messages.clear();
+    redo.SyncRedoDefaults(RedoKindOption::Yearly, 0, D(2028, 2, 29));
+    redo.SeriesEndChanged(D(2029, 3, 1));
+    EXPECT_EQ(redo.State.Count, 2);
+    EXPECT_EQ(redo.State.SeriesEnd, D(2029, 3, 1));
+    redo.SeriesEndChanged(D(2029, 2, 28));
+    EXPECT_EQ(redo.State.Count, 1);
+    EXPECT_EQ(redo.State.SeriesEnd, D(2028, 2, 29));
+    EXPECT_EQ(Messages(), QStringList{EndRecalculated()});
+}
+
+// A series whose end is fixed on its start before the rule moves off that day (weekly: Thursday
+// ticked and Wednesday unticked after the end date was set; monthly: another n-th weekday
+// chosen) would save a rule of no occurrence, which no view shows. It keeps one.
+TEST_F(RedoSettingsTest, AnEndOnAStartThatLeavesTheRuleKeepsOneOccurrence)
+{
+    const auto occurrences = [this](const QDate& from, const QDate& to) {
+        const ByteString rule = redo.BuildRedoString();
+        std::vector<std::int32_t> starts;
+        ExpandRedo(from, to, 0, rule, starts);
+        std::vector<QDate> days;
+        for (const std::int32_t start : starts)
+            days.push_back(RedoDayDate(start / 1440));
+        return days;
+    };
+    // Wednesday 6 January 2027.
+    redo.SyncRedoDefaults(RedoKindOption::Weekly, 0, D(2027, 1, 6));
+    redo.SeriesEndChanged(D(2027, 1, 6));
+    ASSERT_TRUE(redo.WeekdayClicked(SundayToSystemWeekday(5) - 1, true));
+    EXPECT_TRUE(Messages().isEmpty()) << "Wednesday still holds the one occurrence";
+    ASSERT_TRUE(redo.WeekdayClicked(SundayToSystemWeekday(4) - 1, false));
+    EXPECT_EQ(redo.State.Count, 1);
+    EXPECT_EQ(redo.State.SeriesStart, D(2027, 1, 7));
+    EXPECT_EQ(redo.State.SeriesEnd, D(2027, 1, 7));
+    EXPECT_EQ(Messages(), QStringList{EndRecalculated()});
+    EXPECT_EQ(occurrences(D(2026, 12, 1), D(2027, 3, 31)), std::vector<QDate>{D(2027, 1, 7)});
+
+    shell.messages.clear();
+    redo = RedoSettings();
+    redo.SyncRedoDefaults(RedoKindOption::Monthly, 1, D(2027, 1, 6)); // the first Wednesday
+    redo.SeriesEndChanged(D(2027, 1, 6));
+    redo.State.NthWeek = 3;
+    redo.RecalcRedoEnd();
+    EXPECT_EQ(redo.State.Count, 1);
+    EXPECT_EQ(redo.State.SeriesEnd, D(2027, 1, 20));
+    EXPECT_EQ(occurrences(D(2026, 12, 1), D(2027, 3, 31)), std::vector<QDate>{D(2027, 1, 20)})
+        << "the third Wednesday";
 }
 
 TEST_F(RedoSettingsTest, DefaultsOfANewKind)

@@ -8,6 +8,7 @@
 #include "storage/PayloadCodec.h"
 #include "texts/MessageTable.h"
 
+#include <QPushButton>
 #include <QTest>
 
 using namespace kv;
@@ -80,6 +81,25 @@ TEST_F(EditorTest, ANewAppointmentFromASelectionIsStoredWithItsColumns)
     EXPECT_EQ(r.Subject, QStringLiteral("Dentist"));
     EXPECT_EQ(r.Location, QStringLiteral("Main Street 4"));
     EXPECT_EQ(r.Notes, QStringLiteral("bring the card\nand the X-rays"));
+}
+
+TEST_F(EditorTest, ADateTypedWholeMovesTheAppointment)
+{
+    frmEditCalendar& w = Open(Selection(Minutes(kDay, 10), Minutes(kDay, 10, 45)));
+    SetText("ctlSubject", QStringLiteral("Dentist"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* date = Get<QDateEdit>("ctlDate");
+    date->setFocus();
+    QTest::keyClicks(date, "Feb 26, 2027");
+    // Tab takes the date (Enter would too, and then answer OK as the default button).
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(date->date(), QDate(2027, 2, 26));
+    Ok();
+    EXPECT_TRUE(w.Result().Accepted);
+    EXPECT_EQ(DialogState().DialogResult.toDateTime(), QDateTime(QDate(2027, 2, 26), QTime(10, 0)));
+    EXPECT_EQ(CalendarState().SelectionEnd, Minutes(QDate(2027, 2, 26), 10, 45));
 }
 
 TEST_F(EditorTest, ANewAppointmentStartsFromTheSelectionTheShownDateOrTheClock)

@@ -510,7 +510,9 @@ TEST_F(CalendarPointerTest, TheSeriesQuestionAnswersByItsButtonsAndKeys)
             QApplication::sendEvent(&dialog, &press);
         };
     };
-    EXPECT_EQ(ask(key(Qt::Key_Return)), DeleteScope::All);
+    // Enter without moving the focus deletes nothing.
+    EXPECT_EQ(ask(key(Qt::Key_Return)), DeleteScope::Cancelled);
+    EXPECT_EQ(ask(key(Qt::Key_Enter)), DeleteScope::Cancelled);
     EXPECT_EQ(ask(key(Qt::Key_Escape)), DeleteScope::Cancelled);
     EXPECT_EQ(ask([](QDialog& dialog) { dialog.close(); }), DeleteScope::Cancelled);
     EXPECT_EQ(ask(ClickButton("cmdCurrent")), DeleteScope::Current);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace kv;
@@ -122,6 +123,20 @@ TEST_F(GotoDateArchiveTest, GoingToADate)
     EXPECT_EQ(w.CurrentDate(), QDate(2009, 1, 15));
 }
 
+TEST_F(GotoDateArchiveTest, ADateTypedWholeIsTheDateGoneTo)
+{
+    frmCalendar& w = Open(CalendarView::Week);
+    OnDialog([](QDialog& d) {
+        auto* date = Control<QDateEdit>(d, "ctlDate");
+        date->setFocus();
+        QTest::keyClicks(date, "Feb 26, 2027");
+        // Enter takes the typed date and answers OK.
+        QTest::keyClick(date, Qt::Key_Return);
+    });
+    w.mnuGotoDate();
+    EXPECT_EQ(w.CurrentDate(), QDate(2027, 2, 26));
+}
+
 TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)
 {
     const std::int32_t old = Add(QDate(2008, 6, 2), 9, 0, 60, "Old");
@@ -164,6 +179,54 @@ TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)
         archive.OpenRecordset(QStringLiteral("SELECT fPK FROM tt WHERE fSec=12"), dbOpenSnapshot);
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.Value(0).AsInteger(), old);
+}
+
+TEST_F(GotoDateArchiveTest, DeletingEverythingWithoutTheArchiveAsksTwice)
+{
+    Add(QDate(2008, 6, 2), 9, 0, 60, "Old");
+    Add(today, 9, 0, 60, "Kept");
+    frmCalendar& w = Open(CalendarView::Week);
+    const auto deleteAll = [] {
+        OnDialog([](QDialog& d) {
+            Control<QCheckBox>(d, "chkDeleteAll")->click();
+            Control<QPushButton>(d, "cmdOK")->click();
+        });
+    };
+    struct Question {
+        const char* text;
+        MessageButtons buttons;
+        MessageIcon icon;
+    };
+    const Question questions[] = {
+        {"Confirm deletion of ALL events!", MessageButtons::OkCancel, MessageIcon::None},
+        {"Are you sure? Data can NOT be recovered!", MessageButtons::YesNo,
+         MessageIcon::Exclamation},
+    };
+    const auto expectBothQuestions = [&] {
+        ASSERT_EQ(shell.messages.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(shell.messages[i].text, QLatin1String(questions[i].text)) << i;
+            EXPECT_EQ(shell.messages[i].buttons, questions[i].buttons) << i;
+            EXPECT_EQ(shell.messages[i].icon, questions[i].icon) << i;
+        }
+    };
+
+    // No to the second question keeps every appointment.
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::No};
+    deleteAll();
+    w.mnuArchive();
+    expectBothQuestions();
+    EXPECT_EQ(w.appo().size(), 2u);
+
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
+    deleteAll();
+    w.mnuArchive();
+    expectBothQuestions();
+    EXPECT_EQ(w.appo().size(), 0u);
+    Recordset rs = Session().CurrentDatabase.OpenRecordset(
+        QStringLiteral("SELECT fPK FROM tt WHERE fSec=12"), dbOpenSnapshot);
+    EXPECT_TRUE(rs.Eof());
 }
 
 TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing)

@@ -82,6 +82,29 @@ TEST(MonthGrid, DatesAndColoursOfAMonth)
     EXPECT_EQ(MonthWeekdayNames(1)[0], QLocale().dayName(7));
 }
 
+TEST(MonthGrid, WeekNumbersOfJanuary2027UnderEachRule)
+{
+    // 1 January 2027 is a Friday; 2026 began on a Thursday. Row r starts on the grid's first
+    // day plus 7r: 28 Dec (Monday first) or 27 Dec (Sunday first).
+    using R = FirstWeekOfYear;
+    struct Case {
+        int firstDay; // the user's and the locale's first day of the week
+        R rule;
+        std::array<int, 6> weeks;
+    };
+    const Case cases[] = {
+        {2, R::FirstFourDayWeek, {53, 1, 2, 3, 4, 5}}, {2, R::ContainsJanuary1, {1, 2, 3, 4, 5, 6}},
+        {2, R::FirstFullWeek, {52, 1, 2, 3, 4, 5}},    {1, R::ContainsJanuary1, {1, 2, 3, 4, 5, 6}},
+        {1, R::FirstFourDayWeek, {52, 1, 2, 3, 4, 5}}, {1, R::FirstFullWeek, {52, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SystemCalendarScope locale(std::make_shared<FixedSystemCalendar>(c.firstDay, c.rule));
+        const MonthDates january = Fill(QDate(2027, 1, 1), {}, {}, c.firstDay);
+        EXPECT_EQ(january.WeekNumbers, c.weeks)
+            << "first day " << c.firstDay << " rule " << static_cast<int>(c.rule);
+    }
+}
+
 TEST(MonthGrid, TodaysMark)
 {
     // May 2008, Monday first: today, 4 June, lies in the last row among the next month's days
@@ -165,6 +188,24 @@ protected:
     }
 };
 
+TEST_F(MonthWindowTest, WeekColumnAndWeekCaptionTakeTheLocalesFirstWeek)
+{
+    // Monday first with the four-day rule: 2027 begins on a Friday, so its first days belong
+    // to week 53 of 2026 and 11 January is in week 2.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    SystemCalendarScope iso(
+        std::make_shared<FixedSystemCalendar>(2, FirstWeekOfYear::FirstFourDayWeek));
+    frmCalendar& w = Open(CalendarView::Month, QSize(1600, 1000));
+    w.calDate_DateClick(QDate(2027, 1, 11));
+    EXPECT_EQ(w.monFrame()->Dates.WeekNumbers, (std::array<int, 6>{53, 1, 2, 3, 4, 5}));
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        w.grab().save(QDir(QString::fromLocal8Bit(folder)).filePath("month-january-2027.png"));
+    w.calView_Click(CalendarView::Week);
+    EXPECT_EQ(w.weekNr(), "W 2");
+    w.calDate_DateClick(QDate(2027, 1, 3));
+    EXPECT_EQ(w.weekNr(), "W 53");
+}
+
 TEST_F(MonthWindowTest, DayListsHoldTheShownMonthsAppointments)
 {
     const std::int32_t dentist = Add(today, 9, 0, 60, "Dentist");
@@ -188,7 +229,9 @@ TEST_F(MonthWindowTest, DayListsHoldTheShownMonthsAppointments)
     // Today is the current date: red, white text; weekday names start on Monday.
     EXPECT_EQ(w.monFrame()->Dates.Cells[cell].LabelBack, kRed);
     EXPECT_EQ(w.monFrame()->WeekdayNames[0], QLocale().dayName(1));
-    EXPECT_EQ(w.monFrame()->Dates.WeekNumbers[0], WeekOfYear(QDate(2008, 5, 26), 2));
+    // The week of Monday 26 May 2008 (week 1 holds 1 January under this locale): day 147 of the
+    // year, counted from Monday 31 December 2007.
+    EXPECT_EQ(w.monFrame()->Dates.WeekNumbers[0], 22);
 
     // "Totally" leaves the hidden private entry out; showing private records shows its subject.
     Session().UserSettings.CalendarDisplayPrivate = true;

@@ -332,13 +332,13 @@ TEST_F(PanelTest, CaptionsAndListsFollowTheLocaleAndTheSystemWeek)
 {
     frmEditCalendar& w = OpenOn(QDate(2024, 1, 3));
     EXPECT_EQ(Text("Redo_3"), QStringLiteral("Monthly"));
-    EXPECT_EQ(Text("RedoEnd_1"), QStringLiteral("after               occurrencies"));
+    EXPECT_EQ(Text("RedoEnd_1"), QStringLiteral("after               occurrences"));
     EXPECT_EQ(Text("lblTime_2"), QStringLiteral("Duration"));
     EXPECT_EQ(Text("RedoWD_0"), QStringLiteral("S"));
     EXPECT_EQ(Text("RedoWD_1"), QStringLiteral("M"));
     auto* when = Get<QComboBox>("cboRedoWhen_1");
     ASSERT_EQ(when->count(), 5);
-    EXPECT_EQ(when->itemText(3), QStringLiteral("forth"));
+    EXPECT_EQ(when->itemText(3), QStringLiteral("fourth"));
     EXPECT_EQ(when->itemData(4).toInt(), 5);
     auto* months = Get<QComboBox>("cboRedoMonth");
     ASSERT_EQ(months->count(), 12);

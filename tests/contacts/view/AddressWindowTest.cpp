@@ -124,6 +124,7 @@ TEST_F(AddressWindow, ListsTheFilterAndShowsTheFirstContact)
 
     ChooseFilter(0);
     EXPECT_EQ(Rows(), QStringList{"Adams"});
+    EXPECT_TRUE(status.startsWith(QStringLiteral("1 contact in <"))) << status.toStdString();
     ChooseFilter(7);
     EXPECT_EQ(Rows(), QStringList());
     EXPECT_EQ(status, QStringLiteral("0 contacts in <Work>"));
