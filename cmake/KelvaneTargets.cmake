@@ -2,10 +2,11 @@
 # adding a file needs no edit here.
 set(KELVANE_WARNINGS -Wall -Wextra -Werror)
 # GCC 12's optimiser reports std::string copies inside libstdc++ as out of bounds (GCC bugs
-# 105329, 105651); they stay warnings there so that optimised builds still build.
+# 105329, 105651), and the string held in a std::variant as maybe uninitialised at -O3; they
+# stay warnings there so that optimised builds still build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     list(APPEND KELVANE_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
-         -Wno-error=restrict)
+         -Wno-error=restrict -Wno-error=maybe-uninitialized)
 endif()
 
 # Precompiled headers: the Qt and test-framework headers dominate compile time.

@@ -55,6 +55,18 @@ void Reopen(const HeldPassphrase& held)
 
 } // namespace
 
+ClosedDatabaseBackup BackUpClosedDatabase(const QString& path, const QString& folder,
+                                          const QDateTime& stamp)
+{
+    ClosedDatabaseBackup backup;
+    backup.Compacted = CompactDatabaseFile(path);
+    if (backup.Compacted == 0 && QFileInfo(folder).isDir())
+        backup.Target = UniqueBackupPath(folder, path, stamp);
+    if (!backup.Target.isEmpty())
+        backup.Backup = CompressFile(path, backup.Target);
+    return backup;
+}
+
 void DbBackup()
 {
     StorageSession& s = Session();
@@ -83,13 +95,10 @@ void DbBackup()
     {
         BusyMainWindow busy;
         CloseDatabase();
-        const int compacted = CompactDatabaseFile(path);
-        BackupResult result;
-        QString target;
-        if (compacted == 0 && QFileInfo(folder).isDir())
-            target = UniqueBackupPath(folder, path, stamp);
-        if (!target.isEmpty())
-            result = CompressFile(path, target);
+        const ClosedDatabaseBackup backup = BackUpClosedDatabase(path, folder, stamp);
+        const int compacted = backup.Compacted;
+        const BackupResult& result = backup.Backup;
+        const QString& target = backup.Target;
         if (!target.isEmpty() && result.ok()) {
             ShowOkMessage(GetMessageText(136) + QLatin1Char('\n') + QFileInfo(target).fileName());
         } else {

@@ -102,7 +102,25 @@ bool SafetyCopy::Take(const QString& databasePath)
     }
     databasePath_ = databasePath;
     temporary_ = temporary;
+    byteCopy_ = false;
     return true;
+}
+
+std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& databasePath)
+{
+    Drop();
+    RemoveLeftovers(databasePath);
+    const QString temporary = PendingPath(databasePath);
+    std::optional<FileFingerprint> fingerprint;
+    try {
+        fingerprint = db.CopyFileTo(temporary);
+    } catch (const DaoError&) {
+        return std::nullopt;
+    }
+    databasePath_ = databasePath;
+    temporary_ = temporary;
+    byteCopy_ = true;
+    return fingerprint;
 }
 
 bool SafetyCopy::Commit()
@@ -113,9 +131,12 @@ bool SafetyCopy::Commit()
     temporary_.clear();
     try {
         // A copy that fails the check must never take the place of an older, sound one. The
-        // file it was copied from passed the opening's thorough check; the copy's pages are
-        // checked again (by the read-only open), for a copy that went wrong on its way.
-        DBEngine::OpenDatabase(temporary, true).Close();
+        // file it was copied from passed the opening's thorough check; a copy through the
+        // engine has its pages checked again (by the read-only open), for a copy that went
+        // wrong on its way. A byte copy holds the bytes that were checked, each write of them
+        // checked.
+        if (!byteCopy_)
+            DBEngine::OpenDatabase(temporary, true).Close();
         DBEngine::ReplaceDatabaseFile(temporary, BackupPath(databasePath_));
         return true;
     } catch (const DaoError&) {

@@ -2,7 +2,10 @@
 // The version check of every opening: a file of a newer program, or one older than 2.3, is
 // refused; any other file gets its safety copy, the schema steps and, below 2.4, the
 // conversion of older files, and is stamped with this program's version.
+#include "platform/Dao.h"
+
 #include <QString>
+#include <optional>
 
 namespace kv {
 
@@ -22,10 +25,15 @@ public:
     // nothing taken, when the copy cannot be made. First removes the leftovers of interrupted
     // work on the file (RemoveLeftovers).
     bool Take(const QString& databasePath);
+    // The same through the opening's own transaction on the file (Database::CopyFileTo): the
+    // copy is the file that transaction starts from, read once for the copy and its
+    // fingerprint, which it gives; nothing when the copy cannot be made.
+    std::optional<FileFingerprint> Take(Database& db, const QString& databasePath);
     bool Taken() const { return !temporary_.isEmpty(); }
-    // Puts the copy in place as "<file>.bak" when every page of it passes the engine's check;
-    // false when there is none, it fails the check or it cannot be placed (it is then removed,
-    // and an older copy stays).
+    // Puts the copy in place as "<file>.bak" when it is sound: a byte copy made by the second
+    // Take holds exactly the bytes it fingerprinted, any other copy must pass the engine's check
+    // of every page. False when there is none, it fails the check or it cannot be placed (it is
+    // then removed, and an older copy stays).
     bool Commit();
     // Removes the copy.
     void Drop();
@@ -42,6 +50,7 @@ public:
 private:
     QString databasePath_;
     QString temporary_;
+    bool byteCopy_ = false;
 };
 
 inline constexpr int UpgradeFailedCode = -1;
