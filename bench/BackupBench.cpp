@@ -333,5 +333,4 @@ int RunBackupBench(int argc, char** argv)
 
 } // namespace kvbench
 
-
 KELVANE_BENCH("backup", kvbench::RunBackupBench);

@@ -59,8 +59,8 @@ inline void PrintVerdict(const char* oursDid, const char* floorDid, double ours,
                          double target)
 {
     std::printf("  compared: %s | against: %s\n", oursDid, floorDid);
-    std::printf("  ratio %.2f  (%.2f ms / %.2f ms; target <= %.2f)\n", floor > 0 ? ours / floor : 0.0,
-                ours * 1e3, floor * 1e3, target);
+    std::printf("  ratio %.2f  (%.2f ms / %.2f ms; target <= %.2f)\n",
+                floor > 0 ? ours / floor : 0.0, ours * 1e3, floor * 1e3, target);
 }
 
 using BenchFunction = std::function<int(int argc, char** argv)>;

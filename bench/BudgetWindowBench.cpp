@@ -125,8 +125,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     };
     double refill = 1e9;
     for (int click = 0; click < 10; ++click)
-        refill = std::min(refill,
-                          repainted([&] { credit->setChecked(!credit->isChecked()); }));
+        refill = std::min(refill, repainted([&] { credit->setChecked(!credit->isChecked()); }));
     credit->setChecked(true);
     double sort = 1e9;
     for (int click = 0; click < 4; ++click)

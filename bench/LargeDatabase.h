@@ -31,8 +31,7 @@ public:
     int messages = 0;
 
     void ShutdownProgram() override {}
-    kv::MessageAnswer ShowMessage(const QString& text, kv::MessageButtons,
-                                  kv::MessageIcon) override
+    kv::MessageAnswer ShowMessage(const QString& text, kv::MessageButtons, kv::MessageIcon) override
     {
         ++messages;
         std::printf("  message: %s\n", qPrintable(text));

@@ -69,9 +69,9 @@ double ReadBytes(const QString& path)
 }
 
 struct OpeningRun {
-    double Wait = 0;       // Return to the list shown
-    double Open = 0;       // Return to the end of the opening
-    double FirstFill = 0;  // the start section's window and list
+    double Wait = 0;      // Return to the list shown
+    double Open = 0;      // Return to the end of the opening
+    double FirstFill = 0; // the start section's window and list
     std::vector<std::pair<std::string, double>> Steps;
     bool Ok = false;
 };
@@ -132,7 +132,8 @@ void PrintRuns(const char* title, const std::vector<OpeningRun>& runs)
     std::vector<double> waits;
     for (const OpeningRun& run : runs)
         waits.push_back(run.Wait);
-    std::printf("    %-62s %9.2f ms\n", "Return to the start section's list shown", Median(waits) * 1e3);
+    std::printf("    %-62s %9.2f ms\n", "Return to the start section's list shown",
+                Median(waits) * 1e3);
 }
 
 int RunOpenBench(int argc, char** argv)

@@ -14,10 +14,10 @@
 #include "exchange/PalmRecordImports.h"
 #include "exchange/view/PalmImportView.h"
 #include "platform/Dao.h"
+#include "shell/MainWindowServices.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
-#include "shell/MainWindowServices.h"
 #include "storage/Session.h"
 
 #include <QApplication>

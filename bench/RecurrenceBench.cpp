@@ -18,8 +18,8 @@
 // Sizes: --recurrence-rules=N rules per kind (120), --recurrence-singles=N (10000),
 // --recurrence-series=N (1000).
 #include "BenchRegistry.h"
-#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/AppointmentRecord.h"
+#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/OccurrenceQuery.h"
 #include "calendar/records/Recurrence.h"
 #include "records/BatchDecrypt.h"
@@ -313,17 +313,17 @@ int RunExpansion(int argc, char** argv)
         std::size_t oursYoungOcc = 0, icalYoungOcc = 0;
         double oursYoung = 1e9, icalYoung = 1e9;
         for (int pass = 0; pass < 3; ++pass) {
-            oursYoung = std::min(oursYoung, Seconds([&] {
-                                     oursYoungOcc = 0;
-                                     for (const Task& task : tasks) {
-                                         if (task.Age != 0)
-                                             continue;
-                                         starts.clear();
-                                         kv::ExpandRedoDays(task.Window, 540, task.Rule->Redo,
-                                                            starts);
-                                         oursYoungOcc += starts.size();
-                                     }
-                                 }));
+            oursYoung =
+                std::min(oursYoung, Seconds([&] {
+                             oursYoungOcc = 0;
+                             for (const Task& task : tasks) {
+                                 if (task.Age != 0)
+                                     continue;
+                                 starts.clear();
+                                 kv::ExpandRedoDays(task.Window, 540, task.Rule->Redo, starts);
+                                 oursYoungOcc += starts.size();
+                             }
+                         }));
             icalYoung = std::min(icalYoung, Seconds([&] {
                                      icalYoungOcc = 0;
                                      for (const Task& task : tasks)
@@ -499,8 +499,9 @@ int RunQuery(int argc, char** argv)
         std::printf("  %-5s: %zu rows read, %zu occurrences, %d rows left out\n", w.name, rows,
                     occurrences, leftOut);
         std::printf("    R  the query's plain read               %8.2f ms\n", R * 1e3);
-        std::printf("    D  their decrypt on one core            %8.2f ms  (D / %d cores %.2f ms)\n",
-                    D * 1e3, cores, D / cores * 1e3);
+        std::printf(
+            "    D  their decrypt on one core            %8.2f ms  (D / %d cores %.2f ms)\n",
+            D * 1e3, cores, D / cores * 1e3);
         std::printf("    second run                              %8.2f ms  / D %.3f (target <= "
                     "0.05)\n",
                     second * 1e3, second / D);

@@ -46,8 +46,8 @@ void Run(sqlite3* db, const char* sql)
 FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
 {
     sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-        !file || !file->pMethods)
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
         throw DaoError(DaoErr::DiskError, what);
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
@@ -68,9 +68,9 @@ FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
             }
             SHA2_BytesHash(digests[piece].data(), buffer.data(), static_cast<std::size_t>(length));
             for (int written = 0; out >= 0 && written < length;) {
-                const ssize_t n = ::pwrite(out, buffer.data() + written,
-                                           static_cast<std::size_t>(length - written),
-                                           offset + written);
+                const ssize_t n =
+                    ::pwrite(out, buffer.data() + written,
+                             static_cast<std::size_t>(length - written), offset + written);
                 if (n <= 0) {
                     failure = n < 0 && errno == ENOSPC ? DaoErr::DiskFull : DaoErr::DiskError;
                     return;

@@ -1,5 +1,4 @@
 #include "shell/DatabaseTools.h"
-#include "shell/frmMenuDB.h"
 
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
@@ -11,6 +10,7 @@
 #include "shell/UiHooks.h"
 #include "shell/frmBackup.h"
 #include "shell/frmMDI.h"
+#include "shell/frmMenuDB.h"
 #include "shell/frmRestore.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseMaintenance.h"

@@ -4,8 +4,8 @@
 #include "storage/FieldCodec.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
-#include "storage/SoundFiles.h"
 #include "storage/ShellServices.h"
+#include "storage/SoundFiles.h"
 #include "storage/UserSettings.h"
 
 #include <algorithm>

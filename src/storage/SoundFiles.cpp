@@ -17,17 +17,15 @@ QString ValuePath(const QString& path)
     const QByteArray name = full.toUtf8();
     std::array<std::uint8_t, Sha256Length> digest{};
     SHA2_BytesHash(digest.data(), name.constData(), static_cast<std::size_t>(name.size()));
-    const QByteArray hex =
-        QByteArray(reinterpret_cast<const char*>(digest.data()), 16).toHex();
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest.data()), 16).toHex();
     return QStringLiteral("SoundFiles\\") + QString::fromLatin1(hex);
 }
 
 QString Hex(const FileFingerprint& fingerprint)
 {
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(fingerprint.data()),
-                   static_cast<qsizetype>(fingerprint.size()))
-            .toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(fingerprint.data()),
+                                          static_cast<qsizetype>(fingerprint.size()))
+                                   .toHex());
 }
 
 } // namespace

@@ -218,8 +218,7 @@ TEST(DaoByteCopy, TheReadLockKeepsWritersOutToTheTransactionsEnd)
         AddRow(db, 17, 1);
     }
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(source.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
-                              nullptr),
+    ASSERT_EQ(sqlite3_open_v2(source.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
     // The lock a writer needs to put its changes into the file.
     const auto otherWrites = [&] {

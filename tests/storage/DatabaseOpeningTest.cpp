@@ -350,8 +350,7 @@ TEST_F(DatabaseOpening, AFileLeftSoundSkipsTheCheckAndThePurgeUntilItChanges)
 
     // A copied row put in by another program: checked, and the copy purged.
     CloseDatabase();
-    ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub, fT1) VALUES (17, 1, ?)"),
-              {copied});
+    ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub, fT1) VALUES (17, 1, ?)"), {copied});
     ASSERT_EQ(openAgain(path), 0);
     EXPECT_TRUE(steps.contains(check));
     EXPECT_TRUE(steps.contains(purge));
