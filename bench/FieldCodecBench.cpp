@@ -236,12 +236,14 @@ int RunFieldCodecBench(int argc, char** argv)
         std::printf("  FAILED: %zu values did not decrypt\n", wrong);
         return 1;
     }
-    // Times per value, so that the ratio reads as ours / floor like every other bench's.
-    PrintVerdict("FieldCodecBatch decrypting the values in batches on one core, time per value",
+    // Times per million values, so that the ratio reads as ours / floor like every other
+    // bench's.
+    PrintVerdict("FieldCodecBatch decrypting the values in batches on one core, time per million "
+                 "values",
                  "OpenSSL BF_set_key + BF_cbc_encrypt of the same values one at a time, time "
-                 "per value",
-                 oneCore.batched > 0 ? 1.0 / oneCore.batched : 0.0,
-                 oneCore.floor > 0 ? 1.0 / oneCore.floor : 0.0, 0.5);
+                 "per million values",
+                 oneCore.batched > 0 ? 1e6 / oneCore.batched : 0.0,
+                 oneCore.floor > 0 ? 1e6 / oneCore.floor : 0.0, 0.5);
     return 0;
 }
 

@@ -383,12 +383,14 @@ int RunExpansion(int argc, char** argv)
     std::printf("  series begun in the window's year only: ours %.0f occ/s, libical %.0f occ/s, "
                 "ratio %.1fx (target >= 2x)\n",
                 oursYoungRate, icalYoungRate, oursYoungRate / icalYoungRate);
-    // Time per occurrence of each side, so that the ratio reads as ours / theirs like the rest.
+    // Time per million occurrences of each side, so that the ratio reads as ours / theirs like
+    // the rest.
     kvbench::PrintVerdict(
         "our expansion of every rule kind in windows of 1 to 3650 days, series begun in the "
-        "window's year, time per occurrence",
-        "libical's icalrecur_iterator on the same rules and windows, time per occurrence",
-        1.0 / oursYoungRate, 1.0 / icalYoungRate, 0.5);
+        "window's year, time per million occurrences",
+        "libical's icalrecur_iterator on the same rules and windows, time per million "
+        "occurrences",
+        1e6 / oursYoungRate, 1e6 / icalYoungRate, 0.5);
     return agreeTotal == comparedTotal ? 0 : 1;
 }
 
