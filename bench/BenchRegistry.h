@@ -71,8 +71,12 @@ struct BenchRegistration {
 
 } // namespace kvbench
 
-// Use once per source file: KELVANE_BENCH("name", FunctionTakingArgcArgv);
+// KELVANE_BENCH("name", FunctionTakingArgcArgv); the registration's name is unique in its batch, so
+// that sources compiled together in one batch do not clash.
+#define KELVANE_BENCH_JOIN2(a, b) a##b
+#define KELVANE_BENCH_JOIN(a, b) KELVANE_BENCH_JOIN2(a, b)
 #define KELVANE_BENCH(name, function)                                                              \
     namespace {                                                                                    \
-    const ::kvbench::BenchRegistration kvbenchRegistration(name, function);                        \
+    const ::kvbench::BenchRegistration KELVANE_BENCH_JOIN(kvbenchRegistration,                     \
+                                                          __COUNTER__)(name, function);            \
     }

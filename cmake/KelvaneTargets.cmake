@@ -1,15 +1,30 @@
 # Every folder under src/ is one static library; its sources are picked up by glob so that
 # adding a file needs no edit here.
-set(KELVANE_WARNINGS -Wall -Wextra -Werror)
+set(KELVANE_WARNINGS -Wall -Wextra)
+if(KELVANE_WERROR)
+  list(APPEND KELVANE_WARNINGS -Werror)
+endif()
+# In a batch every source is an included file, so GCC would take a test fixture in a file's
+# anonymous namespace for one shared through a header.
+if(KELVANE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KELVANE_WARNINGS -Wno-subobject-linkage)
+endif()
 # GCC 12's optimiser reports std::string copies inside libstdc++ as out of bounds (GCC bugs
-# 105329, 105651), and the string held in a std::variant as maybe uninitialised at -O3; they
-# stay warnings there so that optimised builds still build.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+# 105329, 105651); they stay warnings there so that optimised builds still build.
+if(KELVANE_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     list(APPEND KELVANE_WARNINGS -Wno-error=array-bounds -Wno-error=stringop-overflow
-         -Wno-error=restrict -Wno-error=maybe-uninitialized)
+         -Wno-error=restrict)
 endif()
 
-# Precompiled headers: the Qt and test-framework headers dominate compile time.
+# Sources that define a file-local name which another source of their folder defines too: they
+# are compiled on their own, outside the batches, until the two are folded into one. Paths are
+# relative to the folder of the CMakeLists.txt that calls this.
+function(kelvane_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# Precompiled headers, for builds of one compiler run per source: the Qt and test-framework
+# headers dominate compile time.
 set(KELVANE_PCH_CORE <QString> <QByteArray> <QVariant> <QDateTime> <QStringList> <string>
     <string_view> <vector> <memory> <optional> <functional> <map> <algorithm>)
 set(KELVANE_PCH_WIDGETS ${KELVANE_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushButton>
@@ -17,8 +32,18 @@ set(KELVANE_PCH_WIDGETS ${KELVANE_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushB
 set(KELVANE_PCH_TESTS ${KELVANE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h> <QTest>)
 
 # Widget-free libraries get the core set, the others the widget set.
+# A batched build reads the same headers first in every compiler run, as a plain header, so that
+# a source sees what it saw with the precompiled one.
 function(kelvane_pch target kind)
-  target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+  if(NOT KELVANE_UNITY)
+    target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+    return()
+  endif()
+  set(_prefix "${PROJECT_BINARY_DIR}/prefix/${kind}.h")
+  list(TRANSFORM KELVANE_PCH_${kind} PREPEND "#include " OUTPUT_VARIABLE _lines)
+  list(JOIN _lines "\n" _text)
+  file(CONFIGURE OUTPUT "${_prefix}" CONTENT "#pragma once\n${_text}\n" @ONLY)
+  target_compile_options(${target} PRIVATE -include "${_prefix}")
 endfunction()
 
 function(kelvane_library name folder)

@@ -88,7 +88,9 @@ struct ResetOnExit {
 
 // Rows read ahead by a sequential move.
 constexpr int kReadAhead = 32;
-// Copied rows are kept in chunks of this size.
+// Copied rows are kept in chunks that double from the first size up to the last, so that the
+// many recordsets of a row or two cost no large allocation and a whole section few of them.
+constexpr std::size_t kFirstChunkSize = 1 << 14;
 constexpr std::size_t kChunkSize = 1 << 20;
 
 DbValue Unpack(std::string_view in, std::size_t& at)
@@ -252,8 +254,11 @@ void RecordsetImpl::Materialize(const std::string& sql, const DbParams& params, 
         // Rows go into chunks that are never moved once filled.
         const std::size_t size = PackedRowSize(stmt.get(), first);
         if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
+            const std::size_t next = chunks_.empty()
+                                         ? kFirstChunkSize
+                                         : std::min(kChunkSize, 2 * chunks_.back().capacity());
             chunks_.emplace_back();
-            chunks_.back().reserve(std::max(kChunkSize, size));
+            chunks_.back().reserve(std::max(next, size));
         }
         std::string& chunk = chunks_.back();
         rowAt_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), chunk.size(), size});

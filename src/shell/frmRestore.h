@@ -7,6 +7,7 @@
 // folders are never used.
 #include "storage/DatabaseMaintenance.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 class QLabel;

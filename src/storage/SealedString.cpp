@@ -6,6 +6,11 @@
 #include <cstring>
 #include <openssl/crypto.h>
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+#include <map>
+#include <mutex>
+#endif
+
 namespace kv {
 namespace {
 
@@ -32,10 +37,27 @@ ByteString Refuse(ByteString& plain)
 SecureBytes DeriveKeyPbkdf2(std::string_view password, std::size_t keyLength, std::string_view salt,
                             int iterations)
 {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // A fuzzing build opens thousands of files sealed under one passphrase and salt; deriving
+    // each key once per process leaves its time to what the files hold. Never built into the
+    // program: it keeps derived keys in memory.
+    static std::mutex mutex;
+    static std::map<std::string, SecureBytes> derived;
+    const std::string lookup = std::to_string(password.size()) + ':' + std::string(password) +
+                               std::string(salt) + ':' + std::to_string(iterations) + ':' +
+                               std::to_string(keyLength);
+    const std::lock_guard lock(mutex);
+    if (const auto found = derived.find(lookup); found != derived.end())
+        return found->second;
+#endif
     SecureBytes key(keyLength);
     if (!PBE_Kdf2(key.data(), key.size(), password.data(), password.size(), salt.data(),
                   salt.size(), iterations))
         return {};
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    if (derived.size() < 4096)
+        derived.emplace(lookup, key);
+#endif
     return key;
 }
 

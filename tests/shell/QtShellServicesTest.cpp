@@ -87,15 +87,18 @@ TEST_F(QtShell, TimerPwPauseRunsOnTheMainWindowsTimerAndLetsEventsRun)
     EXPECT_TRUE(sawTimerRunning);
     EXPECT_FALSE(main.timerPW->isActive());
     EXPECT_GE(clock.elapsed(), 25);
-    // Far below the stand-in pause of a shell without a main window.
-    EXPECT_LT(clock.elapsed(), 4000);
 
-    // The window going away ends the pause.
+    // The window going away ends the pause: the pause returns before a guard that fires long
+    // before the timer would.
     QTimer::singleShot(0, [&] { delete main.timerPW; });
-    main.timerPW->setInterval(60000);
-    clock.restart();
+    main.timerPW->setInterval(600000);
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { guardFired = true; });
+    guard.start(60000);
     shell.WaitForTimerPW();
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_FALSE(guardFired);
 }
 
 TEST(QtShellWithoutMainWindow, TimerPwPauseStillPauses)

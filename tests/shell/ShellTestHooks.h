@@ -5,6 +5,7 @@
 #include "shell/DialogState.h"
 #include "shell/MainWindowServices.h"
 #include "shell/UiHooks.h"
+#include "support/TestSupport.h"
 
 #include <QLocale>
 #include <QMenu>
@@ -13,12 +14,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kvtest {
 

@@ -18,11 +18,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace kvtest {
 
 // The session as at program start: nothing open, no user, no secrets, the program not ending.

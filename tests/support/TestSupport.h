@@ -2,7 +2,14 @@
 // Small helpers shared by the test programs.
 #include <QString>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace kvtest {
 

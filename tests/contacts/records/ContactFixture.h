@@ -13,11 +13,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace kvtest {
 
 // A simple stand-in for the shell's address rule: the trimmed text when it holds an "@".

@@ -64,17 +64,16 @@ TaskRecord Task(int priority, std::optional<QDate> due, std::optional<QDate> com
     return task;
 }
 
-QString Serial(const QDate& date)
-{
-    return QStringLiteral("0%1").arg(QDate(1899, 12, 30).daysTo(date), 6, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 TEST(TaskSortKeys, PutOpenOverdueEarlyAndUrgentFirst)
 {
     const QDate yesterday = kToday.addDays(-1);
     const QDate tomorrow = kToday.addDays(1);
+    // Day numbers counted from 30 December 1899, written out: 14, 15 and 16 May 2024.
+    const QString yesterdaySerial = QStringLiteral("0045426");
+    const QString todaySerial = QStringLiteral("0045427");
+    const QString tomorrowSerial = QStringLiteral("0045428");
     struct Case {
         const char* what;
         TaskRecord task;
@@ -83,15 +82,14 @@ TEST(TaskSortKeys, PutOpenOverdueEarlyAndUrgentFirst)
     const Case cases[] = {
         {"defaults", Task(1, {}, {}), QStringLiteral("011999999") + QStringLiteral("1"),
          QStringLiteral("1999999"), QStringLiteral("1999999")},
-        {"overdue high", Task(0, yesterday, {}), QStringLiteral("00") + Serial(yesterday) + "0",
-         Serial(yesterday), QStringLiteral("1999999")},
-        {"due tomorrow high", Task(0, tomorrow, {}), QStringLiteral("01") + Serial(tomorrow) + "0",
-         Serial(tomorrow), QStringLiteral("1999999")},
-        {"due today is not overdue", Task(2, kToday, {}),
-         QStringLiteral("01") + Serial(kToday) + "2", Serial(kToday), QStringLiteral("1999999")},
+        {"overdue high", Task(0, yesterday, {}), QStringLiteral("000045426") + "0", yesterdaySerial,
+         QStringLiteral("1999999")},
+        {"due tomorrow high", Task(0, tomorrow, {}), QStringLiteral("010045428") + "0",
+         tomorrowSerial, QStringLiteral("1999999")},
+        {"due today is not overdue", Task(2, kToday, {}), QStringLiteral("010045427") + "2",
+         todaySerial, QStringLiteral("1999999")},
         {"completed low without due date", Task(2, {}, kToday),
-         QStringLiteral("111999999") + QStringLiteral("2"), QStringLiteral("1999999"),
-         Serial(kToday)},
+         QStringLiteral("111999999") + QStringLiteral("2"), QStringLiteral("1999999"), todaySerial},
         {"priority from the Palm import", Task(3, {}, {}), QStringLiteral("0119999993"),
          QStringLiteral("1999999"), QStringLiteral("1999999")},
     };
@@ -101,7 +99,6 @@ TEST(TaskSortKeys, PutOpenOverdueEarlyAndUrgentFirst)
         EXPECT_EQ(keys.DateDue, c.due) << c.what;
         EXPECT_EQ(keys.DateExec, c.exec) << c.what;
     }
-    EXPECT_EQ(Serial(QDate(2024, 5, 15)), QStringLiteral("0045427"));
 
     // Ascending order: open before completed, overdue first, earlier due dates, no due date
     // last, High before Normal before Low.
@@ -125,13 +122,7 @@ TEST(TaskSortKeys, PutOpenOverdueEarlyAndUrgentFirst)
 
 TEST(TaskDates, FillersLieBeforeEveryRealDay)
 {
-    // The filler range ends at the threshold, which lies before both bases; every date the
-    // pickers accept has a 16-bit day number from both bases.
-    EXPECT_LT(FillerThresholdDay, MinuteBaseDate);
-    EXPECT_LT(FillerThresholdDay, DayColumnBaseDate);
-    const QDate latest = FillerThresholdDay.addYears(100);
-    EXPECT_LE(MinuteBaseDate.daysTo(latest), 32767);
-    EXPECT_LE(DayColumnBaseDate.daysTo(latest), 32767);
+    // Every filler lies before both bases, so that no list shows it as a date.
     std::set<QDate> seen;
     for (int i = 0; i < 200; ++i) {
         const QDate filler = TaskFillerDay();
@@ -161,8 +152,6 @@ TEST_F(Tasks, ANewTaskWithTheDefaultsStoresFillersAndNoFlags)
         EXPECT_LT(Column(key, day).AsInteger(), 0) << day;
         EXPECT_GE(Column(key, day).AsInteger(), -32767) << day;
     }
-    EXPECT_NE(Column(key, "fR2").AsInteger(), Column(key, "fR3").AsInteger())
-        << "each filler drawn separately (equal once in thousands)";
     const TaskRecord task = Load(key);
     EXPECT_EQ(MakeTaskSortKeys(task, kToday).Sort, QStringLiteral("0119999991"));
     EXPECT_FALSE(ShowsTaskDate(task.DueDate, DayColumnBaseDate));
@@ -176,6 +165,37 @@ TEST_F(Tasks, ANewTaskWithTheDefaultsStoresFillersAndNoFlags)
     EXPECT_NE(Column(key, "fT2").AsBytes(), noise);
     EXPECT_EQ(Column(key, "AE").AsInteger(), 3);
     EXPECT_EQ(Column(key, "fR5").AsInteger(), 0);
+
+    // The two fillers are drawn one by one: over ten tasks they cannot all agree unless they
+    // share one draw (by chance about once in 10^35).
+    bool differ = false;
+    for (int i = 0; i < 10 && !differ; ++i) {
+        const std::int32_t other = Add(QStringLiteral("Task %1").arg(i));
+        differ = Column(other, "fR2").AsInteger() != Column(other, "fR3").AsInteger();
+    }
+    EXPECT_TRUE(differ);
+}
+
+TEST_F(Tasks, EveryDateTheDialogAcceptsIsStoredAndListedAsItself)
+{
+    // The dialog's pickers run from 1 January 1980 to 1 January 2080; the day columns are
+    // 16-bit counts, so both ends must come back as the same days and show in the list.
+    for (const QDate day : {QDate(1980, 1, 2), QDate(2080, 1, 1)}) {
+        const std::int32_t key = Add(QStringLiteral("Edge"), TaskPriority::Normal, day, day);
+        const TaskRecord task = Load(key);
+        EXPECT_EQ(task.DueDate, day);
+        EXPECT_EQ(task.CompletionDate, day);
+        EXPECT_TRUE(task.HasDueDate);
+        EXPECT_TRUE(task.Completed);
+        if (day.year() == 2080) {
+            EXPECT_TRUE(ShowsTaskDate(task.DueDate, DayColumnBaseDate));
+            EXPECT_TRUE(ShowsTaskDate(task.CompletionDate, MinuteBaseDate));
+            EXPECT_GT(Column(key, "fR3").AsInteger(), 0);
+            EXPECT_LE(Column(key, "fR3").AsInteger(), 32767);
+            EXPECT_GT(Column(key, "fR2").AsInteger(), 0);
+            EXPECT_LE(Column(key, "fR2").AsInteger(), 32767);
+        }
+    }
 }
 
 TEST_F(Tasks, DatesTextsAndFlagsRoundTrip)
