@@ -2,9 +2,17 @@
 
 #include "BenchRegistry.h"
 #include "ChildProcess.h"
+#include "LargeDatabase.h"
 #include "shell/CompressedBackup.h"
+#include "shell/DatabaseTools.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/Session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
@@ -120,17 +128,12 @@ int RunBackupChild(const std::string& work, const QString& from, const QString& 
     return work == "idle" ? 0 : 1;
 }
 
-} // namespace
-
-int RunBackupBench(int argc, char** argv)
+// The codec alone on a database-like file, each side in a process of its own with its peak
+// memory.
+int CodecFigures(int argc, char** argv)
 {
-    const std::string childWork = TextOption(argc, argv, "--backup-child");
-    if (!childWork.empty())
-        return RunBackupChild(childWork,
-                              QString::fromStdString(TextOption(argc, argv, "--backup-from")),
-                              QString::fromStdString(TextOption(argc, argv, "--backup-to")));
     const qint64 mib = Option(argc, argv, "--backup-mb", 200);
-    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--backup-runs", 1)));
+    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--backup-codec-runs", 1)));
     if (mib <= 0)
         return 0;
 
@@ -234,6 +237,98 @@ int RunBackupBench(int argc, char** argv)
                 gzipAlone[0] > 0 ? oursAlone[0] / gzipAlone[0] : 0.0,
                 gzipAlone[1] > 0 ? oursAlone[1] / gzipAlone[1] : 0.0);
     return 0;
+}
+
+// The backup as the user waits for it (Tools > Backup Database once the folder is chosen): the
+// database closed, compacted, compressed and opened again with the held passphrase, on a real
+// database of many records, against gzip -6 of the same file.
+int RealBackupFigures(int argc, char** argv)
+{
+    using namespace kv;
+    const long records = Option(argc, argv, "--backup-records", 100000);
+    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--backup-runs", 3)));
+    if (records <= 0)
+        return 0;
+    if (FindProgram("gzip").empty()) {
+        std::printf("  gzip is missing: no comparison of the real backup\n");
+        return 0;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("registry"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("registry"));
+    BenchShell shell;
+    StorageSession& s = Session();
+    const QString path = dir.filePath(QStringLiteral("real.kvn"));
+    const QString folder = dir.filePath(QStringLiteral("backups"));
+    QDir().mkpath(folder);
+    if (!MakeLargeDatabase(path, records)) {
+        std::printf("  FAILED: the real database could not be made\n");
+        return 1;
+    }
+    s.DbPath = path;
+    if (OpenDatabaseChecked() != 0) {
+        std::printf("  FAILED: the real database does not open\n");
+        return 1;
+    }
+    std::printf("real backup: a database of %ld records in all seven sections, %.1f MiB; median "
+                "of %d runs\n",
+                records, static_cast<double>(QFile(path).size()) / (1 << 20), runs);
+    std::vector<double> whole, closing, work, reopening, gzipTimes;
+    bool ok = true;
+    for (int run = 0; run < runs && ok; ++run) {
+        // gzip -6 of the file as the backup starts from it.
+        ChildOptions options;
+        options.stdoutPath =
+            QFile::encodeName(dir.filePath(QStringLiteral("real.gz"))).toStdString();
+        const ChildRun gz =
+            RunChild("gzip", {"gzip", "-6", "-c", QFile::encodeName(path).toStdString()}, options);
+        ok = gz.ok;
+        gzipTimes.push_back(gz.seconds);
+
+        const QDateTime stamp(QDate(2016, 6, 15), QTime(12, 0, run));
+        double closed = 0, backedUp = 0, reopened = 0;
+        ClosedDatabaseBackup backup;
+        int reopen = -1;
+        whole.push_back(Seconds([&] {
+            const HeldPassphrase held;
+            closed = Seconds([&] { CloseDatabase(); });
+            backedUp = Seconds([&] { backup = BackUpClosedDatabase(path, folder, stamp); });
+            s.DbPath = path;
+            reopened = Seconds([&] { reopen = ReopenDatabase(held); });
+        }));
+        closing.push_back(closed);
+        work.push_back(backedUp);
+        reopening.push_back(reopened);
+        ok = ok && backup.Compacted == 0 && backup.Backup.ok() && reopen == 0;
+    }
+    CloseDatabase();
+    if (!ok) {
+        std::printf("  FAILED: the backup, its reopening or gzip failed\n");
+        return 1;
+    }
+    std::printf("  close %.2f ms, compaction and compression %.2f ms, reopening %.2f ms\n",
+                Median(closing) * 1e3, Median(work) * 1e3, Median(reopening) * 1e3);
+    PrintVerdict("the real backup: close, compact, compress into a new .kvz, open again with the "
+                 "held passphrase",
+                 "gzip -6 of the same database file, a process of its own", Median(whole),
+                 Median(gzipTimes), 1.2);
+    return 0;
+}
+
+} // namespace
+
+int RunBackupBench(int argc, char** argv)
+{
+    const std::string childWork = TextOption(argc, argv, "--backup-child");
+    if (!childWork.empty())
+        return RunBackupChild(childWork,
+                              QString::fromStdString(TextOption(argc, argv, "--backup-from")),
+                              QString::fromStdString(TextOption(argc, argv, "--backup-to")));
+    const int codec = CodecFigures(argc, argv);
+    const int real = RealBackupFigures(argc, argv);
+    return codec != 0 || real != 0 ? 1 : 0;
 }
 
 } // namespace kvbench

@@ -4,8 +4,12 @@
 
 namespace kvbench {
 
-// Options: --backup-mb=N sets the file size in MiB (default 200; 0 skips the bench);
-// --backup-runs=N times each side N times and keeps the best (default 1).
+// Then the real backup (close, compact, compress, open again) of a real database beside gzip -6
+// of the same file.
+// Options: --backup-mb=N sets the codec's file size in MiB (default 200; 0 skips that part);
+// --backup-codec-runs=N times each codec side N times and keeps the best (default 1);
+// --backup-records=N the real database's records (100000; 0 skips that part);
+// --backup-runs=N the real backups, of which the median counts (3).
 // Returns 0 unless the codec failed.
 int RunBackupBench(int argc, char** argv);
 

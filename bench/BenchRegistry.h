@@ -4,6 +4,7 @@
 // timing and option helpers below are shared by the benchmarks.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -50,6 +51,16 @@ inline double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The closing lines every benchmark prints: what both sides of its headline comparison did, in
+// one line, and then the ratio of their times with its target.
+inline void PrintVerdict(const char* oursDid, const char* floorDid, double ours, double floor,
+                         double target)
+{
+    std::printf("  compared: %s | against: %s\n", oursDid, floorDid);
+    std::printf("  ratio %.2f  (%.2f ms / %.2f ms; target <= %.2f)\n",
+                floor > 0 ? ours / floor : 0.0, ours * 1e3, floor * 1e3, target);
 }
 
 using BenchFunction = std::function<int(int argc, char** argv)>;

@@ -316,9 +316,6 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
     std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
-    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, D/cores) "
-                "%.2f (target <= 1.2)\n",
-                first * 1e3, first / bound);
     std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, D/cores) %.2f\n",
                 sync * 1e3, sync / bound);
     std::printf("  refill after a filter click, every row      %9.2f ms  refill / D %.3f (target "
@@ -438,6 +435,13 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  payment-mode delete over %lld rows (one transaction)  %9.2f ms  result %d\n",
                 static_cast<long long>(left.Value(0).AsInteger()), deletion * 1e3, applied);
     left.Close();
+    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, D/cores) "
+                "%.2f (target <= 1.2)\n",
+                first * 1e3, first / bound);
+    kvbench::PrintVerdict("the month list's first fill, nothing decrypted yet",
+                          "max(R, D / cores): the plain read of the month's rows, or their "
+                          "decrypt spread over every core",
+                          first, bound, 1.2);
     return 0;
 }
 

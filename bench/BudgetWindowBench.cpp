@@ -3,8 +3,8 @@
 // the month's rows, and D, their decrypt on one core:
 //   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month
 //     (F / max(R, D / cores));
-//   - a refill after a click on a filter box (against D), a sort by a column click, and painting
-//     the list.
+//   - a refill after a click on a filter box up to the repainted list (against D), a sort by a
+//     column click, and painting the list.
 // Sizes: --window-rows=N (100000), --window-month=N (5000).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -109,17 +110,26 @@ int RunBudgetWindowBench(int argc, char** argv)
         WipeBudgetCache();
         first = std::min(first, Seconds([&] { window->Recalc1(); }));
     }
-    auto* credit = window->findChild<QCheckBox*>(QStringLiteral("showCDBW_0"));
-    double refill = 1e9;
-    for (int click = 0; click < 10; ++click)
-        refill = std::min(refill, Seconds([&] { credit->setChecked(!credit->isChecked()); }));
-    credit->setChecked(true);
-    auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
-    double sort = 1e9;
-    for (int click = 0; click < 4; ++click)
-        sort = std::min(sort, Seconds([&] { emit list->header()->sectionClicked(2); }));
+    // The refills are timed on the shown window up to the repainted list, which is when the user
+    // sees them: the click, the events it posts (the view's delayed layout) and the list's paint.
     window->show();
     QApplication::processEvents();
+    auto* credit = window->findChild<QCheckBox*>(QStringLiteral("showCDBW_0"));
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
+    const auto repainted = [&](const std::function<void()>& action) {
+        return Seconds([&] {
+            action();
+            QApplication::processEvents();
+            (void)list->grab();
+        });
+    };
+    double refill = 1e9;
+    for (int click = 0; click < 10; ++click)
+        refill = std::min(refill, repainted([&] { credit->setChecked(!credit->isChecked()); }));
+    credit->setChecked(true);
+    double sort = 1e9;
+    for (int click = 0; click < 4; ++click)
+        sort = std::min(sort, repainted([&] { emit list->header()->sectionClicked(2); }));
     double paint = 1e9;
     for (int run = 0; run < 3; ++run)
         paint = std::min(paint, Seconds([&] { (void)list->grab(); }));
@@ -133,11 +143,10 @@ int RunBudgetWindowBench(int argc, char** argv)
     std::printf("  F  first fill of the month               %9.2f ms  F / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
-    std::printf("  refill after a filter-box click          %9.2f ms  refill / D %.3f (target <= "
-                "0.05)\n",
-                refill * 1e3, refill / D);
-    std::printf("  sort by a column click                   %9.2f ms\n", sort * 1e3);
-    std::printf("  painting the list                        %9.2f ms\n", paint * 1e3);
+    std::printf("  sort by a column click, to the repaint   %9.2f ms\n", sort * 1e3);
+    std::printf("  painting the list alone                  %9.2f ms\n", paint * 1e3);
+    kvbench::PrintVerdict("a filter-box click on the shown window up to the repainted month list",
+                          "D, the decrypt of the month's rows on one core", refill, D, 0.05);
 
     window.reset();
     WipeBudgetCache();

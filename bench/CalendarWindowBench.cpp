@@ -1,8 +1,8 @@
 // Speed of the calendar window on a busy file: a week with 200 overlapping appointments in one
 // day, and 1,000 recurring series without end in the file (each a daily rule of 10 to 40 days'
 // interval, so that a few hundred fall into the week). Judged against the floor of the same
-// rows measured in the same run: R, the occurrence query's plain read of its rows, and D, one
-// decrypt of each of them on one core.
+// rows measured in the same run: R, the occurrence query's plain read of its rows, and D, their
+// decrypt on one core through the record cache's batched decrypt, as in every list's floor.
 //   - first load of the week (nothing decrypted yet): target <= 1.2 x max(R, D / cores);
 //   - a second load of the same period (a view switch there and back): target <= 0.05 x D;
 //   - a repaint, and a scroll by one row: no statement and no decrypt (counted).
@@ -14,6 +14,7 @@
 #include "calendar/records/OccurrenceQuery.h"
 #include "calendar/records/Recurrence.h"
 #include "calendar/view/frmCalendar.h"
+#include "records/BatchDecrypt.h"
 #include "records/RecordState.h"
 #include "storage/BaseDates.h"
 #include "storage/DatabaseFile.h"
@@ -104,7 +105,8 @@ int RunCalendarWindowBench(int argc, char** argv)
         db.CommitTrans();
     });
 
-    // The floor: the query's plain read of the week's rows, and one decrypt of each on one core.
+    // The floor: the query's plain read of the week's rows, and their decrypt on one core through
+    // the record cache's batched decrypt step, as every other list's floor D is measured.
     const ViewPeriod week = GetViewPeriod(kBusyDay, CalendarView::Week, 2);
     const OccurrenceScope scope = ScopeOfWindow(week.FirstDay, week.LastDay);
     double R = 1e9, D = 1e9;
@@ -113,13 +115,13 @@ int RunCalendarWindowBench(int argc, char** argv)
         std::vector<AppointmentRow> read;
         R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
         rows = read.size();
-        D = std::min(D, Seconds([&] {
-                         for (const AppointmentRow& row : read) {
-                             ByteString plain =
-                                 FieldCodec(row.Columns.Key, FieldMode::DecryptBound, row.Cipher);
-                             WipeString(plain);
-                         }
-                     }));
+        std::vector<DecryptJob> jobs;
+        jobs.reserve(read.size());
+        for (AppointmentRow& row : read)
+            jobs.push_back({row.Columns.Key, std::move(row.Cipher), {}});
+        D = std::min(D, Seconds([&] { DecryptBatch(jobs); }));
+        for (DecryptJob& job : jobs)
+            WipeString(job.Plain);
     }
     std::printf("calendarwin: 200 appointments on one day and 1000 series stored in %.1f s; %zu "
                 "rows in the week's read; %d cores\n",
@@ -171,15 +173,19 @@ int RunCalendarWindowBench(int argc, char** argv)
     std::printf("  R  plain read of the week's rows         %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core             %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
-    std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
-                "(target <= 1.2)\n",
-                first * 1e3, first / bound);
     std::printf("  second load of the same week             %9.2f ms  / D %.3f (target <= 0.05)\n",
                 second * 1e3, second / D);
     std::printf("  repaint %.2f ms, scroll by one row and repaint %.2f ms: %llu scope reads, %d "
                 "queries, %llu decrypts (target 0)\n",
                 paint * 1e3, scroll * 1e3, static_cast<unsigned long long>(readsAfter),
                 queriesAfter, static_cast<unsigned long long>(decryptsAfter));
+    std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
+                "(target <= 1.2)\n",
+                first * 1e3, first / bound);
+    kvbench::PrintVerdict("the window's first load of the busy week: open, query, decrypt, draw",
+                          "max(R, D / cores): the query's plain read of the week's rows, or their "
+                          "batched decrypt spread over every core",
+                          first, bound, 1.2);
 
     window.reset();
     WipeAppointmentCache();

@@ -3,7 +3,7 @@
 //   - the list's first fill F (nothing decrypted yet) against R, the plain read of the rows the
 //     cache reads, and D, the decrypt on one core of what the list needs of each row (its
 //     payload and its owned name text): F / max(R, D / cores);
-//   - the refill after a category change against D.
+//   - the refills with the rows in memory against D: every row, and one category.
 // Sizes: --contacts-rows=N (10000), --contacts-threads=N (0: every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
@@ -100,13 +100,18 @@ int RunContacts(int argc, char** argv)
                                }));
     const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
 
-    double first = 1e9, refill = 1e9;
+    // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
+    // and one category of the twenty (about a tenth of the rows, half of them private).
+    double first = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < 5; ++run) {
         ContactCache().Wipe();
         first = std::min(first, Seconds([&] { listed = ListContacts(db, -1, true).size(); }));
+        for (int again = 0; again < 3; ++again)
+            refill = std::min(refill, Seconds([&] { ListContacts(db, -1, true); }));
         for (int category = 1; category <= 5; ++category)
-            refill = std::min(refill, Seconds([&] { ListContacts(db, category, false); }));
+            refillCategory =
+                std::min(refillCategory, Seconds([&] { ListContacts(db, category, false); }));
     }
     const double bound = std::max(R, D / cores);
     std::printf("  %zu contacts listed; %d decrypt workers\n", listed,
@@ -115,12 +120,18 @@ int RunContacts(int argc, char** argv)
     std::printf("  D  payload and name decrypt on one core    %9.2f ms  (payloads %.2f ms; D / "
                 "%d cores %.2f ms)\n",
                 D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3);
+    std::printf("  refill, every row                          %9.2f ms  refill / D %.3f (target "
+                "<= 0.05)\n",
+                refill * 1e3, refill / D);
+    std::printf("  refill, one category of the twenty         %9.2f ms  refill / D %.3f\n",
+                refillCategory * 1e3, refillCategory / D);
     std::printf("  F  first fill of the list                  %9.2f ms  F / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
-    std::printf("  refill after a category change             %9.2f ms  refill / D %.3f (target "
-                "<= 0.05)\n",
-                refill * 1e3, refill / D);
+    kvbench::PrintVerdict("the contact list's first fill, every contact, nothing decrypted yet",
+                          "max(R, D / cores): the plain read of the same rows, or their payload "
+                          "and name decrypt spread over every core",
+                          first, bound, 1.2);
     return 0;
 }
 

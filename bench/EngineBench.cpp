@@ -188,6 +188,11 @@ void RunEngineBench()
     std::printf("  (floor: plain SQLite on one open connection, find (the row read whole) and "
                 "update each prepared once, one transaction)\n");
     sqlite3_close_v2(raw);
+    kvbench::PrintVerdict("the month list through an ordered dynaset of the engine layer, every "
+                          "row read",
+                          "plain SQLite stepping the same SELECT on the same file, every value "
+                          "looked at",
+                          month, monthFloor, 1.2);
 }
 
 static int RunEngineBenchMain(int, char**)

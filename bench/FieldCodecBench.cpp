@@ -227,7 +227,8 @@ int RunFieldCodecBench(int argc, char** argv)
     std::printf("  targets: FieldCodecBatch >= 2 x the floor on one core; one value per call "
                 "within 1.05 x of the floor's time (>= 0.952 x its rate)\n");
     std::size_t wrong = 0;
-    Print("one core", MeasureOneCore(work, wrong));
+    const Rates oneCore = MeasureOneCore(work, wrong);
+    Print("one core", oneCore);
     if (cpus.size() > 1)
         Print("every core at once, per core", MeasureAllCores(cpus, work, wrong));
     kv::WipeMasterKeyMaterial();
@@ -235,6 +236,14 @@ int RunFieldCodecBench(int argc, char** argv)
         std::printf("  FAILED: %zu values did not decrypt\n", wrong);
         return 1;
     }
+    // Times per million values, so that the ratio reads as ours / floor like every other
+    // bench's.
+    PrintVerdict("FieldCodecBatch decrypting the values in batches on one core, time per million "
+                 "values",
+                 "OpenSSL BF_set_key + BF_cbc_encrypt of the same values one at a time, time "
+                 "per million values",
+                 oneCore.batched > 0 ? 1e6 / oneCore.batched : 0.0,
+                 oneCore.floor > 0 ? 1e6 / oneCore.floor : 0.0, 0.5);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 // stored through the real save path):
 //   - the list's first fill F (nothing decrypted yet) against R, the plain read of the rows, and
 //     D, their decrypt on one core: F / max(R, D / cores);
-//   - a refill after a category change against D;
+//   - the refills with the rows in memory against D: every row, and one category;
 //   - the bytes the cache holds per memo.
 // Sizes: --memo-rows=N (10000), --memo-threads=N (0: every core).
 #include "BenchRegistry.h"
@@ -78,13 +78,17 @@ int RunMemoBench(int argc, char** argv)
     const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(db, MemoCache(), all);
     const double R = floors.Read, D = floors.Decrypt;
 
-    double first = 1e9, refill = 1e9;
+    // Refills with the rows in memory: every row (the "All" entry), and one category of the
+    // eleven (about a tenth of the rows).
+    double first = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < 3; ++run) {
         MemoCache().Wipe();
         first = std::min(first, Seconds([&] { listed = ListMemos(db, -1).size(); }));
+        for (int again = 0; again < 3; ++again)
+            refill = std::min(refill, Seconds([&] { ListMemos(db, -1); }));
         for (int category = 0; category < 5; ++category)
-            refill = std::min(refill, Seconds([&] { ListMemos(db, category); }));
+            refillCategory = std::min(refillCategory, Seconds([&] { ListMemos(db, category); }));
     }
 
     MemoCache().Wipe();
@@ -101,13 +105,19 @@ int RunMemoBench(int argc, char** argv)
     std::printf("  R  plain read of the rows                   %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
+    std::printf("  refill, every row                           %9.2f ms  refill / D %.3f (target "
+                "<= 0.05)\n",
+                refill * 1e3, refill / D);
+    std::printf("  refill, one category                        %9.2f ms  refill / D %.3f\n",
+                refillCategory * 1e3, refillCategory / D);
+    std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
     std::printf("  F  first fill of the list                   %9.2f ms  F / max(R, D/cores) "
                 "%.2f (target <= 1.2)\n",
                 first * 1e3, first / bound);
-    std::printf("  refill after a category change              %9.2f ms  refill / D %.3f (target "
-                "<= 0.05)\n",
-                refill * 1e3, refill / D);
-    std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
+    kvbench::PrintVerdict("the memo list's first fill, every memo, nothing decrypted yet",
+                          "max(R, D / cores): the plain read of the same rows, or their decrypt "
+                          "spread over every core",
+                          first, bound, 1.2);
     return 0;
 }
 

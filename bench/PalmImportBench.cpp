@@ -2,24 +2,33 @@
 // every kind) and an address file of 20,000 contacts. Each import's time per record is set
 // beside its floor, measured in the same run: the same rows, converted beforehand, encrypted and
 // inserted through the section's own save path in one transaction, with no file read. The
-// import's time covers reading and checking the file, converting every record and the same
-// writes; target: import / floor at most 1.2.
+// import runs through the program's own import interface in a shown window (the busy state, the
+// status text of every record and the event pass that repaints it), so its time covers what the
+// user waits for: reading and checking the file, converting every record, the same writes and
+// the status bar; target: import / floor at most 1.2.
 // Sizes: --palm-records=N (20000), --palm-runs=N (3; the best of each side counts).
 #include "../tests/exchange/PalmFileWriter.h"
 #include "BenchRegistry.h"
 #include "calendar/records/AppointmentStore.h"
 #include "contacts/records/ContactStore.h"
 #include "exchange/PalmRecordImports.h"
+#include "exchange/view/PalmImportView.h"
 #include "platform/Dao.h"
+#include "shell/MainWindowServices.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 #include "storage/Session.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -31,16 +40,48 @@ namespace palm = kvtest::palm;
 constexpr int kKeyMaterialLength = 270;
 const QTimeZone kUtc(QByteArrayLiteral("UTC"));
 
-// Says nothing and answers every question with OK.
-class SilentUi final : public PalmImportUi {
+// A shown window with the main window's status panel, registered as the main window, so that the
+// import's status texts and event passes land where they do in the program.
+class MainWindowStandIn {
 public:
+    MainWindowStandIn()
+    {
+        comment_ = new QLabel(&window_);
+        window_.statusBar()->addWidget(comment_, 1);
+        window_.setCentralWidget(new QWidget(&window_));
+        window_.resize(1200, 800);
+        window_.show();
+        QApplication::processEvents();
+        MainWindowServices().MainWindow = &window_;
+        MainWindowServices().StatusComment = [this](const QString& text) {
+            comment_->setText(text);
+        };
+    }
+    ~MainWindowStandIn() { MainWindowServices() = MainWindowServicesValues(); }
+    MainWindowStandIn(const MainWindowStandIn&) = delete;
+    MainWindowStandIn& operator=(const MainWindowStandIn&) = delete;
+    QWidget* Section() { return window_.centralWidget(); }
+
+private:
+    QMainWindow window_;
+    QLabel* comment_ = nullptr;
+};
+
+// The program's own import interface (busy state, a status text for every record, the event
+// pass that repaints it); only the file dialog and the two boxes a user answers are scripted.
+class ProgramUi final : public PalmImportUi {
+public:
+    explicit ProgramUi(QWidget* section) : program_(section) {}
     QString file;
     QString ShowOpenFileDialog(const QString&, const QString&) override { return file; }
     void ShowMessage(const QString&) override {}
     bool AskOkCancel(const QString&) override { return true; }
-    void SetBusy(bool) override {}
-    void SetStatusComment(const QString&) override {}
-    void ProcessEvents() override {}
+    void SetBusy(bool busy) override { program_.SetBusy(busy); }
+    void SetStatusComment(const QString& text) override { program_.SetStatusComment(text); }
+    void ProcessEvents() override { program_.ProcessEvents(); }
+
+private:
+    ShellPalmImportUi program_;
 };
 
 QString AtSign(const QString& text)
@@ -132,8 +173,22 @@ void Report(const char* what, long records, const Figures& f)
                 f.Stored == records ? "" : "  (not every record stored!)");
 }
 
+bool EveryRecordStored(long records, const Figures& f)
+{
+    return f.Stored == records;
+}
+
 int RunPalmImport(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "kelvane-bench";
+    static char* appArgv[] = {appName, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QApplication>(appArgc, appArgv);
+
     const long records = Option(argc, argv, "--palm-records", 20000);
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--palm-runs", 3)));
 
@@ -215,7 +270,8 @@ int RunPalmImport(int argc, char** argv)
             contacts.push_back(std::move(*converted));
     }
 
-    SilentUi ui;
+    MainWindowStandIn mainWindow;
+    ProgramUi ui(mainWindow.Section());
     PalmTextRules rules;
     rules.Email = &AtSign;
     Figures datebook, address;
@@ -259,7 +315,13 @@ int RunPalmImport(int argc, char** argv)
     std::printf("palmimport: %ld records a file, best of %d runs\n", records, runs);
     Report("datebook", records, datebook);
     Report("address", records, address);
-    return 0;
+    kvbench::PrintVerdict("the address import through the program's import interface: file read "
+                          "and checked, every record converted and stored, a status text and an "
+                          "event pass for each",
+                          "the same contacts, converted beforehand, stored through the section's "
+                          "save path in one transaction",
+                          address.Import, address.Floor, 1.2);
+    return EveryRecordStored(records, datebook) && EveryRecordStored(records, address) ? 0 : 1;
 }
 
 } // namespace

@@ -6,27 +6,30 @@
 // back every occurrence in it (libical's iterator is started at the window with
 // icalrecur_iterator_set_start). Printed: occurrences per second of both, their ratio (target:
 // at least 2), the time per expansion of a 42-day window on 1- and 80-year-old series (the
-// cost must follow the window, not the series' age), and the agreement: for every rule the two
-// rule systems mean the same by, both must give the same dates.
+// cost must follow the window, not the series' age), the agreement: for every rule the two
+// rule systems mean the same by, both must give the same dates, and the ratio for series begun
+// in the window's year alone.
 //
 // Query: 10,000 single and 1,000 recurring appointments stored through the real save path; the
 // occurrence query for a week and a month, first run (nothing decrypted yet) and second run,
-// beside the floor: the SQLite read of the rows the query touches plus one decrypt each, on one
-// core.
+// beside the floors R, the SQLite read of the rows the query touches, and D, their decrypt on one
+// core: the first run against max(R, D / cores), since the query decrypts on every core.
 //
 // Sizes: --recurrence-rules=N rules per kind (120), --recurrence-singles=N (10000),
 // --recurrence-series=N (1000).
 #include "BenchRegistry.h"
-#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/AppointmentRecord.h"
+#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/OccurrenceQuery.h"
 #include "calendar/records/Recurrence.h"
+#include "records/BatchDecrypt.h"
 #include "storage/BaseDates.h"
 #include "storage/DatabaseFile.h"
 #include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 #include "storage/SystemCalendar.h"
+#include "storage/Wipe.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -234,7 +237,8 @@ int RunExpansion(int argc, char** argv)
     std::printf("  %-13s %14s %14s %7s %12s %12s %9s\n", "kind", "ours occ/s", "libical occ/s",
                 "ratio", "42d 1y ns", "42d 80y ns", "agree");
 
-    double oursTotal = 0, icalTotal = 0;
+    double oursTotal = 0, icalTotal = 0, oursYoungTotal = 0, icalYoungTotal = 0;
+    std::size_t oursYoungOccTotal = 0, icalYoungOccTotal = 0;
     std::size_t oursOccTotal = 0, icalOccTotal = 0, agreeTotal = 0, comparedTotal = 0;
     bool allAgree = true;
     std::vector<std::int32_t> starts;
@@ -304,6 +308,30 @@ int RunExpansion(int argc, char** argv)
                             }));
         }
 
+        // Series begun in the window's own year (age 0): what a calendar of this year's series
+        // asks for, without the decades of history an 80-year-old series makes libical walk.
+        std::size_t oursYoungOcc = 0, icalYoungOcc = 0;
+        double oursYoung = 1e9, icalYoung = 1e9;
+        for (int pass = 0; pass < 3; ++pass) {
+            oursYoung =
+                std::min(oursYoung, Seconds([&] {
+                             oursYoungOcc = 0;
+                             for (const Task& task : tasks) {
+                                 if (task.Age != 0)
+                                     continue;
+                                 starts.clear();
+                                 kv::ExpandRedoDays(task.Window, 540, task.Rule->Redo, starts);
+                                 oursYoungOcc += starts.size();
+                             }
+                         }));
+            icalYoung = std::min(icalYoung, Seconds([&] {
+                                     icalYoungOcc = 0;
+                                     for (const Task& task : tasks)
+                                         if (task.Age == 0)
+                                             icalYoungOcc += IcalExpand(task, nullptr);
+                                 }));
+        }
+
         // Cost by age: 42-day windows on 1- and on 80-year-old series, many repetitions.
         const auto timeAge = [&](int age) {
             std::vector<const Task*> chosen;
@@ -334,6 +362,10 @@ int RunExpansion(int argc, char** argv)
         std::fflush(stdout);
         oursTotal += ours;
         icalTotal += ical;
+        oursYoungTotal += oursYoung;
+        icalYoungTotal += icalYoung;
+        oursYoungOccTotal += oursYoungOcc;
+        icalYoungOccTotal += icalYoungOcc;
         oursOccTotal += oursOcc;
         icalOccTotal += icalOcc;
         agreeTotal += agree;
@@ -346,6 +378,19 @@ int RunExpansion(int argc, char** argv)
     std::printf("  agreement: %zu of %zu rule windows give the same dates on both sides (%zu "
                 "occurrences on our side)\n",
                 agreeTotal, comparedTotal, oursOccTotal);
+    const double oursYoungRate = static_cast<double>(oursYoungOccTotal) / oursYoungTotal;
+    const double icalYoungRate = static_cast<double>(icalYoungOccTotal) / icalYoungTotal;
+    std::printf("  series begun in the window's year only: ours %.0f occ/s, libical %.0f occ/s, "
+                "ratio %.1fx (target >= 2x)\n",
+                oursYoungRate, icalYoungRate, oursYoungRate / icalYoungRate);
+    // Time per million occurrences of each side, so that the ratio reads as ours / theirs like
+    // the rest.
+    kvbench::PrintVerdict(
+        "our expansion of every rule kind in windows of 1 to 3650 days, series begun in the "
+        "window's year, time per million occurrences",
+        "libical's icalrecur_iterator on the same rules and windows, time per million "
+        "occurrences",
+        1e6 / oursYoungRate, 1e6 / icalYoungRate, 0.5);
     return agreeTotal == comparedTotal ? 0 : 1;
 }
 
@@ -408,9 +453,11 @@ int RunQuery(int argc, char** argv)
         }
         db.CommitTrans();
     });
+    const int cores = AllowedCores();
     std::printf("\nquery: %ld single and %ld recurring appointments stored in %.1f s; %d cores "
-                "allowed (the query and the floor use one)\n",
-                singles, series, fill, AllowedCores());
+                "allowed (the query's cache fill runs a worker on each)\n",
+                singles, series, fill, cores);
+    double lastFirst = 0, lastBound = 0;
 
     struct Window {
         const char* name;
@@ -419,20 +466,23 @@ int RunQuery(int argc, char** argv)
     const Window windows[] = {{"week", QDate(2024, 6, 10), QDate(2024, 6, 16)},
                               {"month", QDate(2024, 5, 27), QDate(2024, 7, 7)}};
     for (const Window& w : windows) {
-        // The floor: the query's two reads, and one decrypt of each row read.
+        // The floors: R, the query's two reads; D, the decrypt of every row read on one core
+        // through the record cache's batched decrypt. The query fills the cache with one worker
+        // per core, so it is judged against max(R, D / cores), as every list is.
         const OccurrenceScope scope = ScopeOfWindow(w.from, w.to);
-        double readOnly = 1e9, floor = 1e9;
+        double R = 1e9, D = 1e9;
         std::size_t rows = 0;
         for (int run = 0; run < 5; ++run) {
-            readOnly =
-                std::min(readOnly, Seconds([&] { rows = ReadOccurrenceRows(db, scope).size(); }));
-            floor = std::min(floor, Seconds([&] {
-                                 for (const AppointmentRow& row : ReadOccurrenceRows(db, scope)) {
-                                     const ByteString plain = FieldCodec(
-                                         row.Columns.Key, FieldMode::DecryptBound, row.Cipher);
-                                     rows += plain.empty() ? 1 : 0;
-                                 }
-                             }));
+            std::vector<AppointmentRow> read;
+            R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
+            rows = read.size();
+            std::vector<DecryptJob> jobs;
+            jobs.reserve(read.size());
+            for (AppointmentRow& row : read)
+                jobs.push_back({row.Columns.Key, std::move(row.Cipher), {}});
+            D = std::min(D, Seconds([&] { DecryptBatch(jobs); }));
+            for (DecryptJob& job : jobs)
+                WipeString(job.Plain);
         }
         double first = 1e9, second = 1e9;
         std::size_t occurrences = 0;
@@ -447,16 +497,26 @@ int RunQuery(int argc, char** argv)
             for (int again = 0; again < 3; ++again)
                 second = std::min(second, Seconds([&] { QueryOccurrences(db, w.from, w.to); }));
         }
+        const double bound = std::max(R, D / cores);
         std::printf("  %-5s: %zu rows read, %zu occurrences, %d rows left out\n", w.name, rows,
                     occurrences, leftOut);
-        std::printf("    floor (read + 1 decrypt per row, 1 core) %8.2f ms  (the read alone %.2f "
-                    "ms)\n",
-                    floor * 1e3, readOnly * 1e3);
-        std::printf("    first run (nothing decrypted yet)        %8.2f ms  ratio to floor %.2f\n",
-                    first * 1e3, first / floor);
-        std::printf("    second run                               %8.2f ms  ratio to floor %.3f\n",
-                    second * 1e3, second / floor);
+        std::printf("    R  the query's plain read               %8.2f ms\n", R * 1e3);
+        std::printf(
+            "    D  their decrypt on one core            %8.2f ms  (D / %d cores %.2f ms)\n",
+            D * 1e3, cores, D / cores * 1e3);
+        std::printf("    second run                              %8.2f ms  / D %.3f (target <= "
+                    "0.05)\n",
+                    second * 1e3, second / D);
+        std::printf("    first run (nothing decrypted yet)       %8.2f ms  / max(R, D/cores) %.2f "
+                    "(target <= 1.2)\n",
+                    first * 1e3, first / bound);
+        lastFirst = first;
+        lastBound = bound;
     }
+    kvbench::PrintVerdict("the month's occurrence query, first run (nothing decrypted yet)",
+                          "max(R, D / cores): the query's plain read of the same rows, or their "
+                          "batched decrypt spread over every core",
+                          lastFirst, lastBound, 1.2);
     WipeAppointmentCache();
     WipeMasterKeyMaterial();
     return 0;

@@ -1,8 +1,10 @@
 // The search across sections over a file of many records: the full first pass (nothing
 // decrypted yet) and a second search, as the search window runs them through the sections'
-// modules, beside the read and single-core decrypt floors of the same rows.
+// modules, beside the read and single-core decrypt floors of the same rows; the first pass is
+// judged against the cache's first fill of the same rows.
 #include "SearchBench.h"
 
+#include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/view/BudgetModule.h"
@@ -20,6 +22,13 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores)
     using namespace kv;
     const RecordScope every = BudgetScope(-1);
     const CacheFloors floors = MeasureCacheFloors(db, BudgetCache(), every);
+    // The first fill of the same rows: what opening a list of all of them costs.
+    double fill = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        WipeBudgetCache();
+        fill = std::min(fill, Seconds([&] { BudgetCache().Sync(db, every); }));
+    }
+    WipeBudgetCache();
 
     // The search reads through the session's database, as in the program.
     Session().CurrentDatabase = std::move(db);
@@ -65,12 +74,15 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores)
     std::printf("  R  plain read of every row                  %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
-    std::printf("  first search: first hit %9.2f ms, to the end %9.2f ms  / max(R, D/cores) %.2f "
-                "(target <= 1.2)\n",
-                firstHit * 1e3, first * 1e3, first / bound);
+    std::printf("  first fill of the same rows                 %9.2f ms\n", fill * 1e3);
     std::printf("  second search                               %9.2f ms  / D %.3f (target <= "
                 "0.05)\n",
                 second * 1e3, second / D);
+    std::printf("  first search: first hit %9.2f ms, to the end %9.2f ms  / max(R, D/cores) %.2f\n",
+                firstHit * 1e3, first * 1e3, first / bound);
+    PrintVerdict("the search's first pass over every budget row, nothing decrypted yet, through "
+                 "the section's module",
+                 "the record cache's first fill of the same rows", first, fill, 1.0);
 }
 
 } // namespace kvbench

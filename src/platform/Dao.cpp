@@ -634,6 +634,12 @@ Database OpenDatabase(const QString& path, bool readOnly)
     return Database(Connection::Acquire(dao::CanonicalPath(path), readOnly), path, readOnly);
 }
 
+Database OpenDatabaseUnchecked(const QString& path)
+{
+    dao::CheckExistingFile(path);
+    return Database(Connection::Acquire(dao::CanonicalPath(path), false, false), path, false);
+}
+
 } // namespace DBEngine
 
 } // namespace kv

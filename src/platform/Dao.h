@@ -20,6 +20,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -114,6 +115,11 @@ struct DataVersionStamp {
     friend bool operator==(const DataVersionStamp&, const DataVersionStamp&) = default;
 };
 
+// What a file holds, in 32 bytes: the SHA-256 of its length and of the SHA-256 digests of its
+// 4 MiB pieces in order, the pieces hashed on every core, so that it costs about one read of
+// the file. Two files with the same fingerprint hold the same bytes.
+using FileFingerprint = std::array<std::uint8_t, 32>;
+
 class Database {
 public:
     Database();
@@ -145,6 +151,16 @@ public:
                             const DbParams& params = {});
     // A SELECT statement read forward only, row by row as the caller steps (see RowStream).
     RowStream OpenRowStream(const QString& sql, const DbParams& params = {});
+
+    // Copies the file byte for byte to destination, reading it once for the copy and its
+    // fingerprint, which it returns. The copy is written beside destination as
+    // "<destination>.writing", readable by its owner only, and renamed over it in one step; it
+    // is not flushed to the disk (DBEngine::SyncDatabaseFile). The read lock it takes keeps
+    // every writer out meanwhile; inside a transaction of the caller it lasts to that
+    // transaction's end, so that the copy is the file the transaction starts from. Fails with
+    // 3044 for a missing folder, 3045 when destination is the file itself, 3043 when reading
+    // or writing fails (3026 for a full disk); a failure leaves no copy.
+    FileFingerprint CopyFileTo(const QString& destination);
 
     // The data version of the file now (see DataVersionStamp).
     DataVersionStamp DataVersion() const;
@@ -300,6 +316,18 @@ Database CreateDatabase(const QString& path);
 // written to. The read-only form is the test-open; it writes nothing (a journal left by a
 // crash is rolled back, as any open does).
 Database OpenDatabase(const QString& path, bool readOnly = false);
+
+// As OpenDatabase for reading and writing, but the first handle does not check every page: only
+// for a file whose bytes are known to have passed the check (FileFingerprint), or one that
+// CheckDatabase checks before anything is written through the handle. The schema is read, and
+// a journal left by a crash rolled back, as at every open.
+Database OpenDatabaseUnchecked(const QString& path);
+
+// The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043).
+FileFingerprint FingerprintFile(const QString& path);
+
+// Flushes the file to the disk; false when that fails.
+bool SyncDatabaseFile(const QString& path);
 
 // The thorough check of a closed file, reading only: every page, record and constraint, and
 // every index against its table. Nothing when the file is sound; otherwise the error that

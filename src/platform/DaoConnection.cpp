@@ -302,7 +302,8 @@ bool Connection::IsOpen(const QString& canonicalPath)
     return false;
 }
 
-std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bool readOnly)
+std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bool readOnly,
+                                                bool checkPages)
 {
     auto& registry = Registry();
     if (auto it = registry.find({canonicalPath, false}); it != registry.end())
@@ -317,8 +318,9 @@ std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bo
     sqlite3* db = OpenRaw(canonicalPath, openReadOnly);
     try {
         // Every page is checked before anything can be written through the connection: a
-        // damaged file must be refused, not written to.
-        int rc = ValidateFile(db, true);
+        // damaged file must be refused, not written to. The schema is read either way, which
+        // also rolls back a journal left by a crash.
+        int rc = ValidateFile(db, checkPages);
         // A read-only connection cannot roll back the journal a crash left behind; a
         // read-write one can, and that rollback is what any later open would do.
         if (readOnly && rc == SQLITE_READONLY_ROLLBACK) {
@@ -326,7 +328,7 @@ std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bo
             db = nullptr;
             openReadOnly = false;
             db = OpenRaw(canonicalPath, false);
-            rc = ValidateFile(db, true);
+            rc = ValidateFile(db, checkPages);
         }
         if (rc == SQLITE_OK && !openReadOnly) {
             sqlite3_stmt* stmt = nullptr;

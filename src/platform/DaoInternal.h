@@ -96,7 +96,10 @@ class Connection {
 public:
     // The shared connection of a path (canonical form), opened when there is none. A read-only
     // request is served by an open read-write connection when one exists.
-    static std::shared_ptr<Connection> Acquire(const QString& canonicalPath, bool readOnly);
+    // checkPages: the first handle on the file checks every page before it is handed out;
+    // false only for a file that is known sound or is checked before anything is written.
+    static std::shared_ptr<Connection> Acquire(const QString& canonicalPath, bool readOnly,
+                                               bool checkPages = true);
     // Opens a freshly made empty file at that path and registers it.
     static std::shared_ptr<Connection> AcquireNew(const QString& canonicalPath);
     // Whether any connection of this program is open on the path.

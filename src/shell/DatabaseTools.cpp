@@ -1,5 +1,4 @@
 #include "shell/DatabaseTools.h"
-#include "shell/frmMenuDB.h"
 
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
@@ -11,6 +10,7 @@
 #include "shell/UiHooks.h"
 #include "shell/frmBackup.h"
 #include "shell/frmMDI.h"
+#include "shell/frmMenuDB.h"
 #include "shell/frmRestore.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseMaintenance.h"
@@ -55,6 +55,18 @@ void Reopen(const HeldPassphrase& held)
 
 } // namespace
 
+ClosedDatabaseBackup BackUpClosedDatabase(const QString& path, const QString& folder,
+                                          const QDateTime& stamp)
+{
+    ClosedDatabaseBackup backup;
+    backup.Compacted = CompactDatabaseFile(path);
+    if (backup.Compacted == 0 && QFileInfo(folder).isDir())
+        backup.Target = UniqueBackupPath(folder, path, stamp);
+    if (!backup.Target.isEmpty())
+        backup.Backup = CompressFile(path, backup.Target);
+    return backup;
+}
+
 void DbBackup()
 {
     StorageSession& s = Session();
@@ -83,13 +95,10 @@ void DbBackup()
     {
         BusyMainWindow busy;
         CloseDatabase();
-        const int compacted = CompactDatabaseFile(path);
-        BackupResult result;
-        QString target;
-        if (compacted == 0 && QFileInfo(folder).isDir())
-            target = UniqueBackupPath(folder, path, stamp);
-        if (!target.isEmpty())
-            result = CompressFile(path, target);
+        const ClosedDatabaseBackup backup = BackUpClosedDatabase(path, folder, stamp);
+        const int compacted = backup.Compacted;
+        const BackupResult& result = backup.Backup;
+        const QString& target = backup.Target;
         if (!target.isEmpty() && result.ok()) {
             ShowOkMessage(GetMessageText(136) + QLatin1Char('\n') + QFileInfo(target).fileName());
         } else {

@@ -5,9 +5,14 @@
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/SoundFiles.h"
 #include "storage/UserSettings.h"
 
-#include <map>
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -54,6 +59,11 @@ int CloseDatabase()
     shell.SelectSection(0);
     shell.SetStartScreenTexts(kNoDatabaseOpen, QString());
     s.CurrentDatabase.Close();
+    // The bytes this session leaves, for the next opening to recognise; not when a save failed,
+    // since then the file may not be what the session meant it to be.
+    if (s.OpenedSound && result == 0 && !s.DbPath.isEmpty())
+        RememberSound(s.DbPath);
+    s.OpenedSound = false;
     return result;
 }
 
@@ -88,42 +98,37 @@ int PurgeDuplicateRows()
 {
     Database& db = Session().CurrentDatabase;
     try {
-        std::vector<int> sections;
+        // One pass over the sections' rows in the order each section lists them: a row whose
+        // fT1 an earlier row of its section holds is a copy. An empty text is no copy of
+        // anything.
+        std::vector<std::int64_t> copies;
         {
-            Recordset codes = db.OpenRecordset(
-                QStringLiteral("SELECT fSec FROM tt GROUP BY fSec HAVING fSec>10;"),
-                dbOpenSnapshot);
-            for (; !codes.Eof(); codes.MoveNext())
-                sections.push_back(static_cast<int>(codes.Value("fSec").AsInteger()));
-        }
-        for (int section : sections) {
-            // Each repeated value with the count of rows met so far that carry it.
-            std::map<ByteString, int> repeated;
-            {
-                Recordset values = db.OpenRecordset(
-                    QStringLiteral("SELECT fT1 FROM tt WHERE fSec=? And Not(fT1 Is Null) "
-                                   "GROUP BY fT1 HAVING (Count(fPK)>1);"),
-                    dbOpenSnapshot, {section});
-                for (; !values.Eof(); values.MoveNext()) {
-                    ByteString value = values.Value("fT1").AsBytes();
-                    // An empty text is no copy of anything.
-                    if (!value.empty())
-                        repeated.emplace(std::move(value), 0);
-                }
-            }
-            if (repeated.empty())
-                continue;
-            Recordset rows = db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=?"),
-                                              dbOpenDynaset, {section});
-            for (; !rows.Eof(); rows.MoveNext()) {
-                const DbValue value = rows.Value("fT1");
-                if (value.kind() != DbValue::Kind::Bytes)
+            std::set<std::pair<std::int64_t, std::string_view>> seen;
+            // The values stay readable through the set while the stream moves on.
+            std::vector<std::unique_ptr<char[]>> held;
+            RowStream rows = db.OpenRowStream(
+                QStringLiteral("SELECT fPK, fSec, fT1 FROM tt WHERE fSec>10 And Not(fT1 Is Null) "
+                               "ORDER BY fSec, fPK"));
+            while (rows.Next()) {
+                const std::string_view value = rows.Bytes(2);
+                if (value.empty())
                     continue;
-                const auto it = repeated.find(value.bytes());
-                if (it != repeated.end() && ++it->second > 1)
-                    rows.Delete();
+                const std::int64_t section = rows.Integer(1);
+                if (seen.count({section, value})) {
+                    copies.push_back(rows.Integer(0));
+                    continue;
+                }
+                held.push_back(std::make_unique<char[]>(value.size()));
+                std::copy(value.begin(), value.end(), held.back().get());
+                seen.emplace(section, std::string_view(held.back().get(), value.size()));
             }
         }
+        if (copies.empty())
+            return 0;
+        TransactionGuard transaction(db);
+        for (const std::int64_t key : copies)
+            db.Execute(QStringLiteral("DELETE FROM tt WHERE fPK=?"), {DbValue(key)});
+        transaction.Commit();
         return 0;
     } catch (const DaoError& e) {
         return e.number();

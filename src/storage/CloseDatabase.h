@@ -7,7 +7,8 @@ namespace kv {
 // Saves the information record and the user's settings, wipes the key material, the passphrase
 // hashes, the user's verifier, sealed key and PIN (WipeOpeningSecrets) and the sections'
 // caches of decrypted records, shows the start screen with "   No database open" and closes
-// CurrentDatabase. With no database open nothing is written: only the controls, the start screen
+// CurrentDatabase; a file that began the session sound (OpenedSound) and saved without failure
+// is remembered by its bytes (SoundFiles.h). With no database open nothing is written: only the controls, the start screen
 // and the flags change. A close started while one is running (the program ending from inside a
 // failed save) returns at once. 0, or the first failure of the two saves; the close goes on after a
 // failure.

@@ -14,6 +14,7 @@
 #include "storage/SealedString.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/SoundFiles.h"
 #include "storage/Wipe.h"
 
 #include <QDir>
@@ -30,6 +31,16 @@ namespace {
 
 constexpr int kDialogCancelledCode = -98;
 constexpr int kUserFieldCount = 9;
+
+// Whether the closed file at path is, byte for byte, as a sound session left it.
+bool KnownSoundNow(const QString& path)
+{
+    try {
+        return IsKnownSound(path, DBEngine::FingerprintFile(path));
+    } catch (const DaoError&) {
+        return false;
+    }
+}
 
 int AbandonReopen(int code)
 {
@@ -124,10 +135,24 @@ int ReopenDatabase(const HeldPassphrase& held)
     if (!held.Held())
         return kDialogCancelledCode;
     int code = 0;
+    bool knownSound = false;
+    // The handle that keeps the checked connection open up to the open state's own.
+    Database checked;
     for (bool repaired = false;; repaired = true) {
         s.PassphraseHash256.Assign(ByteString(held.Hash()));
-        // As at every opening, the whole file is checked before anything writes to it.
-        const std::optional<DaoError> check = DBEngine::CheckDatabase(s.DbPath);
+        // As at every opening, the whole file is checked before anything writes to it, unless
+        // it is exactly as a sound session left it.
+        knownSound = KnownSoundNow(s.DbPath);
+        std::optional<DaoError> check;
+        if (!knownSound)
+            check = DBEngine::CheckDatabase(s.DbPath);
+        if (!check) {
+            try {
+                checked = DBEngine::OpenDatabaseUnchecked(s.DbPath);
+            } catch (const DaoError& e) {
+                check = e;
+            }
+        }
         code = check ? check->number() : OpenAndUnlock();
         if (code == 0)
             code = LoadDatabaseInfo();
@@ -145,6 +170,7 @@ int ReopenDatabase(const HeldPassphrase& held)
             return AbandonReopen(ProgramEndingCode);
         if (code == 0)
             break;
+        checked.Close();
         // A damaged file gets the damaged-file question; one repair, then the reopening runs
         // again.
         if (const std::optional<QString> damage = DamageBehindFailure(code, s.DbPath)) {
@@ -161,14 +187,19 @@ int ReopenDatabase(const HeldPassphrase& held)
     code = AfterDatabaseOpen();
     if (code != 0)
         return AbandonReopen(code);
-    PurgeDuplicateRows();
+    s.OpenedSound = knownSound || PurgeDuplicateRows() == 0;
     return 0;
 }
 
 int CompactDatabaseFile(const QString& path)
 {
+    // The compacted file is written by the engine from the file's rows alone: from a file
+    // known sound and purged it makes another.
+    const bool knownSound = KnownSoundNow(path);
     try {
         DBEngine::CompactDatabase(path);
+        if (knownSound)
+            RememberSound(path);
         return 0;
     } catch (const DaoError& e) {
         return e.number();

@@ -9,10 +9,12 @@
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyRecords.h"
+#include "storage/OpeningSteps.h"
 #include "storage/PassphraseEntry.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/SoundFiles.h"
 #include "storage/UserSettings.h"
 #include "storage/Users.h"
 #include "texts/FormTexts.h"
@@ -45,29 +47,46 @@ public:
 
     bool Begun() const { return open_; }
     Database& Db() { return db_; }
-    int Begin(const QString& path)
+    // Opens the file and begins the transaction, takes the safety copy of the file as that
+    // transaction starts from it and checks the file whole before anything can write to it;
+    // knownSound tells when the check was not needed: the copy's fingerprint shows the file
+    // exactly as a sound session left it (SoundFiles.h).
+    int Begin(const QString& path, SafetyCopy& safetyCopy, bool& knownSound)
     {
-        // The whole file is checked before anything writes to it. The page check of every open
-        // does not compare the indexes with the table, and a damaged index reads as a list
-        // with rows missing and no error at all.
-        if (const std::optional<DaoError> damage = DBEngine::CheckDatabase(path))
-            return damage->number();
+        knownSound = false;
         try {
-            db_ = DBEngine::OpenDatabase(path);
+            // The thorough check below, or the fingerprint, stands for the page check of a
+            // first open, which would read the whole file once more.
+            db_ = DBEngine::OpenDatabaseUnchecked(path);
             db_.BeginTrans();
             open_ = true;
-            return 0;
         } catch (const DaoError& e) {
             db_.Close();
             return e.number();
         }
+        const std::optional<FileFingerprint> fingerprint = safetyCopy.Take(db_, path);
+        knownSound = fingerprint && IsKnownSound(path, *fingerprint);
+        OpeningStepDone("safety copy and fingerprint (one read of the file)");
+        if (knownSound)
+            return 0;
+        // The page check of every open does not compare the indexes with the table, and a
+        // damaged index reads as a list with rows missing and no error at all.
+        const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
+        OpeningStepDone("thorough check of the whole file");
+        if (damage) {
+            End();
+            safetyCopy.Drop();
+            return damage->number();
+        }
+        return 0;
     }
+    // Keeps the handle, so that the open state's own handle on the file finds the connection
+    // checked and open.
     int Commit()
     {
         try {
             db_.CommitTrans();
             open_ = false;
-            db_.Close();
             return 0;
         } catch (const DaoError& e) {
             return e.number();
@@ -242,6 +261,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     attempt = Attempt::Done;
     SafetyCopy safetyCopy;
     OpeningTransaction opening;
+    bool knownSound = false;
     // The damaged-file question in place of the failure's own message, when damage is behind
     // it.
     const auto damaged = [&](int code) -> std::optional<int> {
@@ -275,14 +295,12 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         if (code != 0)
             return Abandon(code);
         shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
-        if (!opening.Begun()) {
-            code = opening.Begin(s.DbPath);
-            // Taken before anything of the opening can write to the file.
-            if (code == 0)
-                safetyCopy.Take(s.DbPath);
-        }
-        if (code == 0)
+        if (!opening.Begun())
+            code = opening.Begin(s.DbPath, safetyCopy, knownSound);
+        if (code == 0) {
             code = OpenAndUnlock();
+            OpeningStepDone("unlock: login and key material");
+        }
         if (code == ProgramEndingCode || ProgramEnding())
             return Abandon(ProgramEndingCode);
         if (code == 0)
@@ -333,7 +351,10 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     // every section.
     std::vector<UnreadableRows> unreadable;
     try {
-        if (safetyCopy.Taken() && !converting) {
+        if (knownSound && !converting) {
+            // The copy holds exactly the bytes a sound session left, whose rows all read.
+            safetyCopy.SetCheckResult({});
+        } else if (safetyCopy.Taken() && !converting) {
             unreadable = safetyCopy.CheckRecords();
         } else {
             unreadable = RunRecordCheck(opening.Db());
@@ -354,6 +375,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         if (ProgramEnding())
             return Abandon(ProgramEndingCode);
     }
+    OpeningStepDone("information record, version check and upgrade");
     code = opening.Commit();
     if (code != 0) {
         if (const auto result = damaged(code))
@@ -365,15 +387,21 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     safetyCopy.Commit();
     if (const std::optional<int> failure = safetyCopy.TakeFailure())
         ShowOkMessage(NoSafetyCopyText(*failure));
+    OpeningStepDone("commit, and the safety copy in place");
 
     s.PassphraseHash160.Wipe();
     shell.SetStatusComment(QStringLiteral("Database Check OK. Opening..."), false);
     code = AfterDatabaseOpen();
     if (code != 0)
         return Abandon(code);
+    OpeningStepDone("open state: settings and controls");
     shell.SetStatusComment(QString(), false);
-    // Copies left in the file do no harm; a failed purge does not undo the opening.
-    PurgeDuplicateRows();
+    // Copies left in the file do no harm; a failed purge does not undo the opening, but leaves
+    // the file unknown, to be purged again next time. A file known sound was purged when it
+    // was last opened and has not changed since.
+    s.OpenedSound = knownSound || PurgeDuplicateRows() == 0;
+    OpeningStepDone(knownSound ? "purge of copied rows (not needed: the file is unchanged)"
+                               : "purge of copied rows");
     return 0;
 }
 
@@ -479,6 +507,8 @@ int NewDatabase()
     s.PassphraseHash160.Wipe();
     if (code != 0)
         return Abandon(code);
+    // Made here, whole: nothing to check or purge.
+    s.OpenedSound = true;
     return 0;
 }
 

@@ -19,8 +19,10 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // its message with Retry and Cancel, and Retry pauses with "Stand By"; the third failure, or
 // Cancel there, ends the program unless a database is open. Nothing the opening writes (login,
 // information record, upgrade) reaches the file unless the whole opening succeeds, and the
-// whole file is checked (DBEngine::CheckDatabase) before any of it. The safety copy is taken first
-// and replaces the older ".bak" only once the opening and upgrade have succeeded. A failure that
+// whole file is checked (DBEngine::CheckDatabase) before any of it, unless it is byte for byte
+// as a sound session left it (SoundFiles.h). The safety copy is taken first, in the same read
+// of the file as its fingerprint, and replaces the older ".bak" only once the opening and
+// upgrade have succeeded. A failure that
 // comes from damage to the file (DamageBehindFailure) brings the damaged-file question in place of
 // its own message: No gives 3049 with DbPath emptied, Yes repairs the file and the opening starts
 // again with the passphrase dialog. A failed upgrade of a sound file shows "Database
@@ -33,6 +35,7 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // ".bak" when it is sound (for rows: every row of it reads): Yes moves the damaged file aside as
 // "<file>.damaged", puts a copy of the ".bak" in its place and starts the opening again, once.
 // When no safety copy can be taken, the user is told why and the opening goes on.
+// purged (a file known sound has none).
 int OpenDatabaseChecked();
 
 // The open state after a successful unlock: CurrentDatabase on DbPath, DatabaseOpen, the

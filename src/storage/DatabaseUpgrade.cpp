@@ -110,6 +110,7 @@ bool SafetyCopy::Take(const QString& databasePath)
     }
     databasePath_ = databasePath;
     temporary_ = temporary;
+    byteCopy_ = false;
     return true;
 }
 
@@ -130,6 +131,25 @@ std::vector<UnreadableRows> SafetyCopy::CheckRecords()
         return {};
     }
     return *checked_;
+}
+
+std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& databasePath)
+{
+    Drop();
+    takeFailure_.reset();
+    RemoveLeftovers(databasePath);
+    const QString temporary = PendingPath(databasePath);
+    std::optional<FileFingerprint> fingerprint;
+    try {
+        fingerprint = db.CopyFileTo(temporary);
+    } catch (const DaoError& e) {
+        takeFailure_ = e.number();
+        return std::nullopt;
+    }
+    databasePath_ = databasePath;
+    temporary_ = temporary;
+    byteCopy_ = true;
+    return fingerprint;
 }
 
 bool SafetyCopy::Commit()

@@ -2,6 +2,7 @@
 // The version check of every opening: a file of a newer program, or one older than 2.3, is
 // refused; any other file gets its safety copy, the schema steps and, below 2.4, the
 // conversion of older files, and is stamped with this program's version.
+#include "platform/Dao.h"
 #include "storage/SectionHooks.h"
 
 #include <QString>
@@ -27,6 +28,10 @@ public:
     // nothing taken, when the copy cannot be made. First removes the leftovers of interrupted
     // work on the file (RemoveLeftovers).
     bool Take(const QString& databasePath);
+    // The same through the opening's own transaction on the file (Database::CopyFileTo): the
+    // copy is the file that transaction starts from, read once for the copy and its
+    // fingerprint, which it gives; nothing when the copy cannot be made.
+    std::optional<FileFingerprint> Take(Database& db, const QString& databasePath);
     bool Taken() const { return !temporary_.isEmpty(); }
     // The deep check of the copy, which is the file as it was before this opening: every row
     // of every section decrypts and decodes (RunRecordCheck, with the key material loaded
@@ -62,6 +67,7 @@ private:
     QString temporary_;
     std::optional<std::vector<UnreadableRows>> checked_;
     std::optional<int> takeFailure_;
+    bool byteCopy_ = false;
 };
 
 inline constexpr int UpgradeFailedCode = -1;

@@ -103,6 +103,11 @@ struct StorageSession {
     std::array<QString, UserFieldLabelCount> UserFieldLabels; // the free contact fields' names
     int CurrentSection = 0; // the section shown; written by the shell
 
+    // The open file began this session sound: checked whole and purged of copied rows at its
+    // opening (or found unchanged since a session that did), or made new. Only then does its
+    // close remember it as sound (SoundFiles.h).
+    bool OpenedSound = false;
+
     bool ProgramEnding = false; // ShutdownProgram has been called
     bool Closing = false;       // CloseDatabase is running
 };

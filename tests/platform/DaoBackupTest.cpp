@@ -168,3 +168,105 @@ TEST(DaoBackup, NewFilesCopiesAndReplacementsAreTheOwnersOnly)
     DBEngine::ReplaceDatabaseFile(finished, source);
     EXPECT_FALSE(othersMay(source)) << "a file put in place of another";
 }
+
+// The byte copy of the opening: the file read once for the copy and the fingerprint.
+TEST(DaoByteCopy, CopyHoldsTheBytesAndTheFingerprintTellsEveryByte)
+{
+    TempFolder dir;
+    const QString source = dir.file("data.kvn");
+    const QString copy = dir.file("data.kvn.bak-pending");
+    {
+        // Larger than one piece of the fingerprint, so that pieces hashed apart come together.
+        Database db = NewSampleDatabase(source);
+        db.BeginTrans();
+        for (int i = 0; i < 300; ++i)
+            AddRow(db, 17, i, ByteString(20000, static_cast<char>('a' + i % 26)));
+        db.CommitTrans();
+    }
+    const QByteArray before = FileBytes(source);
+    ASSERT_GT(before.size(), 5 << 20);
+    WriteFile(copy, QByteArray("an older copy"));
+
+    FileFingerprint fingerprint{};
+    {
+        Database db = DBEngine::OpenDatabase(source);
+        fingerprint = db.CopyFileTo(copy);
+    }
+    EXPECT_EQ(FileBytes(source), before) << "the source is only read";
+    EXPECT_EQ(FileBytes(copy), before);
+    EXPECT_EQ(DBEngine::FingerprintFile(source), fingerprint);
+    EXPECT_EQ(DBEngine::FingerprintFile(copy), fingerprint);
+    EXPECT_EQ(FilesIn(dir), (QStringList{"data.kvn", "data.kvn.bak-pending"}));
+
+    // One byte of a row changed in any piece, or zero bytes added, is another file. (The first
+    // page stays as it is: a file whose schema does not read has no fingerprint.)
+    for (const qsizetype at : {qsizetype{5 * 4096 + 2000}, qsizetype{(4 << 20) + 7},
+                               before.size() - 1000}) {
+        QByteArray changed = before;
+        changed[at] = static_cast<char>(changed[at] ^ 1);
+        WriteFile(copy, changed);
+        EXPECT_NE(DBEngine::FingerprintFile(copy), fingerprint) << "byte " << at;
+    }
+    WriteFile(copy, before + QByteArray(4096, '\0'));
+    EXPECT_NE(DBEngine::FingerprintFile(copy), fingerprint);
+}
+
+TEST(DaoByteCopy, TheReadLockKeepsWritersOutToTheTransactionsEnd)
+{
+    TempFolder dir;
+    const QString source = dir.file("data.kvn");
+    {
+        Database db = NewSampleDatabase(source);
+        AddRow(db, 17, 1);
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(source.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // The lock a writer needs to put its changes into the file.
+    const auto otherWrites = [&] {
+        const int rc = sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(other, "UPDATE tt SET fR3=fR3+1; COMMIT", nullptr, nullptr, nullptr);
+        return rc;
+    };
+
+    Database db = DBEngine::OpenDatabase(source);
+    db.BeginTrans();
+    const FileFingerprint fingerprint = db.CopyFileTo(dir.file("copy.kvn"));
+    EXPECT_EQ(otherWrites(), SQLITE_BUSY) << "the file stays what was copied";
+    db.CommitTrans();
+    EXPECT_EQ(otherWrites(), SQLITE_OK);
+    sqlite3_close_v2(other);
+    EXPECT_NE(DBEngine::FingerprintFile(source), fingerprint);
+    // Outside a transaction the copy holds its own lock only while it reads.
+    EXPECT_EQ(db.CopyFileTo(dir.file("copy.kvn")), DBEngine::FingerprintFile(source));
+}
+
+TEST(DaoByteCopy, RefusalsAndLinksLeaveOtherFilesAlone)
+{
+    TempFolder dir;
+    const QString source = dir.file("data.kvn");
+    Database db = NewSampleDatabase(source);
+    AddRow(db, 17, 1);
+    const auto codeOf = [&](const QString& destination) {
+        try {
+            db.CopyFileTo(destination);
+            return 0;
+        } catch (const DaoError& e) {
+            return e.number();
+        }
+    };
+    EXPECT_EQ(codeOf(source), DaoErr::FileInUse);
+    EXPECT_EQ(codeOf(dir.file("missing/copy.kvn")), DaoErr::PathNotFound);
+
+    // A link someone placed at the copy's working name is removed, never written through.
+    const QString victim = dir.file("victim.txt");
+    WriteFile(victim, QByteArray("not to be overwritten"));
+    const QString copy = dir.file("copy.kvn");
+    ASSERT_TRUE(QFile::link(victim, copy + QStringLiteral(".writing")));
+    EXPECT_EQ(codeOf(copy), 0);
+    EXPECT_EQ(FileBytes(victim), QByteArray("not to be overwritten"));
+    EXPECT_EQ(FileBytes(copy), FileBytes(source));
+    EXPECT_FALSE(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_EQ(FilesIn(dir), (QStringList{"copy.kvn", "data.kvn", "victim.txt"}));
+}

@@ -1,11 +1,13 @@
 // Creating and opening database files end to end, through a scripted shell.
 #include "storage/DatabaseOpening.h"
 
+#include "DamagedFiles.h"
 #include "KeyedDatabaseFixture.h"
 #include "OldFileBuilder.h"
 #include "platform/Registry.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/OpeningSteps.h"
 #include "storage/PassphraseEntry.h"
 #include "storage/RandomValues.h"
 #include "storage/Users.h"
@@ -332,6 +334,64 @@ TEST_F(DatabaseOpening, AnOpeningWithoutASafetyCopySaysSo)
         QStringLiteral("No safety copy of the database could be made (")))
         << shell.messages[0].text.toStdString();
     EXPECT_EQ(FileBytes(SafetyCopy::BackupPath(path)), older);
+}
+
+// A file the program left sound is recognised by its bytes: its opening needs neither the
+// thorough check nor the purge. Any change made outside the program brings both back.
+TEST_F(DatabaseOpening, AFileLeftSoundSkipsTheCheckAndThePurgeUntilItChanges)
+{
+    QStringList steps;
+    SetOpeningStepObserver([&](const char* step) { steps << QString::fromUtf8(step); });
+    struct StopObserving {
+        ~StopObserving() { SetOpeningStepObserver({}); }
+    } stop;
+    const QString check = QStringLiteral("thorough check of the whole file");
+    const QString purge = QStringLiteral("purge of copied rows");
+    const auto openAgain = [&](const QString& path) {
+        StartAfresh(path);
+        steps.clear();
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        return OpenDatabaseChecked();
+    };
+    const ByteString copied("the same encrypted text");
+
+    shell.fileAnswer = folder.file(QStringLiteral("mine"));
+    shell.entries = {passphrase};
+    ASSERT_EQ(NewDatabase(), 0);
+    const QString path = Session().DbPath;
+    // The session's own writes keep the file known.
+    Session().CurrentDatabase.Execute(
+        QStringLiteral("INSERT INTO tt (fSec, fSub, fT1) VALUES (17, 1, ?)"), {copied});
+
+    StartAfresh(path);
+    const QByteArray closed = FileBytes(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_FALSE(steps.contains(check));
+    EXPECT_FALSE(steps.contains(purge));
+    EXPECT_EQ(FileBytes(path + QStringLiteral(".bak")), closed) << "the file before the opening";
+
+    // A copied row put in by another program: checked, and the copy purged.
+    CloseDatabase();
+    ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub, fT1) VALUES (17, 1, ?)"), {copied});
+    ASSERT_EQ(openAgain(path), 0);
+    EXPECT_TRUE(steps.contains(check));
+    EXPECT_TRUE(steps.contains(purge));
+    EXPECT_EQ(CountRows(path, QStringLiteral("fT1=?"), {copied}), 1);
+
+    // Known again after that session; damage done since is met by the check, and the file is
+    // refused with the damaged-file question before anything is written to it.
+    ASSERT_EQ(openAgain(path), 0);
+    EXPECT_FALSE(steps.contains(check));
+    CloseDatabase();
+    SwapIndexes(path, "fSec", "fSub");
+    const QByteArray damaged = FileBytes(path);
+    EXPECT_EQ(openAgain(path), DaoErr::NotADatabase);
+    EXPECT_TRUE(steps.contains(check));
+    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_EQ(shell.messages.size(), 1u);
+    EXPECT_FALSE(Session().DatabaseOpen);
 }
 
 TEST_F(DatabaseOpening, RecentSettingsRoundTrip)

@@ -1,0 +1,215 @@
+// The opening of a large file as the user waits for it: from Return in the passphrase dialog to
+// the start section's list shown. The file is made as the program makes one (a new database
+// with its passphrase and keys) and filled through the sections' own save functions with
+// records of all seven sections, then closed as the program closes it.
+//   - the opening's steps, each the median of the runs;
+//   - the whole wait, Return to the start section's list (the budget, the start section of the
+//     one-section edition) shown, against the floor: the time to read the file once through
+//     the engine (every column of every row, stepped and copied out), in the same run;
+//   - for comparison, the same opening of a file changed since the program last closed it,
+//     which gets the thorough check and the purge in full (--open-changed=0 leaves it out).
+// Sizes: --open-records=N (100000), --open-runs=N (3).
+#include "BenchRegistry.h"
+#include "LargeDatabase.h"
+#include "budget/view/frmBudget.h"
+#include "platform/Dao.h"
+#include "platform/Parallel.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/OpeningSteps.h"
+#include "storage/Session.h"
+#include "storage/SoundFiles.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvbench::Clock;
+using kvbench::Median;
+using kvbench::Option;
+using kvbench::Seconds;
+using namespace kv;
+using kvbench::BenchShell;
+using kvbench::kBenchToday;
+
+// The floor: every column of every row of the file read once through the engine.
+double ReadEveryRow(const QString& path)
+{
+    Database db = DBEngine::OpenDatabase(path, true);
+    return Seconds([&] {
+        RowStream rows = db.OpenRowStream(QStringLiteral("SELECT * FROM tt"));
+        std::size_t sum = 0;
+        while (rows.Next())
+            for (int c = 0; c < rows.ColumnCount(); ++c)
+                sum += std::string(rows.Bytes(c)).size();
+        if (sum == 0)
+            std::printf("  (no bytes read)\n");
+    });
+}
+
+// For comparison: the file's bytes read once, in pieces of 1 MiB.
+double ReadBytes(const QString& path)
+{
+    return Seconds([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        while (!file.read(1 << 20).isEmpty()) {
+        }
+    });
+}
+
+struct OpeningRun {
+    double Wait = 0;      // Return to the list shown
+    double Open = 0;      // Return to the end of the opening
+    double FirstFill = 0; // the start section's window and list
+    std::vector<std::pair<std::string, double>> Steps;
+    bool Ok = false;
+};
+
+OpeningRun OpenOnce(BenchShell& shell, const QString& path)
+{
+    OpeningRun run;
+    StorageSession& s = Session();
+    s.DbPath = path;
+    Clock::time_point last;
+    bool first = true;
+    SetOpeningStepObserver([&](const char* step) {
+        const Clock::time_point now = Clock::now();
+        if (first) {
+            last = shell.returnPressed;
+            first = false;
+        }
+        run.Steps.emplace_back(step, std::chrono::duration<double>(now - last).count());
+        last = now;
+    });
+    const int code = OpenDatabaseChecked();
+    const Clock::time_point opened = Clock::now();
+    SetOpeningStepObserver({});
+    if (code != 0) {
+        std::printf("  FAILED: the opening gave %d\n", code);
+        return run;
+    }
+    std::unique_ptr<frmBudget> window;
+    run.FirstFill = Seconds([&] {
+        window = std::make_unique<frmBudget>(nullptr, [] { return kBenchToday; });
+        window->resize(1200, 800);
+        window->show();
+        QApplication::processEvents();
+    });
+    auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
+    run.Ok = list && list->model() && list->model()->rowCount() > 0;
+    run.Open = std::chrono::duration<double>(opened - shell.returnPressed).count();
+    run.Wait = run.Open + run.FirstFill;
+    run.Steps.emplace_back("the budget window and its month list shown", run.FirstFill);
+    window.reset();
+    CloseDatabase();
+    return run;
+}
+
+void PrintRuns(const char* title, const std::vector<OpeningRun>& runs)
+{
+    std::printf("  %s (median of %zu runs)\n", title, runs.size());
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> steps;
+    for (const OpeningRun& run : runs)
+        for (const auto& [name, seconds] : run.Steps) {
+            if (!steps.count(name))
+                order.push_back(name);
+            steps[name].push_back(seconds);
+        }
+    for (const std::string& name : order)
+        std::printf("    %-62s %9.2f ms\n", name.c_str(), Median(steps[name]) * 1e3);
+    std::vector<double> waits;
+    for (const OpeningRun& run : runs)
+        waits.push_back(run.Wait);
+    std::printf("    %-62s %9.2f ms\n", "Return to the start section's list shown",
+                Median(waits) * 1e3);
+}
+
+int RunOpenBench(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "kelvane-bench";
+    static char* appArgv[] = {appName, nullptr};
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QApplication>(appArgc, appArgv);
+    const long records = Option(argc, argv, "--open-records", 100000);
+    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--open-runs", 3)));
+    const bool changed = Option(argc, argv, "--open-changed", 1) != 0;
+
+    QTemporaryDir dir;
+    // The registry values the opening writes stay in the bench's own folder.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("registry"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("registry"));
+    BenchShell shell;
+    StorageSession& s = Session();
+    const QString path = dir.filePath(QStringLiteral("large.kvn"));
+    s.DbPath = path;
+    const double made = Seconds([&] {
+        if (!kvbench::MakeLargeDatabase(path, records))
+            s.DbPath.clear();
+    });
+    if (s.DbPath.isEmpty()) {
+        std::printf("open: cannot make the file\n");
+        return 1;
+    }
+    std::printf("open: %ld records in all seven sections stored in %.1f s; file %.1f MiB; %d "
+                "cores\n",
+                records, made, static_cast<double>(QFile(path).size()) / (1 << 20),
+                UsableCpuCount());
+
+    std::vector<double> rowReads, byteReads;
+    for (int run = 0; run < 3; ++run) {
+        rowReads.push_back(ReadEveryRow(path));
+        byteReads.push_back(ReadBytes(path));
+    }
+    const double floor = Median(rowReads);
+
+    std::vector<OpeningRun> unchanged;
+    for (int run = 0; run < runs; ++run)
+        unchanged.push_back(OpenOnce(shell, path));
+    for (const OpeningRun& run : unchanged)
+        if (!run.Ok) {
+            std::printf("  FAILED: the budget list was not filled\n");
+            return 1;
+        }
+    if (changed) {
+        // A fingerprint no file has: the file counts as changed since the program left it.
+        std::vector<OpeningRun> afresh;
+        RememberSound(path, FileFingerprint{});
+        afresh.push_back(OpenOnce(shell, path));
+        PrintRuns("a file changed since the program last closed it: checked and purged in full",
+                  afresh);
+    }
+    PrintRuns("the file as the program left it", unchanged);
+    std::vector<double> waits;
+    for (const OpeningRun& run : unchanged)
+        waits.push_back(run.Wait);
+    const double wait = Median(waits);
+    std::printf("  the file's bytes read once (1 MiB pieces)   %9.2f ms; every row read once "
+                "through the engine %9.2f ms\n",
+                Median(byteReads) * 1e3, floor * 1e3);
+    std::printf("  Return to the list shown: %.2f ms (target <= 1000 ms)\n", wait * 1e3);
+    kvbench::PrintVerdict("Return in the passphrase dialog to the start section's list shown, "
+                          "the file as the program left it",
+                          "every column of every row of the file read once through the engine",
+                          wait, floor, 1.3);
+    return shell.messages == 0 ? 0 : 1;
+}
+
+} // namespace
+
+KELVANE_BENCH("open", RunOpenBench);

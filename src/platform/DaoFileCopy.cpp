@@ -1,0 +1,178 @@
+// The byte copy and the fingerprint of a database file. Both read the file through the engine's
+// own handle on it, under a read lock of that connection: a descriptor of this program's own on
+// the file would, once closed, drop every lock the process holds on it.
+#include "platform/Cipher.h"
+#include "platform/DaoInternal.h"
+#include "platform/Parallel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kv {
+namespace {
+
+constexpr sqlite3_int64 kPieceSize = 4 << 20;
+
+// Closes a connection of its own at scope end.
+struct OwnConnection {
+    sqlite3* db = nullptr;
+    ~OwnConnection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
+// Runs a statement to its end; the engine's error is thrown.
+void Run(sqlite3* db, const char* sql)
+{
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        dao::ThrowSqlite(db, rc);
+}
+
+// Reads the main file of db piece by piece on every core, writes each piece to out (when it is
+// a descriptor) at its own offset, and returns the fingerprint of what was read. The caller holds
+// the connection's read lock.
+FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw DaoError(DaoErr::DiskError, what);
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
+        throw DaoError(DaoErr::DiskError, what);
+
+    const std::size_t pieces = static_cast<std::size_t>((size + kPieceSize - 1) / kPieceSize);
+    std::vector<std::array<std::uint8_t, Sha256Length>> digests(pieces);
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failure{0};
+    const auto work = [&] {
+        std::vector<char> buffer(static_cast<std::size_t>(kPieceSize));
+        for (std::size_t piece = next++; piece < pieces && failure == 0; piece = next++) {
+            const sqlite3_int64 offset = static_cast<sqlite3_int64>(piece) * kPieceSize;
+            const int length = static_cast<int>(std::min(kPieceSize, size - offset));
+            if (file->pMethods->xRead(file, buffer.data(), length, offset) != SQLITE_OK) {
+                failure = DaoErr::DiskError;
+                return;
+            }
+            SHA2_BytesHash(digests[piece].data(), buffer.data(), static_cast<std::size_t>(length));
+            for (int written = 0; out >= 0 && written < length;) {
+                const ssize_t n =
+                    ::pwrite(out, buffer.data() + written,
+                             static_cast<std::size_t>(length - written), offset + written);
+                if (n <= 0) {
+                    failure = n < 0 && errno == ENOSPC ? DaoErr::DiskFull : DaoErr::DiskError;
+                    return;
+                }
+                written += static_cast<int>(n);
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(pieces, static_cast<std::size_t>(UsableCpuCount()));
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failure != 0)
+        throw DaoError(failure, what);
+
+    // The length first, so that a file and the same file with zero bytes added differ.
+    std::vector<std::uint8_t> summary(8);
+    for (int i = 0; i < 8; ++i)
+        summary[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+    for (const auto& digest : digests)
+        summary.insert(summary.end(), digest.begin(), digest.end());
+    FileFingerprint fingerprint{};
+    SHA2_BytesHash(fingerprint.data(), summary.data(), summary.size());
+    return fingerprint;
+}
+
+} // namespace
+
+FileFingerprint Database::CopyFileTo(const QString& destination)
+{
+    dao::Connection& c = conn();
+    const QString source = c.path();
+    const QFileInfo target(destination);
+    if (destination.isEmpty() || !target.absoluteDir().exists())
+        throw DaoError(DaoErr::PathNotFound, destination);
+    if (target.exists() && target.canonicalFilePath() == source)
+        throw DaoError(DaoErr::FileInUse, destination);
+
+    const bool own = c.Level() == 0;
+    if (own)
+        c.Begin();
+    const QString temporary = destination + QStringLiteral(".writing");
+    int out = -1;
+    try {
+        // A read inside the transaction takes the read lock, which it keeps until the end.
+        c.Exec("SELECT count(*) FROM sqlite_schema");
+        for (const QString& file : {temporary, temporary + QStringLiteral("-journal")})
+            if ((QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !QFile::remove(file))
+                throw DaoError(DaoErr::CannotOpen, file);
+        // A fresh file of this program's own: never one that a link placed at the name leads to.
+        out = ::open(QFile::encodeName(temporary).constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (out < 0)
+            throw DaoError(DaoErr::CannotOpen, temporary);
+        const FileFingerprint fingerprint = ReadPieces(c.db(), out, source);
+        const bool closed = ::close(out) == 0;
+        out = -1;
+        if (!closed)
+            throw DaoError(DaoErr::DiskError, temporary);
+        if (std::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(destination).constData()) != 0)
+            throw DaoError(DaoErr::DiskError, destination);
+        if (own)
+            c.Commit();
+        return fingerprint;
+    } catch (...) {
+        if (out >= 0)
+            ::close(out);
+        QFile::remove(temporary);
+        if (own)
+            c.Rollback();
+        throw;
+    }
+}
+
+namespace DBEngine {
+
+FileFingerprint FingerprintFile(const QString& path)
+{
+    dao::CheckExistingFile(path);
+    OwnConnection own;
+    own.db = dao::OpenRaw(path, true);
+    Run(own.db, "BEGIN");
+    Run(own.db, "SELECT count(*) FROM sqlite_schema");
+    const FileFingerprint fingerprint = ReadPieces(own.db, -1, path);
+    Run(own.db, "COMMIT");
+    return fingerprint;
+}
+
+bool SyncDatabaseFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace DBEngine
+} // namespace kv

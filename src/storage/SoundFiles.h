@@ -1,0 +1,30 @@
+#pragma once
+// What the program knows of the files it left sound, so that an opening of a file nobody has
+// touched since needs neither the thorough check nor the purge of copied rows.
+//
+// A file is remembered as its fingerprint (every byte) when the session on it ends, and only
+// when that session began with the file known sound: checked whole (every page, record and
+// index) and purged of copied rows at its opening, or made new by this program. Such a session
+// writes to the file only through the engine's transactions, which keep a sound file sound, so
+// the bytes it leaves are a sound, purged file. An opening that finds exactly these bytes
+// again knows the check would pass and the purge find nothing; any other byte, a crash in the
+// middle of a write included, means the file is checked and purged in full.
+//
+// Kept in the program's registry values under "SoundFiles\" and a digest of the file's path.
+#include "platform/Dao.h"
+
+#include <QString>
+
+namespace kv {
+
+// Whether the file at path is remembered with exactly this fingerprint.
+bool IsKnownSound(const QString& path, const FileFingerprint& fingerprint);
+
+// Fingerprints the closed file at path and remembers it as sound; false (and nothing
+// remembered) when it cannot be read.
+bool RememberSound(const QString& path);
+
+// Remembers the file at path with this fingerprint.
+void RememberSound(const QString& path, const FileFingerprint& fingerprint);
+
+} // namespace kv
