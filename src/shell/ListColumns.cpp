@@ -13,7 +13,8 @@ ListColumnLayout::ListColumnLayout(QTreeView* list, std::vector<int> designPixel
       needed_(design_), userSized_(design_.size(), false)
 {
     list_->header()->setStretchLastSection(false);
-    list_->viewport()->installEventFilter(this);
+    viewport_ = list_->viewport();
+    viewport_->installEventFilter(this);
     connect(list_->header(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) {
                 if (laying_ || column < 0 || static_cast<std::size_t>(column) >= needed_.size() ||
@@ -90,7 +91,9 @@ void ListColumnLayout::Stretch()
 
 bool ListColumnLayout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == list_->viewport() && event->type() == QEvent::Resize)
+    // By the stored viewport, never through the list: the viewport still sends events while the
+    // list around it is being destroyed.
+    if (watched == viewport_ && event->type() == QEvent::Resize)
         Stretch();
     return QObject::eventFilter(watched, event);
 }

@@ -30,6 +30,7 @@ private:
     void Stretch();
 
     QTreeView* list_;
+    QObject* viewport_ = nullptr;
     std::vector<int> design_;
     std::vector<int> stretch_;
     std::vector<int> needed_;

@@ -62,6 +62,11 @@ template <class R, class M, class V = FieldValue<M>> struct Field {
     const M& Of(const R& record) const { return record.*Member; }
 };
 
+// Written out for compilers that do not deduce an aggregate's arguments by themselves (clang
+// before 17, which builds the fuzz targets).
+template <class R, class M> Field(std::uint8_t, std::uint8_t, M R::*) -> Field<R, M>;
+template <class R, class M> Field(std::uint8_t, std::uint8_t, M R::*, FieldRule) -> Field<R, M>;
+
 // One field kept in an element of an array member (the numbered texts of a record).
 template <class R, class M, std::size_t N> struct ElementField {
     std::uint8_t Number = 0;
@@ -76,6 +81,13 @@ template <class R, class M, std::size_t N> struct ElementField {
     M& Of(R& record) const { return (record.*Member)[Index]; }
     const M& Of(const R& record) const { return (record.*Member)[Index]; }
 };
+
+template <class R, class M, std::size_t N>
+ElementField(std::uint8_t, std::uint8_t, std::array<M, N> R::*, std::size_t)
+    -> ElementField<R, M, N>;
+template <class R, class M, std::size_t N>
+ElementField(std::uint8_t, std::uint8_t, std::array<M, N> R::*, std::size_t, FieldRule)
+    -> ElementField<R, M, N>;
 
 template <class... F> struct FieldTable {
     std::tuple<F...> Items;
