@@ -399,7 +399,10 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     // Copies left in the file do no harm; a failed purge does not undo the opening, but leaves
     // the file unknown, to be purged again next time. A file known sound was purged when it
     // was last opened and has not changed since.
-    s.OpenedSound = knownSound || PurgeDuplicateRows() == 0;
+    // Rows that do not read keep the file unknown too: it must never be taken for a file a
+    // sound session left.
+    const bool purged = knownSound || PurgeDuplicateRows() == 0;
+    s.OpenedSound = purged && unreadable.empty();
     OpeningStepDone(knownSound ? "purge of copied rows (not needed: the file is unchanged)"
                                : "purge of copied rows");
     return 0;

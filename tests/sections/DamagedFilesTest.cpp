@@ -273,7 +273,10 @@ TEST_F(DamagedFiles, ADamagedUserRowIsDamageNotAWrongPassphrase)
     EXPECT_EQ(shell.messages.size(), 1u);
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_EQ(FileBytes(Kept()), damaged);
-    EXPECT_EQ(FileBytes(Backup()), goodCopy);
+    // The good copy is now the file, and its successful opening takes the safety copy anew,
+    // from the file as it was placed: a copy of the good rows, whose whole-file check passes.
+    EXPECT_FALSE(FileBytes(Backup()).isEmpty());
+    EXPECT_FALSE(DBEngine::CheckDatabase(Backup()).has_value());
 
     // A wrong passphrase on the damaged file is still a wrong passphrase.
     StartAfresh();
