@@ -8,10 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QApplication;
+
 namespace kvbench {
+
+// The widget application, offscreen unless a platform is set, that the window benchmarks need;
+// null when one exists already. The caller keeps it for its run.
+std::unique_ptr<QApplication> WidgetApplication();
 
 using Clock = std::chrono::steady_clock;
 

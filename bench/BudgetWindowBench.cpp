@@ -42,14 +42,7 @@ const QDate kShownMonth(2016, 6, 1);
 int RunBudgetWindowBench(int argc, char** argv)
 {
     using namespace kv;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int appArgc = 1;
-    static char appName[] = "kelvane-bench";
-    static char* appArgv[] = {appName, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QApplication>(appArgc, appArgv);
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
 
     const long rows = Option(argc, argv, "--window-rows", 100000);
     const long inMonth = std::min(rows, Option(argc, argv, "--window-month", 5000));

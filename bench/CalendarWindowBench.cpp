@@ -46,14 +46,7 @@ int RunCalendarWindowBench(int argc, char** argv)
     using namespace kv;
     (void)argc;
     (void)argv;
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int appArgc = 1;
-    static char appName[] = "kelvane-bench";
-    static char* appArgv[] = {appName, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QApplication>(appArgc, appArgv);
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
     const int cores = kvbench::Cores();
 
     QTemporaryDir dir;

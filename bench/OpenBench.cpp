@@ -138,14 +138,7 @@ void PrintRuns(const char* title, const std::vector<OpeningRun>& runs)
 
 int RunOpenBench(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int appArgc = 1;
-    static char appName[] = "kelvane-bench";
-    static char* appArgv[] = {appName, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QApplication>(appArgc, appArgv);
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
     const long records = Option(argc, argv, "--open-records", 100000);
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--open-runs", 3)));
     const bool changed = Option(argc, argv, "--open-changed", 1) != 0;

@@ -180,14 +180,7 @@ bool EveryRecordStored(long records, const Figures& f)
 
 int RunPalmImport(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int appArgc = 1;
-    static char appName[] = "kelvane-bench";
-    static char* appArgv[] = {appName, nullptr};
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QApplication>(appArgc, appArgv);
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
 
     const long records = Option(argc, argv, "--palm-records", 20000);
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--palm-runs", 3)));

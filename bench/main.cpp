@@ -3,6 +3,7 @@
 //   kelvane-bench engine backup   only those named
 #include "BenchRegistry.h"
 
+#include <QApplication>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,6 +19,18 @@ std::map<std::string, BenchFunction>& Benches()
 }
 
 } // namespace
+
+std::unique_ptr<QApplication> WidgetApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int appArgc = 1;
+    static char appName[] = "kelvane-bench";
+    static char* appArgv[] = {appName, nullptr};
+    return std::make_unique<QApplication>(appArgc, appArgv);
+}
 
 BenchRegistration::BenchRegistration(const char* name, BenchFunction run)
 {
