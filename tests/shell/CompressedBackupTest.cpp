@@ -286,25 +286,15 @@ TEST_F(CompressedBackupTest, StreamIsOneZlibStreamAndRoundTrips)
 // depend on that. One CPU against all of them.
 TEST_F(CompressedBackupTest, TheBackupIsTheSameOnOneCpuAndOnAll)
 {
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &all))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-
     const std::string data = PageMix(20 * kBlock + 4321, 13);
     const QString source = tmp.file("db.kvn");
     WriteFile(source, data);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const BackupResult single = CompressFile(source, tmp.file("one.kvz"));
-    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-    ASSERT_TRUE(single.ok()) << int(single.error);
-    const BackupResult many = CompressFile(source, tmp.file("all.kvz"));
-    ASSERT_TRUE(many.ok()) << int(many.error);
+    {
+        const kvtest::ScopedOneCpu one;
+        ASSERT_TRUE(one.ok());
+        ASSERT_TRUE(CompressFile(source, tmp.file("one.kvz")).ok());
+    }
+    ASSERT_TRUE(CompressFile(source, tmp.file("all.kvz")).ok());
     EXPECT_TRUE(ReadFile(tmp.file("one.kvz")) == ReadFile(tmp.file("all.kvz")));
     ASSERT_TRUE(ExpandFile(tmp.file("all.kvz"), tmp.file("db.kvr")).ok());
     EXPECT_TRUE(ReadFile(tmp.file("db.kvr")) == data);
