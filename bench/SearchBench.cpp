@@ -9,19 +9,16 @@
 
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "KeyedBenchFile.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/TransactionRows.h"
 #include "budget/view/BudgetModule.h"
 #include "platform/Parallel.h"
 #include "records/RecordSearch.h"
-#include "storage/DatabaseFile.h"
-#include "storage/FieldCodec.h"
-#include "storage/RandomValues.h"
 #include "storage/Session.h"
 
 #include <QDate>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -112,12 +109,11 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
 
 namespace {
 
-constexpr std::int32_t kSearchKeyMaterial = 270;
 constexpr int kSearchBudgets = 3;
-constexpr int kSearchCategories = 50;
 
-// Stores rows transactions with a fixed seed over ten years and the three budgets: every one a
-// description, one in three a partner out of 200, one in twenty a note.
+// Stores rows transactions with a fixed seed over ten years and the three budgets, half of them
+// private: every one a description, one in four a partner out of 300, one in ten a note.
+// What the search looks in is the texts; the amounts and kinds only give the rows their size.
 void StoreSearchRows(kv::Database& db, long rows)
 {
     std::mt19937 random(20261215);
@@ -125,49 +121,33 @@ void StoreSearchRows(kv::Database& db, long rows)
     const int days = static_cast<int>(firstDay.daysTo(QDate(2016, 12, 31)));
     db.BeginTrans();
     for (long i = 0; i < rows; ++i) {
-        const auto budget = static_cast<std::uint8_t>(random() % kSearchBudgets);
         kv::BudgetTransaction t =
-            kv::InitTransaction(1, static_cast<int>(random() % (kSearchCategories + 1)),
-                                firstDay.addDays(random() % (days + 1)));
-        t.DCWB = static_cast<std::int16_t>(random() % 4);
+            kv::InitTransaction(1, static_cast<int>(i % 20), firstDay.addDays(i % (days + 1)));
+        t.DCWB = static_cast<std::int16_t>(i % 4);
         t.Private = t.DCWB >= 2;
-        t.Amount = kv::Currency{static_cast<qint64>(1 + random() % 500000) * 100};
+        t.Amount = kv::Currency{(1 + i % 5000) * 100};
         t.Description = QStringLiteral("Item %1").arg(i);
-        if (random() % 3 == 0)
-            t.BizPartner = QStringLiteral("Partner %1").arg(random() % 200);
-        if (random() % 20 == 0) {
-            t.Note = QStringLiteral("A note about item %1").arg(i);
-            t.HasNote = true;
-        }
-        kv::SaveTransaction(db, t, budget);
+        if (random() % 4 == 0)
+            t.BizPartner = QStringLiteral("Partner %1").arg(random() % 300);
+        t.HasNote = random() % 10 == 0;
+        if (t.HasNote)
+            t.Note = QStringLiteral("Paid on row %1, see the receipt").arg(i);
+        kv::SaveTransaction(db, t, static_cast<std::uint8_t>(i % kSearchBudgets));
     }
     db.CommitTrans();
 }
 
 int RunSearchSize(long rows, int runs)
 {
-    using namespace kv;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("search.kvn"));
-    if (CreateDatabaseFile(path) != 0) {
+    KeyedBenchFile file(QStringLiteral("search.kvn"));
+    if (!file.Made()) {
         std::printf("search: cannot create the file\n");
         return 1;
     }
-    Database db = DBEngine::OpenDatabase(path);
-    LoadMasterKeyMaterial(RandomByteString(kSearchKeyMaterial));
-    struct Cleanup {
-        Database& db;
-        ~Cleanup()
-        {
-            WipeBudgetCache();
-            WipeMasterKeyMaterial();
-            db.Close();
-        }
-    } cleanup{db};
-    const double stored = Seconds([&] { StoreSearchRows(db, rows); });
-    const int cores = UsableCpuCount();
+    const double stored = Seconds([&] { StoreSearchRows(file.Db(), rows); });
+    const int cores = kv::UsableCpuCount();
     std::printf("search: %ld budget rows stored in %.1f s; %d cores\n", rows, stored, cores);
-    PrintSearchFigures(db, QStringLiteral("Partner 17"), cores, runs);
+    PrintSearchFigures(file.Db(), QStringLiteral("Partner 17"), cores, runs);
     return 0;
 }
 
