@@ -387,6 +387,10 @@ private:
             : spec_(spec), look_(look && *look ? look : nullptr)
         {
             jobs_.reserve(detail::kFillBatchRows);
+            columns_.reserve(detail::kFillBatchRows);
+            hashes_.reserve(detail::kFillBatchRows);
+            known_.reserve(detail::kFillBatchRows);
+            texts_.reserve(detail::kFillBatchRows);
         }
         ~Batch() override
         {
@@ -396,17 +400,22 @@ private:
             for (DecryptJob& job : jobs_)
                 WipeString(job.Plain);
         }
-        void Add(std::int32_t key, const ClearValues& columns, std::size_t hash,
+        // hash: the fingerprint of cipher when the caller has it; Decode works it out otherwise.
+        void Add(std::int32_t key, const ClearValues& columns, std::optional<std::size_t> hash,
                  std::string_view cipher, RowTexts texts)
         {
             jobs_.push_back({key, ByteString(cipher), {}});
             columns_.push_back(columns);
-            hashes_.push_back(hash);
+            hashes_.push_back(hash.value_or(0));
+            known_.push_back(hash.has_value());
             texts_.push_back(std::move(texts));
         }
         std::size_t Count() const { return jobs_.size(); }
         void Decode() override
         {
+            for (std::size_t i = 0; i < jobs_.size(); ++i)
+                if (!known_[i])
+                    hashes_[i] = detail::CipherHash(jobs_[i].Cipher);
             DecryptBatch(jobs_);
             records_.resize(jobs_.size());
             for (std::size_t i = 0; i < jobs_.size(); ++i) {
@@ -443,6 +452,7 @@ private:
         std::vector<DecryptJob> jobs_;
         std::vector<ClearValues> columns_;
         std::vector<std::size_t> hashes_;
+        std::vector<bool> known_; // hashes_ holds the caller's fingerprint
         std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
     };
@@ -743,11 +753,15 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             for (int c = 0; c < columnCount; ++c)
                 columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
             const std::string_view cipher = rs.Bytes(columnCount + 1);
-            const std::size_t hash = detail::CipherHash(cipher);
             seen.push_back(key);
             RowTexts texts = detail::ReadRowTexts(rs, columnCount + 2, textCount);
             const auto it = rows_.find(key);
-            if (it != rows_.end() && it->second.CipherHash == hash && !it->second.KeyMissing) {
+            // A row not held yet gets its fingerprint on the worker that decrypts it: hashing a
+            // long memo here would hold up the read everything else waits on.
+            std::optional<std::size_t> hash;
+            if (it != rows_.end())
+                hash = detail::CipherHash(cipher);
+            if (hash && it->second.CipherHash == *hash && !it->second.KeyMissing) {
                 CachedRecord<Record>& cached = it->second.Cached;
                 if (cached.Readable && spec_.ApplyTexts)
                     spec_.ApplyTexts(texts, cached.Value);
@@ -772,6 +786,9 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         if (batch->Count() > 0)
             pipeline.Submit(std::move(batch), false);
         rs = RowStream(); // the engine's read ends before the decrypt does
+        // The merge below adds every row read; growing the table once keeps it from rehashing
+        // over and over on the thread the caller waits on.
+        rows_.reserve(rows_.size() + seen.size());
         pipeline.Finish([&](detail::FillBatch& done) {
             auto& decoded = static_cast<Batch&>(done);
             for (std::size_t i = 0; i < decoded.Count(); ++i)
