@@ -18,6 +18,8 @@
 //   - TextColumns (optional): text columns of tt read with every row after fEtx (the contact
 //     list's owned name text and its category ids), handed to DecodeRow in place of Decode,
 //     on the decrypt workers; a row whose fEtx is unchanged gets them through ApplyTexts.
+//     The first DecryptedTexts of them are values bound to the row (owned texts): the workers
+//     decrypt them in the same batches as the payloads, and DecodeRow gets their clear bytes.
 //
 // Scopes (RecordScope) are the section's choice of clear-column ranges: the budget reads a
 // budget (fSub) and a range of day numbers (fR3); appointments a range of day numbers; contacts,
@@ -160,8 +162,13 @@ template <class Record> struct SectionRecordsSpec {
     std::function<std::optional<Record>(std::int32_t key, const ClearValues& columns,
                                         std::string_view payload, const RowTexts& texts)>
         DecodeRow;
-    // Puts text columns read again into a decoded record whose fEtx did not change (optional).
+    // Puts text columns read again into a decoded record whose fEtx did not change (optional);
+    // it gets the stored bytes, also of the decrypted columns.
     std::function<void(const RowTexts& texts, Record& record)> ApplyTexts;
+    // How many of the first TextColumns DecodeRow gets decrypted (FieldCodec, bound to the
+    // row's key): their clear bytes, nothing for Null or a value that does not open. The clear
+    // bytes are wiped once DecodeRow returns.
+    std::size_t DecryptedTexts = 0;
 };
 
 namespace detail {
@@ -257,6 +264,68 @@ private:
 // The rows per batch handed to a decrypt worker.
 inline constexpr std::size_t kFillBatchRows = 16;
 
+// Decrypts, in one batch, the first count texts of every row that holds them, each bound to
+// its row's key; a value that does not open becomes nothing. The clear bytes replace the stored
+// ones.
+void DecryptRowTexts(const std::vector<std::int32_t>& keys, std::vector<RowTexts>& texts,
+                     std::size_t count);
+// Overwrites the first count texts of every row, then empties them all.
+void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count);
+
+// A read of a scope that keeps nothing (RecordStore::ReadThrough): a batch of rows whose
+// payloads and decrypted texts the workers turn into the caller's results.
+template <class Out> class PassBatch final : public FillBatch {
+public:
+    using Make = std::function<std::optional<Out>(std::int32_t key, const ClearValues& columns,
+                                                  std::string_view payload, const RowTexts& texts)>;
+    using Wipe = std::function<void(Out& result)>;
+    PassBatch(const Make& make, const Wipe& wipe, std::size_t decryptedTexts)
+        : make_(make), wipe_(wipe), decryptedTexts_(decryptedTexts)
+    {
+        jobs_.reserve(kFillBatchRows);
+    }
+    ~PassBatch() override
+    {
+        for (std::optional<Out>& result : results_)
+            if (result && wipe_)
+                wipe_(*result);
+        for (DecryptJob& job : jobs_)
+            WipeString(job.Plain);
+        WipeRowTexts(texts_, decryptedTexts_);
+    }
+    void Add(std::int32_t key, const ClearValues& columns, std::string_view cipher, RowTexts texts)
+    {
+        jobs_.push_back({key, ByteString(cipher), {}});
+        keys_.push_back(key);
+        columns_.push_back(columns);
+        texts_.push_back(std::move(texts));
+    }
+    std::size_t Count() const { return jobs_.size(); }
+    void Decode() override
+    {
+        DecryptBatch(jobs_);
+        DecryptRowTexts(keys_, texts_, decryptedTexts_);
+        results_.resize(jobs_.size());
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            DecryptJob& job = jobs_[i];
+            if (!job.Plain.empty())
+                results_[i] = make_(job.Key, columns_[i], job.Plain, texts_[i]);
+            WipeString(job.Plain);
+            job.Cipher = ByteString();
+        }
+        WipeRowTexts(texts_, decryptedTexts_);
+    }
+
+    const Make& make_;
+    const Wipe& wipe_;
+    std::size_t decryptedTexts_;
+    std::vector<DecryptJob> jobs_;
+    std::vector<std::int32_t> keys_;
+    std::vector<ClearValues> columns_;
+    std::vector<RowTexts> texts_;
+    std::vector<std::optional<Out>> results_;
+};
+
 } // namespace detail
 
 // The rows of one section (see the top of this file).
@@ -274,6 +343,22 @@ public:
     // unchanged, reads its rows, decrypts those that are new or changed and drops rows that are
     // gone or moved out of it. DaoError passes, with the store as consistent as before.
     void Sync(Database& db, const RecordScope& scope);
+
+    // Reads every row of the scope through the first fill's pipeline and keeps nothing of it:
+    // for a reader that needs more of each record than the store keeps, once (the export, the
+    // search). make(key, columns, payload, texts) runs on the decrypt workers for each row whose
+    // payload decrypts, with the section's text columns (the first DecryptedTexts decrypted);
+    // take(key, result) runs on the calling thread for every row of the scope, with nothing for
+    // a row that does not decrypt or that make gives nothing for, in no particular order. What
+    // take leaves in a result is wiped with wipe. Without withTexts the text columns are
+    // neither read nor decrypted (make gets none). The cached rows are left alone. DaoError
+    // passes.
+    template <class Out>
+    void ReadThrough(Database& db, const RecordScope& scope,
+                     const typename detail::PassBatch<Out>::Make& make,
+                     const typename detail::PassBatch<Out>::Wipe& wipe,
+                     const std::function<void(std::int32_t key, std::optional<Out>& result)>& take,
+                     bool withTexts = true) const;
 
     // Calls visit(const CachedRecord<Record>&) for every cached row in the scope, in no
     // particular order; complete right after a Sync of that scope.
@@ -382,11 +467,13 @@ private:
                     spec_.Wipe(*record);
             for (DecryptJob& job : jobs_)
                 WipeString(job.Plain);
+            detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
         void Add(std::int32_t key, const ClearValues& columns, std::size_t hash,
                  std::string_view cipher, RowTexts texts)
         {
             jobs_.push_back({key, ByteString(cipher), {}});
+            keys_.push_back(key);
             columns_.push_back(columns);
             hashes_.push_back(hash);
             texts_.push_back(std::move(texts));
@@ -395,6 +482,7 @@ private:
         void Decode() override
         {
             DecryptBatch(jobs_);
+            detail::DecryptRowTexts(keys_, texts_, spec_.DecryptedTexts);
             records_.resize(jobs_.size());
             for (std::size_t i = 0; i < jobs_.size(); ++i) {
                 DecryptJob& job = jobs_[i];
@@ -403,13 +491,14 @@ private:
                                       ? spec_.DecodeRow(job.Key, columns_[i], job.Plain, texts_[i])
                                       : spec_.Decode(job.Key, columns_[i], job.Plain);
                 WipeString(job.Plain);
-                texts_[i] = RowTexts();
                 job.Cipher = ByteString();
             }
+            detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
 
         const SectionRecordsSpec<Record>& spec_;
         std::vector<DecryptJob> jobs_;
+        std::vector<std::int32_t> keys_;
         std::vector<ClearValues> columns_;
         std::vector<std::size_t> hashes_;
         std::vector<RowTexts> texts_;
@@ -644,6 +733,46 @@ template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Databas
                 ++unreadable;
     });
     return unreadable;
+}
+
+template <class Record>
+template <class Out>
+void RecordStore<Record>::ReadThrough(
+    Database& db, const RecordScope& scope, const typename detail::PassBatch<Out>::Make& make,
+    const typename detail::PassBatch<Out>::Wipe& wipe,
+    const std::function<void(std::int32_t key, std::optional<Out>& result)>& take,
+    bool withTexts) const
+{
+    using Pass = detail::PassBatch<Out>;
+    const int threads = DecryptThreads();
+    const std::vector<QString> texts = withTexts ? spec_.TextColumns : std::vector<QString>();
+    const std::size_t decrypted = withTexts ? spec_.DecryptedTexts : 0;
+    const detail::ScopeQuery query =
+        detail::BuildScopeQuery(spec_.Section, spec_.Columns, scope, texts);
+    const int columnCount = static_cast<int>(spec_.Columns.size());
+    const std::size_t textCount = texts.size();
+    detail::FillPipeline pipeline(threads);
+    RowStream rs = db.OpenRowStream(query.Sql, query.Params);
+    auto batch = std::make_unique<Pass>(make, wipe, decrypted);
+    while (rs.Next()) {
+        ClearValues columns{};
+        for (int c = 0; c < columnCount; ++c)
+            columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
+        batch->Add(static_cast<std::int32_t>(rs.Integer(0)), columns, rs.Bytes(columnCount + 1),
+                   detail::ReadRowTexts(rs, columnCount + 2, textCount));
+        if (batch->Count() == detail::kFillBatchRows) {
+            pipeline.Submit(std::move(batch), true);
+            batch = std::make_unique<Pass>(make, wipe, decrypted);
+        }
+    }
+    if (batch->Count() > 0)
+        pipeline.Submit(std::move(batch), false);
+    rs = RowStream();
+    pipeline.Finish([&](detail::FillBatch& done) {
+        auto& decoded = static_cast<Pass&>(done);
+        for (std::size_t i = 0; i < decoded.Count(); ++i)
+            take(decoded.keys_[i], decoded.results_[i]);
+    });
 }
 
 template <class Record> void RecordStore<Record>::Sync(Database& db, const RecordScope& scope)
