@@ -166,6 +166,10 @@ ContactListRow ReadContactListRow(const Recordset& row);
 // id the rows whose fT5 holds that id; under 0 (unfiled) also the rows whose fT5 is the empty
 // text (a Null fT5 is listed under "All" only).
 bool IsListedUnder(const ContactListRow& row, int category);
+bool IsListedUnder(const std::optional<QString>& categoryIds, int category);
+
+// The list's order of two names: QString::compare without regard to case.
+int CompareListNames(const QString& a, const QString& b);
 
 // ---- Calendar rows ----
 

@@ -34,8 +34,6 @@ void WipeEntry(ContactEntry& entry)
 {
     WipeString(entry.FileAs);
     WipeString(entry.InfoText);
-    for (QString& text : entry.Texts)
-        WipeString(text);
     entry = ContactEntry();
 }
 
@@ -45,22 +43,17 @@ SectionRecordsSpec<ContactEntry> ContactSpec()
     spec.Section = ContactSectionCode;
     spec.Columns = {ClearColumn::fG1, ClearColumn::fF3};
     spec.TextColumns = {QStringLiteral("fT1"), QStringLiteral("fT5")};
+    // The name is decrypted in the workers' batches with the payload: one at a time, its key
+    // setup cost more than the payload's batched decrypt.
+    spec.DecryptedTexts = 1;
     spec.DecodeRow = [](std::int32_t key, const ClearValues&, std::string_view payload,
                         const RowTexts& texts) -> std::optional<ContactEntry> {
         ContactValues values;
-        if (!DecodeContactPayload(payload, values))
-            return std::nullopt;
         ContactEntry entry;
-        entry.Owner = OwnerOf(values);
-        entry.InfoText = ListColumnText(ContactInfoText(values));
-        entry.CategoryIds = CategoryIdsOf(texts);
-        entry.Texts = ContactSearchTexts(values);
-        if (const auto& name = texts[kNameText]) {
-            if (auto parts = OpenOwnedText(key, *name)) {
-                entry.FileAs = std::move(parts->Text);
-                entry.Private = parts->Private;
-            }
-        }
+        const bool read = DecodeContactRow(key, payload, texts, values, entry);
+        WipeContactValues(values);
+        if (!read)
+            return std::nullopt;
         return entry;
     };
     // Without its texts (what the floors of the speed figures decode): a row without a name.
@@ -87,6 +80,23 @@ ContactListRow ListRowOf(const CachedRecord<ContactEntry>& row)
 }
 
 } // namespace
+
+bool DecodeContactRow(std::int32_t, std::string_view payload, const RowTexts& texts,
+                      ContactValues& values, ContactEntry& entry)
+{
+    if (!DecodeContactPayload(payload, values))
+        return false;
+    entry.Owner = OwnerOf(values);
+    entry.InfoText = ListColumnText(ContactInfoText(values));
+    entry.CategoryIds = CategoryIdsOf(texts);
+    if (const auto& name = texts[kNameText]) {
+        if (auto parts = OwnedTextFromClear(*name)) {
+            entry.FileAs = std::move(parts->Text);
+            entry.Private = parts->Private;
+        }
+    }
+    return true;
+}
 
 std::vector<QString> ContactSearchTexts(const ContactValues& values)
 {
@@ -116,11 +126,6 @@ ContactEntry ContactEntryOf(const PreparedContact& contact)
     entry.Owner = contact.Owner;
     entry.Private = contact.Private;
     entry.CategoryIds = contact.CategoryIds;
-    ContactValues values;
-    if (DecodeContactPayload(std::string_view(contact.Payload.data(), contact.Payload.size()),
-                             values)) {
-        entry.Texts = ContactSearchTexts(values);
-    }
     return entry;
 }
 
@@ -139,20 +144,26 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
     std::vector<ContactListRow> rows;
     store.ReadRows(AllContactsScope(),
                    [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
+                       // Picked and put in order as pointers, so that each list row is built
+                       // once, in its place.
+                       std::vector<const CachedRecord<ContactEntry>*> listed;
+                       listed.reserve(cached.size());
                        for (const CachedRecord<ContactEntry>* row : cached) {
                            if (!row->Readable || row->Value.FileAs.isEmpty())
                                continue;
                            if (row->Value.Private && !showPrivate)
                                continue;
-                           ContactListRow list = ListRowOf(*row);
-                           if (IsListedUnder(list, category))
-                               rows.push_back(std::move(list));
+                           if (IsListedUnder(row->Value.CategoryIds, category))
+                               listed.push_back(row);
                        }
+                       std::sort(listed.begin(), listed.end(), [](const auto* a, const auto* b) {
+                           const int order = CompareListNames(a->Value.FileAs, b->Value.FileAs);
+                           return order != 0 ? order < 0 : a->Key < b->Key;
+                       });
+                       rows.reserve(listed.size());
+                       for (const CachedRecord<ContactEntry>* row : listed)
+                           rows.push_back(ListRowOf(*row));
                    });
-    std::sort(rows.begin(), rows.end(), [](const ContactListRow& a, const ContactListRow& b) {
-        const int order = QString::compare(a.FileAs, b.FileAs, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.Key < b.Key;
-    });
     return rows;
 }
 
