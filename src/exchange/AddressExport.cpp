@@ -83,10 +83,27 @@ QByteArray AddressExportHeader()
 
 QByteArray AddressExportLine(const ContactValues& values)
 {
-    QString line;
-    for (int field = kFirstExportedField; field < ContactField::Count; ++field)
-        line += ValueText(values[static_cast<std::size_t>(field)]) + QLatin1Char('\t');
-    return ToBytes(line) + kLineEnd;
+    // Straight into the code page's bytes, a character at a time: the export writes every
+    // contact, and this line is most of its work.
+    QByteArray line;
+    line.reserve(256);
+    const auto append = [&line](const QString& text) {
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            const bool breaks = unit == u'\t' || unit == u'\r' || unit == u'\n';
+            line.append(static_cast<char>(CharToByte(breaks ? u' ' : unit)));
+        }
+    };
+    for (int field = kFirstExportedField; field < ContactField::Count; ++field) {
+        const QVariant& value = values[static_cast<std::size_t>(field)];
+        if (value.typeId() == QMetaType::QString)
+            append(*static_cast<const QString*>(value.constData()));
+        else
+            append(ValueText(value));
+        line.append('\t');
+    }
+    line.append(kLineEnd);
+    return line;
 }
 
 QByteArray AddressExportText(Database& db, bool showPrivate)

@@ -702,36 +702,29 @@ std::vector<UnreadableRows> CheckRecordPayloads(Database& db);
 
 template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Database& db) const
 {
-    const int threads = DecryptThreads();
-    const detail::ScopeQuery query =
-        detail::BuildScopeQuery(spec_.Section, spec_.Columns, RecordScope(), spec_.TextColumns);
-    const int columnCount = static_cast<int>(spec_.Columns.size());
+    // Whether a row reads is its payload's matter: the text columns are neither read nor
+    // decrypted for the check, and the decoder gets them as Null.
     const std::size_t textCount = spec_.TextColumns.size();
     std::size_t unreadable = 0;
-    detail::FillPipeline pipeline(threads);
-    RowStream rs = db.OpenRowStream(query.Sql, query.Params);
-    auto batch = std::make_unique<Batch>(spec_);
-    while (rs.Next()) {
-        const auto key = static_cast<std::int32_t>(rs.Integer(0));
-        ClearValues columns{};
-        for (int c = 0; c < columnCount; ++c)
-            columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
-        batch->Add(key, columns, 0, rs.Bytes(columnCount + 1),
-                   detail::ReadRowTexts(rs, columnCount + 2, textCount));
-        if (batch->Count() == detail::kFillBatchRows) {
-            pipeline.Submit(std::move(batch), true);
-            batch = std::make_unique<Batch>(spec_);
-        }
-    }
-    if (batch->Count() > 0)
-        pipeline.Submit(std::move(batch), false);
-    rs = RowStream();
-    // The decoded records go with their batches, wiped by them.
-    pipeline.Finish([&](detail::FillBatch& done) {
-        for (const std::optional<Record>& record : static_cast<Batch&>(done).records_)
+    ReadThrough<bool>(
+        db, RecordScope(),
+        [this, textCount](std::int32_t key, const ClearValues& columns, std::string_view payload,
+                          const RowTexts&) -> std::optional<bool> {
+            std::optional<Record> record =
+                spec_.DecodeRow ? spec_.DecodeRow(key, columns, payload, RowTexts(textCount))
+                                : spec_.Decode(key, columns, payload);
             if (!record)
+                return std::nullopt;
+            if (spec_.Wipe)
+                spec_.Wipe(*record);
+            return true;
+        },
+        nullptr,
+        [&](std::int32_t, std::optional<bool>& read) {
+            if (!read)
                 ++unreadable;
-    });
+        },
+        false);
     return unreadable;
 }
 

@@ -357,10 +357,10 @@ int CompareListNames(const QString& a, const QString& b)
     // Most names are plain ASCII, where folding the case is lowering A to Z: compared here
     // without a call per name; any other character leaves the pair to QString::compare.
     const qsizetype common = std::min(a.size(), b.size());
-    const char16_t* x = a.utf16();
-    const char16_t* y = b.utf16();
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
     for (qsizetype i = 0; i < common; ++i) {
-        char16_t p = x[i], q = y[i];
+        char16_t p = x[i].unicode(), q = y[i].unicode();
         if (p >= 0x80 || q >= 0x80)
             return QString::compare(a, b, Qt::CaseInsensitive);
         if (p >= u'A' && p <= u'Z')

@@ -65,6 +65,31 @@ TEST_F(ContactStoreTest, TheFilterListsByTheIdsInFT5AndTellsNullFromEmpty)
             << c.category << " private " << c.showPrivate;
 }
 
+// The list's order folds the case by lowering letters, the same for plain ASCII names (compared
+// without a call into Qt) and for names with other characters.
+TEST(ContactListOrder, NamesCompareWithoutRegardToCase)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        int sign;
+    } cases[] = {
+        {u"abc", u"ABD", -1},       {u"Smith", u"sMITH", 0},
+        {u"Smith, A", u"Smith", 1}, {u"Zeta", u"alpha", 1},
+        {u"a_", u"aB", -1}, // '_' lies between the capitals and the small letters
+        {u"A[b", u"a_b", -1},       {u"", u"a", -1},
+        {u"Ärger", u"arg", 1},      {u"ÄB", u"äb", 0},
+        {u"émile", u"Emile", 1},    {u"K", u"k", 0}, // the Kelvin sign folds to a plain k
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        const int order = CompareListNames(a, b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign) << a.toStdString() << " / " << b.toStdString();
+        const int reverse = CompareListNames(b, a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << a.toStdString();
+    }
+}
+
 TEST_F(ContactStoreTest, WritersKeepTheCacheCurrentWithoutDecryptingTheOtherRows)
 {
     Contact first = NewContact(QStringLiteral("Able"));
