@@ -101,23 +101,25 @@ int RunContacts(int argc, char** argv)
             names.push_back(
                 {static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
     }
-    double nameDecrypt = 1e9, nameSingly = 1e9;
+    double nameDecrypt = 1e9;
     for (int run = 0; run < 3; ++run) {
         nameDecrypt = std::min(nameDecrypt, Seconds([&] { DecryptBatch(names); }));
         for (DecryptJob& job : names)
             WipeString(job.Plain);
-        nameSingly = std::min(nameSingly, Seconds([&] {
-                                  for (const DecryptJob& job : names)
-                                      OpenOwnedText(job.Key, job.Cipher);
-                              }));
     }
+    const double nameSingly = Seconds([&] {
+        for (const DecryptJob& job : names)
+            OpenOwnedText(job.Key, job.Cipher);
+    });
     const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
 
     // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
     // and one category of the twenty (about a tenth of the rows, half of them private).
     double first = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
-    for (int run = 0; run < 5; ++run) {
+    // Fewer runs of a large file: each takes seconds, and the best of fewer is no better.
+    const int runs = rows > 200000 ? 2 : 5;
+    for (int run = 0; run < runs; ++run) {
         ContactCache().Wipe();
         first = std::min(first, Seconds([&] { listed = ListContacts(db, -1, true).size(); }));
         for (int again = 0; again < 3; ++again)

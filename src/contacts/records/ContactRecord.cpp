@@ -375,6 +375,26 @@ int CompareListNames(const QString& a, const QString& b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+NameSortKey ListNameSortKey(const QString& name)
+{
+    NameSortKey key;
+    const qsizetype length = std::min<qsizetype>(name.size(), 8);
+    const QChar* chars = name.constData();
+    for (qsizetype i = 0; i < 8; ++i) {
+        char16_t unit = 0;
+        if (i < length) {
+            unit = chars[i].unicode();
+            if (unit == 0 || unit >= 0x80)
+                return NameSortKey();
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + 32);
+        }
+        key.Prefix = (key.Prefix << 8) | unit;
+    }
+    key.Exact = true;
+    return key;
+}
+
 std::vector<ContactDateRow> ContactDateRows(const Contact& contact, bool birthdayChanged,
                                             bool anniversaryChanged, bool birthdayToCalendar,
                                             bool anniversaryToCalendar)

@@ -142,28 +142,35 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
     ContactStore& store = ContactCache();
     store.Sync(db, AllContactsScope());
     std::vector<ContactListRow> rows;
-    store.ReadRows(AllContactsScope(),
-                   [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
-                       // Picked and put in order as pointers, so that each list row is built
-                       // once, in its place.
-                       std::vector<const CachedRecord<ContactEntry>*> listed;
-                       listed.reserve(cached.size());
-                       for (const CachedRecord<ContactEntry>* row : cached) {
-                           if (!row->Readable || row->Value.FileAs.isEmpty())
-                               continue;
-                           if (row->Value.Private && !showPrivate)
-                               continue;
-                           if (IsListedUnder(row->Value.CategoryIds, category))
-                               listed.push_back(row);
-                       }
-                       std::sort(listed.begin(), listed.end(), [](const auto* a, const auto* b) {
-                           const int order = CompareListNames(a->Value.FileAs, b->Value.FileAs);
-                           return order != 0 ? order < 0 : a->Key < b->Key;
-                       });
-                       rows.reserve(listed.size());
-                       for (const CachedRecord<ContactEntry>* row : listed)
-                           rows.push_back(ListRowOf(*row));
-                   });
+    store.ReadRows(
+        AllContactsScope(), [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
+            // Picked and put in order as pointers beside a sort key of each
+            // name's start, so that most comparisons touch neither the rows nor
+            // their names, and each list row is built once, in its place.
+            struct Listed {
+                NameSortKey Key;
+                const CachedRecord<ContactEntry>* Row;
+            };
+            std::vector<Listed> listed;
+            listed.reserve(cached.size());
+            for (const CachedRecord<ContactEntry>* row : cached) {
+                if (!row->Readable || row->Value.FileAs.isEmpty())
+                    continue;
+                if (row->Value.Private && !showPrivate)
+                    continue;
+                if (IsListedUnder(row->Value.CategoryIds, category))
+                    listed.push_back({ListNameSortKey(row->Value.FileAs), row});
+            }
+            std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+                if (a.Key.Exact && b.Key.Exact && a.Key.Prefix != b.Key.Prefix)
+                    return a.Key.Prefix < b.Key.Prefix;
+                const int order = CompareListNames(a.Row->Value.FileAs, b.Row->Value.FileAs);
+                return order != 0 ? order < 0 : a.Row->Key < b.Row->Key;
+            });
+            rows.reserve(listed.size());
+            for (const Listed& entry : listed)
+                rows.push_back(ListRowOf(*entry.Row));
+        });
     return rows;
 }
 

@@ -74,12 +74,21 @@ TEST(ContactListOrder, NamesCompareWithoutRegardToCase)
         const char16_t* b;
         int sign;
     } cases[] = {
-        {u"abc", u"ABD", -1},       {u"Smith", u"sMITH", 0},
-        {u"Smith, A", u"Smith", 1}, {u"Zeta", u"alpha", 1},
+        {u"abc", u"ABD", -1},
+        {u"Smith", u"sMITH", 0},
+        {u"Smith, A", u"Smith", 1},
+        {u"Zeta", u"alpha", 1},
         {u"a_", u"aB", -1}, // '_' lies between the capitals and the small letters
-        {u"A[b", u"a_b", -1},       {u"", u"a", -1},
-        {u"Ärger", u"arg", 1},      {u"ÄB", u"äb", 0},
-        {u"émile", u"Emile", 1},    {u"K", u"k", 0}, // the Kelvin sign folds to a plain k
+        {u"A[b", u"a_b", -1},
+        {u"", u"a", -1},
+        {u"\u00c4rger", u"arg", 1},
+        {u"\u00c4B", u"\u00e4b", 0},
+        {u"\u00e9mile", u"Emile", 1},
+        {u"\u212a", u"k", 0}, // the Kelvin sign folds to a plain k
+        {u"Abcdefgh1", u"abcdefgh2", -1},
+        {u"Abcdefgh", u"abcdefgh ", -1},
+        {u"Abcdefg", u"abcdefgh", -1},
+        {u"abcdefgz\u00e9", u"ABCDEFGA", 1},
     };
     for (const auto& c : cases) {
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
@@ -87,7 +96,15 @@ TEST(ContactListOrder, NamesCompareWithoutRegardToCase)
         EXPECT_EQ((order > 0) - (order < 0), c.sign) << a.toStdString() << " / " << b.toStdString();
         const int reverse = CompareListNames(b, a);
         EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << a.toStdString();
+        // The sort keys of the names' starts order them the same wherever they tell them apart.
+        const NameSortKey ka = ListNameSortKey(a), kb = ListNameSortKey(b);
+        if (ka.Exact && kb.Exact && ka.Prefix != kb.Prefix) {
+            EXPECT_EQ(ka.Prefix < kb.Prefix ? -1 : 1, c.sign) << a.toStdString();
+        }
     }
+    EXPECT_FALSE(ListNameSortKey(QString::fromUtf16(u"\u00c4rger")).Exact);
+    EXPECT_TRUE(ListNameSortKey(QString::fromUtf16(u"abcdefgh\u00e9")).Exact);
+    EXPECT_EQ(ListNameSortKey(QStringLiteral("Ab")).Prefix, 0x6162000000000000u);
 }
 
 TEST_F(ContactStoreTest, WritersKeepTheCacheCurrentWithoutDecryptingTheOtherRows)
