@@ -97,18 +97,20 @@ void ContactsModule::ConnectActions(SectionActions& actions)
 void ContactsModule::SearchRecords(const SearchVisitor& visit)
 {
     // The cache keeps only what the list shows: the texts searched in are decrypted for this
-    // search, on the cache's decrypt workers, and wiped with the candidates.
+    // search on the cache's decrypt workers, matched there, and wiped; only hits are kept.
     SearchCandidateList candidates;
+    const SearchMatcher* matcher = visit.Matcher();
     ContactCache().ReadThrough<SearchCandidate>(
         Session().CurrentDatabase, AllContactsScope(),
-        [](std::int32_t key, const ClearValues&, std::string_view payload,
-           const RowTexts& texts) -> std::optional<SearchCandidate> {
+        [matcher](std::int32_t key, const ClearValues&, std::string_view payload,
+                  const RowTexts& texts) -> std::optional<SearchCandidate> {
             ContactValues values;
             ContactEntry entry;
-            if (!DecodeContactRow(key, payload, texts, values, entry)) {
-                WipeContactValues(values);
-                return std::nullopt;
-            }
+            const bool read = DecodeContactRow(key, payload, texts, values, entry);
+            std::vector<QString> searched;
+            if (read)
+                searched = ContactSearchTexts(values);
+            WipeContactValues(values);
             SearchCandidate candidate;
             candidate.Key = key;
             candidate.Private = entry.Private;
@@ -117,9 +119,13 @@ void ContactsModule::SearchRecords(const SearchVisitor& visit)
                 candidate.Item = std::move(entry.FileAs);
                 candidate.Spec = std::move(entry.InfoText);
             }
-            candidate.Texts = ContactSearchTexts(values);
-            WipeContactValues(values);
+            WipeString(entry.FileAs);
             WipeString(entry.InfoText);
+            candidate.Texts = std::move(searched);
+            if (!read || (matcher && !matcher->Matches(candidate))) {
+                WipeCandidate(candidate);
+                return std::nullopt;
+            }
             return candidate;
         },
         &WipeCandidate,
