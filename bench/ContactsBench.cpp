@@ -1,19 +1,26 @@
-// Speed of the contact list on a file of many contacts (10,000, half of them private, in 20
-// categories, stored through the real save path):
+// Speed of the contact list and the address export on a file of many contacts (10,000 by
+// default, half of them private, in 20 categories, stored through the real save path):
 //   - the list's first fill F (nothing decrypted yet) against R, the plain read of the rows the
-//     cache reads, and D, the decrypt on one core of what the list needs of each row (its
-//     payload and its owned name text): F / max(R, D / cores);
-//   - the refills with the rows in memory against D: every row, and one category.
-// Sizes: --contacts-rows=N (10000), --contacts-threads=N (0: every core).
+//     cache reads, and D, the decrypt on one core, by the cache's batched decrypt step, of what
+//     the list needs of each row (its payload and its owned name text): F / max(R, D / cores);
+//   - the refills with the rows in memory against D: every row, and one category;
+//   - the bytes of heap the cache holds per contact after the fill;
+//   - the address export of every contact (the file's text, as the export writes it) against
+//     max(R, D / cores) of the payloads it decrypts.
+// Sizes: --contacts-rows=N (10000; 100000 and 1000000 on demand), --contacts-threads=N (0: every
+// core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "contacts/records/ContactStore.h"
+#include "exchange/AddressExport.h"
 #include "platform/Parallel.h"
+#include "records/BatchDecrypt.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/OwnedText.h"
 #include "storage/RandomValues.h"
 #include "storage/Session.h"
+#include "storage/Wipe.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -83,28 +90,36 @@ int RunContacts(int argc, char** argv)
                 cores);
 
     // R and the payload part of D, as the other lists measure them; then the name texts'
-    // decrypt on one core, which the list needs beside every payload.
+    // decrypt on one core by the same batched step, which the list needs beside every payload
+    // (and, for comparison only, one name at a time).
     const kvbench::CacheFloors floors =
         kvbench::MeasureCacheFloors(db, ContactCache(), AllContactsScope());
-    std::vector<std::pair<std::int32_t, ByteString>> names;
+    std::vector<DecryptJob> names;
     {
         RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fT1 FROM tt WHERE fSec=11"));
         while (rs.Next())
-            names.emplace_back(static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)));
+            names.push_back(
+                {static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
     }
     double nameDecrypt = 1e9;
-    for (int run = 0; run < 3; ++run)
-        nameDecrypt = std::min(nameDecrypt, Seconds([&] {
-                                   for (const auto& [key, stored] : names)
-                                       OpenOwnedText(key, stored);
-                               }));
+    for (int run = 0; run < 3; ++run) {
+        nameDecrypt = std::min(nameDecrypt, Seconds([&] { DecryptBatch(names); }));
+        for (DecryptJob& job : names)
+            WipeString(job.Plain);
+    }
+    const double nameSingly = Seconds([&] {
+        for (const DecryptJob& job : names)
+            OpenOwnedText(job.Key, job.Cipher);
+    });
     const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
 
     // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
     // and one category of the twenty (about a tenth of the rows, half of them private).
     double first = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
-    for (int run = 0; run < 5; ++run) {
+    // Fewer runs of a large file: each takes seconds, and the best of fewer is no better.
+    const int runs = rows > 200000 ? 2 : 5;
+    for (int run = 0; run < runs; ++run) {
         ContactCache().Wipe();
         first = std::min(first, Seconds([&] { listed = ListContacts(db, -1, true).size(); }));
         for (int again = 0; again < 3; ++again)
@@ -113,13 +128,42 @@ int RunContacts(int argc, char** argv)
             refillCategory =
                 std::min(refillCategory, Seconds([&] { ListContacts(db, category, false); }));
     }
+
+    // What the cache holds per contact: the heap freed by its wipe after a fill.
+    ContactCache().Wipe();
+    ContactCache().Sync(db, AllContactsScope());
+    const std::size_t held = ContactCache().Size();
+    const std::size_t before = kvbench::HeapInUse();
+    ContactCache().Wipe();
+    const std::size_t after = kvbench::HeapInUse();
+    const double bytesPerRow = held ? static_cast<double>(before - after) / held : 0;
+
+    // The export: the file's whole text, every contact shown, nothing decrypted before. Its
+    // floors are those of the payloads alone: the export needs no name.
+    double exported = 1e9;
+    qsizetype exportSize = 0;
+    for (int run = 0; run < 3; ++run)
+        exported = std::min(exported, Seconds([&] {
+                                QByteArray text = AddressExportText(db, true);
+                                exportSize = text.size();
+                                text.fill('\0');
+                            }));
+    const double exportBound = std::max(R, floors.Decrypt / cores);
+
     const double bound = std::max(R, D / cores);
     std::printf("  %zu contacts listed; %d decrypt workers\n", listed,
                 ContactCache().LastFillWorkers());
     std::printf("  R  plain read of the rows                  %9.2f ms\n", R * 1e3);
     std::printf("  D  payload and name decrypt on one core    %9.2f ms  (payloads %.2f ms; D / "
-                "%d cores %.2f ms)\n",
-                D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3);
+                "%d cores %.2f ms; the names one at a time %.2f ms)\n",
+                D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3, nameSingly * 1e3);
+    std::printf("  cache held per contact                     %9.0f bytes (target <= 512)\n",
+                bytesPerRow);
+    std::printf("  export of every contact (%lld bytes)    %9.2f ms  export / max(R, payload D / "
+                "cores) %.2f (target <= 1.2)\n",
+                static_cast<long long>(exportSize), exported * 1e3, exported / exportBound);
+    std::printf("  compared: the address export's text of every contact, nothing decrypted "
+                "before | against: max(R, D / cores) of the same rows' payloads\n");
     std::printf("  refill, every row                          %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);

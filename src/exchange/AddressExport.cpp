@@ -1,6 +1,7 @@
 #include "exchange/AddressExport.h"
 
 #include "contacts/records/ContactRecord.h"
+#include "contacts/records/ContactStore.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
 #include "storage/Session.h"
@@ -10,7 +11,9 @@
 #include <QFileDevice>
 #include <QLocale>
 #include <QSaveFile>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -80,32 +83,70 @@ QByteArray AddressExportHeader()
 
 QByteArray AddressExportLine(const ContactValues& values)
 {
-    QString line;
-    for (int field = kFirstExportedField; field < ContactField::Count; ++field)
-        line += ValueText(values[static_cast<std::size_t>(field)]) + QLatin1Char('\t');
-    return ToBytes(line) + kLineEnd;
+    // Straight into the code page's bytes, a character at a time: the export writes every
+    // contact, and this line is most of its work.
+    QByteArray line;
+    line.reserve(256);
+    const auto append = [&line](const QString& text) {
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            const bool breaks = unit == u'\t' || unit == u'\r' || unit == u'\n';
+            line.append(static_cast<char>(CharToByte(breaks ? u' ' : unit)));
+        }
+    };
+    for (int field = kFirstExportedField; field < ContactField::Count; ++field) {
+        const QVariant& value = values[static_cast<std::size_t>(field)];
+        if (value.typeId() == QMetaType::QString)
+            append(*static_cast<const QString*>(value.constData()));
+        else
+            append(ValueText(value));
+        line.append('\t');
+    }
+    line.append(kLineEnd);
+    return line;
 }
 
 QByteArray AddressExportText(Database& db, bool showPrivate)
 {
+    // Every contact's line is made on the record cache's decrypt workers, straight from its
+    // decrypted payload, and only the finished lines come back to be put in order: the cache
+    // keeps no more of a contact than its list row.
+    struct Line {
+        std::int32_t Key;
+        QByteArray Text; // empty: the contact is left out
+    };
+    std::vector<Line> lines;
+    ContactCache().ReadThrough<QByteArray>(
+        db, AllContactsScope(),
+        [showPrivate](std::int32_t, const ClearValues&, std::string_view payload,
+                      const RowTexts&) -> std::optional<QByteArray> {
+            ContactValues values;
+            if (!DecodeContactPayload(payload, values))
+                return std::nullopt;
+            const QVariant& flag = values[ContactField::Private];
+            const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
+            QByteArray line;
+            if (!isPrivate || showPrivate)
+                line = AddressExportLine(values);
+            WipeContactValues(values);
+            return line;
+        },
+        [](QByteArray& line) { line.fill('\0'); },
+        [&](std::int32_t key, std::optional<QByteArray>& line) {
+            // A row that does not decrypt or decode keeps its place as an empty line.
+            lines.push_back({key, line ? std::move(*line) : kLineEnd});
+        },
+        false);
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.Key < b.Key; });
     QByteArray text = AddressExportHeader();
-    Recordset rs = db.OpenRecordset(
-        QStringLiteral(
-            "SELECT fPK, fEtx, fG1, fT5, fT1 FROM tt WHERE fSec=? ORDER BY fPK WITH OWNERACCESS "
-            "OPTION;"),
-        dbOpenSnapshot, {DbValue(ContactSectionCode)});
-    for (; !rs.Eof(); rs.MoveNext()) {
-        Contact contact;
-        if (!ReadContact(rs, contact)) {
-            text += kLineEnd;
-            continue;
-        }
-        const QVariant& flag = contact.Values[ContactField::Private];
-        const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
-        if (!isPrivate || showPrivate)
-            text += AddressExportLine(contact.Values);
-        for (QVariant& value : contact.Values)
-            value = QVariant();
+    qsizetype size = text.size();
+    for (const Line& line : lines)
+        size += line.Text.size();
+    text.reserve(size);
+    for (Line& line : lines) {
+        text += line.Text;
+        line.Text.fill('\0');
     }
     return text;
 }

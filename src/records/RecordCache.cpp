@@ -177,6 +177,42 @@ RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count)
     return texts;
 }
 
+void DecryptRowTexts(const std::vector<std::int32_t>& keys, std::vector<RowTexts>& texts,
+                     std::size_t count)
+{
+    if (count == 0)
+        return;
+    std::vector<DecryptJob> jobs;
+    std::vector<std::optional<ByteString>*> places;
+    for (std::size_t row = 0; row < texts.size(); ++row) {
+        for (std::size_t i = 0; i < count && i < texts[row].size(); ++i) {
+            std::optional<ByteString>& text = texts[row][i];
+            if (!text)
+                continue;
+            jobs.push_back({keys[row], std::move(*text), {}});
+            places.push_back(&text);
+        }
+    }
+    DecryptBatch(jobs);
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        if (jobs[j].Plain.empty()) {
+            places[j]->reset();
+            continue;
+        }
+        // Swapped, so that the clear bytes are never copied.
+        (*places[j])->swap(jobs[j].Plain);
+    }
+}
+
+void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count)
+{
+    for (RowTexts& row : texts)
+        for (std::size_t i = 0; i < count && i < row.size(); ++i)
+            if (row[i])
+                WipeString(*row[i]);
+    texts.clear();
+}
+
 // --- The first-fill pipeline.
 
 struct FillPipeline::State {

@@ -18,6 +18,8 @@
 //   - TextColumns (optional): text columns of tt read with every row after fEtx (the contact
 //     list's owned name text and its category ids), handed to DecodeRow in place of Decode,
 //     on the decrypt workers; a row whose fEtx is unchanged gets them through ApplyTexts.
+//     The first DecryptedTexts of them are values bound to the row (owned texts): the workers
+//     decrypt them in the same batches as the payloads, and DecodeRow gets their clear bytes.
 //
 // Scopes (RecordScope) are the section's choice of clear-column ranges: the budget reads a
 // budget (fSub) and a range of day numbers (fR3); appointments a range of day numbers; contacts,
@@ -163,8 +165,13 @@ template <class Record> struct SectionRecordsSpec {
     std::function<std::optional<Record>(std::int32_t key, const ClearValues& columns,
                                         std::string_view payload, const RowTexts& texts)>
         DecodeRow;
-    // Puts text columns read again into a decoded record whose fEtx did not change (optional).
+    // Puts text columns read again into a decoded record whose fEtx did not change (optional);
+    // it gets the stored bytes, also of the decrypted columns.
     std::function<void(const RowTexts& texts, Record& record)> ApplyTexts;
+    // How many of the first TextColumns DecodeRow gets decrypted (FieldCodec, bound to the
+    // row's key): their clear bytes, nothing for Null or a value that does not open. The clear
+    // bytes are wiped once DecodeRow returns.
+    std::size_t DecryptedTexts = 0;
 };
 
 namespace detail {
@@ -260,6 +267,68 @@ private:
 // The rows per batch handed to a decrypt worker.
 inline constexpr std::size_t kFillBatchRows = 16;
 
+// Decrypts, in one batch, the first count texts of every row that holds them, each bound to
+// its row's key; a value that does not open becomes nothing. The clear bytes replace the stored
+// ones.
+void DecryptRowTexts(const std::vector<std::int32_t>& keys, std::vector<RowTexts>& texts,
+                     std::size_t count);
+// Overwrites the first count texts of every row, then empties them all.
+void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count);
+
+// A read of a scope that keeps nothing (RecordStore::ReadThrough): a batch of rows whose
+// payloads and decrypted texts the workers turn into the caller's results.
+template <class Out> class PassBatch final : public FillBatch {
+public:
+    using Make = std::function<std::optional<Out>(std::int32_t key, const ClearValues& columns,
+                                                  std::string_view payload, const RowTexts& texts)>;
+    using Wipe = std::function<void(Out& result)>;
+    PassBatch(const Make& make, const Wipe& wipe, std::size_t decryptedTexts)
+        : make_(make), wipe_(wipe), decryptedTexts_(decryptedTexts)
+    {
+        jobs_.reserve(kFillBatchRows);
+    }
+    ~PassBatch() override
+    {
+        for (std::optional<Out>& result : results_)
+            if (result && wipe_)
+                wipe_(*result);
+        for (DecryptJob& job : jobs_)
+            WipeString(job.Plain);
+        WipeRowTexts(texts_, decryptedTexts_);
+    }
+    void Add(std::int32_t key, const ClearValues& columns, std::string_view cipher, RowTexts texts)
+    {
+        jobs_.push_back({key, ByteString(cipher), {}});
+        keys_.push_back(key);
+        columns_.push_back(columns);
+        texts_.push_back(std::move(texts));
+    }
+    std::size_t Count() const { return jobs_.size(); }
+    void Decode() override
+    {
+        DecryptBatch(jobs_);
+        DecryptRowTexts(keys_, texts_, decryptedTexts_);
+        results_.resize(jobs_.size());
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            DecryptJob& job = jobs_[i];
+            if (!job.Plain.empty())
+                results_[i] = make_(job.Key, columns_[i], job.Plain, texts_[i]);
+            WipeString(job.Plain);
+            job.Cipher = ByteString();
+        }
+        WipeRowTexts(texts_, decryptedTexts_);
+    }
+
+    const Make& make_;
+    const Wipe& wipe_;
+    std::size_t decryptedTexts_;
+    std::vector<DecryptJob> jobs_;
+    std::vector<std::int32_t> keys_;
+    std::vector<ClearValues> columns_;
+    std::vector<RowTexts> texts_;
+    std::vector<std::optional<Out>> results_;
+};
+
 } // namespace detail
 
 // The rows of one section (see the top of this file).
@@ -286,6 +355,22 @@ public:
     // it was handed may still be dropped when the read fails half-way.
     using RowLook = std::function<void(const CachedRecord<Record>& row)>;
     void Sync(Database& db, const RecordScope& scope, const RowLook& look);
+
+    // Reads every row of the scope through the first fill's pipeline and keeps nothing of it:
+    // for a reader that needs more of each record than the store keeps, once (the export, the
+    // search). make(key, columns, payload, texts) runs on the decrypt workers for each row whose
+    // payload decrypts, with the section's text columns (the first DecryptedTexts decrypted);
+    // take(key, result) runs on the calling thread for every row of the scope, with nothing for
+    // a row that does not decrypt or that make gives nothing for, in no particular order. What
+    // take leaves in a result is wiped with wipe. Without withTexts the text columns are
+    // neither read nor decrypted (make gets none). The cached rows are left alone. DaoError
+    // passes.
+    template <class Out>
+    void ReadThrough(Database& db, const RecordScope& scope,
+                     const typename detail::PassBatch<Out>::Make& make,
+                     const typename detail::PassBatch<Out>::Wipe& wipe,
+                     const std::function<void(std::int32_t key, std::optional<Out>& result)>& take,
+                     bool withTexts = true) const;
 
     // Calls visit(const CachedRecord<Record>&) for every cached row in the scope, in no
     // particular order; complete right after a Sync of that scope.
@@ -399,12 +484,14 @@ private:
                     spec_.Wipe(*record);
             for (DecryptJob& job : jobs_)
                 WipeString(job.Plain);
+            detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
         // hash: the fingerprint of cipher when the caller has it; Decode works it out otherwise.
         void Add(std::int32_t key, const ClearValues& columns, std::optional<std::size_t> hash,
                  std::string_view cipher, RowTexts texts)
         {
             jobs_.push_back({key, ByteString(cipher), {}});
+            keys_.push_back(key);
             columns_.push_back(columns);
             hashes_.push_back(hash.value_or(0));
             known_.push_back(hash.has_value());
@@ -417,6 +504,7 @@ private:
                 if (!known_[i])
                     hashes_[i] = detail::CipherHash(jobs_[i].Cipher);
             DecryptBatch(jobs_);
+            detail::DecryptRowTexts(keys_, texts_, spec_.DecryptedTexts);
             records_.resize(jobs_.size());
             for (std::size_t i = 0; i < jobs_.size(); ++i) {
                 DecryptJob& job = jobs_[i];
@@ -425,11 +513,11 @@ private:
                                       ? spec_.DecodeRow(job.Key, columns_[i], job.Plain, texts_[i])
                                       : spec_.Decode(job.Key, columns_[i], job.Plain);
                 WipeString(job.Plain);
-                texts_[i] = RowTexts();
                 job.Cipher = ByteString();
                 if (look_ && records_[i])
                     Look(i);
             }
+            detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
         // The record is lent to a row for the look and taken back.
         void Look(std::size_t i)
@@ -450,6 +538,7 @@ private:
         const SectionRecordsSpec<Record>& spec_;
         const RowLook* look_;
         std::vector<DecryptJob> jobs_;
+        std::vector<std::int32_t> keys_;
         std::vector<ClearValues> columns_;
         std::vector<std::size_t> hashes_;
         std::vector<bool> known_; // hashes_ holds the caller's fingerprint
@@ -681,37 +770,70 @@ std::vector<UnreadableRows> CheckRecordPayloads(Database& db);
 
 template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Database& db) const
 {
-    const int threads = DecryptThreads();
-    const detail::ScopeQuery query =
-        detail::BuildScopeQuery(spec_.Section, spec_.Columns, RecordScope(), spec_.TextColumns);
-    const int columnCount = static_cast<int>(spec_.Columns.size());
+    // Whether a row reads is its payload's matter: the text columns are neither read nor
+    // decrypted for the check, and the decoder gets them as Null.
     const std::size_t textCount = spec_.TextColumns.size();
     std::size_t unreadable = 0;
+    ReadThrough<bool>(
+        db, RecordScope(),
+        [this, textCount](std::int32_t key, const ClearValues& columns, std::string_view payload,
+                          const RowTexts&) -> std::optional<bool> {
+            std::optional<Record> record =
+                spec_.DecodeRow ? spec_.DecodeRow(key, columns, payload, RowTexts(textCount))
+                                : spec_.Decode(key, columns, payload);
+            if (!record)
+                return std::nullopt;
+            if (spec_.Wipe)
+                spec_.Wipe(*record);
+            return true;
+        },
+        nullptr,
+        [&](std::int32_t, std::optional<bool>& read) {
+            if (!read)
+                ++unreadable;
+        },
+        false);
+    return unreadable;
+}
+
+template <class Record>
+template <class Out>
+void RecordStore<Record>::ReadThrough(
+    Database& db, const RecordScope& scope, const typename detail::PassBatch<Out>::Make& make,
+    const typename detail::PassBatch<Out>::Wipe& wipe,
+    const std::function<void(std::int32_t key, std::optional<Out>& result)>& take,
+    bool withTexts) const
+{
+    using Pass = detail::PassBatch<Out>;
+    const int threads = DecryptThreads();
+    const std::vector<QString> texts = withTexts ? spec_.TextColumns : std::vector<QString>();
+    const std::size_t decrypted = withTexts ? spec_.DecryptedTexts : 0;
+    const detail::ScopeQuery query =
+        detail::BuildScopeQuery(spec_.Section, spec_.Columns, scope, texts);
+    const int columnCount = static_cast<int>(spec_.Columns.size());
+    const std::size_t textCount = texts.size();
     detail::FillPipeline pipeline(threads);
     RowStream rs = db.OpenRowStream(query.Sql, query.Params);
-    auto batch = std::make_unique<Batch>(spec_);
+    auto batch = std::make_unique<Pass>(make, wipe, decrypted);
     while (rs.Next()) {
-        const auto key = static_cast<std::int32_t>(rs.Integer(0));
         ClearValues columns{};
         for (int c = 0; c < columnCount; ++c)
             columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
-        batch->Add(key, columns, 0, rs.Bytes(columnCount + 1),
+        batch->Add(static_cast<std::int32_t>(rs.Integer(0)), columns, rs.Bytes(columnCount + 1),
                    detail::ReadRowTexts(rs, columnCount + 2, textCount));
         if (batch->Count() == detail::kFillBatchRows) {
             pipeline.Submit(std::move(batch), true);
-            batch = std::make_unique<Batch>(spec_);
+            batch = std::make_unique<Pass>(make, wipe, decrypted);
         }
     }
     if (batch->Count() > 0)
         pipeline.Submit(std::move(batch), false);
     rs = RowStream();
-    // The decoded records go with their batches, wiped by them.
     pipeline.Finish([&](detail::FillBatch& done) {
-        for (const std::optional<Record>& record : static_cast<Batch&>(done).records_)
-            if (!record)
-                ++unreadable;
+        auto& decoded = static_cast<Pass&>(done);
+        for (std::size_t i = 0; i < decoded.Count(); ++i)
+            take(decoded.keys_[i], decoded.results_[i]);
     });
-    return unreadable;
 }
 
 template <class Record>

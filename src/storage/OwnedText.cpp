@@ -50,12 +50,17 @@ std::optional<OwnedTextParts> OpenOwnedText(std::int32_t recordId, std::string_v
     if (stored.empty())
         return std::nullopt;
     ByteString clear = FieldCodec(recordId, FieldMode::DecryptBound, stored);
-    std::optional<OwnedTextParts> parts;
-    if (clear.size() >= 3)
-        parts = OwnedTextParts{static_cast<std::uint8_t>(clear[0]), clear[1] != 0,
-                               BytesToText(std::string_view(clear).substr(2))};
+    std::optional<OwnedTextParts> parts = OwnedTextFromClear(clear);
     WipeString(clear);
     return parts;
+}
+
+std::optional<OwnedTextParts> OwnedTextFromClear(std::string_view clear)
+{
+    if (clear.size() < 3)
+        return std::nullopt;
+    return OwnedTextParts{static_cast<std::uint8_t>(clear[0]), clear[1] != 0,
+                          BytesToText(clear.substr(2))};
 }
 
 QString DecodeOwnedText(std::int32_t recordId, std::string_view stored, bool allowOtherOwners)

@@ -37,6 +37,8 @@ struct OwnedTextParts {
     QString Text;
 };
 std::optional<OwnedTextParts> OpenOwnedText(std::int32_t recordId, std::string_view stored);
+// The parts of a value already decrypted (its clear form); nothing for one too short.
+std::optional<OwnedTextParts> OwnedTextFromClear(std::string_view clear);
 
 // The text of a stored value, or the empty text: for Null, a value that does not open for this
 // row, a private record while private records are hidden, and, unless other owners are allowed,

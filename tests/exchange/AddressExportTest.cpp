@@ -4,6 +4,7 @@
 
 #include "PalmImportFixture.h"
 #include "contacts/records/ContactRecord.h"
+#include "contacts/records/ContactStore.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +203,36 @@ TEST_F(AddressExportTest, FileIsByteExactWithPrivateContactsAsTheSessionShows)
     EXPECT_EQ(AddressExportText(Db(), true), header + Body(true));
     EXPECT_EQ(AddressExportText(Db(), false), header + Body(false));
     EXPECT_EQ(SecretLine().count('\t'), 73);
+}
+
+// Many contacts are decoded on several workers at once: the lines still come in the order of
+// the keys, each one exactly the line of its own contact.
+TEST_F(AddressExportTest, ManyContactsKeepTheOrderOfTheirKeys)
+{
+    std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
+    Db().BeginTrans();
+    for (int i = 0; i < 60; ++i) {
+        Contact c;
+        c.Values[ContactField::Owner] = 1;
+        c.Values[ContactField::Private] = i % 3 == 0;
+        c.Values[ContactField::FirstName] = QStringLiteral("First%1").arg(i);
+        c.Values[ContactField::CompanyName] = QStringLiteral("Company %1").arg(i % 7);
+        c.FileAs = QStringLiteral("Name %1").arg(i);
+        ASSERT_EQ(SaveContact(Db(), c, &NoRule), 0);
+        if (i % 3 != 0)
+            lines[c.Key] = Line({{1, "False"},
+                                 {4, QByteArray("First") + QByteArray::number(i)},
+                                 {8, QByteArray("Company ") + QByteArray::number(i % 7)}});
+    }
+    Db().CommitTrans();
+    QByteArray body;
+    for (const auto& [key, line] : lines)
+        body += line;
+
+    ContactCache().SetDecryptThreads(4);
+    const QByteArray text = AddressExportText(Db(), false);
+    ContactCache().SetDecryptThreads(0);
+    EXPECT_EQ(text, Header() + body);
 }
 
 TEST_F(AddressExportTest, WritesThroughTheDialogReplacingTheFileForTheUserOnly)

@@ -353,6 +353,171 @@ TEST_F(NoteCache, TheRecordCheckCountsUnreadableRowsAndLeavesTheCacheAlone)
     EXPECT_TRUE(CheckRecordPayloads(db_).empty());
 }
 
+namespace {
+
+// A section whose rows carry a bound label (fT1) and a clear tag (fT5) beside the payload.
+constexpr std::uint8_t kLabelSection = 202;
+
+struct Labelled {
+    QString Payload;
+    std::optional<QString> Label; // nothing when fT1 is Null or does not open
+    std::optional<QString> Tag;
+};
+
+QString Utf8(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::optional<QString> TextAt(const RowTexts& texts, std::size_t i)
+{
+    if (i >= texts.size() || !texts[i])
+        return std::nullopt;
+    return Utf8(*texts[i]);
+}
+
+RecordStore<Labelled>& LabelStore()
+{
+    static RecordStore<Labelled>& store = RegisterRecordStore([] {
+        SectionRecordsSpec<Labelled> spec;
+        spec.Section = kLabelSection;
+        spec.Columns = {ClearColumn::fG1};
+        spec.TextColumns = {QStringLiteral("fT1"), QStringLiteral("fT5")};
+        spec.DecryptedTexts = 1;
+        spec.DecodeRow = [](std::int32_t, const ClearValues&, std::string_view payload,
+                            const RowTexts& texts) -> std::optional<Labelled> {
+            if (payload.starts_with("bad"))
+                return std::nullopt;
+            return Labelled{Utf8(payload), TextAt(texts, 0), TextAt(texts, 1)};
+        };
+        spec.Decode = [](std::int32_t, const ClearValues&,
+                         std::string_view payload) -> std::optional<Labelled> {
+            return Labelled{Utf8(payload), std::nullopt, std::nullopt};
+        };
+        spec.Wipe = [](Labelled& row) { WipeString(row.Payload); };
+        return spec;
+    }());
+    return store;
+}
+
+class LabelCache : public NoteCache {
+protected:
+    void SetUp() override
+    {
+        NoteCache::SetUp();
+        LabelStore().Wipe();
+        LabelStore().SetDecryptThreads(3);
+    }
+    void TearDown() override
+    {
+        LabelStore().Wipe();
+        NoteCache::TearDown();
+    }
+
+    // A row of the section; the label encrypted for labelKey (the row's own key by default),
+    // Null when label is null.
+    std::int32_t AddLabelled(const char* payload, const char* label, const char* tag,
+                             std::int32_t labelKey = 0)
+    {
+        const std::int32_t key = nextKey_++;
+        const DbValue stored =
+            label ? DbValue(Cipher(labelKey ? labelKey : key, label)) : DbValue();
+        db_.Execute(
+            QStringLiteral(
+                "INSERT INTO tt (fPK, fSec, fG1, fEtx, fT1, fT5) VALUES (?, ?, 0, ?, ?, ?)"),
+            {DbValue(key), DbValue(kLabelSection), DbValue(Cipher(key, payload)), stored,
+             DbValue::FromText(QString::fromUtf8(tag))});
+        return key;
+    }
+
+    struct Expected {
+        QString Payload;
+        std::optional<QString> Label;
+    };
+    // Forty rows, over several batches: labels that open, a Null label, a label of another row
+    // and a payload the section refuses.
+    std::map<std::int32_t, std::optional<Expected>> AddRows()
+    {
+        std::map<std::int32_t, std::optional<Expected>> rows;
+        db_.BeginTrans();
+        for (int i = 0; i < 36; ++i) {
+            const QByteArray payload = QByteArray("payload ") + QByteArray::number(i);
+            const QByteArray label = QByteArray("label ") + QByteArray::number(i);
+            rows[AddLabelled(payload.constData(), label.constData(), "t")] =
+                Expected{QString::fromLatin1(payload), QString::fromLatin1(label)};
+        }
+        rows[AddLabelled("no label", nullptr, "t")] = Expected{QStringLiteral("no label"), {}};
+        const std::int32_t first = rows.begin()->first;
+        rows[AddLabelled("foreign label", "of another row", "t", first)] =
+            Expected{QStringLiteral("foreign label"), {}};
+        rows[AddLabelled("bad payload", "label", "t")] = std::nullopt;
+        db_.CommitTrans();
+        return rows;
+    }
+};
+
+// The bound text columns are decrypted with the payloads on the workers: the decoder gets each
+// label in clear, and nothing for a Null label or one that belongs to another row.
+TEST_F(LabelCache, BoundTextsReachTheDecoderInClear)
+{
+    const auto rows = AddRows();
+    LabelStore().Sync(db_, RecordScope());
+    EXPECT_GT(LabelStore().LastFillWorkers(), 0);
+    std::size_t seen = 0;
+    LabelStore().ForEach(RecordScope(), [&](const CachedRecord<Labelled>& row) {
+        ++seen;
+        const auto& expected = rows.at(row.Key);
+        ASSERT_EQ(row.Readable, expected.has_value()) << row.Key;
+        if (!expected)
+            return;
+        EXPECT_EQ(row.Value.Payload, expected->Payload);
+        EXPECT_EQ(row.Value.Label, expected->Label) << row.Key;
+        EXPECT_EQ(row.Value.Tag, QStringLiteral("t"));
+    });
+    EXPECT_EQ(seen, rows.size());
+}
+
+// A read through the pipeline hands every row over once, decoded by the caller's function on
+// the workers (nothing for a row it refuses), and leaves the cache as it was; without the text
+// columns they are neither read nor decrypted.
+TEST_F(LabelCache, AReadThroughHandsOverEveryRowAndKeepsNothing)
+{
+    const auto rows = AddRows();
+    const std::uint64_t decrypts = LabelStore().DecryptCount();
+    for (const bool withTexts : {true, false}) {
+        std::map<std::int32_t, std::optional<QString>> taken;
+        LabelStore().ReadThrough<QString>(
+            db_, RecordScope(),
+            [withTexts](std::int32_t, const ClearValues&, std::string_view payload,
+                        const RowTexts& texts) -> std::optional<QString> {
+                if (payload.starts_with("bad"))
+                    return std::nullopt;
+                EXPECT_EQ(texts.size(), withTexts ? 2u : 0u);
+                return Utf8(payload) + QLatin1Char('|') +
+                       TextAt(texts, 0).value_or(QStringLiteral("-"));
+            },
+            [](QString& text) { WipeString(text); },
+            [&](std::int32_t key, std::optional<QString>& result) {
+                EXPECT_FALSE(taken.contains(key)) << key;
+                taken[key] = std::move(result);
+            },
+            withTexts);
+        ASSERT_EQ(taken.size(), rows.size());
+        for (const auto& [key, expected] : rows) {
+            if (!expected) {
+                EXPECT_FALSE(taken[key].has_value()) << key;
+                continue;
+            }
+            const QString label =
+                withTexts ? expected->Label.value_or(QStringLiteral("-")) : QStringLiteral("-");
+            EXPECT_EQ(taken[key], expected->Payload + QLatin1Char('|') + label) << key;
+        }
+        EXPECT_EQ(LabelStore().Size(), 0u);
+        EXPECT_EQ(LabelStore().DecryptCount(), decrypts);
+    }
+}
+
+} // namespace
 TEST_F(NoteCache, ASyncHandsItsLookEveryReadableRowOfTheScopeOnce)
 {
     // Enough rows that the decrypt workers look at most of them.

@@ -11,6 +11,7 @@
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -337,13 +338,61 @@ ContactListRow ReadContactListRow(const Recordset& row)
 
 bool IsListedUnder(const ContactListRow& row, int category)
 {
+    return IsListedUnder(row.CategoryIds, category);
+}
+
+bool IsListedUnder(const std::optional<QString>& categoryIds, int category)
+{
     if (category == -1)
         return true;
-    if (!row.CategoryIds)
+    if (!categoryIds)
         return false;
-    const QString ids = QLatin1Char(' ') + *row.CategoryIds + QLatin1Char(' ');
+    const QString ids = QLatin1Char(' ') + *categoryIds + QLatin1Char(' ');
     const QString key = QLatin1Char(' ') + QString::number(category) + QLatin1Char(' ');
-    return ids.contains(key) || (category == 0 && row.CategoryIds->isEmpty());
+    return ids.contains(key) || (category == 0 && categoryIds->isEmpty());
+}
+
+int CompareListNames(const QString& a, const QString& b)
+{
+    // Most names are plain ASCII, where folding the case is lowering A to Z: compared here
+    // without a call per name; any other character leaves the pair to QString::compare.
+    const qsizetype common = std::min(a.size(), b.size());
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t p = x[i].unicode(), q = y[i].unicode();
+        if (p >= 0x80 || q >= 0x80)
+            return QString::compare(a, b, Qt::CaseInsensitive);
+        if (p >= u'A' && p <= u'Z')
+            p = static_cast<char16_t>(p + 32);
+        if (q >= u'A' && q <= u'Z')
+            q = static_cast<char16_t>(q + 32);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+NameSortKey ListNameSortKey(const QString& name)
+{
+    NameSortKey key;
+    const qsizetype length = std::min<qsizetype>(name.size(), 8);
+    const QChar* chars = name.constData();
+    for (qsizetype i = 0; i < 8; ++i) {
+        char16_t unit = 0;
+        if (i < length) {
+            unit = chars[i].unicode();
+            if (unit == 0 || unit >= 0x80)
+                return NameSortKey();
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + 32);
+        }
+        key.Prefix = (key.Prefix << 8) | unit;
+    }
+    key.Exact = true;
+    return key;
 }
 
 std::vector<ContactDateRow> ContactDateRows(const Contact& contact, bool birthdayChanged,

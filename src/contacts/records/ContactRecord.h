@@ -166,6 +166,19 @@ ContactListRow ReadContactListRow(const Recordset& row);
 // id the rows whose fT5 holds that id; under 0 (unfiled) also the rows whose fT5 is the empty
 // text (a Null fT5 is listed under "All" only).
 bool IsListedUnder(const ContactListRow& row, int category);
+bool IsListedUnder(const std::optional<QString>& categoryIds, int category);
+
+// The list's order of two names: QString::compare without regard to case.
+int CompareListNames(const QString& a, const QString& b);
+
+// The first eight characters of a name, case folded, as one number (the first in the highest
+// byte, a name's end as 0): where both names' keys are Exact and differ, they order the names as
+// CompareListNames does. Exact only when those characters are plain ASCII from 1 to 127.
+struct NameSortKey {
+    std::uint64_t Prefix = 0;
+    bool Exact = false;
+};
+NameSortKey ListNameSortKey(const QString& name);
 
 // ---- Calendar rows ----
 

@@ -34,8 +34,6 @@ void WipeEntry(ContactEntry& entry)
 {
     WipeString(entry.FileAs);
     WipeString(entry.InfoText);
-    for (QString& text : entry.Texts)
-        WipeString(text);
     entry = ContactEntry();
 }
 
@@ -45,22 +43,17 @@ SectionRecordsSpec<ContactEntry> ContactSpec()
     spec.Section = ContactSectionCode;
     spec.Columns = {ClearColumn::fG1, ClearColumn::fF3};
     spec.TextColumns = {QStringLiteral("fT1"), QStringLiteral("fT5")};
+    // The name is decrypted in the workers' batches with the payload: one at a time, its key
+    // setup cost more than the payload's batched decrypt.
+    spec.DecryptedTexts = 1;
     spec.DecodeRow = [](std::int32_t key, const ClearValues&, std::string_view payload,
                         const RowTexts& texts) -> std::optional<ContactEntry> {
         ContactValues values;
-        if (!DecodeContactPayload(payload, values))
-            return std::nullopt;
         ContactEntry entry;
-        entry.Owner = OwnerOf(values);
-        entry.InfoText = ListColumnText(ContactInfoText(values));
-        entry.CategoryIds = CategoryIdsOf(texts);
-        entry.Texts = ContactSearchTexts(values);
-        if (const auto& name = texts[kNameText]) {
-            if (auto parts = OpenOwnedText(key, *name)) {
-                entry.FileAs = std::move(parts->Text);
-                entry.Private = parts->Private;
-            }
-        }
+        const bool read = DecodeContactRow(key, payload, texts, values, entry);
+        WipeContactValues(values);
+        if (!read)
+            return std::nullopt;
         return entry;
     };
     // Without its texts (what the floors of the speed figures decode): a row without a name.
@@ -87,6 +80,23 @@ ContactListRow ListRowOf(const CachedRecord<ContactEntry>& row)
 }
 
 } // namespace
+
+bool DecodeContactRow(std::int32_t, std::string_view payload, const RowTexts& texts,
+                      ContactValues& values, ContactEntry& entry)
+{
+    if (!DecodeContactPayload(payload, values))
+        return false;
+    entry.Owner = OwnerOf(values);
+    entry.InfoText = ListColumnText(ContactInfoText(values));
+    entry.CategoryIds = CategoryIdsOf(texts);
+    if (const auto& name = texts[kNameText]) {
+        if (auto parts = OwnedTextFromClear(*name)) {
+            entry.FileAs = std::move(parts->Text);
+            entry.Private = parts->Private;
+        }
+    }
+    return true;
+}
 
 std::vector<QString> ContactSearchTexts(const ContactValues& values)
 {
@@ -116,11 +126,6 @@ ContactEntry ContactEntryOf(const PreparedContact& contact)
     entry.Owner = contact.Owner;
     entry.Private = contact.Private;
     entry.CategoryIds = contact.CategoryIds;
-    ContactValues values;
-    if (DecodeContactPayload(std::string_view(contact.Payload.data(), contact.Payload.size()),
-                             values)) {
-        entry.Texts = ContactSearchTexts(values);
-    }
     return entry;
 }
 
@@ -137,22 +142,35 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
     ContactStore& store = ContactCache();
     store.Sync(db, AllContactsScope());
     std::vector<ContactListRow> rows;
-    store.ReadRows(AllContactsScope(),
-                   [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
-                       for (const CachedRecord<ContactEntry>* row : cached) {
-                           if (!row->Readable || row->Value.FileAs.isEmpty())
-                               continue;
-                           if (row->Value.Private && !showPrivate)
-                               continue;
-                           ContactListRow list = ListRowOf(*row);
-                           if (IsListedUnder(list, category))
-                               rows.push_back(std::move(list));
-                       }
-                   });
-    std::sort(rows.begin(), rows.end(), [](const ContactListRow& a, const ContactListRow& b) {
-        const int order = QString::compare(a.FileAs, b.FileAs, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.Key < b.Key;
-    });
+    store.ReadRows(
+        AllContactsScope(), [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
+            // Picked and put in order as pointers beside a sort key of each
+            // name's start, so that most comparisons touch neither the rows nor
+            // their names, and each list row is built once, in its place.
+            struct Listed {
+                NameSortKey Key;
+                const CachedRecord<ContactEntry>* Row;
+            };
+            std::vector<Listed> listed;
+            listed.reserve(cached.size());
+            for (const CachedRecord<ContactEntry>* row : cached) {
+                if (!row->Readable || row->Value.FileAs.isEmpty())
+                    continue;
+                if (row->Value.Private && !showPrivate)
+                    continue;
+                if (IsListedUnder(row->Value.CategoryIds, category))
+                    listed.push_back({ListNameSortKey(row->Value.FileAs), row});
+            }
+            std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+                if (a.Key.Exact && b.Key.Exact && a.Key.Prefix != b.Key.Prefix)
+                    return a.Key.Prefix < b.Key.Prefix;
+                const int order = CompareListNames(a.Row->Value.FileAs, b.Row->Value.FileAs);
+                return order != 0 ? order < 0 : a.Row->Key < b.Row->Key;
+            });
+            rows.reserve(listed.size());
+            for (const Listed& entry : listed)
+                rows.push_back(ListRowOf(*entry.Row));
+        });
     return rows;
 }
 

@@ -14,15 +14,14 @@
 
 namespace kv {
 
-// What the cache keeps of a contact: what its list row shows and filters by.
+// What the cache keeps of a contact: what its list row shows and filters by, and nothing more
+// (the pane, the search and the export read the rest when they need it, and wipe it after).
 struct ContactEntry {
     QString FileAs;   // fT1 in clear, whoever owns it
     QString InfoText; // the ContactInfoText of its payload (what fT2 holds)
     std::uint8_t Owner = 0;
     bool Private = false;
     std::optional<QString> CategoryIds; // fT5 as stored; nothing for Null
-    // Every text of the payload, for the search across sections.
-    std::vector<QString> Texts;
 };
 
 // The clear columns a cached contact keeps, by their place in ClearValues.
@@ -39,6 +38,12 @@ std::vector<QString> ContactSearchTexts(const ContactValues& values);
 
 // The program's store of contacts, registered with the cache at its first use.
 ContactStore& ContactCache();
+
+// What a reader of the whole section gets of one row (ContactStore::ReadThrough, on the decrypt
+// workers): its key, its decrypted payload and the store's text columns, the name decrypted.
+// Fills values and entry; false when the payload does not decode.
+bool DecodeContactRow(std::int32_t key, std::string_view payload, const RowTexts& texts,
+                      ContactValues& values, ContactEntry& entry);
 
 // Every contact row (the list filters by fT5, which no scope can name).
 RecordScope AllContactsScope();

@@ -65,6 +65,48 @@ TEST_F(ContactStoreTest, TheFilterListsByTheIdsInFT5AndTellsNullFromEmpty)
             << c.category << " private " << c.showPrivate;
 }
 
+// The list's order folds the case by lowering letters, the same for plain ASCII names (compared
+// without a call into Qt) and for names with other characters.
+TEST(ContactListOrder, NamesCompareWithoutRegardToCase)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        int sign;
+    } cases[] = {
+        {u"abc", u"ABD", -1},
+        {u"Smith", u"sMITH", 0},
+        {u"Smith, A", u"Smith", 1},
+        {u"Zeta", u"alpha", 1},
+        {u"a_", u"aB", -1}, // '_' lies between the capitals and the small letters
+        {u"A[b", u"a_b", -1},
+        {u"", u"a", -1},
+        {u"\u00c4rger", u"arg", 1},
+        {u"\u00c4B", u"\u00e4b", 0},
+        {u"\u00e9mile", u"Emile", 1},
+        {u"\u212a", u"k", 0}, // the Kelvin sign folds to a plain k
+        {u"Abcdefgh1", u"abcdefgh2", -1},
+        {u"Abcdefgh", u"abcdefgh ", -1},
+        {u"Abcdefg", u"abcdefgh", -1},
+        {u"abcdefgz\u00e9", u"ABCDEFGA", 1},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        const int order = CompareListNames(a, b);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign) << a.toStdString() << " / " << b.toStdString();
+        const int reverse = CompareListNames(b, a);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign) << a.toStdString();
+        // The sort keys of the names' starts order them the same wherever they tell them apart.
+        const NameSortKey ka = ListNameSortKey(a), kb = ListNameSortKey(b);
+        if (ka.Exact && kb.Exact && ka.Prefix != kb.Prefix) {
+            EXPECT_EQ(ka.Prefix < kb.Prefix ? -1 : 1, c.sign) << a.toStdString();
+        }
+    }
+    EXPECT_FALSE(ListNameSortKey(QString::fromUtf16(u"\u00c4rger")).Exact);
+    EXPECT_TRUE(ListNameSortKey(QString::fromUtf16(u"abcdefgh\u00e9")).Exact);
+    EXPECT_EQ(ListNameSortKey(QStringLiteral("Ab")).Prefix, 0x6162000000000000u);
+}
+
 TEST_F(ContactStoreTest, WritersKeepTheCacheCurrentWithoutDecryptingTheOtherRows)
 {
     Contact first = NewContact(QStringLiteral("Able"));
