@@ -113,6 +113,15 @@ int RunContacts(int argc, char** argv)
             refillCategory =
                 std::min(refillCategory, Seconds([&] { ListContacts(db, category, false); }));
     }
+    // What the cache holds per contact once the list is filled, and the payload decode alone.
+    ContactCache().Wipe();
+    ListContacts(db, -1, true);
+    const std::size_t held = ContactCache().Size();
+    const std::size_t heapFilled = kvbench::HeapInUse();
+    ContactCache().Wipe();
+    const std::size_t heapWiped = kvbench::HeapInUse();
+    const double bytesPerRow =
+        held && heapFilled > heapWiped ? static_cast<double>(heapFilled - heapWiped) / held : 0;
     const double bound = std::max(R, D / cores);
     std::printf("  %zu contacts listed; %d decrypt workers\n", listed,
                 ContactCache().LastFillWorkers());
@@ -125,6 +134,9 @@ int RunContacts(int argc, char** argv)
                 refill * 1e3, refill / D);
     std::printf("  refill, one category of the twenty         %9.2f ms  refill / D %.3f\n",
                 refillCategory * 1e3, refillCategory / D);
+    std::printf("  bytes held per cached contact              %9.0f\n", bytesPerRow);
+    std::printf("  payload decode on one core                 %9.2f ms  (%.2f us per row)\n",
+                floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("  F  first fill of the list                  %9.2f ms  F / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
