@@ -142,7 +142,10 @@ void CalendarModule::RunImport(const SectionImport& import)
 void CalendarModule::SearchRecords(const SearchVisitor& visit)
 {
     const QLocale locale;
-    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit,
+    const auto texts = [](const CachedAppointment& row) {
+        return FieldTexts(AppointmentFields, row.Value);
+    };
+    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
                 [&](const CachedAppointment& row) -> std::optional<SearchCandidate> {
                     const AppointmentRecord& record = row.Value;
                     SearchCandidate candidate;
@@ -153,7 +156,6 @@ void CalendarModule::SearchRecords(const SearchVisitor& visit)
                         candidate.Date = start->date();
                         candidate.Spec = locale.toString(*start, QLocale::ShortFormat);
                     }
-                    candidate.Texts = FieldTexts(AppointmentFields, record);
                     return candidate;
                 });
 }

@@ -89,7 +89,8 @@ void ContactsModule::RunImport(const SectionImport& import)
 
 void ContactsModule::SearchRecords(const SearchVisitor& visit)
 {
-    SearchStore(ContactCache(), Session().CurrentDatabase, AllContactsScope(), visit,
+    const auto texts = [](const CachedRecord<ContactEntry>& row) { return row.Value.Texts; };
+    SearchStore(ContactCache(), Session().CurrentDatabase, AllContactsScope(), visit, texts,
                 [](const CachedRecord<ContactEntry>& row) -> std::optional<SearchCandidate> {
                     SearchCandidate candidate;
                     candidate.Key = row.Key;
@@ -99,7 +100,6 @@ void ContactsModule::SearchRecords(const SearchVisitor& visit)
                         candidate.Item = row.Value.FileAs;
                         candidate.Spec = row.Value.InfoText;
                     }
-                    candidate.Texts = row.Value.Texts;
                     return candidate;
                 });
 }

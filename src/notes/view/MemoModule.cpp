@@ -64,13 +64,15 @@ void MemoModule::RunImport(const SectionImport& import)
 
 void MemoModule::SearchRecords(const SearchVisitor& visit)
 {
-    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit,
+    const auto texts = [](const CachedRecord<MemoRecord>& row) {
+        return FieldTexts(MemoFields, row.Value);
+    };
+    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit, texts,
                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
                     SearchCandidate candidate;
                     candidate.Key = row.Key;
                     candidate.Private = row.Value.Private;
                     candidate.Item = row.Value.Subject;
-                    candidate.Texts = FieldTexts(MemoFields, row.Value);
                     return candidate;
                 });
 }
