@@ -121,6 +121,8 @@ int RunMemoBench(int argc, char** argv)
                 refill * 1e3, refill / D);
     std::printf("  refill, one category                        %9.2f ms  refill / D %.3f\n",
                 refillCategory * 1e3, refillCategory / D);
+    std::printf("  payload decode on one core                  %9.2f ms  (%.2f us per row)\n",
+                floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
     std::printf("  F  first fill of the list                   %9.2f ms  F / max(R, D/cores) "
                 "%.2f (target <= 1.2)\n",

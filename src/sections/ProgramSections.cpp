@@ -4,6 +4,7 @@
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/DiaryModule.h"
 #include "contacts/view/ContactsModule.h"
+#include "exchange/view/ExchangeModule.h"
 #include "notes/view/ConfidentialModule.h"
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
@@ -22,6 +23,7 @@ void RegisterProgramSections()
     RegisterSectionModule(std::make_shared<TaskModule>());
     RegisterSectionModule(std::make_shared<ConfidentialModule>());
     RegisterSectionModule(std::make_shared<BudgetModule>());
+    RegisterSectionAddOn(std::make_shared<ExchangeModule>());
 }
 
 } // namespace kv

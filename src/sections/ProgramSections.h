@@ -12,6 +12,10 @@
 //   3. src/CMakeLists.txt: kelvane_records_library(...) and kelvane_section_view(...);
 //      tests/CMakeLists.txt: the two kelvane_tests(...) lines.
 //   4. ProgramSections.cpp: RegisterSectionModule(std::make_shared<TheModule>()).
+//
+// What adds entries to the sections' menus without being a section (the imports and the export
+// of exchange/view) is a SectionAddOn, registered here after the sections: it connects its own
+// entries and reaches a section through its module (RunImport, ShownWindow).
 namespace kv {
 
 void RegisterProgramSections();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
+#include <typeinfo>
 
 namespace kv {
 namespace {
@@ -13,6 +14,12 @@ std::vector<std::shared_ptr<SectionModule>>& Modules()
 {
     static std::vector<std::shared_ptr<SectionModule>> modules;
     return modules;
+}
+
+std::vector<std::shared_ptr<SectionAddOn>>& AddOns()
+{
+    static std::vector<std::shared_ptr<SectionAddOn>> addOns;
+    return addOns;
 }
 
 } // namespace
@@ -71,6 +78,25 @@ SectionModule* FindSectionModule(int code)
 void ClearSectionModules()
 {
     Modules().clear();
+    AddOns().clear();
+}
+
+void RegisterSectionAddOn(std::shared_ptr<SectionAddOn> addOn)
+{
+    if (!addOn)
+        return;
+    auto& addOns = AddOns();
+    const SectionAddOn& added = *addOn;
+    std::erase_if(addOns, [&](const std::shared_ptr<SectionAddOn>& known) {
+        const SectionAddOn& same = *known;
+        return typeid(same) == typeid(added);
+    });
+    addOns.push_back(std::move(addOn));
+}
+
+const std::vector<std::shared_ptr<SectionAddOn>>& SectionAddOns()
+{
+    return AddOns();
 }
 
 const std::vector<SectionMenuEntry>& SectionMenuEntries()

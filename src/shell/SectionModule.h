@@ -23,6 +23,11 @@
 //
 // The search across sections (frmFind) reads a section through SearchRecords, which hands it
 // the section's records decoded by the section itself, and shows a hit through OpenSearchHit.
+//
+// What reads and writes other programs' files plugs into the sections as they plug into the main
+// window: a SectionAddOn, registered beside them, connects its own entries of their menus, and
+// reaches a section's window only through its module (RunImport, ShownWindow). No section knows
+// the imports.
 #include "records/RecordSearch.h"
 
 #include <QDate>
@@ -41,6 +46,11 @@ class QWidget;
 namespace kv {
 
 class frmMDI;
+
+// An import into a section's records: window is the section's shown window, which the import
+// holds busy while it runs; reload, when not empty, makes the window read its categories and
+// records again, and the import calls it once the rows are stored.
+using SectionImport = std::function<void(QWidget* window, const std::function<void()>& reload)>;
 
 // The main window's actions and menus a section asks for by name (their objectName). A name the
 // window does not have is recorded in Missing, and a stand-in that no menu shows comes back, so
@@ -114,6 +124,24 @@ public:
     // Opens the record of the key in the section's editor when the section's window lists it
     // (another section's window asks, after switching to this section). Nothing otherwise.
     virtual void EditRecord(std::int32_t key) { (void)key; }
+
+    // The section's window while it is shown; nullptr otherwise.
+    virtual QWidget* ShownWindow() const { return nullptr; }
+    // Runs an import with the section's shown window (see SectionImport), and brings the window
+    // up to date around it as the section needs. Nothing while the section shows no window.
+    virtual void RunImport(const SectionImport& import) { (void)import; }
+};
+
+// A part of the program that adds entries to the sections' menus without being a section (the
+// imports and the export). The main window hands it each registered section's actions after the
+// section's module has connected its own; the entries it connects there count as the section's
+// (SectionMenuEntries), so an entry neither connects still stops the start.
+class SectionAddOn : public QObject {
+public:
+    ~SectionAddOn() override = default;
+    // Connects the add-on's entries of actions.Section()'s menus; none for a section it does not
+    // serve.
+    virtual void ConnectActions(SectionActions& actions) = 0;
 };
 
 // Registers a section (RegisterRecords runs now); a second module of one code replaces the
@@ -123,8 +151,14 @@ void RegisterSectionModule(std::shared_ptr<SectionModule> module);
 const std::vector<std::shared_ptr<SectionModule>>& SectionModules();
 // The module of a section code, or nullptr.
 SectionModule* FindSectionModule(int code);
-// Forgets every module (tests put a fresh table back).
+// Forgets every module and add-on (tests put a fresh table back).
 void ClearSectionModules();
+
+// Registers an add-on, before the main window is made; a second one of the same class replaces
+// the first, so that no entry runs twice.
+void RegisterSectionAddOn(std::shared_ptr<SectionAddOn> addOn);
+// The registered add-ons, in registration order.
+const std::vector<std::shared_ptr<SectionAddOn>>& SectionAddOns();
 
 // The main window's menu entries that belong to a section's menus and pop-up menus, which its
 // module connects (the main window's own entries are frmMDI::MenuRoutes).

@@ -370,6 +370,8 @@ void frmMDI::ConnectSections()
     for (const auto& module : SectionModules()) {
         SectionActions actions(*this, module->Code());
         module->ConnectActions(actions);
+        for (const auto& addOn : SectionAddOns())
+            addOn->ConnectActions(actions);
         const QString section = QStringLiteral("section %1: ").arg(module->Code());
         for (const QString& name : actions.Missing())
             sectionFaults_ << section + name + QStringLiteral(" does not exist");

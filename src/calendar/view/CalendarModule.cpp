@@ -3,7 +3,6 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/Recurrence.h"
-#include "exchange/view/PalmImportView.h"
 #include "notes/records/NoteRows.h"
 #include "records/StoreSearch.h"
 #include "shell/frmMDI.h"
@@ -85,13 +84,6 @@ void CalendarModule::ConnectActions(SectionActions& actions)
     on("mnuCalendarArchive", [this] { OnWindow(&frmCalendar::mnuArchive); });
     on("mnuCalendarAppoRCOpen", [this] { OnWindow(&frmCalendar::mnuCalendarRCAppoOpen); });
     on("mnuCalendarAppoRCDelete", [this] { OnWindow(&frmCalendar::mnuCalendarRCAppoDelete); });
-    for (const char* source : {"Outlook", "Palm"}) {
-        const QByteArray entry = QByteArray("mnuCalendarImport") + source;
-        on(entry.constData(), [this, source] {
-            if (window_)
-                window_->Import(QLatin1String(source));
-        });
-    }
 
     // What the main window's own controls ask of the calendar.
     frmMDI* main = &actions.Window();
@@ -134,7 +126,17 @@ void CalendarModule::ConnectActions(SectionActions& actions)
         if (SectionModule* tasks = FindSectionModule(TaskSectionCode))
             tasks->EditRecord(key);
     };
-    links_.Import = [this](const QString& source) { return ImportCalendar(window_, source); };
+}
+
+QWidget* CalendarModule::ShownWindow() const
+{
+    return window_.data();
+}
+
+void CalendarModule::RunImport(const SectionImport& import)
+{
+    if (window_)
+        window_->RunImport(import);
 }
 
 void CalendarModule::SearchRecords(const SearchVisitor& visit)

@@ -19,6 +19,8 @@ public:
     void ConnectActions(SectionActions& actions) override;
     void SearchRecords(const SearchVisitor& visit) override;
     void OpenSearchHit(const SearchHit& hit) override;
+    QWidget* ShownWindow() const override;
+    void RunImport(const SectionImport& import) override;
 
     // The calendar window shown now, or nullptr.
     frmCalendar* Window() const { return window_.data(); }

@@ -551,12 +551,12 @@ void frmCalendar::RequeryForm()
     LoadContactList();
 }
 
-void frmCalendar::Import(const QString& source)
+void frmCalendar::RunImport(const SectionImport& import)
 {
-    if (!links_.Import)
+    if (!import)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    links_.Import(source);
+    import(this, {});
     RecordState().DataChanged = true;
     LoadAppointments();
     RecordState().DataChanged = false;

@@ -13,6 +13,7 @@
 #include "calendar/records/OccurrenceQuery.h"
 #include "calendar/view/CalendarBoxes.h"
 #include "calendar/view/CalendarGeometry.h"
+#include "shell/SectionModule.h"
 
 #include <QDate>
 #include <QPointF>
@@ -46,9 +47,6 @@ struct CalendarWindowLinks {
     std::function<void(bool enabled)> MainEnabled; // the main window, off while the window loads
     std::function<void(int view)> PressViewButton; // the toolbar's view button; it calls back
                                                    // calView_Click
-    // The calendar imports of the import subsystem ("Outlook" or "Palm"); true when rows were
-    // written.
-    std::function<bool(const QString& source)> Import;
     std::function<void(bool enabled)> SectionBarEnabled; // frmMDI::OutlookBarEnabled
     QPointer<QMenu> TaskMenu;                            // pop-up menu of the task side list: Edit
     // Opens a task in the task section's editor (the task section's module switches to it).
@@ -125,7 +123,9 @@ public:
     void mnuCalendarRCAppoOpen();
     void mnuGotoDate();
     void mnuArchive();
-    void Import(const QString& source);
+    // Runs an import into the calendar (shell/SectionModule.h); the shown period is read anew
+    // after it.
+    void RunImport(const SectionImport& import);
 
     // --- Operations every view of the window shares (the grid, the month cells).
     // Opens the appointment of key in the editor and reloads after a saved change.

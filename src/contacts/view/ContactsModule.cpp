@@ -1,7 +1,6 @@
 #include "contacts/view/ContactsModule.h"
 
 #include "contacts/records/ContactStore.h"
-#include "exchange/view/OutlookImportView.h"
 #include "records/StoreSearch.h"
 #include "shell/AddressBox.h"
 #include "shell/frmMDI.h"
@@ -64,22 +63,6 @@ void ContactsModule::ConnectActions(SectionActions& actions)
     on("mnuAddressRCDelete", [this] { OnWindow(&frmAddress::cmdDelete_Click); });
     on("mnuAddressDeleteCategory", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, true); });
     on("mnuAddressDeleteAll", [this] { OnWindow(&frmAddress::mnuAddressDeleteAll, false); });
-    on("mnuAddressImportPalm", [this] { OnWindow(&frmAddress::ImportPalmAddressbook); });
-    on("mnuAddressImportOutlook", [this] {
-        if (!window_)
-            return;
-        QPointer<frmAddress> window = window_;
-        ImportOutlookAddressbook(window, [window] {
-            if (!window)
-                return;
-            window->FillCategoryCombo();
-            window->ShowListItems();
-        });
-    });
-    on("mnuAddressExportTab", [this] {
-        if (window_)
-            ExportAddressTabDelimited(window_);
-    });
 
     // What the window itself switches of the main window.
     links_.AddressMenu = &actions.Menu("mnuAddress");
@@ -92,6 +75,17 @@ void ContactsModule::ConnectActions(SectionActions& actions)
         if (main)
             main->OutlookBarEnabled(enabled);
     };
+}
+
+QWidget* ContactsModule::ShownWindow() const
+{
+    return window_.data();
+}
+
+void ContactsModule::RunImport(const SectionImport& import)
+{
+    if (window_)
+        window_->RunImport(import);
 }
 
 void ContactsModule::SearchRecords(const SearchVisitor& visit)

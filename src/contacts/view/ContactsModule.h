@@ -19,6 +19,8 @@ public:
     QString DialSelection(QWidget* window) const override;
     void SearchRecords(const SearchVisitor& visit) override;
     void OpenSearchHit(const SearchHit& hit) override;
+    QWidget* ShownWindow() const override;
+    void RunImport(const SectionImport& import) override;
 
     // The address-book window shown now, or nullptr.
     frmAddress* Window() const { return window_.data(); }

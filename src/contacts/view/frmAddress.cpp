@@ -3,7 +3,6 @@
 #include "contacts/records/ContactCalendarRows.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmEditAddress.h"
-#include "exchange/view/PalmImportView.h"
 #include "platform/DaoErrors.h"
 #include "shell/AddressBox.h"
 #include "shell/AddressText.h"
@@ -291,16 +290,21 @@ void frmAddress::Guarded(const std::function<void()>& action)
 
 // ---- Categories ----
 
-void frmAddress::ImportPalmAddressbook()
+void frmAddress::RunImport(const SectionImport& import)
 {
-    ImportPalmAddressFile(this, [this] {
-        FillCategoryCombo();
-        ShowListItems();
-    });
-    // The import's end clears the status line after the refill: the count is shown again.
-    if (ListSelect_->topLevelItemCount() > 0 || ContactCache().Size() > 0)
-        ShowContactCount();
-}
+    if (!import)
+        return;
+    const QPointer<frmAddress> window = this;
+    import(this, [window] {
+        if (!window)
+            return;
+    window->FillCategoryCombo();
+    window->ShowListItems();
+});
+// The import's end clears the status line after the refill: the count is shown again.
+if (window && (ListSelect_->topLevelItemCount() > 0 || ContactCache().Size() > 0))
+    ShowContactCount();
+} // namespace kv
 
 void frmAddress::FillCategoryCombo()
 {

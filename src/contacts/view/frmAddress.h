@@ -9,6 +9,7 @@
 // failed load leaves no contact behind that another key could be written with.
 #include "contacts/records/ContactPane.h"
 #include "contacts/records/ContactRecord.h"
+#include "shell/SectionModule.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -62,8 +63,9 @@ public:
     // Shows the contact of a search hit: every category listed, its row (the first row when
     // the list lacks it) selected and shown.
     void ShowSearchHit(std::int32_t key);
-    // The Palm address import (binary or tab-delimited); the window is refilled after it.
-    void ImportPalmAddressbook();
+    // Runs an import into the address book (shell/SectionModule.h); the window refills its
+    // categories and list when the import says, and shows the count once it is over.
+    void RunImport(const SectionImport& import);
 
     // --- What the main window's dial entry and the tests read.
     QLineEdit* NameLine() const { return showName_; }

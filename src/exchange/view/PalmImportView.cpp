@@ -1,7 +1,6 @@
 #include "exchange/view/PalmImportView.h"
 
 #include "exchange/PalmRecordImports.h"
-#include "exchange/view/OutlookImportView.h"
 #include "shell/AddressText.h"
 #include "shell/FormHelpers.h"
 #include "shell/LocaleParsing.h"
@@ -50,19 +49,12 @@ void ShellPalmImportUi::ProcessEvents()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool ImportCalendar(QWidget* calendarWindow, const QString& source)
+void ImportPalmDatebookFile(QWidget* calendarWindow)
 {
-    if (source == QLatin1String("Outlook")) {
-        ImportOutlookCalendar(calendarWindow, {});
-        return true;
-    }
-    if (source != QLatin1String("Palm"))
-        return false;
     ShellPalmImportUi ui(calendarWindow);
     ui.SetBusy(true);
     ImportPalmDatebook(ui);
     ui.SetBusy(false);
-    return true;
 }
 
 void ImportPalmMemoFile(QWidget* memoWindow, const std::function<void()>& refresh)

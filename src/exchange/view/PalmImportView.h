@@ -29,10 +29,9 @@ private:
     QPointer<QWidget> window_;
 };
 
-// What the section windows' Palm menu entries run, with the program's dialogs and messages.
-// The calendar window's import of a source, "Palm" or "Outlook" (compared exactly; another
-// imports nothing), busy around it; true when it ran. The reload is the calendar's.
-bool ImportCalendar(QWidget* calendarWindow, const QString& source);
+// What the sections' Palm menu entries run, with the program's dialogs and messages.
+// The calendar window's import of a Palm datebook, busy around it; the calendar reloads after.
+void ImportPalmDatebookFile(QWidget* calendarWindow);
 // The memo, task and address windows' Palm imports; refresh() refills the window afterwards.
 void ImportPalmMemoFile(QWidget* memoWindow, const std::function<void()>& refresh);
 void ImportPalmTodoFile(QWidget* taskWindow, const std::function<void()>& refresh);

@@ -48,8 +48,18 @@ void MemoModule::ConnectActions(SectionActions& actions)
     on("mnuMemoDeleteSelected", [this] { OnWindow(&frmNotepad::cmdDelete_Click); });
     on("mnuMemoDeleteCategory", [this] { OnWindow(&frmNotepad::mnuMemoDeleteAll, true); });
     on("mnuMemoDeleteAll", [this] { OnWindow(&frmNotepad::mnuMemoDeleteAll, false); });
-    on("mnuMemoImportPalm", [this] { OnWindow(&frmNotepad::ImportPalmMemopad); });
     links_ = MemoTaskLinks(actions, "mnuMemo");
+}
+
+QWidget* MemoModule::ShownWindow() const
+{
+    return window_.data();
+}
+
+void MemoModule::RunImport(const SectionImport& import)
+{
+    if (window_)
+        window_->RunImport(import);
 }
 
 void MemoModule::SearchRecords(const SearchVisitor& visit)

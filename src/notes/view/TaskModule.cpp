@@ -51,7 +51,6 @@ void TaskModule::ConnectActions(SectionActions& actions)
     on("mnuTodoDeleteSelected", [this] { OnWindow(&frmTodo::mnuTodoDeleteItem); });
     on("mnuTodoDeleteCompleted", [this] { OnWindow(&frmTodo::mnuTodoDeleteCompleted); });
     on("mnuTodoDeleteAll", [this] { OnWindow(&frmTodo::mnuTodoDeleteAll); });
-    on("mnuTodoImportPalm", [this] { OnWindow(&frmTodo::ImportPalmTodo); });
     on("mnuTodoRCEdit", [this] { OnWindow(&frmTodo::mnuTodoEdit); });
     on("mnuTodoRCCompleted", [this] { OnWindow(&frmTodo::mnuCompleted); });
     for (const int level : {0, 1, 2}) {
@@ -71,6 +70,17 @@ void TaskModule::EditRecord(std::int32_t key)
     const QTreeWidgetItem* item = window_->TodoList()->currentItem();
     if (item && item->data(frmTodo::kTask, ListViewTagRole).toString() == QString::number(key))
         window_->mnuTodoEdit();
+}
+
+QWidget* TaskModule::ShownWindow() const
+{
+    return window_.data();
+}
+
+void TaskModule::RunImport(const SectionImport& import)
+{
+    if (window_)
+        window_->RunImport(import);
 }
 
 void TaskModule::SearchRecords(const SearchVisitor& visit)

@@ -19,6 +19,8 @@ public:
     void EditRecord(std::int32_t key) override;
     void SearchRecords(const SearchVisitor& visit) override;
     void OpenSearchHit(const SearchHit& hit) override;
+    QWidget* ShownWindow() const override;
+    void RunImport(const SectionImport& import) override;
 
     // The task window shown now, or nullptr.
     frmTodo* Window() const { return window_.data(); }

@@ -1,6 +1,5 @@
 #include "notes/view/frmNotepad.h"
 
-#include "exchange/view/PalmImportView.h"
 #include "notes/view/NoteEditDialog.h"
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
@@ -360,14 +359,16 @@ void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
     UpdateButtons(ListSelect_->currentRow() >= 0);
 }
 
-void frmNotepad::ImportPalmMemopad()
+void frmNotepad::RunImport(const SectionImport& import)
 {
-    ImportPalmMemoFile(this, [this] {
+    if (!import)
+        return;
+    import(this, [this] {
         FillMemoCategoryCombos();
-        listSelect_Initialize(true);
-        UpdateButtons(ListSelect_->currentRow() >= 0);
-    });
-}
+    listSelect_Initialize(true);
+    UpdateButtons(ListSelect_->currentRow() >= 0);
+});
+} // namespace kv
 
 void frmNotepad::PrivateRecordsSwitched()
 {

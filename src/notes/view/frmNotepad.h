@@ -10,6 +10,7 @@
 // stores nothing.
 #include "notes/records/MemoRecord.h"
 #include "notes/view/MemoTaskWindow.h"
+#include "shell/SectionModule.h"
 
 class QCheckBox;
 class QFrame;
@@ -32,8 +33,9 @@ public:
     void listSelect_Initialize(bool selectFirst);
     // Shows the selected list entry's memo (the first entry's when none is selected).
     void listSelect_Click();
-    // The Palm memo import; the window is refilled after it.
-    void ImportPalmMemopad();
+    // Runs an import into the memos (shell/SectionModule.h); the window refills its categories
+    // and list when the import says.
+    void RunImport(const SectionImport& import);
     // Deletes all of the user's memos, or (onlyCategory) those of the filter's category.
     void mnuMemoDeleteAll(bool onlyCategory);
     // Shows the memo of a search hit: the filter on its category, its entry (the first entry

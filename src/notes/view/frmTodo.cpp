@@ -1,6 +1,5 @@
 #include "notes/view/frmTodo.h"
 
-#include "exchange/view/PalmImportView.h"
 #include "notes/records/NoteStores.h"
 #include "notes/view/NoteEditDialog.h"
 #include "notes/view/NotesStore.h"
@@ -564,13 +563,15 @@ void frmTodo::mnuTodoPriority(int level)
     SelectTaskByKey(*key);
 }
 
-void frmTodo::ImportPalmTodo()
+void frmTodo::RunImport(const SectionImport& import)
 {
-    ImportPalmTodoFile(this, [this] {
+    if (!import)
+        return;
+    import(this, [this] {
         RefillFilter(FilterId());
-        ShowListItems();
-    });
-}
+    ShowListItems();
+});
+} // namespace kv
 
 // --- Mouse and layout.
 

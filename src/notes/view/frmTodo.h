@@ -12,6 +12,7 @@
 // TaskRecord.h.
 #include "notes/records/TaskRecord.h"
 #include "notes/view/MemoTaskWindow.h"
+#include "shell/SectionModule.h"
 
 #include <array>
 
@@ -53,8 +54,9 @@ public:
     void mnuCompleted();
     // level: 0 High, 1 Normal, 2 Low.
     void mnuTodoPriority(int level);
-    // The Palm to-do import; the window is refilled after it.
-    void ImportPalmTodo();
+    // Runs an import into the tasks (shell/SectionModule.h); the window refills its filter and
+    // list when the import says.
+    void RunImport(const SectionImport& import);
 
     // --- Handlers that tests drive.
     void cmdEdit_Click();

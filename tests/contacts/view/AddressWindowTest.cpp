@@ -6,14 +6,13 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmAddress.h"
-#include "exchange/PalmFileWriter.h"
 #include "shell/AddressBox.h"
 #include "shell/CategoryCombo.h"
+#include "shell/FormHelpers.h"
 #include "shell/MainWindowServices.h"
 #include "storage/RandomValues.h"
 #include "support/Screenshot.h"
 
-#include <QFile>
 #include <QMenu>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -427,22 +426,22 @@ TEST_F(AddressWindow, CharactersThatCannotBeStoredAreNamedBeforeTheSave)
 }
 
 // The import's end leaves the status line with the count of the contacts listed, as every
-// other refill does.
+// other refill does. The import stands in for the real ones: it holds the window busy, stores a
+// contact, asks for the refill, and its end clears the status line as theirs does.
 TEST_F(AddressWindow, TheContactCountStaysAfterAnImport)
 {
     Add(QStringLiteral("Adams"));
     Open();
-    kvtest::palm::Address palm;
-    palm.lastName = "Baker";
-    palm.company = "Acme";
-    QFile file(folder.file(QStringLiteral("address.aba")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = kvtest::palm::AddressFile({palm}).bytes;
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
-    shell.fileAnswer = file.fileName();
-    shell.answers = {MessageAnswer::Ok};
-    window->ImportPalmAddressbook();
+    QWidget* busyWindow = nullptr;
+    window->RunImport([&](QWidget* importWindow, const std::function<void()>& reload) {
+        busyWindow = importWindow;
+        SetBusy(importWindow, true);
+        Add(QStringLiteral("Baker"));
+        reload();
+        SetBusy(importWindow, false);
+    });
+    EXPECT_EQ(busyWindow, window.get());
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(Rows().size(), 2);
     EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
     window->resize(1600, 1000);

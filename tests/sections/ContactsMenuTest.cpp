@@ -1,9 +1,10 @@
 // The Contacts menu's import from the other mail program and its tab-delimited export, in the
-// main window with the address book's module.
-#include "ContactViewFixture.h"
+// main window with the address book's module and the imports plugged into it.
+#include "contacts/view/ContactViewFixture.h"
 #include "contacts/view/ContactsModule.h"
 #include "exchange/AddressExport.h"
 #include "exchange/FakeOutlook.h"
+#include "exchange/view/ExchangeModule.h"
 #include "exchange/view/OutlookImportView.h"
 #include "shell/CategoryCombo.h"
 #include "shell/SectionModule.h"
@@ -26,6 +27,7 @@ protected:
         Session().CurrentUser.Number = 1;
         SetOutlookAutomation(outlook.get());
         RegisterSectionModule(module);
+        RegisterSectionAddOn(std::make_shared<ExchangeModule>());
         main = std::make_unique<frmMDI>(QStringLiteral("11"),
                                         folder.file(QStringLiteral("instance.lock")));
         EXPECT_TRUE(main->MDIForm_Load());

@@ -1,9 +1,11 @@
 // The Calendar menu's import from the other mail program, in the main window with the
-// calendar's module: the items of its calendar folder show in the calendar window afterwards.
+// calendar's module and the imports plugged into it: the items of its calendar folder show in
+// the calendar window afterwards.
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/CalendarModule.h"
 #include "exchange/FakeOutlook.h"
+#include "exchange/view/ExchangeModule.h"
 #include "exchange/view/OutlookImportView.h"
 #include "platform/DateTime.h"
 #include "records/RecordState.h"
@@ -72,6 +74,7 @@ TEST_F(CalendarImportMenu, ImportedItemsShowInTheWindow)
 
     auto module = std::make_shared<CalendarModule>();
     RegisterSectionModule(module);
+    RegisterSectionAddOn(std::make_shared<ExchangeModule>());
     frmMDI main(QStringLiteral("12"), folder.file(QStringLiteral("instance.lock")));
     ASSERT_TRUE(main.MDIForm_Load());
     main.optSection_ButtonClick(CalendarSectionCode);
