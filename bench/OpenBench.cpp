@@ -174,10 +174,11 @@ int RunOpenBench(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("open: %ld records in all seven sections stored in %.1f s; file %.1f MiB; %d "
-                "cores\n",
-                records, made, static_cast<double>(QFile(path).size()) / (1 << 20),
-                UsableCpuCount());
+    std::printf(
+        "open: %s in %.1f s; file %.1f MiB; %d cores\n",
+        reused ? "the kept file copied"
+               : qPrintable(QStringLiteral("%1 records in all seven sections stored").arg(records)),
+        made, static_cast<double>(QFile(path).size()) / (1 << 20), UsableCpuCount());
 
     std::vector<double> rowReads, byteReads;
     for (int run = 0; run < 3; ++run) {
