@@ -3,6 +3,7 @@
 #include "BenchRegistry.h"
 #include "ChildProcess.h"
 #include "LargeDatabase.h"
+#include "platform/Parallel.h"
 #include "shell/CompressedBackup.h"
 #include "shell/DatabaseTools.h"
 #include "storage/CloseDatabase.h"
@@ -308,8 +309,10 @@ int RealBackupFigures(int argc, char** argv)
         std::printf("  FAILED: the backup, its reopening or gzip failed\n");
         return 1;
     }
-    std::printf("  close %.2f ms, compaction and compression %.2f ms, reopening %.2f ms\n",
-                Median(closing) * 1e3, Median(work) * 1e3, Median(reopening) * 1e3);
+    std::printf("  close %.2f ms, compaction and compression %.2f ms (the compression on up to "
+                "%d threads, one a usable CPU), reopening %.2f ms\n",
+                Median(closing) * 1e3, Median(work) * 1e3, UsableCpuCount(),
+                Median(reopening) * 1e3);
     PrintVerdict("the real backup: close, compact, compress into a new .kvz, open again with the "
                  "held passphrase",
                  "gzip -6 of the same database file, a process of its own", Median(whole),

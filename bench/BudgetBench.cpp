@@ -298,6 +298,8 @@ int RunBudgetBench(int argc, char** argv)
         sync = std::min(sync, Seconds([&] { BudgetCache().Sync(db, monthScope); }));
     }
     const int workers = BudgetCache().LastFillWorkers();
+    WipeBudgetCache();
+    const double firstCpu = kvbench::CpuSeconds([&] { QueryTransactions(db, month, &categories); });
 
     // Memory: what the cache holds for the month's rows (the heap it gives back when wiped).
     WipeBudgetCache();
@@ -318,6 +320,10 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
     std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, D/cores) %.2f\n",
                 sync * 1e3, sync / bound);
+    std::printf(
+        "     processor time of a first fill, all threads %6.2f ms  (one core: R + D + decode "
+        "%.2f ms)\n",
+        firstCpu * 1e3, (R + D + floors.Decode) * 1e3);
     std::printf("  refill after a filter click, every row      %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);

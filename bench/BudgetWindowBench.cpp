@@ -1,11 +1,12 @@
-// Speed of the budget window itself on a file of many transactions (100,000 in 3 budgets, 5,000
+// Speed of the budget window itself on a file of many transactions (100,000 in 3 budgets, 20,000
 // of them in the shown month, stored through the real save path), against R, the plain read of
 // the month's rows, and D, their decrypt on one core:
 //   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month
-//     (F / max(R, D / cores));
+//     on the shown window up to the repainted list (F / max(R, D / cores)), with the part of it
+//     the month's query takes;
 //   - a refill after a click on a filter box up to the repainted list (against D), a sort by a
 //     column click, and painting the list.
-// Sizes: --window-rows=N (100000), --window-month=N (5000).
+// Sizes: --window-rows=N (100000), --window-month=N (20000).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "budget/records/BudgetStore.h"
@@ -45,7 +46,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
 
     const long rows = Option(argc, argv, "--window-rows", 100000);
-    const long inMonth = std::min(rows, Option(argc, argv, "--window-month", 5000));
+    const long inMonth = std::min(rows, Option(argc, argv, "--window-month", 20000));
     const int cores = kvbench::Cores();
 
     QTemporaryDir dir;
@@ -98,13 +99,8 @@ int RunBudgetWindowBench(int argc, char** argv)
     window->resize(1200, 800);
     const int listed = window->MonthModel()->rowCount();
 
-    double first = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        WipeBudgetCache();
-        first = std::min(first, Seconds([&] { window->Recalc1(); }));
-    }
-    // The refills are timed on the shown window up to the repainted list, which is when the user
-    // sees them: the click, the events it posts (the view's delayed layout) and the list's paint.
+    // Every fill is timed on the shown window up to the repainted list, which is when the user
+    // sees it: the fill, the events it posts (the view's delayed layout) and the list's paint.
     window->show();
     QApplication::processEvents();
     auto* credit = window->findChild<QCheckBox*>(QStringLiteral("showCDBW_0"));
@@ -116,6 +112,23 @@ int RunBudgetWindowBench(int argc, char** argv)
             (void)list->grab();
         });
     };
+    MonthQuery month;
+    month.Budget = 0;
+    month.ShownMonthDate = kShownMonth;
+    month.ShowPrivate = true;
+    double first = 1e9, query = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        WipeBudgetCache();
+        first = std::min(first, repainted([&] { window->Recalc1(); }));
+        WipeBudgetCache();
+        query = std::min(query, Seconds([&] { QueryTransactions(db, month, nullptr); }));
+    }
+    WipeBudgetCache();
+    const double firstCpu = kvbench::CpuSeconds([&] {
+        window->Recalc1();
+        QApplication::processEvents();
+        (void)list->grab();
+    });
     double refill = 1e9;
     for (int click = 0; click < 10; ++click)
         refill = std::min(refill, repainted([&] { credit->setChecked(!credit->isChecked()); }));
@@ -133,13 +146,24 @@ int RunBudgetWindowBench(int argc, char** argv)
     std::printf("  D  their decrypt on one core             %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
     std::printf("  window opened (load and first fill)      %9.2f ms\n", open * 1e3);
-    std::printf("  F  first fill of the month               %9.2f ms  F / max(R, D/cores) %.2f "
+    std::printf("  of it the month's query (nothing cached) %9.2f ms  / max(R, D/cores) %.2f\n",
+                query * 1e3, query / bound);
+    std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
+    std::printf(
+        "     processor time of it, all threads     %9.2f ms  (one core: R + D + decode %.2f ms)\n",
+        firstCpu * 1e3, (R + D + floors.Decode) * 1e3);
     std::printf("  sort by a column click, to the repaint   %9.2f ms\n", sort * 1e3);
     std::printf("  painting the list alone                  %9.2f ms\n", paint * 1e3);
-    kvbench::PrintVerdict("a filter-box click on the shown window up to the repainted month list",
-                          "D, the decrypt of the month's rows on one core", refill, D, 0.05);
+    std::printf("  refill after a filter click, repainted   %9.2f ms  refill / D %.3f (target "
+                "<= 0.05)\n",
+                refill * 1e3, refill / D);
+    kvbench::PrintVerdict("the month's first fill on the shown window, nothing decrypted yet, up "
+                          "to the repainted month list",
+                          "max(R, D / cores): the plain read of the month's rows, or their "
+                          "decrypt spread over every core",
+                          first, bound, 1.2);
 
     window.reset();
     WipeBudgetCache();

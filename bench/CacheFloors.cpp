@@ -6,6 +6,7 @@
 #include "storage/Wipe.h"
 
 #include <algorithm>
+#include <sys/resource.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -55,6 +56,21 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
         }
     }
     return floors;
+}
+
+double CpuSeconds(const std::function<void()>& f)
+{
+    const auto now = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    };
+    const double before = now();
+    f();
+    return now() - before;
 }
 
 std::size_t HeapInUse()

@@ -40,6 +40,10 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
                    const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
                    const std::function<void(std::int32_t key, std::string_view payload)>& decode);
 
+// The processor time of the whole process (every thread, user and system) while f runs, in
+// seconds: beside the wall time it tells work from waiting for a core on a loaded machine.
+double CpuSeconds(const std::function<void()>& f);
+
 // Bytes of heap in use now; 0 where the C library does not tell.
 std::size_t HeapInUse();
 

@@ -5,7 +5,10 @@
 // decrypt on one core through the record cache's batched decrypt, as in every list's floor.
 //   - first load of the week (nothing decrypted yet): target <= 1.2 x max(R, D / cores);
 //   - a second load of the same period (a view switch there and back): target <= 0.05 x D;
-//   - a repaint, and a scroll by one row: no statement and no decrypt (counted).
+//   - a repaint, and a scroll by one row: no statement and no decrypt (counted);
+//   - the month view's first load on files of 100, 1,000 and 10,000 series (daily, every 10 to
+//     40 days, all reaching the month) and 200 single appointments, against the same floor of
+//     the month's rows: target <= 1.5 x max(R, D / cores). --calendarwin-series=N adds a size.
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "calendar/records/AppointmentRecord.h"
@@ -41,11 +44,94 @@ std::int32_t MinutesOf(const QDate& day, int minute)
     return static_cast<std::int32_t>(kv::MinuteBaseDate.daysTo(day) * 1440 + minute);
 }
 
+// The month view on a file of `series` daily series (every 10 to 40 days, as above) and 200
+// single appointments in the month: the window's first load of the month beside the floor of the
+// same rows, max(R, D / cores). Returns the ratio.
+double MonthViewRatio(long series, int cores)
+{
+    using namespace kv;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("month.kvn"));
+    if (CreateDatabaseFile(path) != 0)
+        return 0;
+    StorageSession& session = Session();
+    session.DbPath = path;
+    session.CurrentDatabase = DBEngine::OpenDatabase(path);
+    session.DatabaseOpen = true;
+    session.UserSettings.CalView = CalendarView::Month;
+    Database& db = session.CurrentDatabase;
+    std::mt19937 random(20161209);
+    db.BeginTrans();
+    for (int i = 0; i < 200; ++i) {
+        AppointmentRecord record;
+        record.Owner = 1;
+        record.Start = MinutesOf(kBusyDay.addDays(static_cast<int>(random() % 28) - 7),
+                                 8 * 60 + static_cast<int>(random() % 120) * 5);
+        record.End = record.Start + 60;
+        record.Subject = QStringLiteral("Meeting %1").arg(i);
+        SaveAppointment(db, record);
+    }
+    for (long i = 0; i < series; ++i) {
+        RedoRule rule;
+        rule.Kind = RedoKind::Daily;
+        rule.EndMode = RedoEndMode::NoEnd;
+        rule.Second = static_cast<std::uint8_t>(10 + random() % 31);
+        const QDate first = QDate(2014, 1, 1).addDays(static_cast<int>(random() % 700));
+        rule.FirstDay = RedoDayNumber(first);
+        rule.LastDay = RedoDayNumber(NoEndBaseDate);
+        AppointmentRecord record;
+        record.Owner = 1;
+        record.Start = MinutesOf(first, static_cast<int>(random() % 200) * 5);
+        record.End = record.Start + 60;
+        record.Subject = QStringLiteral("Series %1").arg(i);
+        record.RedoString = EncodeRedoString(rule);
+        SaveAppointment(db, record, record.Start);
+    }
+    db.CommitTrans();
+
+    const ViewPeriod month = GetViewPeriod(kBusyDay, CalendarView::Month, 2);
+    const OccurrenceScope scope = ScopeOfWindow(month.FirstDay, month.LastDay);
+    double R = 1e9, D = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        std::vector<AppointmentRow> read;
+        R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
+        std::vector<DecryptJob> jobs;
+        jobs.reserve(read.size());
+        for (AppointmentRow& row : read)
+            jobs.push_back({row.Columns.Key, std::move(row.Cipher), {}});
+        D = std::min(D, Seconds([&] { DecryptBatch(jobs); }));
+        for (DecryptJob& job : jobs)
+            WipeString(job.Plain);
+    }
+    double first = 1e9;
+    std::unique_ptr<frmCalendar> window;
+    for (int run = 0; run < 3; ++run) {
+        window.reset();
+        WipeAppointmentCache();
+        CalendarState() = CalendarStateValues();
+        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
+        window->resize(1300, 760);
+        first = std::min(first, Seconds([&] {
+                             window->show();
+                             QApplication::processEvents();
+                         }));
+    }
+    window.reset();
+    WipeAppointmentCache();
+    session.CurrentDatabase.Close();
+    session.DatabaseOpen = false;
+    session.DbPath.clear();
+    CalendarState() = CalendarStateValues();
+    const double bound = std::max(R, D / cores);
+    std::printf("  month view, %6ld series: R %8.2f ms, D %8.2f ms; first load %8.2f ms / "
+                "max(R, D/cores) %.2f (target <= 1.5)\n",
+                series, R * 1e3, D * 1e3, first * 1e3, first / bound);
+    return first / bound;
+}
+
 int RunCalendarWindowBench(int argc, char** argv)
 {
     using namespace kv;
-    (void)argc;
-    (void)argv;
     const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
     const int cores = kvbench::Cores();
 
@@ -175,18 +261,27 @@ int RunCalendarWindowBench(int argc, char** argv)
     std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
-    kvbench::PrintVerdict("the window's first load of the busy week: open, query, decrypt, draw",
-                          "max(R, D / cores): the query's plain read of the week's rows, or their "
-                          "batched decrypt spread over every core",
-                          first, bound, 1.2);
 
     window.reset();
     WipeAppointmentCache();
-    WipeMasterKeyMaterial();
     session.CurrentDatabase.Close();
     session.DatabaseOpen = false;
     session.DbPath.clear();
     CalendarState() = CalendarStateValues();
+
+    // The month view on files of 100, 1,000 and 10,000 series (--calendarwin-series=N adds a
+    // size, 1000000 for a million).
+    double monthRatio = 0;
+    for (const long series :
+         {100L, 1000L, 10000L, kvbench::Option(argc, argv, "--calendarwin-series", 0)})
+        if (series > 0)
+            monthRatio = MonthViewRatio(series, cores);
+    std::printf("  month view: the last ratio above %.2f\n", monthRatio);
+    WipeMasterKeyMaterial();
+    kvbench::PrintVerdict("the window's first load of the busy week: open, query, decrypt, draw",
+                          "max(R, D / cores): the query's plain read of the week's rows, or their "
+                          "batched decrypt spread over every core",
+                          first, bound, 1.2);
     return 0;
 }
 

@@ -4,7 +4,8 @@
 //     D, their decrypt on one core: F / max(R, D / cores);
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the bytes the cache holds per memo.
-// Sizes: --memo-rows=N (10000), --memo-threads=N (0: every core).
+// Sizes: --memo-rows=N (10000), --memo-kb=N (20: memos of 1 KB to N KB; 1 for memos of 1 KB,
+// which lets a million of them fit in memory), --memo-threads=N (0: every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "notes/records/MemoRecord.h"
@@ -34,6 +35,7 @@ int RunMemoBench(int argc, char** argv)
     using namespace kv;
     const int threads = static_cast<int>(Option(argc, argv, "--memo-threads", 0));
     const long rows = Option(argc, argv, "--memo-rows", 10000);
+    const int largestKb = static_cast<int>(std::max(1L, Option(argc, argv, "--memo-kb", 20)));
     const int cores = threads > 0 ? threads : kv::UsableCpuCount();
 
     QTemporaryDir dir;
@@ -64,7 +66,8 @@ int RunMemoBench(int argc, char** argv)
             MemoRecord memo =
                 NewMemoDefaults(kOwner, static_cast<int>(random() % (kCategories + 1)), now);
             memo.Subject = QStringLiteral("Memo %1").arg(i);
-            const int length = 1024 + static_cast<int>(random() % (19 * 1024));
+            const int length =
+                1024 + (largestKb > 1 ? static_cast<int>(random() % ((largestKb - 1) * 1024)) : 0);
             while (memo.Memo.size() < length)
                 memo.Memo += words;
             memo.Memo.truncate(length);
@@ -72,7 +75,8 @@ int RunMemoBench(int argc, char** argv)
         }
         db.CommitTrans();
     });
-    std::printf("memos: %ld memos of 1 to 20 KB stored in %.1f s; %d cores\n", rows, fill, cores);
+    std::printf("memos: %ld memos of 1 to %d KB stored in %.1f s; %d cores\n", rows, largestKb,
+                fill, cores);
 
     const RecordScope all = MemoScope(-1);
     const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(db, MemoCache(), all);
@@ -92,6 +96,8 @@ int RunMemoBench(int argc, char** argv)
     }
 
     MemoCache().Wipe();
+    const double firstCpu = kvbench::CpuSeconds([&] { ListMemos(db, -1); });
+    MemoCache().Wipe();
     MemoCache().Sync(db, all);
     const std::size_t held = MemoCache().Size();
     const std::size_t before = kvbench::HeapInUse();
@@ -105,6 +111,11 @@ int RunMemoBench(int argc, char** argv)
     std::printf("  R  plain read of the rows                   %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
+    std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
+    std::printf(
+        "     processor time of a first fill, all threads %6.2f ms  (one core: R + D + decode "
+        "%.2f ms)\n",
+        firstCpu * 1e3, (R + D + floors.Decode) * 1e3);
     std::printf("  refill, every row                           %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);

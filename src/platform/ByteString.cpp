@@ -2,6 +2,7 @@
 
 #include "platform/StoredText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kv {
@@ -35,10 +36,29 @@ unsigned char CharToByte(char16_t ch)
 
 QString BytesToText(std::string_view bytes)
 {
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(ByteToChar(static_cast<unsigned char>(bytes[i])));
+    // Outside 0x80-0x9F the page is Latin-1, which Qt widens many bytes at a time; only the
+    // blocks that hold a byte of that range are looked at one byte at a time. A memo of many
+    // kilobytes is converted with every first fill of the lists, so this is on their path.
+    if (bytes.empty())
+        return QString(0, Qt::Uninitialized); // empty, never null, as for any other length
+    QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    constexpr std::size_t kBlock = 64;
+    QChar* out = nullptr;
+    for (std::size_t start = 0; start < bytes.size(); start += kBlock) {
+        const std::size_t end = std::min(bytes.size(), start + kBlock);
+        bool high = false;
+        for (std::size_t i = start; i < end; ++i)
+            high |= static_cast<unsigned char>(static_cast<unsigned char>(bytes[i]) - 0x80) < 0x20;
+        if (!high)
+            continue;
+        if (!out)
+            out = text.data();
+        for (std::size_t i = start; i < end; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte >= 0x80 && byte <= 0x9F)
+                out[i] = QChar(kHigh[byte - 0x80]);
+        }
+    }
     return text;
 }
 

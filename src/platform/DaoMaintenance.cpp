@@ -268,7 +268,10 @@ void CompactDatabase(const QString& source, const QString& destination)
         throw DaoError(DaoErr::PathNotFound, destination);
     if (target.exists() || target.isSymLink())
         throw DaoError(DaoErr::DatabaseExists, destination);
-    RawDb db(OpenForReading(source));
+    // From a read-only connection the engine journals every page it writes to the copy: four
+    // times the time, and a larger copy. A read-write connection writes nothing to the source
+    // either, beyond rolling back a journal a crash left, as OpenForReading does too.
+    RawDb db(dao::OpenRaw(source, false));
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db.db, "VACUUM INTO ?", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {

@@ -1,5 +1,6 @@
 #include "shell/CompressedBackup.h"
 
+#include "platform/Parallel.h"
 #include "storage/DatabaseMaintenance.h"
 
 #include <QDir>
@@ -9,8 +10,11 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -42,21 +46,28 @@ BackupResult Failure(BackupError error, int message = 0)
     return result;
 }
 
-// The stream state is released on every way out.
-class Deflater {
+// A raw deflate stream (no zlib header or check value) at zlib's default level, released on
+// every way out; reset for each block it compresses.
+class RawDeflater {
 public:
-    Deflater() { ok_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
-    ~Deflater()
+    RawDeflater()
+    {
+        ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, kMemLevel,
+                           Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~RawDeflater()
     {
         if (ok_)
             deflateEnd(&stream_);
     }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+    RawDeflater(const RawDeflater&) = delete;
+    RawDeflater& operator=(const RawDeflater&) = delete;
     bool ok() const { return ok_; }
     z_stream* get() { return &stream_; }
 
 private:
+    // compress() uses deflateInit, whose memory level is this one.
+    static constexpr int kMemLevel = 8;
     z_stream stream_{};
     bool ok_ = false;
 };
@@ -179,6 +190,162 @@ InflateOutcome InflateStream(QFile& in, const CompressedBackupFile& backup,
     return InflateOutcome::Ok;
 }
 
+// The compression cuts the file into blocks and deflates them on as many threads as the
+// process may use. Each block is deflated on its own with the 32 KiB before it as its
+// dictionary, and every block but the last ends on a byte boundary without the final bit (a
+// sync flush), so the blocks joined are one deflate stream; framed with zlib's header and the
+// Adler-32 of the whole file they make one zlib stream that any reader expands. A file of one
+// block gives exactly the bytes of compress(). The output depends on the bytes alone, never on
+// the number of threads.
+constexpr qint64 kDeflateBlock = 256 * 1024;
+constexpr std::size_t kDeflateWindow = 32 * 1024;
+// compress()'s zlib header: deflate with a 32 KiB window, default level.
+constexpr unsigned char kZlibHeader[] = {0x78, 0x9C};
+
+// One block on its way through the compression.
+struct DeflateSlot {
+    enum class State { Free, Queued, Done, Failed };
+    std::vector<unsigned char> input; // the dictionary, then the block
+    std::size_t dictionary = 0;
+    std::vector<unsigned char> output;
+    std::size_t outputSize = 0;
+    uLong adler = 0; // of the block alone
+    bool last = false;
+    State state = State::Free;
+};
+
+// Deflates one block into its slot's output; false when zlib refuses.
+bool DeflateBlock(RawDeflater& deflater, DeflateSlot& slot)
+{
+    z_stream* stream = deflater.get();
+    if (deflateReset(stream) != Z_OK)
+        return false;
+    if (slot.dictionary > 0 &&
+        deflateSetDictionary(stream, slot.input.data(), static_cast<uInt>(slot.dictionary)) != Z_OK)
+        return false;
+    const std::size_t length = slot.input.size() - slot.dictionary;
+    unsigned char* const block = slot.input.data() + slot.dictionary;
+    slot.adler = adler32(adler32(0, nullptr, 0), block, static_cast<uInt>(length));
+    // The bound covers the block's worst case; the flush adds at most an empty stored block.
+    slot.output.resize(deflateBound(stream, static_cast<uLong>(length)) + 16);
+    stream->next_in = block;
+    stream->avail_in = static_cast<uInt>(length);
+    stream->next_out = slot.output.data();
+    stream->avail_out = static_cast<uInt>(slot.output.size());
+    const int rc = deflate(stream, slot.last ? Z_FINISH : Z_SYNC_FLUSH);
+    // Everything must fit at once: the block is whole and the output sized for its worst case.
+    if (stream->avail_in != 0 || stream->avail_out == 0 || rc != (slot.last ? Z_STREAM_END : Z_OK))
+        return false;
+    slot.outputSize = slot.output.size() - stream->avail_out;
+    return true;
+}
+
+// Compresses the size bytes of in into out as one zlib stream; counts what it writes.
+BackupError DeflateFile(QFile& in, qint64 size, QFileDevice& out, qint64& written)
+{
+    const qint64 blocks = (size + kDeflateBlock - 1) / kDeflateBlock;
+    const int threads = static_cast<int>(std::min<qint64>(std::max(1, UsableCpuCount()), blocks));
+    // Two blocks a thread keep every thread busy while the file is read and written in order;
+    // the memory is bounded by them, never by the file.
+    std::vector<DeflateSlot> ring(static_cast<std::size_t>(threads) * 2);
+    std::mutex lock;
+    std::condition_variable queuedOne, doneOne;
+    qint64 queued = 0;
+    qint64 taken = 0;
+    bool stopping = false;
+    bool workerFailed = false;
+
+    const auto work = [&] {
+        RawDeflater deflater;
+        std::unique_lock guard(lock);
+        for (;;) {
+            queuedOne.wait(guard, [&] { return stopping || taken < queued; });
+            if (stopping)
+                return;
+            DeflateSlot& slot = ring[static_cast<std::size_t>(taken++ % qint64(ring.size()))];
+            guard.unlock();
+            const bool ok = deflater.ok() && DeflateBlock(deflater, slot);
+            guard.lock();
+            slot.state = ok ? DeflateSlot::State::Done : DeflateSlot::State::Failed;
+            workerFailed = workerFailed || !ok;
+            doneOne.notify_all();
+        }
+    };
+    std::vector<std::jthread> pool;
+    const auto stop = [&] {
+        {
+            const std::lock_guard guard(lock);
+            stopping = true;
+        }
+        queuedOne.notify_all();
+        pool.clear();
+    };
+    // However this ends, the threads stop before the slots they work on go.
+    struct StopAtExit {
+        const decltype(stop)& stopPool;
+        ~StopAtExit() { stopPool(); }
+    } stopAtExit{stop};
+    pool.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+
+    if (!WriteAll(out, kZlibHeader, sizeof kZlibHeader))
+        return BackupError::DestinationUnwritable;
+    written = sizeof kZlibHeader;
+    std::vector<unsigned char> window;
+    uLong adler = adler32(0, nullptr, 0);
+    qint64 read = 0;
+    qint64 next = 0;
+    for (qint64 emitted = 0; emitted < blocks;) {
+        if (next < blocks && next - emitted < qint64(ring.size())) {
+            DeflateSlot& slot = ring[static_cast<std::size_t>(next % qint64(ring.size()))];
+            const qint64 length = std::min(kDeflateBlock, size - read);
+            slot.dictionary = window.size();
+            slot.input.resize(window.size() + static_cast<std::size_t>(length));
+            std::copy(window.begin(), window.end(), slot.input.begin());
+            if (!ReadAll(in, slot.input.data() + slot.dictionary, length))
+                return BackupError::SourceUnreadable;
+            read += length;
+            const std::size_t keep = std::min(kDeflateWindow, slot.input.size());
+            window.assign(slot.input.end() - static_cast<std::ptrdiff_t>(keep), slot.input.end());
+            slot.last = ++next == blocks;
+            {
+                const std::lock_guard guard(lock);
+                slot.state = DeflateSlot::State::Queued;
+                ++queued;
+            }
+            queuedOne.notify_one();
+            continue;
+        }
+        DeflateSlot& slot = ring[static_cast<std::size_t>(emitted % qint64(ring.size()))];
+        {
+            std::unique_lock guard(lock);
+            doneOne.wait(guard, [&] { return slot.state != DeflateSlot::State::Queued; });
+            if (slot.state == DeflateSlot::State::Failed || workerFailed) {
+                guard.unlock();
+                return BackupError::CompressionFailed;
+            }
+        }
+        if (!WriteAll(out, slot.output.data(), static_cast<qint64>(slot.outputSize)))
+            return BackupError::DestinationUnwritable;
+        written += static_cast<qint64>(slot.outputSize);
+        adler = adler32_combine(adler, slot.adler,
+                                static_cast<z_off_t>(slot.input.size() - slot.dictionary));
+        {
+            const std::lock_guard guard(lock);
+            slot.state = DeflateSlot::State::Free;
+        }
+        ++emitted;
+    }
+    const unsigned char check[] = {
+        static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+        static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+    if (!WriteAll(out, check, sizeof check))
+        return BackupError::DestinationUnwritable;
+    written += sizeof check;
+    return BackupError::None;
+}
+
 // True only for a file whose trailer is valid and whose stream expands intact to the stored
 // size; a database file that merely has a 3 five bytes from its end is not one.
 bool IsIntactBackup(const QString& path)
@@ -286,41 +453,9 @@ BackupResult CompressFile(const QString& source, const QString& destination)
     QTemporaryFile out(destination + QStringLiteral(".XXXXXX"));
     if (!out.open())
         return Failure(BackupError::DestinationUnwritable);
-    Deflater deflater;
-    if (!deflater.ok())
-        return Failure(BackupError::CompressionFailed);
-
-    // Fed in chunks with no flush until the last, deflate emits the same bytes as one
-    // compress() call over the whole file.
-    z_stream* stream = deflater.get();
-    std::vector<unsigned char> input(kChunk);
-    std::vector<unsigned char> output(kChunk);
-    qint64 read = 0;
     qint64 written = 0;
-    int flush = Z_NO_FLUSH;
-    int rc = Z_OK;
-    do {
-        const qint64 want = std::min(kChunk, size - read);
-        if (!ReadAll(in, input.data(), want))
-            return Failure(BackupError::SourceUnreadable);
-        read += want;
-        flush = read == size ? Z_FINISH : Z_NO_FLUSH;
-        stream->next_in = input.data();
-        stream->avail_in = static_cast<uInt>(want);
-        do {
-            stream->next_out = output.data();
-            stream->avail_out = static_cast<uInt>(kChunk);
-            rc = deflate(stream, flush);
-            if (rc == Z_STREAM_ERROR)
-                return Failure(BackupError::CompressionFailed);
-            const qint64 n = kChunk - stream->avail_out;
-            if (!WriteAll(out, output.data(), n))
-                return Failure(BackupError::DestinationUnwritable);
-            written += n;
-        } while (stream->avail_out == 0);
-    } while (flush != Z_FINISH);
-    if (rc != Z_STREAM_END)
-        return Failure(BackupError::CompressionFailed);
+    if (const BackupError error = DeflateFile(in, size, out, written); error != BackupError::None)
+        return Failure(error);
 
     ByteString trailer = pathBytes;
     trailer.push_back(static_cast<char>(pathBytes.size()));

@@ -1,14 +1,15 @@
 #pragma once
 // The compressed backup file (.kvz). Layout, all numbers little-endian:
-//   [0, C)            zlib stream (RFC 1950) of the whole source file, exactly the bytes zlib's
-//                     compress() gives at the default level
+//   [0, C)            one zlib stream (RFC 1950) of the whole source file at zlib's default
+//                     level; for a file of up to 256 KiB exactly the bytes of compress(), for a
+//                     larger one blocks of 256 KiB deflated on several threads and joined
 //   [C, C+L)          the source path as the caller passed it, one byte per character in
 //                     Windows-1252, no terminator
 //   C+L               L, the path length, 1..255
 //   C+L+1             the marker 3
 //   C+L+2 .. C+L+5    the uncompressed size, 32-bit two's complement
 // The trailer is read from the end of the file, so any zlib tool expands the first C bytes.
-// The codec streams from file to file in fixed chunks: memory use does not grow with the file.
+// The codec streams from file to file in fixed blocks: memory use does not grow with the file.
 // It never shows anything; a failed operation names the message its caller shows.
 #include "platform/ByteString.h"
 

@@ -3,6 +3,8 @@
 #include "platform/StoredText.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace kv;
 
@@ -54,4 +56,38 @@ TEST(ByteString, CharactersWithoutAStoredForm)
         EXPECT_EQ(BytesToText(TextToBytes(c.text)), c.stored) << c.text.toStdString();
         EXPECT_EQ(UnstorableCharacters(c.text), c.lost) << c.text.toStdString();
     }
+}
+
+// Long texts are converted a block at a time: a byte of 0x80-0x9F anywhere in a block, at its
+// edges and in a short last block, still reads as its character, and the Latin-1 bytes around it
+// as themselves.
+TEST(ByteString, BytesOfTheWindowsRangeInLongTexts)
+{
+    struct Case {
+        std::size_t length;
+        std::vector<std::pair<std::size_t, unsigned char>> placed;
+        std::vector<std::pair<std::size_t, char16_t>> expected;
+    } cases[] = {
+        {200, {}, {{0, u'x'}, {199, u'x'}}},
+        {200,
+         {{0, 0x80}, {63, 0x9F}, {64, 0x99}},
+         {{0, 0x20AC}, {63, 0x0178}, {64, 0x2122}, {65, u'x'}}},
+        {130,
+         {{128, 0x8D}, {129, 0xE9}, {127, 0x7F}},
+         {{128, 0x008D}, {129, 0x00E9}, {127, 0x007F}}},
+        {70, {{69, 0x96}, {5, 0xA0}, {6, 0xFF}}, {{69, 0x2013}, {5, 0x00A0}, {6, 0x00FF}}},
+        {1, {{0, 0x85}}, {{0, 0x2026}}},
+    };
+    for (const Case& c : cases) {
+        ByteString bytes(c.length, 'x');
+        for (const auto& [at, byte] : c.placed)
+            bytes[at] = static_cast<char>(byte);
+        const QString text = BytesToText(bytes);
+        ASSERT_EQ(text.size(), static_cast<qsizetype>(c.length));
+        for (const auto& [at, ch] : c.expected)
+            EXPECT_EQ(text[static_cast<qsizetype>(at)].unicode(), ch) << c.length << " at " << at;
+        EXPECT_EQ(TextToBytes(text), bytes) << c.length;
+    }
+    EXPECT_FALSE(BytesToText(std::string_view()).isNull());
+    EXPECT_TRUE(BytesToText(std::string_view()).isEmpty());
 }

@@ -1,5 +1,7 @@
 #include "platform/Parallel.h"
 
+#include "support/TestSupport.h"
+
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -25,14 +27,11 @@ TEST(UsableCpuCount, FollowsTheAffinityMask)
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(UsableCpuCount(), CPU_COUNT(&all));
 
-    int first = 0;
-    while (!CPU_ISSET(first, &all))
-        ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const int limited = UsableCpuCount();
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    int limited = 0;
+    {
+        const kvtest::ScopedOneCpu one;
+        ASSERT_TRUE(one.ok());
+        limited = UsableCpuCount();
+    }
     EXPECT_EQ(limited, 1);
 }

@@ -28,7 +28,8 @@ using kvtest::ToHex;
 
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
+// The size of the blocks the compression works in.
+constexpr std::size_t kBlock = 256 * 1024;
 
 void WriteFile(const QString& path, const std::string& bytes)
 {
@@ -102,6 +103,18 @@ std::string ZlibCompress(const std::string& data)
                        static_cast<uLong>(data.size())),
               Z_OK);
     out.resize(length);
+    return out;
+}
+
+std::string ZlibUncompress(const std::string& stream, std::size_t size)
+{
+    std::string out(size, '\0');
+    uLongf length = static_cast<uLongf>(size);
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                   reinterpret_cast<const Bytef*>(stream.data()),
+                   static_cast<uLong>(stream.size())) != Z_OK ||
+        length != size)
+        return "<not one zlib stream>";
     return out;
 }
 
@@ -209,9 +222,10 @@ TEST_F(CompressedBackupTest, PathIsStoredInWindows1252AndRefusedOutsideIt)
     }
 }
 
-// Fed chunk by chunk, the stream must be the very bytes of one compress() call; sizes straddle
-// the chunk boundary and deflate's 32 KiB window.
-TEST_F(CompressedBackupTest, StreamEqualsCompressAndRoundTrips)
+// A file of one block is the very bytes of one compress() call. A larger one is compressed in
+// blocks on several threads, and must still be one zlib stream that uncompress() expands whole,
+// within a hair of compress()'s size. Sizes straddle the block and deflate's 32 KiB window.
+TEST_F(CompressedBackupTest, StreamIsOneZlibStreamAndRoundTrips)
 {
     struct Case {
         const char* what;
@@ -220,10 +234,12 @@ TEST_F(CompressedBackupTest, StreamEqualsCompressAndRoundTrips)
         {"1 byte", "\x03"},
         {"100 bytes", Random(100, 2)},
         {"window+1", PageMix(32 * 1024 + 1, 3)},
-        {"chunk-1", PageMix(kChunk - 1, 4)},
-        {"chunk", Random(kChunk, 5)},
-        {"chunk+1", PageMix(kChunk + 1, 6)},
-        {"3 chunks+17", Compressible(3 * kChunk + 17)},
+        {"block-1", PageMix(kBlock - 1, 4)},
+        {"block", Random(kBlock, 5)},
+        {"block+1", PageMix(kBlock + 1, 6)},
+        {"block+window+1: the last block's dictionary spans two blocks",
+         PageMix(kBlock + 32 * 1024 + 1, 12)},
+        {"3 blocks+17", Compressible(3 * kBlock + 17)},
         {"1 MiB random", Random(1024 * 1024, 7)},
         {"5 MiB compressible", Compressible(5 * 1024 * 1024)},
         {"3 MiB pages", PageMix(3 * 1024 * 1024, 8)},
@@ -241,19 +257,47 @@ TEST_F(CompressedBackupTest, StreamEqualsCompressAndRoundTrips)
         ASSERT_TRUE(compressed.ok()) << int(compressed.error);
         const std::string bytes = ReadFile(backup);
         ASSERT_EQ(compressed.bytes, static_cast<qint64>(bytes.size()));
-        const std::string reference = ZlibCompress(c.data);
         const std::size_t trailer = static_cast<std::size_t>(source.toStdString().size()) + 6;
-        ASSERT_EQ(bytes.size(), reference.size() + trailer);
-        EXPECT_TRUE(bytes.compare(0, reference.size(), reference) == 0);
+        ASSERT_GT(bytes.size(), trailer);
+        const std::string stream = bytes.substr(0, bytes.size() - trailer);
+        const std::string reference = ZlibCompress(c.data);
+        if (c.data.size() <= kBlock) {
+            EXPECT_TRUE(stream == reference);
+        } else {
+            EXPECT_EQ(stream.substr(0, 2), reference.substr(0, 2)); // the same zlib header
+            // Each block ends with an empty stored block and starts its code tables anew: a few
+            // dozen bytes a block.
+            const std::size_t blocks = (c.data.size() + kBlock - 1) / kBlock;
+            EXPECT_LE(stream.size(), reference.size() + reference.size() / 100 + 32 * blocks);
+        }
+        EXPECT_TRUE(ZlibUncompress(stream, c.data.size()) == c.data);
         EXPECT_EQ(bytes.substr(bytes.size() - 4), Le32(static_cast<std::uint32_t>(c.data.size())));
 
         const BackupResult expanded = ExpandFile(backup, output);
         ASSERT_TRUE(expanded.ok()) << int(expanded.error);
         EXPECT_EQ(expanded.bytes, static_cast<qint64>(c.data.size()));
-        EXPECT_EQ(expanded.backup.streamSize, static_cast<qint64>(reference.size()));
+        EXPECT_EQ(expanded.backup.streamSize, static_cast<qint64>(stream.size()));
         EXPECT_TRUE(ReadFile(output) == c.data);
     }
     EXPECT_EQ(Entries(tmp.path()), QStringList({"db.kvn", "db.kvr", "db.kvz"}));
+}
+
+// The blocks may finish in any order on any number of threads; the file written must not
+// depend on that. One CPU against all of them.
+TEST_F(CompressedBackupTest, TheBackupIsTheSameOnOneCpuAndOnAll)
+{
+    const std::string data = PageMix(20 * kBlock + 4321, 13);
+    const QString source = tmp.file("db.kvn");
+    WriteFile(source, data);
+    {
+        const kvtest::ScopedOneCpu one;
+        ASSERT_TRUE(one.ok());
+        ASSERT_TRUE(CompressFile(source, tmp.file("one.kvz")).ok());
+    }
+    ASSERT_TRUE(CompressFile(source, tmp.file("all.kvz")).ok());
+    EXPECT_TRUE(ReadFile(tmp.file("one.kvz")) == ReadFile(tmp.file("all.kvz")));
+    ASSERT_TRUE(ExpandFile(tmp.file("all.kvz"), tmp.file("db.kvr")).ok());
+    EXPECT_TRUE(ReadFile(tmp.file("db.kvr")) == data);
 }
 
 TEST_F(CompressedBackupTest, AnyZlibToolExpandsTheFirstCBytes)
@@ -602,4 +646,78 @@ TEST(CompressedBackup, ExpandingOntoAFullDiskSaysSo)
     if (!outcome)
         GTEST_SKIP() << "no small disk can be mounted here";
     EXPECT_EQ(*outcome, 0);
+}
+
+// A backup onto a full disk fails as unwritable while its threads are busy, leaves nothing of
+// itself, and the earlier backup in that folder stays whole.
+TEST(CompressedBackup, CompressingOntoAFullDiskLeavesNothingAndKeepsTheEarlierBackup)
+{
+    TempFolder tmp;
+    const std::string data = Random(2 * 1024 * 1024, 14);
+    WriteFile(tmp.file("mydata.kvn"), data);
+    WriteFile(tmp.file("small.kvn"), "a small database");
+    const QString full = tmp.file("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+
+    const std::optional<int> outcome = OnSmallDisk(full, 256 * 1024, [&] {
+        const QString earlier = full + QStringLiteral("/small1.kvz");
+        if (!CompressFile(tmp.file("small.kvn"), earlier).ok())
+            return 1;
+        const std::string before = ReadFile(earlier);
+        const BackupResult result =
+            CompressFile(tmp.file("mydata.kvn"), full + QStringLiteral("/mydata2.kvz"));
+        if (result.error != BackupError::DestinationUnwritable)
+            return 2;
+        if (QDir(full).entryList(QDir::Files | QDir::Hidden) != QStringList{"small1.kvz"})
+            return 3;
+        if (ReadFile(earlier) != before || !ExpandFile(earlier, tmp.file("small.kvr")).ok())
+            return 4;
+        return 0;
+    });
+    if (!outcome)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    EXPECT_EQ(*outcome, 0);
+}
+
+// A backup killed while it writes never leaves a part of a file under a backup's name: the
+// name holds a whole backup or nothing, and the database and the earlier backup are untouched.
+TEST(CompressedBackup, AnInterruptedBackupLeavesTheDatabaseAndTheEarlierBackup)
+{
+    TempFolder tmp;
+    const std::string data = PageMix(24 * 1024 * 1024, 15);
+    const QString source = tmp.file("mydata.kvn");
+    WriteFile(source, data);
+    const QString earlier = tmp.file("mydata1.kvz");
+    ASSERT_TRUE(CompressFile(source, earlier).ok());
+    const std::string earlierBytes = ReadFile(earlier);
+    const QString target = tmp.file("mydata2.kvz");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(CompressFile(source, target).ok() ? 0 : 1);
+    // Killed as soon as its file is being written (or when it is done, if that comes first).
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; !ended && waited < 60000; waited += 1) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        const QStringList writing =
+            QDir(tmp.path()).entryList({QStringLiteral("mydata2.kvz.*")}, QDir::Files);
+        if (!ended && !writing.isEmpty())
+            break;
+        ::usleep(1000);
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+
+    EXPECT_TRUE(ReadFile(source) == data);
+    EXPECT_TRUE(ReadFile(earlier) == earlierBytes);
+    ASSERT_TRUE(ExpandFile(earlier, tmp.file("earlier.kvr")).ok());
+    EXPECT_TRUE(ReadFile(tmp.file("earlier.kvr")) == data);
+    if (QFileInfo::exists(target)) {
+        ASSERT_TRUE(ExpandFile(target, tmp.file("target.kvr")).ok());
+        EXPECT_TRUE(ReadFile(tmp.file("target.kvr")) == data);
+    }
 }

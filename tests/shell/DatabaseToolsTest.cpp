@@ -159,6 +159,41 @@ TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin
     EXPECT_FALSE(MasterKeyLoaded());
 }
 
+// A database of many compression blocks comes back row for row.
+TEST_F(DatabaseToolsTest, ALargeDatabaseComesBackFromItsBackup)
+{
+    {
+        Database& file = Session().CurrentDatabase;
+        file.BeginTrans();
+        std::uint32_t state = 46;
+        for (int i = 0; i < 3000; ++i) {
+            ByteString row(400, '\0');
+            for (char& c : row) {
+                state = state * 1664525u + 1013904223u;
+                c = static_cast<char>(state >> 24);
+            }
+            file.Execute(QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (14, 0, ?)"),
+                         {row});
+        }
+        file.CommitTrans();
+    }
+    const Rows rows = RowsOf(db);
+    DbBackup();
+    ASSERT_EQ(Backups().size(), 1);
+    const BackupResult trailer = ReadBackupTrailer(QDir(backups).filePath(Backups().first()));
+    ASSERT_TRUE(trailer.ok());
+    EXPECT_GT(trailer.backup.uncompressedSize, 4 * 256 * 1024);
+
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(141)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_EQ(rows.filter(QStringLiteral(" 14 ")).size(), 3040);
+}
+
 TEST_F(DatabaseToolsTest, RestoreAsksTheFolderAndLandsInTheOneChosen)
 {
     const Rows rows = RowsOf(db);

@@ -18,6 +18,26 @@ std::string TempFolder::fileUtf8(const QString& name) const
     return file(name).toStdString();
 }
 
+ScopedOneCpu::ScopedOneCpu()
+{
+    CPU_ZERO(&old_);
+    if (sched_getaffinity(0, sizeof old_, &old_) != 0)
+        return;
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &old_))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ok_ = first < CPU_SETSIZE && sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+ScopedOneCpu::~ScopedOneCpu()
+{
+    if (ok_)
+        sched_setaffinity(0, sizeof old_, &old_);
+}
+
 ScopedTimeZone::ScopedTimeZone(const char* zoneId)
     : hadZone_(qEnvironmentVariableIsSet("TZ")), oldZone_(qgetenv("TZ"))
 {

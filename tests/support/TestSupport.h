@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
+#include <sched.h>
 #include <string>
 
 // Readable failure messages for texts.
@@ -39,6 +40,22 @@ public:
 private:
     bool hadZone_ = false;
     QByteArray oldZone_;
+};
+
+// The calling thread held to the first of the CPUs it may run on for the life of the object, as
+// `taskset` with one CPU would hold it; its old mask comes back at the end. ok() says whether the
+// mask could be read and set.
+class ScopedOneCpu {
+public:
+    ScopedOneCpu();
+    ~ScopedOneCpu();
+    ScopedOneCpu(const ScopedOneCpu&) = delete;
+    ScopedOneCpu& operator=(const ScopedOneCpu&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    cpu_set_t old_;
+    bool ok_ = false;
 };
 
 // Bytes from a hex text such as "68 C5 FF" or "68c5ff"; blanks are ignored.

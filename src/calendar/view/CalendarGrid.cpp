@@ -170,7 +170,39 @@ void CalendarGrid::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void CalendarGrid::paintEvent(QPaintEvent*)
+std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, const QFont& font,
+                                                         double width, double indent,
+                                                         double height) const
+{
+    // A box's text is shaped and broken into lines once for its size; a repaint, a scroll or
+    // another box of the same text and size draws the lines already made.
+    const QString key = QString::number(width, 'g', 17) + QLatin1Char(' ') +
+                        QString::number(indent, 'g', 17) + QLatin1Char(' ') +
+                        QString::number(height, 'g', 17) + QLatin1Char(' ') + text;
+    if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
+        return *it;
+    if (subjectLayouts_.size() >= 8192)
+        subjectLayouts_.clear();
+    auto layout = std::make_shared<QTextLayout>(text, font, this);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    double lineTop = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        const double lineIndent = lineTop == 0 ? indent : 0;
+        line.setLineWidth(std::max(1.0, width - lineIndent));
+        line.setPosition(QPointF(lineIndent, lineTop));
+        lineTop += line.height();
+        if (lineTop > height)
+            break;
+    }
+    layout->endLayout();
+    subjectLayouts_.insert(key, layout);
+    return layout;
+}
+
+void CalendarGrid::paintEvent(QPaintEvent* event)
 {
     const CalendarGeometry& g = window_.Geometry();
     QPainter p(this);
@@ -184,53 +216,46 @@ void CalendarGrid::paintEvent(QPaintEvent*)
     const auto R = [&](double left, double top, double width, double height) {
         return QRectF(left * sx, top * sy, width * sx, height * sy);
     };
+    const QFont boxFont = TahomaFont(8);
+    const QFontMetricsF boxMetrics(boxFont, this);
+    const double glyphSide = std::floor(boxMetrics.ascent());
+    const double glyphGap = boxMetrics.horizontalAdvance(QStringLiteral("  "));
+    // Boxes wholly outside the part being painted (rows scrolled away, a partial update) are
+    // passed over; a pixel of margin takes in their outline.
+    QRectF shown = QRectF(event->rect());
     const auto box = [&](const AppointmentBox& b) {
         const QRectF stripe =
             R(b.Place.StripeLeft, b.Place.StripeTop, GridTwips::StripeWidth, b.Place.StripeHeight);
-        p.fillRect(stripe, kStripe);
         const QRectF area = R(b.Place.Left, b.Place.Top, b.Place.Width, b.Place.Height);
+        if (!area.adjusted(-1, -1, 1, 1).intersects(shown) &&
+            !stripe.adjusted(-1, -1, 1, 1).intersects(shown))
+            return;
+        p.fillRect(stripe, kStripe);
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(b.Highlighted ? kHighlight : QColor(Qt::white));
         p.drawRect(area.adjusted(0, 0, -1, -1));
+        const QRectF inside = area.adjusted(1, 1, -1, -1);
+        if (inside.width() <= 0 || inside.height() <= 0)
+            return;
         // Glyphs, two blanks' room, then the subject, wrapped inside the box.
-        const QFont font = TahomaFont(8);
-        const QFontMetricsF metrics(font, this);
-        const double side = std::floor(metrics.ascent());
         double x = area.left() + 2;
         const double top = area.top() + 2;
         p.save();
-        p.setClipRect(area.adjusted(1, 1, -1, -1));
+        p.setClipRect(inside);
         p.setRenderHint(QPainter::Antialiasing, true);
         for (const StatusGlyph& glyph : b.Glyphs) {
-            PaintGlyph(p, glyph.Letter, glyph.Colour, QRectF(x, top + 1, side, side));
-            x += side + 1;
+            PaintGlyph(p, glyph.Letter, glyph.Colour, QRectF(x, top + 1, glyphSide, glyphSide));
+            x += glyphSide + 1;
         }
         p.setRenderHint(QPainter::Antialiasing, false);
         if (!b.Glyphs.empty())
-            x += metrics.horizontalAdvance(QStringLiteral("  "));
-        p.setFont(font);
+            x += glyphGap;
+        p.setFont(boxFont);
         p.setPen(Qt::black);
-        const QString& text = b.Subject;
-        if (!text.isEmpty()) {
+        if (!b.Subject.isEmpty()) {
             // The first line starts after the glyphs; the rest use the box's whole width.
-            QTextLayout layout(text, font, this);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            const double width = area.width() - 4;
-            const double indent = x - area.left() - 2;
-            double lineTop = 0;
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                const double lineIndent = lineTop == 0 ? indent : 0;
-                line.setLineWidth(std::max(1.0, width - lineIndent));
-                line.setPosition(QPointF(lineIndent, lineTop));
-                lineTop += line.height();
-                if (lineTop > area.height())
-                    break;
-            }
-            layout.endLayout();
-            layout.draw(&p, QPointF(area.left() + 2, top));
+            SubjectLayout(b.Subject, boxFont, area.width() - 4, x - area.left() - 2, area.height())
+                ->draw(&p, QPointF(area.left() + 2, top));
         }
         p.restore();
     };
@@ -278,9 +303,12 @@ void CalendarGrid::paintEvent(QPaintEvent*)
             p.fillRect(R(l.Left, l.Top, l.Width, l.Height), kSelection);
     };
     label(window_.selArea());
+    shown = shown.intersected(R(0, g.GridTopOffset, g.GridWidth, 1e7))
+                .translated(0, -g.HourFrameTop() * sy);
     for (const AppointmentBox& b : window_.appo())
         if (b.Visible)
             box(b);
+    shown = QRectF(event->rect());
     p.restore();
 
     // The headers and the all-day strip, in front.

@@ -2,9 +2,13 @@
 // The week frame of the calendar window: day headers, all-day strip, hour grid and appointment
 // boxes, painted from the window's twips model, with the scroll bar VScroll1 at its right. The
 // hour grid scrolls behind the headers, as a frame sliding under another would.
+#include <QHash>
 #include <QWidget>
+#include <memory>
 
 class QScrollBar;
+class QFont;
+class QTextLayout;
 
 namespace kv {
 
@@ -50,10 +54,14 @@ private:
     // A point of the week frame in the coordinates of the hour grid (midnight at 0).
     double HourY(double y) const;
     void UpdateCursor(const Hit& hit);
+    // The subject of a box laid out in lines for its width, first-line indent and height.
+    std::shared_ptr<QTextLayout> SubjectLayout(const QString& text, const QFont& font, double width,
+                                               double indent, double height) const;
 
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;
     Hit grab_;
+    mutable QHash<QString, std::shared_ptr<QTextLayout>> subjectLayouts_;
 };
 
 } // namespace kv

@@ -12,12 +12,14 @@
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QToolButton>
 #include <memory>
 
@@ -384,4 +386,76 @@ TEST_F(CalendarWindowTest, ABusyWeekStandsSideBySide)
     if (!shot.isEmpty()) {
         EXPECT_TRUE(window->grab().save(QString::fromLocal8Bit(shot)));
     }
+}
+
+TEST_F(CalendarWindowTest, ThePaintedWeekFollowsEveryChangeAndNothingElse)
+{
+    // Box texts are laid out once for their size and painted from what was laid out: a scroll
+    // shows other rows, a new overlapping appointment narrows its neighbours at once and a
+    // narrower window wraps their texts anew. KELVANE_SCREENSHOT_DIR keeps the week and the month
+    // as pictures.
+    const QDate monday(2008, 6, 2);
+    Add(monday, 0, 0, 1440, "Holiday", true);
+    Add(monday, 0, 0, 1440, "Conference in Zürich", true);
+    Add(monday.addDays(3), 0, 0, 1440, "Umzug", true);
+    for (int i = 0; i < 12; ++i)
+        Add(monday.addDays(1), 8 + i / 3, (i % 3) * 20, 50 + 10 * (i % 4),
+            QStringLiteral("Réunion numéro %1 avec l'équipe").arg(i));
+    Add(monday.addDays(2), 7, 0, 600, "Workshop über Verschlüsselung");
+    Add(monday.addDays(2), 9, 0, 60, "Kaffee");
+    Add(monday.addDays(4), 21, 0, 120, "Late call");
+    AppointmentRecord flagged;
+    flagged.Owner = 1;
+    flagged.Start = Minutes(monday.addDays(3), 13);
+    flagged.End = flagged.Start + 90;
+    flagged.Alarm = 1;
+    flagged.Private = true;
+    flagged.Notes = "bring papers";
+    flagged.Subject = "Doctor";
+    Store(flagged);
+    frmCalendar& w = Open(CalendarView::Week, QSize(1600, 1000));
+    kvtest::SaveScreenshot(*window, QStringLiteral("calendar-week"));
+    window->resize(1600, 700); // a day no longer fits: the grid scrolls
+    QApplication::processEvents();
+    auto* bar = window->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    ASSERT_NE(bar, nullptr);
+    const QImage before = window->grab().toImage();
+
+    const int start = bar->value();
+    bar->setValue(bar->maximum());
+    const QImage scrolled = window->grab().toImage();
+    EXPECT_NE(scrolled, before);
+    bar->setValue(start);
+
+    // The Wednesday workshop gets a neighbour beside it: its box is narrower from now on.
+    const AppointmentBox* workshop = nullptr;
+    for (const AppointmentBox& box : w.appo())
+        if (box.Subject.startsWith(QLatin1String("Workshop")))
+            workshop = &box;
+    ASSERT_NE(workshop, nullptr);
+    const double wide = workshop->Place.Width;
+    Add(monday.addDays(2), 9, 30, 60, "Lunch");
+    RecordState().DataChanged = true;
+    w.RequeryForm();
+    for (const AppointmentBox& box : w.appo())
+        if (box.Subject.startsWith(QLatin1String("Workshop")))
+            workshop = &box;
+    EXPECT_LT(workshop->Place.Width, wide);
+    const QImage changed = window->grab().toImage();
+    EXPECT_NE(changed, before);
+    const double third = workshop->Place.Width;
+
+    // A narrower window lays the boxes out anew.
+    window->resize(1300, 700);
+    QApplication::processEvents();
+    for (const AppointmentBox& box : w.appo())
+        if (box.Subject.startsWith(QLatin1String("Workshop")))
+            workshop = &box;
+    EXPECT_LT(workshop->Place.Width, third);
+    EXPECT_NE(window->grab().toImage().copy(0, 0, 1000, 700), changed.copy(0, 0, 1000, 700));
+
+    window->resize(1600, 1000);
+    w.calView_Click(CalendarView::Month);
+    QApplication::processEvents();
+    kvtest::SaveScreenshot(*window, QStringLiteral("calendar-month"));
 }
