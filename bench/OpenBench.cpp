@@ -9,6 +9,8 @@
 //   - for comparison, the same opening of a file changed since the program last closed it,
 //     which gets the thorough check and the purge in full (--open-changed=0 leaves it out).
 // Sizes: --open-records=N (100000), --open-runs=N (3).
+// --open-file=PATH keeps the made file at PATH and, when a file is there already, opens a copy of
+// it in place of making one (it must have been made by this bench, with its passphrase).
 #include "BenchRegistry.h"
 #include "LargeDatabase.h"
 #include "budget/view/frmBudget.h"
@@ -151,18 +153,32 @@ int RunOpenBench(int argc, char** argv)
     StorageSession& s = Session();
     const QString path = dir.filePath(QStringLiteral("large.kvn"));
     s.DbPath = path;
+    const QString kept = QString::fromStdString(kvbench::TextOption(argc, argv, "--open-file"));
+    const bool reused = !kept.isEmpty() && QFile::exists(kept);
     const double made = Seconds([&] {
-        if (!kvbench::MakeLargeDatabase(path, records))
+        if (reused ? !QFile::copy(kept, path) : !kvbench::MakeLargeDatabase(path, records))
             s.DbPath.clear();
     });
     if (s.DbPath.isEmpty()) {
         std::printf("open: cannot make the file\n");
         return 1;
     }
-    std::printf("open: %ld records in all seven sections stored in %.1f s; file %.1f MiB; %d "
-                "cores\n",
-                records, made, static_cast<double>(QFile(path).size()) / (1 << 20),
-                UsableCpuCount());
+    if (!kept.isEmpty() && !reused)
+        QFile::copy(path, kept);
+    // A copied file is unknown to this bench's own registry: one opening checks and purges it,
+    // and its close remembers it, as the program's first opening of a made file would.
+    if (reused) {
+        const OpeningRun first = OpenOnce(shell, path);
+        if (!first.Ok) {
+            std::printf("open: cannot open the kept file\n");
+            return 1;
+        }
+    }
+    std::printf(
+        "open: %s in %.1f s; file %.1f MiB; %d cores\n",
+        reused ? "the kept file copied"
+               : qPrintable(QStringLiteral("%1 records in all seven sections stored").arg(records)),
+        made, static_cast<double>(QFile(path).size()) / (1 << 20), UsableCpuCount());
 
     std::vector<double> rowReads, byteReads;
     for (int run = 0; run < 3; ++run) {

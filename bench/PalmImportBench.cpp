@@ -73,8 +73,10 @@ class ProgramUi final : public PalmImportUi {
 public:
     explicit ProgramUi(QWidget* section) : program_(section) {}
     QString file;
+    // The last message the import showed: its end message, or why it stopped.
+    QString message;
     QString ShowOpenFileDialog(const QString&, const QString&) override { return file; }
-    void ShowMessage(const QString&) override {}
+    void ShowMessage(const QString& text) override { message = text; }
     bool AskOkCancel(const QString&) override { return true; }
     void SetBusy(bool busy) override { program_.SetBusy(busy); }
     void SetStatusComment(const QString& text) override { program_.SetStatusComment(text); }
@@ -161,6 +163,7 @@ struct Figures {
     double Floor = 1e9;
     double Import = 1e9;
     std::int64_t Stored = 0;
+    QString Message; // the import's last message
 };
 
 void Report(const char* what, long records, const Figures& f)
@@ -171,6 +174,8 @@ void Report(const char* what, long records, const Figures& f)
                 "(target <= 1.2)%s\n",
                 what, perFloor, perImport, f.Import / f.Floor,
                 f.Stored == records ? "" : "  (not every record stored!)");
+    if (f.Stored != records)
+        std::printf("    the import's last message: %s\n", qPrintable(f.Message));
 }
 
 bool EveryRecordStored(long records, const Figures& f)
@@ -192,6 +197,8 @@ int RunPalmImport(int argc, char** argv)
         return 1;
     }
     StorageSession& session = Session();
+    // The imports open handles of their own on the file by its path, as the program's do.
+    session.DbPath = path;
     session.CurrentDatabase = DBEngine::OpenDatabase(path);
     session.DatabaseOpen = true;
     session.CurrentUser.Number = 1;
@@ -204,6 +211,7 @@ int RunPalmImport(int argc, char** argv)
             WipeMasterKeyMaterial();
             Session().CurrentDatabase.Close();
             Session().DatabaseOpen = false;
+            Session().DbPath.clear();
         }
     } cleanup;
     Database& db = session.CurrentDatabase;
@@ -287,6 +295,7 @@ int RunPalmImport(int argc, char** argv)
         datebook.Import =
             std::min(datebook.Import,
                      Seconds([&] { datebook.Stored = ImportPalmDatebook(ui, kUtc).Stored; }));
+        datebook.Message = ui.message;
 
         DeleteSection(db, ContactSectionCode);
         ContactCache().Wipe();
@@ -304,6 +313,7 @@ int RunPalmImport(int argc, char** argv)
         address.Import = std::min(address.Import, Seconds([&] {
                                       address.Stored = ImportPalmAddressbook(ui, rules, {}).Stored;
                                   }));
+        address.Message = ui.message;
     }
     std::printf("palmimport: %ld records a file, best of %d runs\n", records, runs);
     Report("datebook", records, datebook);

@@ -326,6 +326,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     }
 
     code = LoadDatabaseInfo();
+    OpeningStepDone("information record");
     if (code == ProgramEndingCode || ProgramEnding())
         return Abandon(ProgramEndingCode);
     if (code != 0) {
@@ -338,6 +339,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     const bool converting = VersionString(s.DatabaseInfo.VersionMajor, s.DatabaseInfo.VersionMinor,
                                           0) < VersionString(2, 4, 0);
     code = UpdateDatabaseVersion(safetyCopy);
+    OpeningStepDone("version check and upgrade");
     if (code == ProgramEndingCode)
         return Abandon(code);
     if (code != 0) {
@@ -375,7 +377,9 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         if (ProgramEnding())
             return Abandon(ProgramEndingCode);
     }
-    OpeningStepDone("information record, version check and upgrade");
+    OpeningStepDone(knownSound && !converting
+                        ? "record check of the safety copy (not needed: the file is unchanged)"
+                        : "record check of the safety copy");
     code = opening.Commit();
     if (code != 0) {
         if (const auto result = damaged(code))
