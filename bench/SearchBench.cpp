@@ -1,88 +1,176 @@
-// The search across sections over a file of many records: the full first pass (nothing
-// decrypted yet) and a second search, as the search window runs them through the sections'
-// modules, beside the read and single-core decrypt floors of the same rows; the first pass is
-// judged against the cache's first fill of the same rows.
+// The search across sections over a file of many records: the first pass (nothing decrypted
+// yet) and a second search, as the search window runs them through the sections' modules,
+// beside the read and single-core decrypt floors of the same rows; the first pass is judged
+// against the record cache's first fill of the same rows, which it contains.
+//   kelvane-bench search                        10,000 and 100,000 budget rows
+//   kelvane-bench search --search-rows=1000000  the sizes listed (comma-separated)
+// --search-runs=N (3): runs of each side, the medians compared.
 #include "SearchBench.h"
 
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "KeyedBenchFile.h"
 #include "budget/records/BudgetStore.h"
+#include "budget/records/BudgetTransaction.h"
+#include "budget/records/TransactionRows.h"
 #include "budget/view/BudgetModule.h"
+#include "platform/Parallel.h"
 #include "records/RecordSearch.h"
 #include "storage/Session.h"
 
-#include <QElapsedTimer>
+#include <QDate>
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace kvbench {
 
-void PrintSearchFigures(kv::Database& db, const QString& needle, int cores)
+void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int runs)
 {
     using namespace kv;
     const RecordScope every = BudgetScope(-1);
     const CacheFloors floors = MeasureCacheFloors(db, BudgetCache(), every);
-    // The first fill of the same rows: what opening a list of all of them costs.
-    double fill = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        WipeBudgetCache();
-        fill = std::min(fill, Seconds([&] { BudgetCache().Sync(db, every); }));
-    }
-    WipeBudgetCache();
 
     // The search reads through the session's database, as in the program.
     Session().CurrentDatabase = std::move(db);
     struct GiveBack {
         Database& db;
-        ~GiveBack() { db = std::move(Session().CurrentDatabase); }
+        ~GiveBack()
+        {
+            WipeBudgetCache();
+            db = std::move(Session().CurrentDatabase);
+        }
     } giveBack{db};
+    Database& shared = Session().CurrentDatabase;
 
     BudgetModule budget;
     SearchQuery query;
     query.Text = needle;
     query.ShowPrivate = true;
+    // What the search window does with each candidate it is handed, short of listing it.
+    const SearchMatcher matcher(query);
     const auto search = [&](double& toFirst, std::size_t& hits) {
-        QElapsedTimer clock;
-        clock.start();
+        const auto start = Clock::now();
         hits = 0;
         toFirst = -1;
-        budget.SearchRecords([&](SearchCandidate& candidate) {
-            if (SearchMatches(query, candidate) && hits++ == 0)
-                toFirst = clock.nsecsElapsed() / 1e9;
+        budget.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
+            if (matcher.Matches(candidate) && hits++ == 0)
+                toFirst = std::chrono::duration<double>(Clock::now() - start).count();
             WipeCandidate(candidate);
             return true;
-        });
-        return clock.nsecsElapsed() / 1e9;
+        }));
+        return std::chrono::duration<double>(Clock::now() - start).count();
     };
 
-    double first = 1e9, firstHit = 1e9, second = 1e9;
+    // The two sides take turns, each from an empty cache, so that both see the same state of
+    // the machine; one fill first warms the engine's page cache for both.
+    WipeBudgetCache();
+    BudgetCache().Sync(shared, every);
+    std::vector<double> fills, firsts, firstHits, seconds;
     std::size_t hits = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
+        WipeBudgetCache();
+        fills.push_back(Seconds([&] { BudgetCache().Sync(shared, every); }));
         WipeBudgetCache();
         double toFirst = 0;
-        first = std::min(first, search(toFirst, hits));
-        firstHit = std::min(firstHit, toFirst);
+        firsts.push_back(search(toFirst, hits));
+        firstHits.push_back(toFirst);
+        // The rows the search decrypted stay for the lists: the second search reads none.
+        const std::uint64_t decrypted = BudgetCache().DecryptCount();
         double ignored = 0;
-        second = std::min(second, search(ignored, hits));
+        seconds.push_back(search(ignored, hits));
+        if (BudgetCache().DecryptCount() != decrypted)
+            std::printf("  FAILED: the second search decrypted rows again\n");
     }
-    WipeBudgetCache();
+    const double fill = Median(fills), first = Median(firsts), firstHit = Median(firstHits),
+                 second = Median(seconds);
 
     const double R = floors.Read, D = floors.Decrypt;
     const double bound = std::max(R, D / cores);
-    std::printf("  search: \"%s\" over %zu rows, %zu hits\n", qPrintable(needle), floors.Rows,
-                hits);
+    std::printf("  search: \"%s\" over %zu rows, %zu hits; medians of %d runs\n",
+                qPrintable(needle), floors.Rows, hits, runs);
     std::printf("  R  plain read of every row                  %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
-    std::printf("  first fill of the same rows                 %9.2f ms\n", fill * 1e3);
+    std::printf("  first fill of the same rows                 %9.2f ms  / max(R, D/cores) %.2f\n",
+                fill * 1e3, fill / bound);
     std::printf("  second search                               %9.2f ms  / D %.3f (target <= "
                 "0.05)\n",
                 second * 1e3, second / D);
     std::printf("  first search: first hit %9.2f ms, to the end %9.2f ms  / max(R, D/cores) %.2f\n",
                 firstHit * 1e3, first * 1e3, first / bound);
     PrintVerdict("the search's first pass over every budget row, nothing decrypted yet, through "
-                 "the section's module",
-                 "the record cache's first fill of the same rows", first, fill, 1.0);
+                 "the section's module, to its last hit handed over (the rows stay cached)",
+                 "the record cache's first fill of the same rows, nothing decrypted yet", first,
+                 fill, 1.0);
 }
 
+namespace {
+
+constexpr int kSearchBudgets = 3;
+
+// Stores rows transactions with a fixed seed over ten years and the three budgets, half of them
+// private: every one a description, one in four a partner out of 300, one in ten a note.
+// What the search looks in is the texts; the amounts and kinds only give the rows their size.
+void StoreSearchRows(kv::Database& db, long rows)
+{
+    std::mt19937 random(20261215);
+    const QDate firstDay(2007, 1, 1);
+    const int days = static_cast<int>(firstDay.daysTo(QDate(2016, 12, 31)));
+    db.BeginTrans();
+    for (long i = 0; i < rows; ++i) {
+        kv::BudgetTransaction t =
+            kv::InitTransaction(1, static_cast<int>(i % 20), firstDay.addDays(i % (days + 1)));
+        t.DCWB = static_cast<std::int16_t>(i % 4);
+        t.Private = t.DCWB >= 2;
+        t.Amount = kv::Currency{(1 + i % 5000) * 100};
+        t.Description = QStringLiteral("Item %1").arg(i);
+        if (random() % 4 == 0)
+            t.BizPartner = QStringLiteral("Partner %1").arg(random() % 300);
+        t.HasNote = random() % 10 == 0;
+        if (t.HasNote)
+            t.Note = QStringLiteral("Paid on row %1, see the receipt").arg(i);
+        kv::SaveTransaction(db, t, static_cast<std::uint8_t>(i % kSearchBudgets));
+    }
+    db.CommitTrans();
+}
+
+int RunSearchSize(long rows, int runs)
+{
+    KeyedBenchFile file(QStringLiteral("search.kvn"));
+    if (!file.Made()) {
+        std::printf("search: cannot create the file\n");
+        return 1;
+    }
+    const double stored = Seconds([&] { StoreSearchRows(file.Db(), rows); });
+    const int cores = kv::UsableCpuCount();
+    std::printf("search: %ld budget rows stored in %.1f s; %d cores\n", rows, stored, cores);
+    PrintSearchFigures(file.Db(), QStringLiteral("Partner 17"), cores, runs);
+    return 0;
+}
+
+int RunSearchBench(int argc, char** argv)
+{
+    std::string sizes = TextOption(argc, argv, "--search-rows");
+    if (sizes.empty())
+        sizes = "10000,100000";
+    const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--search-runs", 3)));
+    int result = 0;
+    std::size_t from = 0;
+    while (from <= sizes.size()) {
+        const std::size_t comma = std::min(sizes.find(',', from), sizes.size());
+        const long rows = std::strtol(sizes.substr(from, comma - from).c_str(), nullptr, 10);
+        if (rows > 0 && RunSearchSize(rows, runs) != 0)
+            result = 1;
+        from = comma + 1;
+    }
+    return result;
+}
+
+} // namespace
+
 } // namespace kvbench
+
+KELVANE_BENCH("search", kvbench::RunSearchBench);

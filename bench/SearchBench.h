@@ -6,7 +6,8 @@
 namespace kvbench {
 
 // Prints the search's figures over every budget row of the open file db (lent to the session
-// for the search and handed back): needle is looked for as the search window looks for it.
-void PrintSearchFigures(kv::Database& db, const QString& needle, int cores);
+// for the search and handed back): needle is looked for as the search window looks for it;
+// each side runs runs times and their medians are compared.
+void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int runs = 3);
 
 } // namespace kvbench

@@ -54,9 +54,11 @@
 // (DecryptBatch) and decoding run on the workers. A store is used by one thread at a time (a
 // mutex guards it); ForEach's visitor must not call back into the same store.
 //
-// The search (issue 18) reads every row of a section through ForEach on the empty scope.
+// The search reads every row of a section through a Sync with a look (StoreSearch.h), which
+// matches the rows as they are decrypted.
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "platform/Parallel.h"
 #include "records/BatchDecrypt.h"
 #include "storage/FieldCodec.h"
 #include "storage/SectionHooks.h"
@@ -67,6 +69,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -278,7 +281,16 @@ public:
     // Brings every row of the scope up to date: unless the scope is known complete and the file
     // unchanged, reads its rows, decrypts those that are new or changed and drops rows that are
     // gone or moved out of it. DaoError passes, with the store as consistent as before.
-    void Sync(Database& db, const RecordScope& scope);
+    void Sync(Database& db, const RecordScope& scope) { Sync(db, scope, RowLook()); }
+
+    // Sync, handing look every readable row of the scope once it is current, for a caller that
+    // goes through all of them (the search): a row decrypted now is looked at on the decrypt
+    // worker that decoded it, while the read goes on; a row found current on the reading thread;
+    // the rows of a scope known complete spread over the decrypt threads. look runs on several
+    // threads at once and while the store is held: it must not call back into the store. A row
+    // it was handed may still be dropped when the read fails half-way.
+    using RowLook = std::function<void(const CachedRecord<Record>& row)>;
+    void Sync(Database& db, const RecordScope& scope, const RowLook& look);
 
     // Calls visit(const CachedRecord<Record>&) for every cached row in the scope, in no
     // particular order; complete right after a Sync of that scope.
@@ -376,7 +388,8 @@ private:
 
     class Batch final : public detail::FillBatch {
     public:
-        explicit Batch(const SectionRecordsSpec<Record>& spec) : spec_(spec)
+        explicit Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look = nullptr)
+            : spec_(spec), look_(look && *look ? look : nullptr)
         {
             jobs_.reserve(detail::kFillBatchRows);
         }
@@ -410,16 +423,61 @@ private:
                 WipeString(job.Plain);
                 texts_[i] = RowTexts();
                 job.Cipher = ByteString();
+                if (look_ && records_[i])
+                    Look(i);
             }
+        }
+        // The record is lent to a row for the look and taken back.
+        void Look(std::size_t i)
+        {
+            CachedRecord<Record> row;
+            row.Key = jobs_[i].Key;
+            row.Columns = columns_[i];
+            row.Readable = true;
+            row.Value = std::move(*records_[i]);
+            struct GiveBack {
+                CachedRecord<Record>& row;
+                std::optional<Record>& record;
+                ~GiveBack() { record = std::move(row.Value); }
+            } giveBack{row, records_[i]};
+            (*look_)(row);
         }
 
         const SectionRecordsSpec<Record>& spec_;
+        const RowLook* look_;
         std::vector<DecryptJob> jobs_;
         std::vector<ClearValues> columns_;
         std::vector<std::size_t> hashes_;
         std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
     };
+
+    // The cached rows of a scope read before: looked at on the decrypt threads too, in runs of
+    // rows, since a look at every row of a large section is the search's whole time then.
+    void LookAtCached(const RecordScope& scope, const RowLook& look) const
+    {
+        const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
+        std::vector<const CachedRecord<Record>*> rows;
+        for (const auto& [key, row] : rows_)
+            if (row.Cached.Readable && resolved.Contains(row.Cached.Columns))
+                rows.push_back(&row.Cached);
+        constexpr std::size_t kRun = 64;
+        std::mutex failing;
+        std::exception_ptr failure;
+        ParallelFor((rows.size() + kRun - 1) / kRun, threads_, [&](std::size_t run) {
+            try {
+                const std::size_t end = std::min(rows.size(), (run + 1) * kRun);
+                for (std::size_t i = run * kRun; i < end; ++i)
+                    look(*rows[i]);
+            } catch (...) {
+                std::lock_guard guard(failing);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 
     void Attach(Database& db)
     {
@@ -651,7 +709,8 @@ template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Databas
     return unreadable;
 }
 
-template <class Record> void RecordStore<Record>::Sync(Database& db, const RecordScope& scope)
+template <class Record>
+void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const RowLook& look)
 {
     std::lock_guard guard(lock_);
     Attach(db);
@@ -660,8 +719,11 @@ template <class Record> void RecordStore<Record>::Sync(Database& db, const Recor
         complete_.clear();
         version_ = version;
     }
-    if (Covered(scope))
+    if (Covered(scope)) {
+        if (look)
+            LookAtCached(scope, look);
         return;
+    }
 
     ++scopeReads_;
     const bool keyLoaded = MasterKeyLoaded();
@@ -674,7 +736,12 @@ template <class Record> void RecordStore<Record>::Sync(Database& db, const Recor
     {
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
-        auto batch = std::make_unique<Batch>(spec_);
+        auto batch = std::make_unique<Batch>(spec_, &look);
+        // A row found current goes to look as it stands.
+        const auto current = [&](const CachedRecord<Record>& cached) {
+            if (look && cached.Readable)
+                look(cached);
+        };
         while (rs.Next()) {
             const auto key = static_cast<std::int32_t>(rs.Integer(0));
             ClearValues columns{};
@@ -689,19 +756,22 @@ template <class Record> void RecordStore<Record>::Sync(Database& db, const Recor
                 CachedRecord<Record>& cached = it->second.Cached;
                 if (cached.Readable && spec_.ApplyTexts)
                     spec_.ApplyTexts(texts, cached.Value);
-                if (cached.Columns == columns)
+                if (cached.Columns == columns) {
+                    current(cached);
                     continue;
+                }
                 if (!cached.Readable || spec_.ApplyColumns) {
                     cached.Columns = columns;
                     if (cached.Readable)
                         spec_.ApplyColumns(columns, cached.Value);
+                    current(cached);
                     continue;
                 }
             }
             batch->Add(key, columns, hash, cipher, std::move(texts));
             if (batch->Count() == detail::kFillBatchRows) {
                 pipeline.Submit(std::move(batch), true);
-                batch = std::make_unique<Batch>(spec_);
+                batch = std::make_unique<Batch>(spec_, &look);
             }
         }
         if (batch->Count() > 0)

@@ -8,20 +8,33 @@
 
 namespace kv {
 
-bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate)
+// The records hold their texts as they were stored, with "?" for every character the stored
+// form has no place for; the query is looked for in that form too, so "Dvořák" finds the
+// "Dvo?ák" it was stored as.
+SearchMatcher::SearchMatcher(const SearchQuery& query)
+    : empty_(query.Text.isEmpty()), showPrivate_(query.ShowPrivate),
+      wanted_(StoredText(query.Text), query.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
 {
-    if (query.Text.isEmpty() || (candidate.Private && !query.ShowPrivate))
+}
+
+bool SearchMatcher::Matches(const SearchCandidate& candidate) const
+{
+    return !(candidate.Private && !showPrivate_) && MatchesAny(candidate.Texts);
+}
+
+bool SearchMatcher::MatchesAny(const std::vector<QString>& texts) const
+{
+    if (empty_)
         return false;
-    const Qt::CaseSensitivity sensitivity =
-        query.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    // The records hold their texts as they were stored, with "?" for every character the stored
-    // form has no place for; the query is looked for in that form too, so "Dvořák" finds the
-    // "Dvo?ák" it was stored as.
-    const QString wanted = StoredText(query.Text);
-    for (const QString& text : candidate.Texts)
-        if (text.contains(wanted, sensitivity))
+    for (const QString& text : texts)
+        if (wanted_.indexIn(text) >= 0)
             return true;
     return false;
+}
+
+bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate)
+{
+    return SearchMatcher(query).Matches(candidate);
 }
 
 void WipeCandidate(SearchCandidate& candidate)

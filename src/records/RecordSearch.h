@@ -4,8 +4,12 @@
 // (its record store), so the search holds no decoder of its own.
 #include <QDate>
 #include <QString>
+#include <QStringMatcher>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -30,13 +34,50 @@ struct SearchQuery {
     bool ShowPrivate = false;
 };
 
-// Takes one candidate of a section's records; false stops the search.
-using SearchVisitor = std::function<bool(SearchCandidate& candidate)>;
-
-// Whether the candidate is a hit: the text, in the form it would be stored in (StoredText),
+// Whether a candidate is a hit: the text, in the form it would be stored in (StoredText),
 // occurs in one of its texts (exact characters, or without regard to case), and a private record
-// only while private records are shown.
+// only while private records are shown. The query's stored form is worked out once, for all the
+// candidates it is matched against; a matcher may be used from several threads at once.
+class SearchMatcher {
+public:
+    explicit SearchMatcher(const SearchQuery& query);
+    bool Matches(const SearchCandidate& candidate) const;
+    // Whether the text occurs in one of texts, whatever the record's privacy.
+    bool MatchesAny(const std::vector<QString>& texts) const;
+
+private:
+    bool empty_ = true;
+    bool showPrivate_ = false;
+    QStringMatcher wanted_;
+};
+
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);
+
+// Takes one candidate of a section's records; false stops the search. A visitor made with the
+// query it keeps hits of takes the hits alone: the section may pass over every candidate the
+// query does not match before handing it over (SearchStore matches them while their rows are
+// decrypted).
+class SearchVisitor {
+public:
+    template <class Visit,
+              std::enable_if_t<!std::is_same_v<std::decay_t<Visit>, SearchVisitor>, int> = 0>
+    SearchVisitor(Visit&& visit) : visit_(std::forward<Visit>(visit))
+    {
+    }
+    template <class Visit>
+    SearchVisitor(const SearchQuery& query, Visit&& visit)
+        : visit_(std::forward<Visit>(visit)), matcher_(std::in_place, query)
+    {
+    }
+
+    bool operator()(SearchCandidate& candidate) const { return visit_(candidate); }
+    // The query whose hits alone the visitor keeps; none: it looks at every candidate.
+    const SearchMatcher* Matcher() const { return matcher_ ? &*matcher_ : nullptr; }
+
+private:
+    std::function<bool(SearchCandidate& candidate)> visit_;
+    std::optional<SearchMatcher> matcher_;
+};
 
 // Overwrites the candidate's texts before it is dropped: they are decrypted record contents.
 void WipeCandidate(SearchCandidate& candidate);

@@ -3,15 +3,23 @@
 // read under the store's lock, but the search's visitor runs the event loop, and nothing may
 // reach the store while it is held: so each row's candidate is gathered first and handed over
 // after, and every candidate, handed over or not, is wiped at the end (they hold decrypted
-// texts).
+// texts). The rows are matched (when the visitor tells its query) and their candidates made
+// while the rows are read: on the decrypt workers for the rows decrypted now (RecordStore::Sync
+// with a look), so a first search costs the store's first fill and little more. A row's texts
+// are matched before its candidate is made, so a row the query misses costs little more than
+// its texts.
 //
-//     SearchStore(MemoCache(), db, MemoScope(-1), visit,
+//     const auto texts = [](const CachedRecord<MemoRecord>& row) {
+//         return FieldTexts(MemoFields, row.Value);
+//     };
+//     SearchStore(MemoCache(), db, MemoScope(-1), visit, texts,
 //                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
 //                     ...
 //                 });
 #include "records/RecordCache.h"
 #include "records/RecordSearch.h"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,19 +46,32 @@ private:
 };
 
 // Brings the scope up to date and hands visit a candidate of every readable row in it that
-// make gives one for (make returns nothing for a row the search leaves out). make runs while
-// the store is held: it must not call back into the store. DaoError passes.
-template <class Record, class Make>
+// make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
+// with a query, of every such row the query matches. texts gives the row's texts the query is
+// looked for in (the candidate's Texts), make the rest of its candidate. Both run while the
+// store is held, on several threads at once: they must not call back into the store nor change
+// what they captured. DaoError passes.
+template <class Record, class Texts, class Make>
 void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
-                 const SearchVisitor& visit, Make&& make)
+                 const SearchVisitor& visit, Texts&& texts, Make&& make)
 {
     SearchCandidateList candidates;
-    store.Sync(db, scope);
-    store.ForEach(scope, [&](const CachedRecord<Record>& row) {
-        if (!row.Readable)
+    std::mutex adding;
+    const SearchMatcher* matcher = visit.Matcher();
+    store.Sync(db, scope, [&](const CachedRecord<Record>& row) {
+        std::vector<QString> searched = texts(row);
+        if (matcher && !matcher->MatchesAny(searched))
             return;
-        if (std::optional<SearchCandidate> candidate = make(row))
-            candidates.Add(std::move(*candidate));
+        std::optional<SearchCandidate> candidate = make(row);
+        if (!candidate)
+            return;
+        candidate->Texts = std::move(searched);
+        if (matcher && !matcher->Matches(*candidate)) {
+            WipeCandidate(*candidate);
+            return;
+        }
+        std::lock_guard guard(adding);
+        candidates.Add(std::move(*candidate));
     });
     candidates.Visit(visit);
 }

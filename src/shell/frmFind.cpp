@@ -235,6 +235,7 @@ void frmFind::RunSearch(const QString& searchText)
     query.Text = searchText;
     query.CaseSensitive = chkCaseSensitive_->isChecked();
     query.ShowPrivate = Session().ShowPrivate;
+    const SearchMatcher matcher(query);
 
     QElapsedTimer sinceEvents;
     sinceEvents.start();
@@ -250,10 +251,11 @@ void frmFind::RunSearch(const QString& searchText)
             continue;
         // A section whose rows cannot be read says so and is left out; the others are searched.
         try {
-            module->SearchRecords([&](SearchCandidate& candidate) {
+            // The section may leave out what the query does not match before it hands it over.
+            module->SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
                 if (!self || stopRequested_ || !Session().DatabaseOpen || ShellState().AppLocked)
                     return false;
-                if (SearchMatches(query, candidate)) {
+                if (matcher.Matches(candidate)) {
                     auto* row = new QTreeWidgetItem(LV_);
                     row->setText(0, candidate.SectionText.isEmpty() ? SectionCaption(box)
                                                                     : candidate.SectionText);
@@ -273,7 +275,7 @@ void frmFind::RunSearch(const QString& searchText)
                     sinceEvents.restart();
                 }
                 return self && !stopRequested_;
-            });
+            }));
         } catch (const DaoError& error) {
             if (self)
                 UiHooks().ShowMessage(error.description());

@@ -1,15 +1,20 @@
 // The record cache on its own: scopes, a tiny section's rows in a real file, writes through the
-// write guard and writes by another connection or another process.
+// write guard and writes by another connection or another process; the search reading through
+// it.
 #include "records/RecordCache.h"
 
 #include "platform/Parallel.h"
+#include "records/StoreSearch.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 #include "storage/SectionHooks.h"
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -380,4 +385,116 @@ TEST_F(NoteCache, TheRecordCheckCountsUnreadableRowsAndLeavesTheCacheAlone)
 
     WipeMasterKeyMaterial();
     EXPECT_TRUE(CheckRecordPayloads(db_).empty());
+}
+
+TEST_F(NoteCache, ASyncHandsItsLookEveryReadableRowOfTheScopeOnce)
+{
+    // Enough rows that the decrypt workers look at most of them.
+    db_.BeginTrans();
+    std::vector<std::int32_t> first;
+    for (int i = 0; i < 60; ++i)
+        first.push_back(Add(1, "note"));
+    Add(1, "bad payload");
+    Add(2, "other category");
+    db_.CommitTrans();
+    const auto looked = [&](const RecordScope& scope) {
+        std::mutex lock;
+        std::map<std::int32_t, int> seen;
+        Notes().Sync(db_, scope, [&](const CachedRecord<Note>& row) {
+            EXPECT_TRUE(row.Readable);
+            EXPECT_EQ(row.Value.Text, QStringLiteral("note")) << row.Key;
+            EXPECT_EQ(row.Columns[0], 1);
+            std::lock_guard guard(lock);
+            ++seen[row.Key];
+        });
+        std::vector<std::int32_t> keys;
+        for (const auto& [key, times] : seen) {
+            EXPECT_EQ(times, 1) << key;
+            keys.push_back(key);
+        }
+        return keys;
+    };
+
+    // The first fill, every row decrypted now.
+    const std::uint64_t before = Notes().DecryptCount();
+    EXPECT_EQ(looked(Category(1)), first);
+    EXPECT_EQ(Notes().DecryptCount(), before + 61);
+    // A refill after another connection's writes: the rows still current and the new ones.
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(first[3]),
+                    {Cipher(first[3], "note")});
+    OtherConnection("DELETE FROM tt WHERE fPK=" + std::to_string(first[5]));
+    first.erase(first.begin() + 5);
+    EXPECT_EQ(looked(Category(1)), first);
+    EXPECT_EQ(Notes().DecryptCount(), before + 62);
+    // The scope known complete: the cached rows alone.
+    const std::uint64_t reads = Notes().ScopeReads();
+    EXPECT_EQ(looked(Category(1)), first);
+    EXPECT_EQ(Notes().ScopeReads(), reads);
+    EXPECT_EQ(Notes().DecryptCount(), before + 62);
+}
+
+// The search's first pass fills the cache the lists read, hands over the hits alone, in the
+// order of their keys, and makes a candidate only for a row whose texts hold the query.
+TEST_F(NoteCache, TheSearchMatchesAsItFillsAndLeavesTheRowsForTheLists)
+{
+    db_.BeginTrans();
+    std::vector<std::int32_t> hits;
+    std::vector<std::int32_t> all;
+    for (int i = 0; i < 50; ++i) {
+        const bool hit = i % 7 == 3;
+        all.push_back(Add(i % 2, hit ? "a NEEDLE in it" : "hay"));
+        if (hit)
+            hits.push_back(all.back());
+    }
+    Add(1, "bad needle");
+    db_.CommitTrans();
+
+    const std::uint64_t before = Notes().DecryptCount();
+    std::atomic<int> made{0};
+    const auto search = [&](const SearchVisitor& visit) {
+        SearchStore(
+            Notes(), db_, RecordScope(), visit,
+            [](const CachedRecord<Note>& row) { return std::vector<QString>{row.Value.Text}; },
+            [&](const CachedRecord<Note>& row) -> std::optional<SearchCandidate> {
+                ++made;
+                SearchCandidate candidate;
+                candidate.Key = row.Key;
+                candidate.Item = row.Value.Text;
+                return candidate;
+            });
+    };
+    SearchQuery query;
+    query.Text = QStringLiteral("needle");
+    std::vector<std::int32_t> handed;
+    QStringList texts;
+    search(SearchVisitor(query, [&](SearchCandidate& candidate) {
+        handed.push_back(candidate.Key);
+        texts << candidate.Texts.at(0);
+        return true;
+    }));
+    EXPECT_EQ(handed, hits);
+    EXPECT_EQ(texts, QStringList(static_cast<int>(hits.size()), QStringLiteral("a NEEDLE in it")));
+    EXPECT_EQ(made.load(), static_cast<int>(hits.size()));
+    EXPECT_EQ(Notes().DecryptCount(), before + 51);
+
+    // A list of a category reads nothing the search decrypted.
+    const std::uint64_t reads = Notes().ScopeReads();
+    EXPECT_EQ(Texts(Category(1)).size(), 26);
+    EXPECT_EQ(Notes().ScopeReads(), reads);
+    EXPECT_EQ(Notes().DecryptCount(), before + 51);
+
+    // A visitor that tells no query is handed every readable row; false stops the handing.
+    handed.clear();
+    search([&](SearchCandidate& candidate) {
+        handed.push_back(candidate.Key);
+        return true;
+    });
+    EXPECT_EQ(handed, all);
+    handed.clear();
+    search([&](SearchCandidate& candidate) {
+        handed.push_back(candidate.Key);
+        return handed.size() < 3;
+    });
+    EXPECT_EQ(handed, std::vector<std::int32_t>(all.begin(), all.begin() + 3));
+    EXPECT_EQ(Notes().DecryptCount(), before + 51);
 }

@@ -98,7 +98,10 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
             searched.emplace(budget.Number, budget.Name);
 
     const RecordScope every = BudgetScope(-1);
-    SearchStore(BudgetCache(), db, every, visit,
+    const auto texts = [](const CachedTransaction& row) {
+        return FieldTexts(TransactionFields, row.Value);
+    };
+    SearchStore(BudgetCache(), db, every, visit, texts,
                 [&](const CachedTransaction& row) -> std::optional<SearchCandidate> {
                     const int number = row.Columns[BudgetColumn::Budget];
                     const auto budget = searched.find(number);
@@ -112,7 +115,6 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
                     candidate.Item = row.Value.Description;
                     candidate.Date = row.Value.DatePaid;
                     candidate.Spec = ShortDateText(row.Value.DatePaid);
-                    candidate.Texts = FieldTexts(TransactionFields, row.Value);
                     return candidate;
                 });
 }

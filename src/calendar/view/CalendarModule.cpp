@@ -140,7 +140,10 @@ void CalendarModule::ConnectActions(SectionActions& actions)
 void CalendarModule::SearchRecords(const SearchVisitor& visit)
 {
     const QLocale locale;
-    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit,
+    const auto texts = [](const CachedAppointment& row) {
+        return FieldTexts(AppointmentFields, row.Value);
+    };
+    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
                 [&](const CachedAppointment& row) -> std::optional<SearchCandidate> {
                     const AppointmentRecord& record = row.Value;
                     SearchCandidate candidate;
@@ -151,7 +154,6 @@ void CalendarModule::SearchRecords(const SearchVisitor& visit)
                         candidate.Date = start->date();
                         candidate.Spec = locale.toString(*start, QLocale::ShortFormat);
                     }
-                    candidate.Texts = FieldTexts(AppointmentFields, record);
                     return candidate;
                 });
 }

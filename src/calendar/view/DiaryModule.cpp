@@ -53,7 +53,10 @@ void DiaryModule::SearchRecords(const SearchVisitor& visit)
     // opened from the list.
     const int user = Session().CurrentUser.Number;
     const QLocale locale;
-    SearchStore(DiaryCache(), Session().CurrentDatabase, RecordScope(), visit,
+    const auto texts = [](const CachedRecord<DiaryEntry>& row) {
+        return FieldTexts(DiaryFields, row.Value);
+    };
+    SearchStore(DiaryCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
                 [&](const CachedRecord<DiaryEntry>& row) -> std::optional<SearchCandidate> {
                     const DiaryEntry& entry = row.Value;
                     if (entry.Owner != user)
@@ -65,7 +68,6 @@ void DiaryModule::SearchRecords(const SearchVisitor& visit)
                     candidate.Date =
                         entry.Date.isValid() ? entry.Date : MinuteBaseDate.addDays(row.Columns[0]);
                     candidate.Item = locale.toString(candidate.Date, QLocale::ShortFormat);
-                    candidate.Texts = FieldTexts(DiaryFields, entry);
                     return candidate;
                 });
 }

@@ -95,7 +95,8 @@ void ContactsModule::ConnectActions(SectionActions& actions)
 
 void ContactsModule::SearchRecords(const SearchVisitor& visit)
 {
-    SearchStore(ContactCache(), Session().CurrentDatabase, AllContactsScope(), visit,
+    const auto texts = [](const CachedRecord<ContactEntry>& row) { return row.Value.Texts; };
+    SearchStore(ContactCache(), Session().CurrentDatabase, AllContactsScope(), visit, texts,
                 [](const CachedRecord<ContactEntry>& row) -> std::optional<SearchCandidate> {
                     SearchCandidate candidate;
                     candidate.Key = row.Key;
@@ -105,7 +106,6 @@ void ContactsModule::SearchRecords(const SearchVisitor& visit)
                         candidate.Item = row.Value.FileAs;
                         candidate.Spec = row.Value.InfoText;
                     }
-                    candidate.Texts = row.Value.Texts;
                     return candidate;
                 });
 }

@@ -45,14 +45,16 @@ QString ConfidentialModule::DialSelection(QWidget* window) const
 
 void ConfidentialModule::SearchRecords(const SearchVisitor& visit)
 {
-    SearchStore(ConfidentialCache(), Session().CurrentDatabase, RecordScope(), visit,
+    const auto texts = [](const CachedConfidential& row) {
+        return FieldTexts(ConfidentialFields, row.Value);
+    };
+    SearchStore(ConfidentialCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
                 [](const CachedConfidential& row) -> std::optional<SearchCandidate> {
                     const ConfidentialRecord& record = row.Value;
                     SearchCandidate candidate;
                     candidate.Key = row.Key;
                     candidate.Private = record.Private;
                     candidate.Item = record.Fields[0];
-                    candidate.Texts = FieldTexts(ConfidentialFields, record);
                     return candidate;
                 });
 }

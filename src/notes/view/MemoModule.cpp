@@ -54,13 +54,15 @@ void MemoModule::ConnectActions(SectionActions& actions)
 
 void MemoModule::SearchRecords(const SearchVisitor& visit)
 {
-    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit,
+    const auto texts = [](const CachedRecord<MemoRecord>& row) {
+        return FieldTexts(MemoFields, row.Value);
+    };
+    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit, texts,
                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
                     SearchCandidate candidate;
                     candidate.Key = row.Key;
                     candidate.Private = row.Value.Private;
                     candidate.Item = row.Value.Subject;
-                    candidate.Texts = FieldTexts(MemoFields, row.Value);
                     return candidate;
                 });
 }

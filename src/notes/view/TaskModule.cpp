@@ -78,7 +78,10 @@ void TaskModule::SearchRecords(const SearchVisitor& visit)
     const QString completed = GetMessageText(123);
     const QString due = GetMessageText(122) + QLatin1Char(' ');
     const QLocale locale;
-    SearchStore(TaskCache(), Session().CurrentDatabase, TaskScope(-1, true), visit,
+    const auto texts = [](const CachedRecord<TaskRecord>& row) {
+        return FieldTexts(TaskFields, row.Value);
+    };
+    SearchStore(TaskCache(), Session().CurrentDatabase, TaskScope(-1, true), visit, texts,
                 [&](const CachedRecord<TaskRecord>& row) -> std::optional<SearchCandidate> {
                     const TaskRecord& task = row.Value;
                     SearchCandidate candidate;
@@ -93,7 +96,6 @@ void TaskModule::SearchRecords(const SearchVisitor& visit)
                             candidate.Spec =
                                 due + locale.toString(task.DueDate, QLocale::ShortFormat);
                     }
-                    candidate.Texts = FieldTexts(TaskFields, task);
                     return candidate;
                 });
 }
