@@ -9,6 +9,8 @@
 //   - the month view's first load on files of 100, 1,000 and 10,000 series (daily, every 10 to
 //     40 days, all reaching the month) and 200 single appointments, against the same floor of
 //     the month's rows: target <= 1.5 x max(R, D / cores). --calendarwin-series=N adds a size.
+// Beside each first load: the same window opened on a file without appointments, its fixed cost
+// of building and painting its controls, and the first load less that cost against the floor.
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "calendar/records/AppointmentRecord.h"
@@ -42,6 +44,44 @@ const QDate kBusyDay(2016, 6, 8); // a Wednesday
 std::int32_t MinutesOf(const QDate& day, int minute)
 {
     return static_cast<std::int32_t>(kv::MinuteBaseDate.daysTo(day) * 1440 + minute);
+}
+
+// The window's fixed cost in a view: the same window, at the same size, opened on a file with no
+// appointments (building, laying out and painting its controls, the date picker and the side
+// list), best of three. The session's file is set aside meanwhile and opened again after.
+double EmptyWindowSeconds(int view)
+{
+    using namespace kv;
+    StorageSession& session = Session();
+    const QString kept = session.DbPath;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("empty.kvn"));
+    if (CreateDatabaseFile(path) != 0)
+        return 0;
+    session.CurrentDatabase.Close();
+    session.DbPath = path;
+    session.CurrentDatabase = DBEngine::OpenDatabase(path);
+    session.UserSettings.CalView = static_cast<std::uint8_t>(view);
+    double fixed = 1e9;
+    std::unique_ptr<frmCalendar> window;
+    for (int run = 0; run < 3; ++run) {
+        window.reset();
+        WipeAppointmentCache();
+        CalendarState() = CalendarStateValues();
+        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
+        window->resize(1300, 760);
+        fixed = std::min(fixed, Seconds([&] {
+                             window->show();
+                             QApplication::processEvents();
+                         }));
+    }
+    window.reset();
+    WipeAppointmentCache();
+    CalendarState() = CalendarStateValues();
+    session.CurrentDatabase.Close();
+    session.DbPath = kept;
+    session.CurrentDatabase = DBEngine::OpenDatabase(kept);
+    return fixed;
 }
 
 // The month view on a file of `series` daily series (every 10 to 40 days, as above) and 200
@@ -117,6 +157,7 @@ double MonthViewRatio(long series, int cores)
                          }));
     }
     window.reset();
+    const double fixed = EmptyWindowSeconds(CalendarView::Month);
     WipeAppointmentCache();
     session.CurrentDatabase.Close();
     session.DatabaseOpen = false;
@@ -124,8 +165,10 @@ double MonthViewRatio(long series, int cores)
     CalendarState() = CalendarStateValues();
     const double bound = std::max(R, D / cores);
     std::printf("  month view, %6ld series: R %8.2f ms, D %8.2f ms; first load %8.2f ms / "
-                "max(R, D/cores) %.2f (target <= 1.5)\n",
-                series, R * 1e3, D * 1e3, first * 1e3, first / bound);
+                "max(R, D/cores) %.2f (target <= 1.5); the empty month's fixed cost %.2f ms, "
+                "(first load - fixed) / max(R, D/cores) %.2f\n",
+                series, R * 1e3, D * 1e3, first * 1e3, first / bound, fixed * 1e3,
+                (first - fixed) / bound);
     return first / bound;
 }
 
@@ -247,6 +290,9 @@ int RunCalendarWindowBench(int argc, char** argv)
     const auto decryptsAfter = store.DecryptCount() - decrypts;
     const int queriesAfter = window->QueryCount() - queries;
 
+    window.reset();
+    const double fixed = EmptyWindowSeconds(CalendarView::Week);
+
     const double bound = std::max(R, D / cores);
     std::printf("  %zu boxes in the week\n", boxes);
     std::printf("  R  plain read of the week's rows         %9.2f ms\n", R * 1e3);
@@ -261,8 +307,10 @@ int RunCalendarWindowBench(int argc, char** argv)
     std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
+    std::printf("  fixed cost: the same window on a file without appointments %.2f ms; first load "
+                "less it %.2f ms / max(R, D/cores) %.2f\n",
+                fixed * 1e3, (first - fixed) * 1e3, (first - fixed) / bound);
 
-    window.reset();
     WipeAppointmentCache();
     session.CurrentDatabase.Close();
     session.DatabaseOpen = false;

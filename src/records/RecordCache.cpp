@@ -4,6 +4,7 @@
 #include "storage/SectionHooks.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -213,34 +214,113 @@ void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count)
     texts.clear();
 }
 
+// --- The decrypt workers.
+
+namespace {
+
+// The threads every first fill hands its batches to. They live for the rest of the program:
+// starting and joining a thread per worker on every fill cost more than decrypting a week's
+// rows, and far more on a busy machine.
+class DecryptPool {
+public:
+    ~DecryptPool()
+    {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        threads_.clear(); // joins
+    }
+
+    // Runs each task on a thread of its own, starting threads until there are at least count.
+    void Run(std::vector<std::function<void()>> tasks)
+    {
+        {
+            std::lock_guard guard(lock_);
+            while (threads_.size() < tasks.size() + busy_) {
+                threads_.emplace_back([this] { Serve(); });
+                started_.fetch_add(1, std::memory_order_relaxed);
+            }
+            for (auto& task : tasks)
+                tasks_.push_back(std::move(task));
+            busy_ += tasks.size();
+        }
+        ready_.notify_all();
+    }
+
+    std::uint64_t Started() const { return started_.load(std::memory_order_relaxed); }
+
+private:
+    void Serve()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock guard(lock_);
+                ready_.wait(guard, [&] { return !tasks_.empty() || stopping_; });
+                if (tasks_.empty())
+                    return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+            std::lock_guard guard(lock_);
+            --busy_;
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> tasks_;
+    std::size_t busy_ = 0; // tasks handed over and not yet done
+    bool stopping_ = false;
+    std::atomic<std::uint64_t> started_{0};
+    std::vector<std::jthread> threads_; // last: joined before the rest goes
+};
+
+DecryptPool& ThePool()
+{
+    static DecryptPool pool;
+    return pool;
+}
+
+} // namespace
+
+std::uint64_t DecryptThreadsStarted()
+{
+    return ThePool().Started();
+}
+
 // --- The first-fill pipeline.
 
 struct FillPipeline::State {
     std::mutex lock;
     std::condition_variable ready;   // a batch to decode, or the end
     std::condition_variable decoded; // a batch decoded
+    std::condition_variable left;    // a worker left
     std::vector<std::unique_ptr<FillBatch>> batches;
     std::size_t nextToDecode = 0;
     std::deque<FillBatch*> toMerge;
     std::size_t decodedCount = 0;
     bool closing = false;
+    int working = 0; // workers inside Work
     std::exception_ptr failure;
-    std::vector<std::jthread> workers;
 };
 
 FillPipeline::FillPipeline(int threads)
-    : state_(std::make_unique<State>()), threads_(threads > 0 ? threads : UsableCpuCount())
+    : state_(std::make_shared<State>()), threads_(threads > 0 ? threads : UsableCpuCount())
 {
 }
 
 FillPipeline::~FillPipeline()
 {
-    {
-        std::lock_guard guard(state_->lock);
-        state_->closing = true;
-    }
+    // A worker still queued in the pool finds the pipeline closed and leaves at once; those
+    // inside Work are waited for, since the batches they decode go with this pipeline.
+    std::unique_lock guard(state_->lock);
+    state_->closing = true;
     state_->ready.notify_all();
-    state_->workers.clear(); // joins
+    state_->left.wait(guard, [&] { return state_->working == 0; });
 }
 
 void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
@@ -250,24 +330,34 @@ void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
         state_->batches.push_back(std::move(batch));
     }
     if (full && started_ == 0 && threads_ > 0) {
+        std::vector<std::function<void()>> workers;
         for (int t = 0; t < threads_; ++t)
-            state_->workers.emplace_back([this] { Work(); });
+            workers.emplace_back([state = state_] { Work(*state); });
+        ThePool().Run(std::move(workers));
         started_ = threads_;
     } else {
         state_->ready.notify_one();
     }
 }
 
-void FillPipeline::Work()
+void FillPipeline::Work(State& s)
 {
-    State& s = *state_;
+    {
+        std::lock_guard guard(s.lock);
+        if (s.closing)
+            return;
+        ++s.working;
+    }
     for (;;) {
         FillBatch* batch = nullptr;
         {
             std::unique_lock guard(s.lock);
             s.ready.wait(guard, [&] { return s.nextToDecode < s.batches.size() || s.closing; });
-            if (s.nextToDecode >= s.batches.size())
+            if (s.nextToDecode >= s.batches.size()) {
+                --s.working;
+                s.left.notify_all();
                 return;
+            }
             batch = s.batches[s.nextToDecode++].get();
         }
         std::exception_ptr failure;

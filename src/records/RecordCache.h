@@ -51,7 +51,8 @@
 // first registration joins). No section registers its own wipe.
 //
 // Threads: a first fill reads rows on the calling thread with the engine and hands them, in
-// small batches as it steps, to decrypt workers, one per CPU the process may use; decrypting
+// small batches as it steps, to decrypt workers, one per CPU the process may use (threads of one
+// pool that lives with the program, started by the first fill that needs them); decrypting
 // (DecryptBatch) and decoding run on the workers. A store is used by one thread at a time (a
 // mutex guards it); ForEach's visitor must not call back into the same store.
 //
@@ -258,11 +259,15 @@ public:
 
 private:
     struct State;
-    void Work();
-    std::unique_ptr<State> state_;
+    static void Work(State& state);
+    std::shared_ptr<State> state_;
     int threads_;
     int started_ = 0;
 };
+
+// Threads the decrypt workers' pool has started since the program began (for tests: a fill
+// that finds its workers running starts none).
+std::uint64_t DecryptThreadsStarted();
 
 // The rows per batch handed to a decrypt worker.
 inline constexpr std::size_t kFillBatchRows = 16;

@@ -303,6 +303,40 @@ TEST_F(NoteCache, AFillStartsAWorkerPerUsableCpu)
     EXPECT_EQ(Notes().LastFillWorkers(), 0);
 }
 
+TEST_F(NoteCache, FillsShareTheWorkersAndASyncReadsOnlyWhatChanged)
+{
+    db_.BeginTrans();
+    std::vector<std::int32_t> keys;
+    for (int i = 0; i < 200; ++i)
+        keys.push_back(Add(1, "note"));
+    db_.CommitTrans();
+    EXPECT_EQ(Texts(Category(1)).size(), 200);
+    ASSERT_EQ(Notes().LastFillWorkers(), UsableCpuCount());
+    const std::uint64_t threads = detail::DecryptThreadsStarted();
+
+    // Nothing changed: no statement, no decrypt, no thread.
+    const std::uint64_t reads = Notes().ScopeReads();
+    const std::uint64_t decrypts = Notes().DecryptCount();
+    Notes().Sync(db_, Category(1));
+    EXPECT_EQ(Notes().ScopeReads(), reads);
+    EXPECT_EQ(Notes().DecryptCount(), decrypts);
+
+    // A row rewritten by another connection: read again, and only it decrypted.
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(keys[7]),
+                    {Cipher(keys[7], "changed")});
+    const QStringList texts = Texts(Category(1));
+    EXPECT_EQ(texts.count(QStringLiteral("changed")), 1);
+    EXPECT_EQ(texts.size(), 200);
+    EXPECT_EQ(Notes().ScopeReads(), reads + 1);
+    EXPECT_EQ(Notes().DecryptCount(), decrypts + 1);
+
+    // A second first fill of as many rows, on as many workers, finds their threads running.
+    Notes().Wipe();
+    EXPECT_EQ(Texts(Category(1)).size(), 200);
+    EXPECT_EQ(Notes().LastFillWorkers(), UsableCpuCount());
+    EXPECT_EQ(detail::DecryptThreadsStarted(), threads);
+}
+
 TEST_F(NoteCache, ReadsOfAnotherFileDropTheRows)
 {
     Add(1, "apple");
