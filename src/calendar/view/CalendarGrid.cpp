@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <cmath>
@@ -362,6 +363,26 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
             p.setPen(QPen(Qt::black, 2, Qt::DotLine));
             p.drawRect(R(corner.x(), corner.y(), place.Width, place.Height));
         }
+    }
+    ForgetUnshownLayouts();
+}
+
+void CalendarGrid::ForgetUnshownLayouts() const
+{
+    // A laid-out subject is a copy of an appointment's text: it goes when no box shows that
+    // text any more, so a deleted or changed appointment's words do not stay behind here.
+    if (subjectLayouts_.isEmpty())
+        return;
+    QSet<QString> shown;
+    for (const auto* boxes : {&window_.appo(), &window_.appoD()})
+        for (const AppointmentBox& b : *boxes)
+            if (b.Visible && !b.Subject.isEmpty())
+                shown.insert(b.Subject);
+    for (auto it = subjectLayouts_.begin(); it != subjectLayouts_.end();) {
+        if (shown.contains((*it)->text()))
+            ++it;
+        else
+            it = subjectLayouts_.erase(it);
     }
 }
 

@@ -57,6 +57,7 @@ private:
     // The subject of a box laid out in lines for its width, first-line indent and height.
     std::shared_ptr<QTextLayout> SubjectLayout(const QString& text, const QFont& font, double width,
                                                double indent, double height) const;
+    void ForgetUnshownLayouts() const;
 
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;
