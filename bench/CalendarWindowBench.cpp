@@ -13,6 +13,7 @@
 // of building and painting its controls, and the first load less that cost against the floor.
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "OccurrenceFloors.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/CalendarState.h"
@@ -41,10 +42,7 @@ using kvbench::Seconds;
 
 const QDate kBusyDay(2016, 6, 8); // a Wednesday
 
-std::int32_t MinutesOf(const QDate& day, int minute)
-{
-    return static_cast<std::int32_t>(kv::MinuteBaseDate.daysTo(day) * 1440 + minute);
-}
+using kvbench::MinutesOf;
 
 // The window's fixed cost in a view: the same window, at the same size, opened on a file with no
 // appointments (building, laying out and painting its controls, the date picker and the side
@@ -111,38 +109,13 @@ double MonthViewRatio(long series, int cores)
         record.Subject = QStringLiteral("Meeting %1").arg(i);
         SaveAppointment(db, record);
     }
-    for (long i = 0; i < series; ++i) {
-        RedoRule rule;
-        rule.Kind = RedoKind::Daily;
-        rule.EndMode = RedoEndMode::NoEnd;
-        rule.Second = static_cast<std::uint8_t>(10 + random() % 31);
-        const QDate first = QDate(2014, 1, 1).addDays(static_cast<int>(random() % 700));
-        rule.FirstDay = RedoDayNumber(first);
-        rule.LastDay = RedoDayNumber(NoEndBaseDate);
-        AppointmentRecord record;
-        record.Owner = 1;
-        record.Start = MinutesOf(first, static_cast<int>(random() % 200) * 5);
-        record.End = record.Start + 60;
-        record.Subject = QStringLiteral("Series %1").arg(i);
-        record.RedoString = EncodeRedoString(rule);
-        SaveAppointment(db, record, record.Start);
-    }
+    kvbench::StoreDailySeries(db, random, series);
     db.CommitTrans();
 
     const ViewPeriod month = GetViewPeriod(kBusyDay, CalendarView::Month, 2);
     const OccurrenceScope scope = ScopeOfWindow(month.FirstDay, month.LastDay);
-    double R = 1e9, D = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        std::vector<AppointmentRow> read;
-        R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
-        std::vector<DecryptJob> jobs;
-        jobs.reserve(read.size());
-        for (AppointmentRow& row : read)
-            jobs.push_back({row.Columns.Key, std::move(row.Cipher), {}});
-        D = std::min(D, Seconds([&] { DecryptBatch(jobs); }));
-        for (DecryptJob& job : jobs)
-            WipeString(job.Plain);
-    }
+    const kvbench::OccurrenceFloors floors = kvbench::MeasureOccurrenceFloors(db, scope, 3);
+    const double R = floors.Read, D = floors.Decrypt;
     double first = 1e9;
     std::unique_ptr<frmCalendar> window;
     for (int run = 0; run < 3; ++run) {
@@ -208,22 +181,7 @@ int RunCalendarWindowBench(int argc, char** argv)
             record.Subject = QStringLiteral("Meeting %1").arg(i);
             SaveAppointment(db, record);
         }
-        for (int i = 0; i < 1000; ++i) {
-            RedoRule rule;
-            rule.Kind = RedoKind::Daily;
-            rule.EndMode = RedoEndMode::NoEnd;
-            rule.Second = static_cast<std::uint8_t>(10 + random() % 31);
-            const QDate first = QDate(2014, 1, 1).addDays(static_cast<int>(random() % 700));
-            rule.FirstDay = RedoDayNumber(first);
-            rule.LastDay = RedoDayNumber(NoEndBaseDate);
-            AppointmentRecord record;
-            record.Owner = 1;
-            record.Start = MinutesOf(first, static_cast<int>(random() % 200) * 5);
-            record.End = record.Start + 60;
-            record.Subject = QStringLiteral("Series %1").arg(i);
-            record.RedoString = EncodeRedoString(rule);
-            SaveAppointment(db, record, record.Start);
-        }
+        kvbench::StoreDailySeries(db, random, 1000);
         db.CommitTrans();
     });
 
@@ -231,20 +189,9 @@ int RunCalendarWindowBench(int argc, char** argv)
     // the record cache's batched decrypt step, as every other list's floor D is measured.
     const ViewPeriod week = GetViewPeriod(kBusyDay, CalendarView::Week, 2);
     const OccurrenceScope scope = ScopeOfWindow(week.FirstDay, week.LastDay);
-    double R = 1e9, D = 1e9;
-    std::size_t rows = 0;
-    for (int run = 0; run < 3; ++run) {
-        std::vector<AppointmentRow> read;
-        R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
-        rows = read.size();
-        std::vector<DecryptJob> jobs;
-        jobs.reserve(read.size());
-        for (AppointmentRow& row : read)
-            jobs.push_back({row.Columns.Key, std::move(row.Cipher), {}});
-        D = std::min(D, Seconds([&] { DecryptBatch(jobs); }));
-        for (DecryptJob& job : jobs)
-            WipeString(job.Plain);
-    }
+    const kvbench::OccurrenceFloors floors = kvbench::MeasureOccurrenceFloors(db, scope, 3);
+    const double R = floors.Read, D = floors.Decrypt;
+    const std::size_t rows = floors.Rows;
     std::printf("calendarwin: 200 appointments on one day and 1000 series stored in %.1f s; %zu "
                 "rows in the week's read; %d cores\n",
                 stored, rows, cores);

@@ -18,6 +18,7 @@
 // Sizes: --recurrence-rules=N rules per kind (120), --recurrence-singles=N (10000),
 // --recurrence-series=N (1000).
 #include "BenchRegistry.h"
+#include "OccurrenceFloors.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/OccurrenceQuery.h"
@@ -470,20 +471,9 @@ int RunQuery(int argc, char** argv)
         // through the record cache's batched decrypt. The query fills the cache with one worker
         // per core, so it is judged against max(R, D / cores), as every list is.
         const OccurrenceScope scope = ScopeOfWindow(w.from, w.to);
-        double R = 1e9, D = 1e9;
-        std::size_t rows = 0;
-        for (int run = 0; run < 5; ++run) {
-            std::vector<AppointmentRow> read;
-            R = std::min(R, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
-            rows = read.size();
-            std::vector<DecryptJob> jobs;
-            jobs.reserve(read.size());
-            for (AppointmentRow& row : read)
-                jobs.push_back({row.Columns.Key, std::move(row.Cipher), {}});
-            D = std::min(D, Seconds([&] { DecryptBatch(jobs); }));
-            for (DecryptJob& job : jobs)
-                WipeString(job.Plain);
-        }
+        const kvbench::OccurrenceFloors floors = kvbench::MeasureOccurrenceFloors(db, scope, 5);
+        const double R = floors.Read, D = floors.Decrypt;
+        const std::size_t rows = floors.Rows;
         double first = 1e9, second = 1e9;
         std::size_t occurrences = 0;
         int leftOut = 0;
