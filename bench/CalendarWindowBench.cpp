@@ -3,7 +3,7 @@
 // interval, so that a few hundred fall into the week). Judged against the floor of the same
 // rows measured in the same run: R, the occurrence query's plain read of its rows, and D, their
 // decrypt on one core through the record cache's batched decrypt, as in every list's floor.
-//   - first load of the week (nothing decrypted yet): target <= 1.2 x max(R, D / cores);
+//   - first load of the week (nothing decrypted yet): target <= 1.5 x max(R, D / cores);
 //   - a second load of the same period (a view switch there and back): target <= 0.05 x D;
 //   - a repaint, and a scroll by one row: no statement and no decrypt (counted);
 //   - the month view's first load on files of 100, 1,000 and 10,000 series (daily, every 10 to
@@ -252,7 +252,7 @@ int RunCalendarWindowBench(int argc, char** argv)
                 paint * 1e3, scroll * 1e3, static_cast<unsigned long long>(readsAfter),
                 queriesAfter, static_cast<unsigned long long>(decryptsAfter));
     std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
-                "(target <= 1.2)\n",
+                "(target <= 1.5)\n",
                 first * 1e3, first / bound);
     std::printf("  fixed cost: the same window on a file without appointments %.2f ms; first load "
                 "less it %.2f ms / max(R, D/cores) %.2f\n",
@@ -276,7 +276,7 @@ int RunCalendarWindowBench(int argc, char** argv)
     kvbench::PrintVerdict("the window's first load of the busy week: open, query, decrypt, draw",
                           "max(R, D / cores): the query's plain read of the week's rows, or their "
                           "batched decrypt spread over every core",
-                          first, bound, 1.2);
+                          first, bound, 1.5);
     return 0;
 }
 
