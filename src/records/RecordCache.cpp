@@ -321,6 +321,13 @@ FillPipeline::~FillPipeline()
     state_->closing = true;
     state_->ready.notify_all();
     state_->left.wait(guard, [&] { return state_->working == 0; });
+    // The batches use what their caller lent them (decoders, looks, wipes), so they go here, on
+    // the caller's thread: never later, with the last queued worker to let go of the state.
+    std::vector<std::unique_ptr<FillBatch>> batches = std::move(state_->batches);
+    state_->batches.clear();
+    state_->toMerge.clear();
+    guard.unlock();
+    batches.clear();
 }
 
 void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
