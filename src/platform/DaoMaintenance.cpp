@@ -98,16 +98,6 @@ QString FreshTemporary(const QString& path, const char* suffix)
     return name;
 }
 
-bool SyncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 void SyncFolder(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
@@ -131,7 +121,7 @@ void Replace(const QString& finished, const QString& original,
             QFileInfo::exists(original) || permissionsFrom.isEmpty() ? original : permissionsFrom;
         QFile::setPermissions(finished, QFile::permissions(model));
     }
-    if (!SyncFile(finished)) {
+    if (!SyncDatabaseFile(finished)) {
         QFile::remove(finished);
         throw DaoError(DaoErr::DiskError, finished);
     }
@@ -287,7 +277,7 @@ void CompactDatabase(const QString& source, const QString& destination)
         QFile::remove(destination);
         ThrowSqlite(db.db, rc);
     }
-    if (!SyncFile(destination)) {
+    if (!SyncDatabaseFile(destination)) {
         QFile::remove(destination);
         throw DaoError(DaoErr::DiskError, destination);
     }
