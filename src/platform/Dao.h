@@ -335,6 +335,28 @@ bool SyncDatabaseFile(const QString& path);
 // 3024, 3044, 3051, 3734 ...).
 std::optional<DaoError> CheckDatabase(const QString& path);
 
+// The thorough check of CheckDatabase, running on threads of its own while the caller goes on,
+// with the same coverage and the same answer. mapPages reads the file through a memory map,
+// about twice as fast; only for a file whose every byte has just been read without error, since
+// a read error on a mapped page ends the program instead of failing the check.
+class FileCheck {
+public:
+    explicit FileCheck(const QString& path, bool mapPages = false);
+    // Stops a check still running and waits for its threads: nothing of it reads the file
+    // any more.
+    ~FileCheck();
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+
+    // Waits for the check; then CheckDatabase's answer. Later calls give the same answer.
+    std::optional<DaoError> Result();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 // Removes what an interrupted operation of this layer can have left beside path: the
 // temporary files of a copy to path (BackupDatabase), of compacting and of repairing path,
 // with their journals, under the fixed names used now and the numbered ones of earlier
