@@ -320,8 +320,8 @@ Database OpenDatabase(const QString& path, bool readOnly = false);
 // As OpenDatabase for reading and writing, but the first handle does not check every page: only
 // for a file whose bytes are known to have passed the check (FileFingerprint), or one that
 // CheckDatabase checks before anything is written through the handle. The schema is read, and
-// a journal left by a crash rolled back, as at every open.
-Database OpenDatabaseUnchecked(const QString& path);
+// a journal left by a crash rolled back, as at every open. readOnly as for OpenDatabase.
+Database OpenDatabaseUnchecked(const QString& path, bool readOnly = false);
 
 // The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043).
 FileFingerprint FingerprintFile(const QString& path);
