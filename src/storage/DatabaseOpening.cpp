@@ -86,7 +86,7 @@ public:
             return 0;
         const std::optional<DaoError> damage = check_->Result();
         check_.reset();
-        OpeningStepDone("thorough check of the whole file (what is left of it)");
+        OpeningStepDone("thorough check of the whole file");
         if (!damage)
             return 0;
         End();

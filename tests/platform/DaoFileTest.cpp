@@ -170,8 +170,10 @@ TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
         Database db = NewSampleDatabase(good);
         for (int i = 0; i < 300; ++i)
             AddRow(db, 17, 5000 + i, std::string(300, static_cast<char>('a' + i % 26)));
-        // Pages on the freelist.
-        db.Execute(QStringLiteral("DELETE FROM tt WHERE fR3 >= 5200"));
+        // Pages on the freelist: a long row's overflow pages are freed with it.
+        for (int i = 0; i < 20; ++i)
+            AddRow(db, 17, 9000 + i, std::string(6000, static_cast<char>('a' + i % 26)));
+        db.Execute(QStringLiteral("DELETE FROM tt WHERE fR3 >= 9000"));
     }
     ASSERT_EQ(WholeCheckVerdict(good), QStringLiteral("ok"));
     const QByteArray healthy = FileBytes(good);
