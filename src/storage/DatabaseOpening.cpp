@@ -324,8 +324,8 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             return Abandon(ProgramEndingCode);
         if (code == 0)
             break;
-        // Damage to the file is named before any other failure, as if the check had come
-        // first.
+        // Damage the whole check finds is named before any other failure, as when the check
+        // came before the login.
         if (const int damage = opening.CheckResult(safetyCopy); damage != 0)
             code = damage;
         if (code == DamagedUserRowCode) {
