@@ -113,7 +113,10 @@ MonthList QueryTransactions(Database& db, const MonthQuery& query,
                 list.DebitTotal = AddAmounts(list.DebitTotal, t.Amount);
             else
                 list.CreditTotal = AddAmounts(list.CreditTotal, t.Amount);
-            list.Rows.push_back(DetachedCopy(t));
+            // The texts stay shared with the cache rather than copied: a wipe overwrites a
+            // buffer only once its last holder lets go of it, so neither side's wipe reaches
+            // the other's rows, and the last one still overwrites them.
+            list.Rows.push_back(t);
         }
     });
     if (knownCategories)
