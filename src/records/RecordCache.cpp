@@ -315,7 +315,7 @@ namespace {
 // than the engine reads, so woken for every batch it would go back to sleep after each one, and
 // the reader would pay a wake-up (a system call) every few rows; woken for several, it takes
 // them in one go.
-constexpr std::size_t kWakeBatches = 4;
+constexpr std::size_t kWakeBatches = 8;
 
 } // namespace
 
