@@ -31,6 +31,18 @@ std::uint8_t OwnerOf(const ContactValues& values)
     return static_cast<std::uint8_t>(std::nearbyint(*number));
 }
 
+// The entry's parts that come from the row's texts: its name (clear) and its category ids.
+void ReadEntryTexts(const RowTexts& texts, ContactEntry& entry)
+{
+    entry.CategoryIds = CategoryIdsOf(texts);
+    if (const auto& name = texts[kNameText]) {
+        if (auto parts = OwnedTextFromClear(*name)) {
+            entry.FileAs = std::move(parts->Text);
+            entry.Private = parts->Private;
+        }
+    }
+}
+
 // The fields the list row is made of: the owner and the communication line (its slot, the
 // order of the slots and the fields they show).
 const ContactFieldSet& ListEntryFields()
@@ -74,13 +86,7 @@ bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEnt
     }
     if (!readable)
         return false;
-    entry.CategoryIds = CategoryIdsOf(texts);
-    if (const auto& name = texts[kNameText]) {
-        if (auto parts = OwnedTextFromClear(*name)) {
-            entry.FileAs = std::move(parts->Text);
-            entry.Private = parts->Private;
-        }
-    }
+    ReadEntryTexts(texts, entry);
     return true;
 }
 
@@ -139,13 +145,7 @@ bool DecodeContactRow(std::int32_t, std::string_view payload, const RowTexts& te
         return false;
     entry.Owner = OwnerOf(values);
     entry.InfoText = ListColumnText(ContactInfoText(values));
-    entry.CategoryIds = CategoryIdsOf(texts);
-    if (const auto& name = texts[kNameText]) {
-        if (auto parts = OwnedTextFromClear(*name)) {
-            entry.FileAs = std::move(parts->Text);
-            entry.Private = parts->Private;
-        }
-    }
+    ReadEntryTexts(texts, entry);
     return true;
 }
 
