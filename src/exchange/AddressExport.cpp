@@ -6,6 +6,7 @@
 #include "platform/Dao.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <QFileDevice>
@@ -71,6 +72,41 @@ QByteArray ToBytes(const QString& text)
 
 const QByteArray kLineEnd("\r\n");
 
+// The line of one contact, its texts stored as texts taken from bytes when given: those bytes
+// are already the code page's, so they are copied with the line breakers blanked rather than
+// widened to characters and narrowed back.
+QByteArray ExportLine(const ContactValues& values, const ContactTextBytes* bytes)
+{
+    QByteArray line;
+    line.reserve(256);
+    const auto append = [&line](const QString& text) {
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            const bool breaks = unit == u'\t' || unit == u'\r' || unit == u'\n';
+            line.append(static_cast<char>(CharToByte(breaks ? u' ' : unit)));
+        }
+    };
+    for (int field = kFirstExportedField; field < ContactField::Count; ++field) {
+        const auto index = static_cast<std::size_t>(field);
+        if (bytes && (*bytes)[index]) {
+            const qsizetype at = line.size();
+            line.append((*bytes)[index]->data(), static_cast<qsizetype>((*bytes)[index]->size()));
+            for (char* c = line.data() + at; c != line.data() + line.size(); ++c)
+                if (*c == '\t' || *c == '\r' || *c == '\n')
+                    *c = ' ';
+        } else {
+            const QVariant& value = values[index];
+            if (value.typeId() == QMetaType::QString)
+                append(*static_cast<const QString*>(value.constData()));
+            else
+                append(ValueText(value));
+        }
+        line.append('\t');
+    }
+    line.append(kLineEnd);
+    return line;
+}
+
 } // namespace
 
 QByteArray AddressExportHeader()
@@ -83,27 +119,7 @@ QByteArray AddressExportHeader()
 
 QByteArray AddressExportLine(const ContactValues& values)
 {
-    // Straight into the code page's bytes, a character at a time: the export writes every
-    // contact, and this line is most of its work.
-    QByteArray line;
-    line.reserve(256);
-    const auto append = [&line](const QString& text) {
-        for (const QChar c : text) {
-            const char16_t unit = c.unicode();
-            const bool breaks = unit == u'\t' || unit == u'\r' || unit == u'\n';
-            line.append(static_cast<char>(CharToByte(breaks ? u' ' : unit)));
-        }
-    };
-    for (int field = kFirstExportedField; field < ContactField::Count; ++field) {
-        const QVariant& value = values[static_cast<std::size_t>(field)];
-        if (value.typeId() == QMetaType::QString)
-            append(*static_cast<const QString*>(value.constData()));
-        else
-            append(ValueText(value));
-        line.append('\t');
-    }
-    line.append(kLineEnd);
-    return line;
+    return ExportLine(values, nullptr);
 }
 
 QByteArray AddressExportText(Database& db, bool showPrivate)
@@ -120,15 +136,40 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
         db, AllContactsScope(),
         [showPrivate](std::int32_t, const ClearValues&, std::string_view payload,
                       const RowTexts&) -> std::optional<QByteArray> {
-            ContactValues values;
-            if (!DecodeContactPayload(payload, values))
-                return std::nullopt;
-            const QVariant& flag = values[ContactField::Private];
-            const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
-            QByteArray line;
-            if (!isPrivate || showPrivate)
-                line = AddressExportLine(values);
-            WipeContactValues(values);
+            // Only the slots of values the payload holds as other than texts are filled, and
+            // emptied again before the next contact: most contacts are texts alone, and an
+            // array of every field made, moved and wiped per contact cost more than its line.
+            thread_local ContactValues values;
+            ContactTextBytes bytes;
+            ContactFieldSet filled;
+            const auto empty = [](QVariant& slot) {
+                if (slot.typeId() == QMetaType::QString)
+                    ZeroInPlace(*static_cast<QString*>(slot.data()));
+                slot = QVariant();
+            };
+            const bool readable = VisitContactFields(
+                payload, ContactFieldSet().set(),
+                [&](std::size_t number, QVariant& value) {
+                    empty(values[number]);
+                    values[number] = std::move(value);
+                    bytes[number].reset();
+                    filled.set(number);
+                },
+                [&](std::size_t number, std::string_view stored) {
+                    empty(values[number]);
+                    bytes[number] = stored;
+                });
+            std::optional<QByteArray> line;
+            if (readable) {
+                const QVariant& flag = values[ContactField::Private];
+                const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
+                line.emplace();
+                if (!isPrivate || showPrivate)
+                    *line = ExportLine(values, &bytes);
+            }
+            for (std::size_t number = 0; number < filled.size(); ++number)
+                if (filled[number])
+                    empty(values[number]);
             return line;
         },
         [](QByteArray& line) { line.fill('\0'); },

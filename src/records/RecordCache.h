@@ -890,9 +890,14 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         detail::BuildScopeQuery(spec_.Section, spec_.Columns, scope, spec_.TextColumns);
     const int columnCount = static_cast<int>(spec_.Columns.size());
     const std::size_t textCount = spec_.TextColumns.size();
+    // Rows held before the read may be gone from the file; a store that held none has only
+    // rows the read returned, and keeps no list of them (at a million rows, sorting it and
+    // looking up every row in it cost a tenth of the fill).
+    const bool heldRows = !rows_.empty();
     std::vector<std::int32_t> seen;
     const std::size_t heldBefore = rows_.size();
     std::size_t heldSeen = 0; // rows read that the store held already
+    std::size_t readRows = 0;
     {
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
@@ -908,7 +913,9 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             for (int c = 0; c < columnCount; ++c)
                 columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
             const std::string_view cipher = rs.Bytes(columnCount + 1);
-            seen.push_back(key);
+            ++readRows;
+            if (heldRows)
+                seen.push_back(key);
             RowTexts texts = detail::ReadRowTexts(rs, columnCount + 2, textCount);
             const auto it = rows_.find(key);
             heldSeen += it != rows_.end() ? 1 : 0;
@@ -944,7 +951,7 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         rs = RowStream(); // the engine's read ends before the decrypt does
         // The merge below adds every row read; growing the table once keeps it from rehashing
         // over and over on the thread the caller waits on.
-        rows_.reserve(rows_.size() + seen.size());
+        rows_.reserve(rows_.size() + readRows);
         pipeline.Finish([&](detail::FillBatch& done) {
             auto& decoded = static_cast<Batch&>(done);
             // New rows are linked in as they are; those that replace a held row stay behind.

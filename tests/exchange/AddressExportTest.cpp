@@ -5,6 +5,8 @@
 #include "PalmImportFixture.h"
 #include "contacts/records/ContactRecord.h"
 #include "contacts/records/ContactStore.h"
+#include "storage/FieldCodec.h"
+#include "storage/PayloadCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -233,6 +235,42 @@ TEST_F(AddressExportTest, ManyContactsKeepTheOrderOfTheirKeys)
     const QByteArray text = AddressExportText(Db(), false);
     ContactCache().SetDecryptThreads(0);
     EXPECT_EQ(text, Header() + body);
+}
+
+// A contact's line from payloads as other writers leave them: values under another type, a
+// field stored twice, every byte of the code page in a text, and a field that does not read,
+// which empties the whole line as it does for a payload that does not open.
+TEST_F(AddressExportTest, LinesFollowThePayloadAsStored)
+{
+    const auto packed = [](const QVariant& value, std::uint8_t tag, int field) {
+        return PackField(value, tag, static_cast<std::uint8_t>(field)).value();
+    };
+    const auto add = [&](const ByteString& payload) {
+        Recordset rs = Db().OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+        rs.AddNew();
+        const auto key = static_cast<std::int32_t>(rs.Value("fPK").AsInteger());
+        rs.SetValue("fSec", ContactSectionCode);
+        rs.SetValue("fEtx", DbValue(FieldCodec(key, FieldMode::EncryptBound, payload)));
+        rs.Update();
+        return key;
+    };
+    std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
+    lines[add(packed(42, TypeTag::Long, ContactField::FirstName) +
+              packed(0, TypeTag::Byte, ContactField::Private) +
+              packed(QStringLiteral("old"), TypeTag::Text, ContactField::LastName) +
+              packed(QStringLiteral("3"), TypeTag::Text, ContactField::Priority) +
+              packed(QString::fromUtf16(u"a\u0081b\tc\r\nd\u00ff\u20ac"), TypeTag::Text,
+                     ContactField::LastName))] = Line({{1, "False"},
+                                                       {2, "3"},
+                                                       {4, "42"},
+                                                       {6, "a\x81"
+                                                           "b c  d\xff\x80"}});
+    lines[add(packed(QStringLiteral("kept out"), TypeTag::Text, ContactField::FirstName) +
+              ByteString("\x1d\x19\x01\x00\x00\x80", 6))] = "\r\n";
+    QByteArray body;
+    for (const auto& [key, line] : lines)
+        body += line;
+    EXPECT_EQ(AddressExportText(Db(), false), Header() + body);
 }
 
 TEST_F(AddressExportTest, WritesThroughTheDialogReplacingTheFileForTheUserOnly)

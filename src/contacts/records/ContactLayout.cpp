@@ -118,36 +118,58 @@ ContactValues DetachedContactValues(const ContactValues& values)
     return copy;
 }
 
-bool DecodeContactPayload(std::string_view payload, ContactValues& values)
+bool VisitContactFields(std::string_view payload, const ContactFieldSet& wanted,
+                        const std::function<void(std::size_t number, QVariant& value)>& value,
+                        const std::function<void(std::size_t number, std::string_view bytes)>& text)
 {
     thread_local std::vector<PayloadFieldView> fields;
     if (SplitPayload(payload, fields) <= 0)
         return false;
-    ContactValues read;
     for (const PayloadFieldView& field : fields) {
-        if (field.Number >= ContactField::Count) {
-            WipeContactValues(read);
+        if (field.Number >= ContactField::Count)
             return false;
-        }
+        const std::size_t number = field.Number;
         const std::uint8_t type = ContactFieldType(field.Number);
-        std::optional<QVariant> value;
-        bool readable = StoredValue(type, field, value);
-        if (readable && !value) {
-            std::optional<QString> text = PayloadSlotText(field.Tag, field.Value);
-            readable = text.has_value();
+        // A text stored as a text always reads: one nobody asked for, or one handed over as
+        // its bytes, is never widened into a string.
+        if (IsTextTag(type) && IsTextTag(field.Tag) && (text || !wanted[number])) {
+            if (text)
+                text(number, field.Value);
+            continue;
+        }
+        std::optional<QVariant> read;
+        bool readable = StoredValue(type, field, read);
+        if (readable && !read) {
+            std::optional<QString> slotText = PayloadSlotText(field.Tag, field.Value);
+            readable = slotText.has_value();
             if (readable) {
-                value = TypedValue(*text, type);
-                WipeString(*text);
+                read = TypedValue(*slotText, type);
+                WipeString(*slotText);
             }
         }
-        if (!readable) {
-            WipeContactValues(read);
+        if (!readable)
             return false;
-        }
-        QVariant& slot = read[field.Number];
-        if (slot.typeId() == QMetaType::QString)
-            ZeroInPlace(*static_cast<QString*>(slot.data()));
-        slot = std::move(*value);
+        if (wanted[number])
+            value(number, *read);
+        if (read->typeId() == QMetaType::QString)
+            ZeroInPlace(*static_cast<QString*>(read->data()));
+    }
+    return true;
+}
+
+bool DecodeContactPayload(std::string_view payload, ContactValues& values)
+{
+    ContactValues read;
+    const bool readable = VisitContactFields(
+        payload, ContactFieldSet().set(), [&read](std::size_t number, QVariant& value) {
+            QVariant& slot = read[number];
+            if (slot.typeId() == QMetaType::QString)
+                ZeroInPlace(*static_cast<QString*>(slot.data()));
+            slot = std::move(value);
+        });
+    if (!readable) {
+        WipeContactValues(read);
+        return false;
     }
     WipeContactValues(values);
     values = std::move(read);

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -146,6 +148,21 @@ ContactValues DetachedContactValues(const ContactValues& values);
 // payload lacks become empty. False, with the values unchanged, when the payload yields no
 // field or cannot be read. A field stored under a type its slot cannot take is left empty.
 bool DecodeContactPayload(std::string_view payload, ContactValues& values);
+
+// Which fields a reader of a payload needs as values.
+using ContactFieldSet = std::bitset<ContactField::Count>;
+// The stored bytes of the text fields that a payload holds as texts, by field number (views
+// into the payload; see VisitContactFields); nothing for the other fields.
+using ContactTextBytes = std::array<std::optional<std::string_view>, ContactField::Count>;
+// The payload's fields in stored order, read as DecodeContactPayload reads them, for a reader
+// that keeps no array of values: value(number, value) for each field in wanted, and, when text
+// is given, text(number, bytes) in its place for each text field stored as a text, wanted or
+// not (a later field of one number replaces an earlier one). False when the payload does not
+// read; what the calls handed over before is then to be dropped.
+bool VisitContactFields(
+    std::string_view payload, const ContactFieldSet& wanted,
+    const std::function<void(std::size_t number, QVariant& value)>& value,
+    const std::function<void(std::size_t number, std::string_view bytes)>& text = nullptr);
 
 // The three layout arrays, indexed by field number.
 struct ContactLayout {

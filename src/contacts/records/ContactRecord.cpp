@@ -377,22 +377,45 @@ int CompareListNames(const QString& a, const QString& b)
 
 NameSortKey ListNameSortKey(const QString& name)
 {
-    NameSortKey key;
-    const qsizetype length = std::min<qsizetype>(name.size(), 8);
-    const QChar* chars = name.constData();
-    for (qsizetype i = 0; i < 8; ++i) {
-        char16_t unit = 0;
-        if (i < length) {
-            unit = chars[i].unicode();
-            if (unit == 0 || unit >= 0x80)
-                return NameSortKey();
-            if (unit >= u'A' && unit <= u'Z')
-                unit = static_cast<char16_t>(unit + 32);
+    // Eight characters from first as one number; nothing when one of them is not plain ASCII.
+    const auto pack = [&name](qsizetype first) -> std::optional<std::uint64_t> {
+        const QChar* chars = name.constData();
+        std::uint64_t packed = 0;
+        for (qsizetype i = first; i < first + 8; ++i) {
+            char16_t unit = 0;
+            if (i < name.size()) {
+                unit = chars[i].unicode();
+                if (unit == 0 || unit >= 0x80)
+                    return std::nullopt;
+                if (unit >= u'A' && unit <= u'Z')
+                    unit = static_cast<char16_t>(unit + 32);
+            }
+            packed = (packed << 8) | unit;
         }
-        key.Prefix = (key.Prefix << 8) | unit;
-    }
+        return packed;
+    };
+    NameSortKey key;
+    const std::optional<std::uint64_t> prefix = pack(0);
+    if (!prefix)
+        return key;
+    key.Prefix = *prefix;
     key.Exact = true;
+    if (const std::optional<std::uint64_t> rest = pack(8)) {
+        key.Rest = *rest;
+        key.RestExact = true;
+    }
     return key;
+}
+
+int CompareListNameKeys(const NameSortKey& a, const NameSortKey& b)
+{
+    if (!a.Exact || !b.Exact)
+        return 0;
+    if (a.Prefix != b.Prefix)
+        return a.Prefix < b.Prefix ? -1 : 1;
+    if (!a.RestExact || !b.RestExact || a.Rest == b.Rest)
+        return 0;
+    return a.Rest < b.Rest ? -1 : 1;
 }
 
 std::vector<ContactDateRow> ContactDateRows(const Contact& contact, bool birthdayChanged,

@@ -1,5 +1,6 @@
 #include "contacts/records/ContactStore.h"
 
+#include "platform/Parallel.h"
 #include "storage/OwnedText.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
@@ -30,6 +31,65 @@ std::uint8_t OwnerOf(const ContactValues& values)
     return static_cast<std::uint8_t>(std::nearbyint(*number));
 }
 
+// The entry's parts that come from the row's texts: its name (clear) and its category ids.
+void ReadEntryTexts(const RowTexts& texts, ContactEntry& entry)
+{
+    entry.CategoryIds = CategoryIdsOf(texts);
+    if (const auto& name = texts[kNameText]) {
+        if (auto parts = OwnedTextFromClear(*name)) {
+            entry.FileAs = std::move(parts->Text);
+            entry.Private = parts->Private;
+        }
+    }
+}
+
+// The fields the list row is made of: the owner and the communication line (its slot, the
+// order of the slots and the fields they show).
+const ContactFieldSet& ListEntryFields()
+{
+    static const ContactFieldSet fields = [] {
+        ContactFieldSet set;
+        set.set(ContactField::Owner).set(ContactField::ComDisplay).set(ContactField::ComSort);
+        for (int i = 0; i < ComFieldCount; ++i)
+            set.set(static_cast<std::size_t>(ContactField::ComStart + i));
+        return set;
+    }();
+    return fields;
+}
+
+// The list entry of a row, as DecodeContactRow makes it, from no more of the payload than the
+// entry shows: every list fill decodes every contact, and most of a contact is not on its row.
+bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEntry& entry)
+{
+    // Only the slots of the entry's fields are ever filled, and emptied again before the next
+    // row: the other seventy-odd values are never made, moved or wiped.
+    thread_local ContactValues values;
+    const ContactFieldSet& fields = ListEntryFields();
+    const bool readable =
+        VisitContactFields(payload, fields, [](std::size_t number, QVariant& value) {
+            QVariant& slot = values[number];
+            if (slot.typeId() == QMetaType::QString)
+                ZeroInPlace(*static_cast<QString*>(slot.data()));
+            slot = std::move(value);
+        });
+    if (readable) {
+        entry.Owner = OwnerOf(values);
+        entry.InfoText = ListColumnText(ContactInfoText(values));
+    }
+    for (std::size_t number = 0; number < fields.size(); ++number) {
+        if (!fields[number])
+            continue;
+        QVariant& slot = values[number];
+        if (slot.typeId() == QMetaType::QString)
+            ZeroInPlace(*static_cast<QString*>(slot.data()));
+        slot = QVariant();
+    }
+    if (!readable)
+        return false;
+    ReadEntryTexts(texts, entry);
+    return true;
+}
+
 void WipeEntry(ContactEntry& entry)
 {
     WipeString(entry.FileAs);
@@ -46,13 +106,10 @@ SectionRecordsSpec<ContactEntry> ContactSpec()
     // The name is decrypted in the workers' batches with the payload: one at a time, its key
     // setup cost more than the payload's batched decrypt.
     spec.DecryptedTexts = 1;
-    spec.DecodeRow = [](std::int32_t key, const ClearValues&, std::string_view payload,
+    spec.DecodeRow = [](std::int32_t, const ClearValues&, std::string_view payload,
                         const RowTexts& texts) -> std::optional<ContactEntry> {
-        ContactValues values;
         ContactEntry entry;
-        const bool read = DecodeContactRow(key, payload, texts, values, entry);
-        WipeContactValues(values);
-        if (!read)
+        if (!DecodeListEntry(payload, texts, entry))
             return std::nullopt;
         return entry;
     };
@@ -88,13 +145,7 @@ bool DecodeContactRow(std::int32_t, std::string_view payload, const RowTexts& te
         return false;
     entry.Owner = OwnerOf(values);
     entry.InfoText = ListColumnText(ContactInfoText(values));
-    entry.CategoryIds = CategoryIdsOf(texts);
-    if (const auto& name = texts[kNameText]) {
-        if (auto parts = OwnedTextFromClear(*name)) {
-            entry.FileAs = std::move(parts->Text);
-            entry.Private = parts->Private;
-        }
-    }
+    ReadEntryTexts(texts, entry);
     return true;
 }
 
@@ -162,14 +213,21 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
                     listed.push_back({ListNameSortKey(row->Value.FileAs), row});
             }
             std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-                if (a.Key.Exact && b.Key.Exact && a.Key.Prefix != b.Key.Prefix)
-                    return a.Key.Prefix < b.Key.Prefix;
+                if (const int byKey = CompareListNameKeys(a.Key, b.Key))
+                    return byKey < 0;
                 const int order = CompareListNames(a.Row->Value.FileAs, b.Row->Value.FileAs);
                 return order != 0 ? order < 0 : a.Row->Key < b.Row->Key;
             });
-            rows.reserve(listed.size());
-            for (const Listed& entry : listed)
-                rows.push_back(ListRowOf(*entry.Row));
+            // Each row's texts are shared, not copied, but sharing touches every text's
+            // header: of a large list, a cache miss or three per row on the thread the user
+            // waits on, spread over the cores in runs long enough to pay for a thread.
+            constexpr std::size_t kRun = 4096;
+            rows.resize(listed.size());
+            ParallelFor((listed.size() + kRun - 1) / kRun, 0, [&](std::size_t run) {
+                const std::size_t end = std::min(listed.size(), (run + 1) * kRun);
+                for (std::size_t i = run * kRun; i < end; ++i)
+                    rows[i] = ListRowOf(*listed[i].Row);
+            });
         });
     return rows;
 }

@@ -4,6 +4,9 @@
 #include "contacts/records/ContactStore.h"
 
 #include "ContactFixture.h"
+#include "storage/PayloadCodec.h"
+
+#include <map>
 
 using namespace kv;
 using namespace kvtest;
@@ -89,6 +92,11 @@ TEST(ContactListOrder, NamesCompareWithoutRegardToCase)
         {u"Abcdefgh", u"abcdefgh ", -1},
         {u"Abcdefg", u"abcdefgh", -1},
         {u"abcdefgz\u00e9", u"ABCDEFGA", 1},
+        {u"Last12345, First", u"last1234, first", 1}, // the ninth character tells them apart
+        {u"Last123456789012X", u"LAST123456789012", 1},
+        {u"Last1234Zeta", u"last1234alpha", 1},
+        {u"Last1234a\u00e9", u"last1234B", -1},
+        {u"Last1234\u00c4", u"last1234b", 1},
     };
     for (const auto& c : cases) {
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
@@ -101,10 +109,21 @@ TEST(ContactListOrder, NamesCompareWithoutRegardToCase)
         if (ka.Exact && kb.Exact && ka.Prefix != kb.Prefix) {
             EXPECT_EQ(ka.Prefix < kb.Prefix ? -1 : 1, c.sign) << a.toStdString();
         }
+        if (const int byKey = CompareListNameKeys(ka, kb)) {
+            EXPECT_EQ(byKey, c.sign) << a.toStdString();
+        }
     }
     EXPECT_FALSE(ListNameSortKey(QString::fromUtf16(u"\u00c4rger")).Exact);
     EXPECT_TRUE(ListNameSortKey(QString::fromUtf16(u"abcdefgh\u00e9")).Exact);
     EXPECT_EQ(ListNameSortKey(QStringLiteral("Ab")).Prefix, 0x6162000000000000u);
+    const NameSortKey longer = ListNameSortKey(QStringLiteral("ABCDEFGHIj"));
+    EXPECT_TRUE(longer.RestExact);
+    EXPECT_EQ(longer.Rest, 0x696a000000000000u);
+    EXPECT_FALSE(ListNameSortKey(QString::fromUtf16(u"abcdefgh\u00e9")).RestExact);
+    // Names the keys cannot tell apart are left to the comparison of the whole names.
+    EXPECT_EQ(CompareListNameKeys(ListNameSortKey(QStringLiteral("Abcdefghijklmnop1")),
+                                  ListNameSortKey(QStringLiteral("abcdefghijklmnop2"))),
+              0);
 }
 
 TEST_F(ContactStoreTest, WritersKeepTheCacheCurrentWithoutDecryptingTheOtherRows)
@@ -163,6 +182,60 @@ TEST_F(ContactStoreTest, TheListShowsTheInfoTextAndSkipsRowsWhoseNameDoesNotOpen
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].InfoText, Owned(c.Key, "fT2"));
     EXPECT_EQ(rows[0].InfoText, QStringLiteral("i@example.org  [E-Mail]"));
+}
+
+// The list reads no more of a payload than its rows show, yet a payload that does not read in
+// full keeps its row out of the list as before, and fields stored under another type, or twice,
+// show as the whole contact reads them.
+TEST_F(ContactStoreTest, TheListReadsEachPayloadAsTheWholeContactReadsIt)
+{
+    const auto packed = [](const QVariant& value, std::uint8_t tag, int field) {
+        return PackField(value, tag, static_cast<std::uint8_t>(field)).value();
+    };
+    const ByteString badBirthday("\x1d\x19\x01\x00\x00\x80", 6);
+    const struct {
+        const char* name;
+        ByteString payload;
+        const char* info; // nullptr: not listed
+    } cases[] = {
+        {"Display as texts",
+         packed(QStringLiteral("x@example.org"), TypeTag::Text, ContactField::Email1Address) +
+             packed(QStringLiteral("4"), TypeTag::Text, ContactField::ComDisplay) +
+             packed(QStringLiteral("7"), TypeTag::Text, ContactField::Owner),
+         "x@example.org  [E-Mail]"},
+        {"Phone as a number", packed(5551234, TypeTag::Long, ContactField::BusinessTelephoneNumber),
+         "5551234  [Work]"},
+        {"Later field wins",
+         packed(QStringLiteral("old@example.org"), TypeTag::Text, ContactField::Email1Address) +
+             packed(4, TypeTag::Byte, ContactField::ComDisplay) +
+             packed(QStringLiteral("new@example.org"), TypeTag::Text, ContactField::Email1Address),
+         "new@example.org  [E-Mail]"},
+        {"Bad birthday",
+         packed(QStringLiteral("555"), TypeTag::Text, ContactField::BusinessTelephoneNumber) +
+             badBirthday,
+         nullptr},
+        {"Field beyond the layout", packed(1, TypeTag::Byte, ContactField::Count), nullptr},
+    };
+    QStringList listed;
+    std::map<QString, QString> infos;
+    for (const auto& c : cases) {
+        const std::int32_t key = Add(QString::fromLatin1(c.name), QStringLiteral(""));
+        db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                    {DbValue(FieldCodec(key, FieldMode::EncryptBound, c.payload)), DbValue(key)});
+        if (c.info) {
+            listed << QString::fromLatin1(c.name);
+            infos[QString::fromLatin1(c.name)] = QString::fromLatin1(c.info);
+        }
+    }
+    ContactCache().Wipe(); // as a later start reads the file
+    const std::vector<ContactListRow> rows = ListContacts(db_, -1, true);
+    QStringList names;
+    for (const ContactListRow& row : rows) {
+        names << row.FileAs;
+        EXPECT_EQ(row.InfoText, infos[row.FileAs]) << row.FileAs.toStdString();
+    }
+    listed.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, listed);
 }
 
 TEST_F(ContactStoreTest, DeletingACategoryRemovesExactlyTheContactsListedUnderIt)
