@@ -11,8 +11,23 @@
 
 namespace kv {
 
+ShellPalmImportUi::~ShellPalmImportUi()
+{
+    ShowHeldComment();
+}
+
+void ShellPalmImportUi::ShowHeldComment()
+{
+    if (!commentHeld_)
+        return;
+    commentHeld_ = false;
+    kv::SetStatusComment(heldComment_);
+    lastComment_.start();
+}
+
 QString ShellPalmImportUi::ShowOpenFileDialog(const QString& title, const QString& filter)
 {
+    ShowHeldComment();
     FileDialogRequest request;
     request.Title = title;
     request.Filter = filter;
@@ -23,30 +38,42 @@ QString ShellPalmImportUi::ShowOpenFileDialog(const QString& title, const QStrin
 
 void ShellPalmImportUi::ShowMessage(const QString& text)
 {
+    ShowHeldComment();
     Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::None);
 }
 
 bool ShellPalmImportUi::AskOkCancel(const QString& text)
 {
+    ShowHeldComment();
     return Shell().ShowMessage(text, MessageButtons::OkCancel, MessageIcon::Question) ==
            MessageAnswer::Ok;
 }
 
 void ShellPalmImportUi::SetBusy(bool busy)
 {
+    // The busy change clears the comment: one held back from before it is out of date.
+    commentHeld_ = false;
+    heldComment_.clear();
     kv::SetBusy(window_, busy);
 }
 
 void ShellPalmImportUi::SetStatusComment(const QString& text)
 {
-    kv::SetStatusComment(text);
+    heldComment_ = text;
+    commentHeld_ = true;
+    if (!lastComment_.isValid() || lastComment_.elapsed() >= RepaintIntervalMs)
+        ShowHeldComment();
 }
 
 void ShellPalmImportUi::ProcessEvents()
 {
+    if (lastPass_.isValid() && lastPass_.elapsed() < RepaintIntervalMs)
+        return;
+    ShowHeldComment();
     // Only repaints and queued work: the windows are disabled, and input that arrives now is
     // for after the import.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    lastPass_.start();
 }
 
 void ImportPalmDatebookFile(QWidget* calendarWindow)

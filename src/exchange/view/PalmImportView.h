@@ -2,8 +2,14 @@
 // The Palm import frame's user interface in the program: the main window's file dialog and
 // message boxes, its status comment, and the busy state of the section window that runs the
 // import.
+//
+// The imports report every record, thousands a second, but a screen shows a new frame only every
+// 16 ms or so: the status comment and the event pass that repaints it run at most once in that
+// time, and a comment held back meanwhile is shown before any dialog or message box, so the
+// last record's count is what the user sees at the end.
 #include "exchange/PalmImport.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -17,6 +23,9 @@ public:
     // window: the section window the import fills (the calendar's for the datebook); it is
     // disabled with the main window while the import is busy. May be null.
     explicit ShellPalmImportUi(QWidget* window) : window_(window) {}
+    ~ShellPalmImportUi() override;
+    ShellPalmImportUi(const ShellPalmImportUi&) = delete;
+    ShellPalmImportUi& operator=(const ShellPalmImportUi&) = delete;
 
     QString ShowOpenFileDialog(const QString& title, const QString& filter) override;
     void ShowMessage(const QString& text) override;
@@ -25,8 +34,17 @@ public:
     void SetStatusComment(const QString& text) override;
     void ProcessEvents() override;
 
+    // The least time between two comments shown, and between two event passes.
+    static constexpr qint64 RepaintIntervalMs = 16;
+
 private:
+    void ShowHeldComment();
+
     QPointer<QWidget> window_;
+    QElapsedTimer lastComment_; // invalid until a comment is shown
+    QElapsedTimer lastPass_;    // invalid until the first event pass
+    QString heldComment_;
+    bool commentHeld_ = false;
 };
 
 // What the sections' Palm menu entries run, with the program's dialogs and messages.
