@@ -8,8 +8,20 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <chrono>
 
 namespace kv {
+
+ShellPalmImportUi::ShellPalmImportUi(QWidget* window, Clock clock)
+    : window_(window), clock_(std::move(clock))
+{
+    if (!clock_)
+        clock_ = [] {
+            return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+        };
+}
 
 ShellPalmImportUi::~ShellPalmImportUi()
 {
@@ -22,7 +34,12 @@ void ShellPalmImportUi::ShowHeldComment()
         return;
     commentHeld_ = false;
     kv::SetStatusComment(heldComment_);
-    lastComment_.start();
+    lastComment_ = clock_();
+}
+
+bool ShellPalmImportUi::FrameDue(const std::optional<qint64>& last) const
+{
+    return !last || clock_() - *last >= RepaintIntervalMs;
 }
 
 QString ShellPalmImportUi::ShowOpenFileDialog(const QString& title, const QString& filter)
@@ -61,19 +78,19 @@ void ShellPalmImportUi::SetStatusComment(const QString& text)
 {
     heldComment_ = text;
     commentHeld_ = true;
-    if (!lastComment_.isValid() || lastComment_.elapsed() >= RepaintIntervalMs)
+    if (FrameDue(lastComment_))
         ShowHeldComment();
 }
 
 void ShellPalmImportUi::ProcessEvents()
 {
-    if (lastPass_.isValid() && lastPass_.elapsed() < RepaintIntervalMs)
+    if (!FrameDue(lastPass_))
         return;
     ShowHeldComment();
     // Only repaints and queued work: the windows are disabled, and input that arrives now is
     // for after the import.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    lastPass_.start();
+    lastPass_ = clock_();
 }
 
 void ImportPalmDatebookFile(QWidget* calendarWindow)

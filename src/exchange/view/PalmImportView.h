@@ -9,10 +9,10 @@
 // last record's count is what the user sees at the end.
 #include "exchange/PalmImport.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -20,9 +20,13 @@ namespace kv {
 
 class ShellPalmImportUi final : public PalmImportUi {
 public:
+    // A monotonic clock in milliseconds.
+    using Clock = std::function<qint64()>;
+
     // window: the section window the import fills (the calendar's for the datebook); it is
-    // disabled with the main window while the import is busy. May be null.
-    explicit ShellPalmImportUi(QWidget* window) : window_(window) {}
+    // disabled with the main window while the import is busy. May be null. clock: the steady
+    // clock unless a test steps its own.
+    explicit ShellPalmImportUi(QWidget* window, Clock clock = {});
     ~ShellPalmImportUi() override;
     ShellPalmImportUi(const ShellPalmImportUi&) = delete;
     ShellPalmImportUi& operator=(const ShellPalmImportUi&) = delete;
@@ -40,9 +44,12 @@ public:
 private:
     void ShowHeldComment();
 
+    bool FrameDue(const std::optional<qint64>& last) const;
+
     QPointer<QWidget> window_;
-    QElapsedTimer lastComment_; // invalid until a comment is shown
-    QElapsedTimer lastPass_;    // invalid until the first event pass
+    Clock clock_;
+    std::optional<qint64> lastComment_;
+    std::optional<qint64> lastPass_;
     QString heldComment_;
     bool commentHeld_ = false;
 };
