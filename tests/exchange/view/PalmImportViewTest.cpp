@@ -100,7 +100,8 @@ TEST(ShellPalmImportUi, CommentsAndEventPassesRunOnceAFrameAndTheLastIsShownBefo
     qint64 now = 5000;
     ShellPalmImportUi ui(&window, [&] { return now; });
     const auto queue = [&] {
-        QMetaObject::invokeMethod(&window, [&] { ++queuedRuns; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&] { ++queuedRuns; }, Qt::QueuedConnection);
     };
     const qint64 frame = ShellPalmImportUi::RepaintIntervalMs;
 
@@ -150,8 +151,8 @@ TEST(ShellPalmImportUi, HeldCommentIsShownBeforeQuestionsAndDroppedByTheBusyChan
         ui.SetBusy(false);
         ui.SetStatusComment(QStringLiteral("Held to the end"));
     }
-    EXPECT_EQ(mainWindow.comments,
-              (QStringList{"Importing Categories", "Held for the question", "", "Held to the end"}));
+    EXPECT_EQ(mainWindow.comments, (QStringList{"Importing Categories", "Held for the question", "",
+                                                "Held to the end"}));
 }
 
 } // namespace
