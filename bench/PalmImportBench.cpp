@@ -3,9 +3,11 @@
 // beside its floor, measured in the same run: the same rows, converted beforehand, encrypted and
 // inserted through the section's own save path in one transaction, with no file read. The
 // import runs through the program's own import interface in a shown window (the busy state, the
-// status text of every record and the event pass that repaints it), so its time covers what the
-// user waits for: reading and checking the file, converting every record, the same writes and
-// the status bar; target: import / floor at most 1.2.
+// status text the import hands over for every record, shown with the event pass that repaints it
+// as often as a screen shows frames), with the program's e-mail rule, so its time covers what
+// the user waits for: reading and checking the file, converting every record, the same writes
+// and the status bar; target: import / floor at most 1.2. The closing ratio is the slower
+// import's.
 // Sizes: --palm-records=N (20000), --palm-runs=N (3; the best of each side counts).
 #include "../tests/exchange/PalmFileWriter.h"
 #include "BenchRegistry.h"
@@ -14,6 +16,7 @@
 #include "exchange/PalmRecordImports.h"
 #include "exchange/view/PalmImportView.h"
 #include "platform/Dao.h"
+#include "shell/AddressText.h"
 #include "shell/MainWindowServices.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
@@ -67,8 +70,8 @@ private:
     QLabel* comment_ = nullptr;
 };
 
-// The program's own import interface (busy state, a status text for every record, the event
-// pass that repaints it); only the file dialog and the two boxes a user answers are scripted.
+// The program's own import interface (busy state, the status text and the event pass that
+// repaints it); only the file dialog and the two boxes a user answers are scripted.
 class ProgramUi final : public PalmImportUi {
 public:
     explicit ProgramUi(QWidget* section) : program_(section) {}
@@ -85,11 +88,6 @@ public:
 private:
     ShellPalmImportUi program_;
 };
-
-QString AtSign(const QString& text)
-{
-    return text.contains(QLatin1Char('@')) ? text.trimmed() : QString();
-}
 
 std::vector<palm::Appointment> Datebook(long count)
 {
@@ -267,14 +265,14 @@ int RunPalmImport(int argc, char** argv)
         r.Note = QString::fromStdString(a.note);
         r.Private = a.isPrivate;
         r.DisplayPhone = a.displayPhone;
-        if (auto converted = PalmAddressContact(r, 0, 1, &AtSign))
+        if (auto converted = PalmAddressContact(r, 0, 1, &CheckEmailPattern))
             contacts.push_back(std::move(*converted));
     }
 
     MainWindowStandIn mainWindow;
     ProgramUi ui(mainWindow.Section());
     PalmTextRules rules;
-    rules.Email = &AtSign;
+    rules.Email = &CheckEmailPattern;
     Figures datebook, address;
     for (int run = 0; run < runs; ++run) {
         DeleteSection(db, CalendarSectionCode);
@@ -318,12 +316,20 @@ int RunPalmImport(int argc, char** argv)
     std::printf("palmimport: %ld records a file, best of %d runs\n", records, runs);
     Report("datebook", records, datebook);
     Report("address", records, address);
-    kvbench::PrintVerdict("the address import through the program's import interface: file read "
-                          "and checked, every record converted and stored, a status text and an "
-                          "event pass for each",
-                          "the same contacts, converted beforehand, stored through the section's "
-                          "save path in one transaction",
-                          address.Import, address.Floor, 1.2);
+    const bool addressSlower = address.Import / address.Floor >= datebook.Import / datebook.Floor;
+    const Figures& slower = addressSlower ? address : datebook;
+    kvbench::PrintVerdict(addressSlower
+                              ? "the address import through the program's import interface: "
+                                "file read and checked, every record converted and stored, its "
+                                "status text shown and the events run once a screen frame"
+                              : "the datebook import through the program's import interface: "
+                                "file read and checked, every record converted and stored, its "
+                                "status text shown and the events run once a screen frame",
+                          addressSlower ? "the same contacts, converted beforehand, stored through "
+                                          "the section's save path in one transaction"
+                                        : "the same appointments, converted beforehand, stored "
+                                          "through the section's save path in one transaction",
+                          slower.Import, slower.Floor, 1.2);
     return EveryRecordStored(records, datebook) && EveryRecordStored(records, address) ? 0 : 1;
 }
 

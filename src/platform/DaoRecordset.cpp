@@ -228,7 +228,7 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
 RecordsetImpl::~RecordsetImpl()
 {
     Discard();
-    sqlite3_finalize(fetchOne_);
+    fetchOne_.reset();
     sqlite3_finalize(fetchMany_);
 }
 
@@ -378,10 +378,11 @@ void RecordsetImpl::ReadCurrent(int direction)
         row_ = it->second;
     } else {
         if (!fetchOne_)
-            fetchOne_ = conn_->PrepareOwned(fetchSql_);
-        ResetOnExit reset{fetchOne_};
-        sqlite3_bind_int64(fetchOne_, 1, CurrentRowid());
-        const int rc = sqlite3_step(fetchOne_);
+            fetchOne_.emplace(conn_->Prepare(fetchSql_));
+        sqlite3_stmt* const fetchOne = fetchOne_->get();
+        ResetOnExit reset{fetchOne};
+        sqlite3_bind_int64(fetchOne, 1, CurrentRowid());
+        const int rc = sqlite3_step(fetchOne);
         if (rc == SQLITE_DONE) {
             currentMissing_ = true;
             return;
@@ -389,7 +390,7 @@ void RecordsetImpl::ReadCurrent(int direction)
         if (rc != SQLITE_ROW)
             conn_->Throw(rc);
         fetched_.clear();
-        PackColumns(fetchOne_, 0, fetched_);
+        PackColumns(fetchOne, 0, fetched_);
         row_ = fetched_;
     }
     offsets_.clear();

@@ -8,6 +8,8 @@
 // so that opening the whole table to find and change one row costs one indexed lookup.
 #include "platform/DaoInternal.h"
 
+#include <optional>
+
 namespace kv::dao {
 
 class RecordsetImpl {
@@ -109,7 +111,9 @@ private:
     // Rows read ahead by sequential moves, valid while the connection's data is unchanged.
     std::unordered_map<std::int64_t, std::string> prefetched_;
     std::pair<std::int64_t, std::uint64_t> prefetchVersion_{-1, 0};
-    sqlite3_stmt* fetchOne_ = nullptr;
+    // The connection's cached statement: a recordset opened to add one row reads its first row
+    // with it, and preparing it anew each time cost as much as a quarter of a row's save.
+    std::optional<Statement> fetchOne_;
     sqlite3_stmt* fetchMany_ = nullptr;
 
     EditMode edit_ = EditMode::None;

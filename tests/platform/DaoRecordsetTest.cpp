@@ -424,3 +424,39 @@ TEST_F(Recordsets, RowsReadAheadNeverGoStale)
     for (int r3 = 99; r3 >= 90; --r3, rs.MovePrevious())
         EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(r3));
 }
+
+// Recordsets on one table read their rows through one cached statement text: two open at once,
+// each finding rows in turn, never read the other's row, and a recordset opened after one
+// closed reads its own rows while the other still reads its.
+TEST_F(Recordsets, RecordsetsOpenAtOnceReadTheirOwnRows)
+{
+    std::vector<std::int64_t> keys;
+    db.BeginTrans();
+    for (int i = 0; i < 6; ++i)
+        keys.push_back(AddRow(db, 8, 100 + i));
+    db.CommitTrans();
+
+    const auto found = [&](Recordset& rs, int k) {
+        EXPECT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(keys[k])}));
+        return rs.Value(QStringLiteral("fR3"));
+    };
+    Recordset second = db.OpenRecordset(QStringLiteral("tt"));
+    {
+        Recordset first = db.OpenRecordset(QStringLiteral("tt"));
+        EXPECT_EQ(found(second, 4), DbValue(104));
+        EXPECT_EQ(found(first, 2), DbValue(102));
+        EXPECT_EQ(second.Value(QStringLiteral("fR3")), DbValue(104));
+        EXPECT_EQ(found(second, 5), DbValue(105));
+        EXPECT_EQ(first.Value(QStringLiteral("fR3")), DbValue(102));
+    }
+    Recordset third = db.OpenRecordset(QStringLiteral("tt"));
+    EXPECT_EQ(found(third, 1), DbValue(101));
+    EXPECT_EQ(found(second, 3), DbValue(103));
+    EXPECT_EQ(third.Value(QStringLiteral("fR3")), DbValue(101));
+
+    // A row changed through one recordset reads changed through the other.
+    third.Edit();
+    third.SetValue(QStringLiteral("fR3"), 7);
+    third.Update();
+    EXPECT_EQ(found(second, 1), DbValue(7));
+}

@@ -7,9 +7,11 @@
 #include "notes/view/NoteDialogFixture.h"
 #include "records/RecordCache.h"
 #include "sections/ProgramSections.h"
+#include "shell/MainWindowServices.h"
 #include "shell/SectionModule.h"
 #include "shell/frmMDI.h"
 #include "storage/Categories.h"
+#include "support/Screenshot.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -224,6 +226,53 @@ TEST_F(PalmImportMenus, AddressExportsKeepNotesListLinesAndLabels)
         QCoreApplication::processEvents();
         main.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/address-reopened.png"));
     }
+}
+
+// Hundreds of records reach the status line faster than a screen shows them: whichever counts
+// it skips, it counts up, and when the end message comes it shows the last record's count.
+TEST_F(PalmImportMenus, TheStatusLineEndsOnTheLastRecordsCount)
+{
+    constexpr int kMemos = 300;
+    const QString last = QStringLiteral("Importing Record 300/300");
+    // Each text the status line is given, with the number of boxes shown before it.
+    std::vector<std::pair<QString, std::size_t>> comments;
+    frmMDI main(QStringLiteral("0"), folder.file(QStringLiteral("instance.lock")));
+    ASSERT_TRUE(main.MDIForm_Load());
+    main.resize(1600, 1000);
+    const auto statusLine = MainWindowServices().StatusComment;
+    ASSERT_TRUE(statusLine);
+    MainWindowServices().StatusComment = [&](const QString& text) {
+        statusLine(text);
+        comments.emplace_back(text, shell.messages.size());
+        if (text == last)
+            SaveScreenshot(main, QStringLiteral("palm-import-last-count"));
+    };
+
+    std::vector<palm::Memo> memos(kMemos);
+    for (std::size_t i = 0; i < memos.size(); ++i)
+        memos[i].text = "Memo " + std::to_string(i + 1);
+    RunEntry(main, MemoSectionCode, "mnuMemoImportPalm",
+             Write(palm::MemoFile(memos).bytes, "memo.mpa"));
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{QStringLiteral("300 records found. Start importing?"),
+                           QStringLiteral("Palm Memopads imported successfully.")}));
+    EXPECT_EQ(Rows(MemoSectionCode), kMemos);
+
+    // Between the question and the end message: the counts, rising.
+    QStringList counted;
+    int previous = 0;
+    for (const auto& [text, boxes] : comments) {
+        if (boxes != 1)
+            continue;
+        counted << text;
+        const QStringList parts = text.split(QLatin1Char(' ')).value(2).split(QLatin1Char('/'));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Importing Record ")) && parts.size() == 2 &&
+                    parts[1] == QStringLiteral("300") && parts[0].toInt() > previous)
+            << text.toStdString();
+        previous = parts.value(0).toInt();
+    }
+    ASSERT_FALSE(counted.isEmpty());
+    EXPECT_EQ(counted.last(), last);
 }
 
 } // namespace

@@ -143,6 +143,7 @@ frmTodo::frmTodo(MemoTaskWindowLinks links, QWidget* parent)
 frmTodo::~frmTodo()
 {
     ClearTask();
+    qDeleteAll(retiredItems_);
 }
 
 void frmTodo::BuildControls()
@@ -205,8 +206,12 @@ void frmTodo::BuildControls()
     connect(TodoList_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != kTask)
             return;
+        const bool outer = !handlingTick_;
+        handlingTick_ = true;
         TodoList_ItemCheck(TodoList_->indexOfTopLevelItem(item),
                            item->checkState(kTask) == Qt::Checked);
+        if (outer)
+            handlingTick_ = false;
     });
 }
 
@@ -223,6 +228,10 @@ void frmTodo::ShowListItems()
         }))
         tasks.clear();
     const QSignalBlocker quiet(TodoList_);
+    qDeleteAll(retiredItems_);
+    retiredItems_.clear();
+    if (handlingTick_)
+        retiredItems_ = TodoList_->invisibleRootItem()->takeChildren();
     TodoList_->clear();
     if (tasks.empty())
         return;

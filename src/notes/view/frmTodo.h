@@ -106,6 +106,11 @@ private:
     std::array<int, ColumnCount> columnWidths_{};
     int lastLeftReleaseX_ = 0; // pixels
 
+    // A tick's handler may refill the list, but Qt reads the ticked item again once the handler
+    // returns: the items a refill replaces meanwhile are deleted at the next refill.
+    bool handlingTick_ = false;
+    QList<QTreeWidgetItem*> retiredItems_;
+
     QCheckBox* ShowCompleted_ = nullptr;
     QTreeWidget* TodoList_ = nullptr;
     ListColumnLayout* columns_ = nullptr;

@@ -4,6 +4,7 @@
 #include "storage/ScriptedShell.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,78 @@ TEST(ShellPalmImportUi, BusyDisablesTheWindowAndTheMainWindow)
     orphan.SetBusy(true);
     orphan.SetBusy(false);
     EXPECT_TRUE(mainWindow.main.isEnabled());
+}
+
+// Thousands of records a second report their count far faster than a screen shows frames: a
+// comment and an event pass run at most once a frame, and a comment held back is shown before
+// the next box, so the count a box finds on the status line is the last one.
+TEST(ShellPalmImportUi, CommentsAndEventPassesRunOnceAFrameAndTheLastIsShownBeforeTheBox)
+{
+    ScriptedShell shell;
+    MainWindowSlots mainWindow;
+    // Each comment with the number of boxes shown before it.
+    std::vector<std::pair<QString, std::size_t>> shown;
+    MainWindowServices().StatusComment = [&](const QString& text) {
+        shown.emplace_back(text, shell.messages.size());
+    };
+    int queuedRuns = 0;
+    QWidget window;
+    qint64 now = 5000;
+    ShellPalmImportUi ui(&window, [&] { return now; });
+    const auto queue = [&] {
+        QMetaObject::invokeMethod(
+            &window, [&] { ++queuedRuns; }, Qt::QueuedConnection);
+    };
+    const qint64 frame = ShellPalmImportUi::RepaintIntervalMs;
+
+    struct Step {
+        qint64 advance;
+        const char* comment;
+        int queuedRunsAfter;
+    };
+    const Step steps[] = {
+        {0, "Importing Record 1/5", 1},         // the first comment and pass run at once
+        {1, "Importing Record 2/5", 1},         // within the frame: held, no pass
+        {frame - 2, "Importing Record 3/5", 1}, // one millisecond short of the frame
+        {1, "Importing Record 4/5", 4},         // a frame on: shown, and the held-up work runs
+        {1, "Importing Record 5/5", 4},
+    };
+    for (const Step& step : steps) {
+        now += step.advance;
+        queue();
+        ui.SetStatusComment(QString::fromLatin1(step.comment));
+        ui.ProcessEvents();
+        EXPECT_EQ(queuedRuns, step.queuedRunsAfter) << step.comment;
+    }
+    ui.ShowMessage(QStringLiteral("Palm Memopads imported successfully."));
+
+    const std::vector<std::pair<QString, std::size_t>> expected{
+        {QStringLiteral("Importing Record 1/5"), 0},
+        {QStringLiteral("Importing Record 4/5"), 0},
+        {QStringLiteral("Importing Record 5/5"), 0},
+    };
+    EXPECT_EQ(shown, expected);
+    ASSERT_EQ(shell.messages.size(), 1u);
+}
+
+TEST(ShellPalmImportUi, HeldCommentIsShownBeforeQuestionsAndDroppedByTheBusyChange)
+{
+    ScriptedShell shell;
+    MainWindowSlots mainWindow;
+    QWidget window;
+    qint64 now = 0;
+    {
+        ShellPalmImportUi ui(&window, [&] { return now; });
+        ui.SetStatusComment(QStringLiteral("Importing Categories"));
+        ui.SetStatusComment(QStringLiteral("Held for the question"));
+        ui.AskOkCancel(QStringLiteral("3 records found. Start importing?"));
+        ui.SetStatusComment(QStringLiteral("Importing Record 1/3"));
+        // The busy change clears the line; what was held before it is out of date.
+        ui.SetBusy(false);
+        ui.SetStatusComment(QStringLiteral("Held to the end"));
+    }
+    EXPECT_EQ(mainWindow.comments, (QStringList{"Importing Categories", "Held for the question", "",
+                                                "Held to the end"}));
 }
 
 } // namespace

@@ -190,6 +190,24 @@ TEST_F(TaskWindow, TheCheckBoxCompletesAndReopensTasks)
     EXPECT_EQ(Column(window), QStringList{"Other"});
 }
 
+// Unticking refills the list from inside the tick's own signal; Qt and every later receiver of
+// that signal still read the ticked item once the window's handler has returned.
+TEST_F(TaskWindow, AnUntickedItemOutlivesTheRefillItsTickStarted)
+{
+    Add("Pay rent");
+    frmTodo window(Links());
+    Item(window, "Pay rent")->setCheckState(frmTodo::kTask, Qt::Checked);
+    window.TodoList_ColumnClick(frmTodo::kTask);
+    QString seen;
+    QObject::connect(window.TodoList(), &QTreeWidget::itemChanged,
+                     [&](QTreeWidgetItem* item, int) { seen = item->text(frmTodo::kTask); });
+    Item(window, "Pay rent")->setCheckState(frmTodo::kTask, Qt::Unchecked);
+    EXPECT_EQ(seen, QStringLiteral("Pay rent"));
+    EXPECT_EQ(window.SortKey(), frmTodo::kSort) << "refilled";
+    ASSERT_NE(Item(window, "Pay rent"), nullptr);
+    EXPECT_EQ(Item(window, "Pay rent")->checkState(frmTodo::kTask), Qt::Unchecked);
+}
+
 TEST_F(TaskWindow, PriorityFromThePopUpIsStoredAndTheTaskStaysSelected)
 {
     const std::int32_t key = Add("Plan", TaskPriority::Low);
