@@ -390,9 +390,20 @@ std::optional<DaoError> CheckWholeFile(const QString& path)
     }
 }
 
-std::string QuotedText(const QString& text)
+// The partial check of one table, its name a quoted SQL text: a name read from the file's
+// schema cannot end the text early.
+std::string TableCheckSql(const QString& table)
 {
-    return "'" + text.toStdString() + "'";
+    const std::string name = table.toStdString();
+    std::string sql = "PRAGMA integrity_check('";
+    sql.reserve(sql.size() + name.size() + 8);
+    for (const char c : name) {
+        if (c == '\'')
+            sql.push_back('\'');
+        sql.push_back(c);
+    }
+    sql.append("')");
+    return sql;
 }
 
 } // namespace
@@ -483,9 +494,7 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
         while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
             const QString name = QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(tables.stmt, 0)));
-            s.parts.push_back(
-                "PRAGMA integrity_check(" +
-                QuotedText(QString(name).replace(QLatin1Char('\''), QStringLiteral("''"))) + ")");
+            s.parts.push_back(TableCheckSql(name));
         }
         if (rc != SQLITE_DONE)
             ThrowSqlite(db.db, rc);
