@@ -551,31 +551,59 @@ private:
         std::vector<std::optional<Record>> records_;
     };
 
-    // The cached rows of a scope read before: looked at on the decrypt threads too, in runs of
-    // rows, since a look at every row of a large section is the search's whole time then.
+    // Cached rows handed to the look on a decrypt worker: a run of rows found current in a read
+    // (Rows), or a run of the table's buckets of a scope read before (from First to End).
+    class LookRun final : public detail::FillBatch {
+    public:
+        LookRun(const RecordStore& store, const RowLook& look, const detail::ResolvedScope* scope)
+            : store_(store), look_(look), scope_(scope)
+        {
+        }
+        void Decode() override
+        {
+            for (const CachedRecord<Record>* row : Rows)
+                look_(*row);
+            for (std::size_t bucket = First; bucket < End; ++bucket)
+                for (auto it = store_.rows_.begin(bucket); it != store_.rows_.end(bucket); ++it)
+                    if (it->second.Cached.Readable && scope_->Contains(it->second.Cached.Columns))
+                        look_(it->second.Cached);
+        }
+
+        std::vector<const CachedRecord<Record>*> Rows;
+        std::size_t First = 0;
+        std::size_t End = 0;
+
+    private:
+        const RecordStore& store_;
+        const RowLook& look_;
+        const detail::ResolvedScope* scope_;
+    };
+    // The rows a look run takes: a look is cheap beside the hand-over of a run.
+    static constexpr std::size_t kLookRunRows = 256;
+
+    // The cached rows of a scope read before: looked at on the decrypt workers, in runs of the
+    // table's buckets, since a look at every row of a large section is the search's whole time
+    // then and a list of the rows made first would be walked on this thread alone.
     void LookAtCached(const RecordScope& scope, const RowLook& look) const
     {
         const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
-        std::vector<const CachedRecord<Record>*> rows;
-        for (const auto& [key, row] : rows_)
-            if (row.Cached.Readable && resolved.Contains(row.Cached.Columns))
-                rows.push_back(&row.Cached);
-        constexpr std::size_t kRun = 64;
-        std::mutex failing;
-        std::exception_ptr failure;
-        ParallelFor((rows.size() + kRun - 1) / kRun, threads_, [&](std::size_t run) {
-            try {
-                const std::size_t end = std::min(rows.size(), (run + 1) * kRun);
-                for (std::size_t i = run * kRun; i < end; ++i)
-                    look(*rows[i]);
-            } catch (...) {
-                std::lock_guard guard(failing);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        });
-        if (failure)
-            std::rethrow_exception(failure);
+        const std::size_t buckets = rows_.bucket_count();
+        if (rows_.size() <= kLookRunRows) {
+            LookRun run(*this, look, &resolved);
+            run.End = buckets;
+            run.Decode();
+            return;
+        }
+        const std::size_t perRun = std::max<std::size_t>(
+            1, kLookRunRows * buckets / std::max<std::size_t>(1, rows_.size()));
+        detail::FillPipeline pipeline(threads_);
+        for (std::size_t first = 0; first < buckets; first += perRun) {
+            auto run = std::make_unique<LookRun>(*this, look, &resolved);
+            run->First = first;
+            run->End = std::min(buckets, first + perRun);
+            pipeline.Submit(std::move(run), true);
+        }
+        pipeline.Finish([](detail::FillBatch&) {});
     }
 
     void Attach(Database& db)
@@ -869,10 +897,17 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
         auto batch = std::make_unique<Batch>(spec_, &look);
-        // A row found current goes to look as it stands.
+        // A row found current goes to look as it stands, on a worker: the read everything else
+        // waits on goes on meanwhile. Nothing moves a current row before the read is done.
+        std::unique_ptr<LookRun> currentRun;
         const auto current = [&](const CachedRecord<Record>& cached) {
-            if (look && cached.Readable)
-                look(cached);
+            if (!look || !cached.Readable)
+                return;
+            if (!currentRun)
+                currentRun = std::make_unique<LookRun>(*this, look, nullptr);
+            currentRun->Rows.push_back(&cached);
+            if (currentRun->Rows.size() == kLookRunRows)
+                pipeline.Submit(std::move(currentRun), true);
         };
         while (rs.Next()) {
             const auto key = static_cast<std::int32_t>(rs.Integer(0));
@@ -912,12 +947,17 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         }
         if (batch->Count() > 0)
             pipeline.Submit(std::move(batch), false);
+        if (currentRun)
+            pipeline.Submit(std::move(currentRun), false);
         rs = RowStream(); // the engine's read ends before the decrypt does
         // The merge below adds every row read; growing the table once keeps it from rehashing
         // over and over on the thread the caller waits on.
         rows_.reserve(rows_.size() + seen.size());
         pipeline.Finish([&](detail::FillBatch& done) {
-            auto& decoded = static_cast<Batch&>(done);
+            auto* fill = dynamic_cast<Batch*>(&done);
+            if (!fill)
+                return; // a look run
+            Batch& decoded = *fill;
             for (std::size_t i = 0; i < decoded.Count(); ++i)
                 Store(decoded.jobs_[i].Key, decoded.columns_[i], decoded.hashes_[i], !keyLoaded,
                       std::move(decoded.records_[i]));
