@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -91,6 +92,26 @@ protected:
             {DbValue(key), DbValue(kNoteSection), DbValue(category), DbValue(number),
              DbValue(Cipher(key, text))});
         return key;
+    }
+
+    // The keys a Sync of the scope hands its look, sorted; check sees each row first (on the
+    // thread the look runs on). Each key must come once.
+    std::vector<std::int32_t> Looked(const RecordScope& scope,
+                                     const std::function<void(const CachedRecord<Note>&)>& check)
+    {
+        std::mutex lock;
+        std::map<std::int32_t, int> seen;
+        Notes().Sync(db_, scope, [&](const CachedRecord<Note>& row) {
+            check(row);
+            std::lock_guard guard(lock);
+            ++seen[row.Key];
+        });
+        std::vector<std::int32_t> keys;
+        for (const auto& [key, times] : seen) {
+            EXPECT_EQ(times, 1) << key;
+            keys.push_back(key);
+        }
+        return keys;
     }
 
     // The texts of a scope, sorted, after a Sync.
@@ -565,21 +586,11 @@ TEST_F(NoteCache, ASyncHandsItsLookEveryReadableRowOfTheScopeOnce)
     Add(2, "other category");
     db_.CommitTrans();
     const auto looked = [&](const RecordScope& scope) {
-        std::mutex lock;
-        std::map<std::int32_t, int> seen;
-        Notes().Sync(db_, scope, [&](const CachedRecord<Note>& row) {
+        return Looked(scope, [](const CachedRecord<Note>& row) {
             EXPECT_TRUE(row.Readable);
             EXPECT_EQ(row.Value.Text, QStringLiteral("note")) << row.Key;
             EXPECT_EQ(row.Columns[0], 1);
-            std::lock_guard guard(lock);
-            ++seen[row.Key];
         });
-        std::vector<std::int32_t> keys;
-        for (const auto& [key, times] : seen) {
-            EXPECT_EQ(times, 1) << key;
-            keys.push_back(key);
-        }
-        return keys;
     };
 
     // The first fill, every row decrypted now.
@@ -621,20 +632,10 @@ TEST_F(NoteCache, ALookAtALargeSectionSeesEachRowOfItsScopeOnce)
     std::sort(every.begin(), every.end());
 
     const auto looked = [&](const RecordScope& scope, std::int32_t failAt = 0) {
-        std::mutex lock;
-        std::map<std::int32_t, int> seen;
-        Notes().Sync(db_, scope, [&](const CachedRecord<Note>& row) {
+        return Looked(scope, [failAt](const CachedRecord<Note>& row) {
             if (row.Key == failAt)
                 throw std::runtime_error("look failed");
-            std::lock_guard guard(lock);
-            ++seen[row.Key];
         });
-        std::vector<std::int32_t> keys;
-        for (const auto& [key, times] : seen) {
-            EXPECT_EQ(times, 1) << key;
-            keys.push_back(key);
-        }
-        return keys;
     };
 
     Notes().Sync(db_, RecordScope());
