@@ -416,6 +416,64 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
 
 } // namespace detail
 
+void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body)
+{
+    // Indices are claimed a run at a time; fewer than two runs are not worth waking a thread.
+    constexpr std::size_t kRun = 32;
+    const auto threads = static_cast<std::size_t>(UsableCpuCount());
+    if (count < 2 * kRun || threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            body(i);
+        return;
+    }
+    // Shared with the pool's tasks: a task that starts after every run was claimed finds
+    // nothing left and never touches body, which lives only as long as this call.
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::size_t count = 0;
+        const std::function<void(std::size_t)>* body = nullptr;
+        std::mutex lock;
+        std::condition_variable finished;
+        std::size_t done = 0;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->body = &body;
+    const auto work = [](Shared& s) {
+        for (;;) {
+            const std::size_t begin = s.next.fetch_add(kRun);
+            if (begin >= s.count)
+                return;
+            const std::size_t end = std::min(s.count, begin + kRun);
+            std::exception_ptr failure;
+            try {
+                for (std::size_t i = begin; i < end; ++i)
+                    (*s.body)(i);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard guard(s.lock);
+            if (failure && !s.failure)
+                s.failure = failure;
+            s.done += end - begin;
+            if (s.done == s.count)
+                s.finished.notify_all();
+        }
+    };
+    const std::size_t helpers = std::min(threads, (count + kRun - 1) / kRun) - 1;
+    std::vector<std::function<void()>> tasks;
+    tasks.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t)
+        tasks.emplace_back([shared, work] { work(*shared); });
+    detail::ThePool().Run(std::move(tasks));
+    work(*shared);
+    std::unique_lock guard(shared->lock);
+    shared->finished.wait(guard, [&] { return shared->done == shared->count; });
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
+}
+
 void WipeRecordCache()
 {
     detail::Registry& registry = detail::TheRegistry();

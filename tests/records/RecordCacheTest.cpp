@@ -13,13 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kv;
@@ -358,6 +361,45 @@ TEST_F(NoteCache, FillsShareTheWorkersAndASyncReadsOnlyWhatChanged)
     EXPECT_EQ(Texts(Category(1)).size(), 200);
     EXPECT_EQ(Notes().LastFillWorkers(), UsableCpuCount());
     EXPECT_EQ(detail::DecryptThreadsStarted(), threads);
+}
+
+TEST(DecryptPoolWork, EveryIndexRunsOnceAndTheCallWaitsForTheLast)
+{
+    // Below, at and above the count that wakes the pool, and many runs of indices.
+    for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 5000u}) {
+        std::vector<std::atomic<int>> visits(count);
+        std::set<std::thread::id> threads;
+        std::mutex lock;
+        ForEachOnDecryptPool(count, [&](std::size_t i) {
+            visits[i].fetch_add(1);
+            std::lock_guard guard(lock);
+            threads.insert(std::this_thread::get_id());
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(visits[i].load(), 1) << "index " << i << " of " << count;
+        }
+        if (count < 64 || UsableCpuCount() == 1) {
+            EXPECT_LE(threads.size(), 1u) << count;
+        }
+    }
+}
+
+TEST(DecryptPoolWork, AThrowingBodyPassesItsErrorAfterTheOthersFinished)
+{
+    std::atomic<int> done{0};
+    EXPECT_THROW(ForEachOnDecryptPool(1000,
+                                      [&](std::size_t i) {
+                                          if (i == 500)
+                                              throw std::runtime_error("bad row");
+                                          done.fetch_add(1);
+                                      }),
+                 std::runtime_error);
+    // Every other index of the failing run is skipped; the rest ran before the call returned.
+    const int afterReturn = done.load();
+    EXPECT_GE(afterReturn, 1000 - 32);
+    EXPECT_LE(afterReturn, 999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(done.load(), afterReturn);
 }
 
 TEST_F(NoteCache, ReadsOfAnotherFileDropTheRows)

@@ -5,6 +5,7 @@
 #include "storage/DateUnits.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kv {
 namespace {
@@ -70,30 +71,53 @@ std::vector<AppointmentRow> ReadOccurrenceRows(Database& db, const OccurrenceSco
 void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppointment>& decoded,
                        OccurrenceResult& result)
 {
-    std::vector<std::int32_t> starts;
-    for (const DecodedAppointment& item : decoded) {
+    // A month of ten thousand series is ten thousand rules to expand and records to copy: that
+    // runs on the decrypt workers, each appointment on its own; the gathering after it keeps
+    // the order of the decoded list.
+    struct Expanded {
+        std::vector<std::int32_t> Starts;
+        bool LeftOut = false;
+        std::optional<AppointmentRecord> Copy;
+    };
+    std::vector<Expanded> expanded(decoded.size());
+    ForEachOnDecryptPool(decoded.size(), [&](std::size_t i) {
+        const DecodedAppointment& item = decoded[i];
         const AppointmentRecord& record = *item.Record;
-        starts.clear();
+        Expanded& out = expanded[i];
         if (item.Recurring) {
-            if (ExpandRedoDays(window, MinuteOfDay(record.Start), record.RedoString, starts) !=
+            if (ExpandRedoDays(window, MinuteOfDay(record.Start), record.RedoString, out.Starts) !=
                 RedoCheck::Valid) {
-                ++result.LeftOut;
-                continue;
+                out.Starts.clear();
+                out.LeftOut = true;
+                return;
             }
         } else {
             const qint64 day = DayOfMinuteCount(record.Start);
             if (day < window.FirstDay || day > window.LastDay) {
-                ++result.LeftOut;
-                continue;
+                out.LeftOut = true;
+                return;
             }
-            starts.push_back(record.Start);
+            out.Starts.push_back(record.Start);
         }
-        if (starts.empty())
+        if (!out.Starts.empty())
+            out.Copy = DetachedCopy(record);
+    });
+    std::size_t total = 0;
+    for (const Expanded& out : expanded)
+        total += out.Starts.size();
+    result.Occurrences.reserve(result.Occurrences.size() + total);
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        Expanded& out = expanded[i];
+        if (out.LeftOut) {
+            ++result.LeftOut;
+            continue;
+        }
+        if (!out.Copy)
             continue;
         const auto index = static_cast<std::uint32_t>(result.Records.size());
-        result.Records.push_back(DetachedCopy(record));
-        for (const std::int32_t start : starts)
-            result.Occurrences.push_back({record.Key, start, index});
+        result.Records.push_back(std::move(*out.Copy));
+        for (const std::int32_t start : out.Starts)
+            result.Occurrences.push_back({decoded[i].Record->Key, start, index});
     }
     SortOccurrences(result.Occurrences);
 }

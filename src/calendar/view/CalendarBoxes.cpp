@@ -20,6 +20,7 @@ void FillOccurrenceTable(const OccurrenceResult& result, std::int32_t periodStar
     table.Clear();
     table.PeriodStartMinutes = periodStart;
     table.PeriodEndMinutes = periodStart + days * 1440;
+    table.Rows.reserve(result.Occurrences.size());
     for (const Occurrence& occurrence : result.Occurrences) {
         if (occurrence.Start < table.PeriodStartMinutes ||
             occurrence.Start >= table.PeriodEndMinutes)

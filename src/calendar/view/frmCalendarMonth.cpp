@@ -4,6 +4,7 @@
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/MonthView.h"
 #include "calendar/view/frmCalendar.h"
+#include "records/RecordCache.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
 #include "shell/Twips.h"
@@ -15,6 +16,8 @@
 
 #include <QCalendarWidget>
 #include <QLocale>
+#include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -54,15 +57,34 @@ void frmCalendar::FillMonthEntries()
     monFrame_->ClearEntries();
     const bool showPrivate = Session().ShowPrivate;
     const bool hideTotally = Session().UserSettings.CalendarDisplayPrivate;
-    const auto format = [this](std::int32_t minutes) { return FormatTime(minutes); };
-    for (const OccurrenceRow& row : table_.Rows) {
-        const int cell = MonthCellOf(row, geometry_.PeriodStartMinutes);
-        if (cell < 0)
+    const std::vector<OccurrenceRow>& rows = table_.Rows;
+    // A busy month lists tens of thousands of entries whose times fall on few minutes of the
+    // day: each minute's text is made once, here, and the entries' texts on every core.
+    std::vector<QString> times(1440);
+    std::vector<int> cells(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const OccurrenceRow& row = rows[i];
+        cells[i] = MonthCellOf(row, geometry_.PeriodStartMinutes);
+        if (cells[i] < 0 || row.AllDay)
             continue;
-        const std::optional<QString> text = MonthEntryText(row, showPrivate, hideTotally, format);
-        if (text)
-            monFrame_->Entries[static_cast<std::size_t>(cell)].push_back({*text, row.Key});
+        for (const std::int32_t minutes : {row.Start, row.End}) {
+            QString& time = times[static_cast<std::size_t>(MinuteOfDay(minutes))];
+            if (time.isNull())
+                time = FormatTime(minutes);
+        }
     }
+    const auto format = [&times](std::int32_t minutes) {
+        return times[static_cast<std::size_t>(MinuteOfDay(minutes))];
+    };
+    std::vector<std::optional<QString>> texts(rows.size());
+    ForEachOnDecryptPool(rows.size(), [&](std::size_t i) {
+        if (cells[i] >= 0)
+            texts[i] = MonthEntryText(rows[i], showPrivate, hideTotally, format);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (texts[i])
+            monFrame_->Entries[static_cast<std::size_t>(cells[i])].push_back(
+                {std::move(*texts[i]), rows[i].Key});
     monFrame_->update();
 }
 

@@ -4,7 +4,9 @@
 #include "storage/DateUnits.h"
 #include "storage/SectionHooks.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kv;
 using namespace kvtest;
@@ -89,6 +91,52 @@ TEST_F(OccurrenceQueryTest, EqualStartsKeepTheGatheringOrder)
     // The same order on every run.
     for (int run = 0; run < 3; ++run)
         EXPECT_EQ(Query(day, day)[2].first, single1);
+}
+
+TEST_F(OccurrenceQueryTest, ABusyWindowKeepsTheOrderAndTheRecordOfEveryOccurrence)
+{
+    // Enough appointments that their expansion is spread over threads: series and single
+    // appointments at one time of day, earlier single ones, and rows that cannot be expanded.
+    const QDate day(2008, 6, 4);
+    std::vector<std::int32_t> early, series, singles, broken;
+    std::map<std::int32_t, QString> subjects;
+    db_.BeginTrans();
+    for (int i = 0; i < 100; ++i) {
+        series.push_back(StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, QDate(2008, 6, 1)), 9));
+        singles.push_back(Store(Single(Minutes(day, 9), Minutes(day, 10), QString::number(i))));
+        subjects[singles.back()] = QString::number(i);
+        if (i % 3 == 0)
+            early.push_back(Store(Single(Minutes(day, 8), Minutes(day, 9))));
+        if (i % 20 == 0)
+            broken.push_back(Store(Single(Minutes(day, 7), Minutes(day, 8))));
+    }
+    for (const std::int32_t key : broken)
+        db_.Execute(QStringLiteral("UPDATE tt SET fSub=200, fR4=0, fR2=30000 WHERE fPK=?"),
+                    {DbValue(key)});
+    db_.CommitTrans();
+    // Equal starts: series before single appointments, each in the database's row order,
+    // which for this engine is the order of the keys.
+    for (auto* keys : {&early, &series, &singles})
+        std::sort(keys->begin(), keys->end());
+    Pairs expected;
+    for (const std::int32_t key : early)
+        expected.emplace_back(key, Minutes(day, 8));
+    for (const std::int32_t key : series)
+        expected.emplace_back(key, Minutes(day, 9));
+    for (const std::int32_t key : singles)
+        expected.emplace_back(key, Minutes(day, 9));
+    EXPECT_EQ(Query(day, day), expected);
+    EXPECT_EQ(last_.LeftOut, 5);
+    EXPECT_EQ(last_.Records.size(), expected.size());
+    // Each occurrence points at its own appointment's texts.
+    for (const Occurrence& o : last_.Occurrences) {
+        const AppointmentRecord& record = last_.RecordOf(o);
+        if (const auto it = subjects.find(o.Key); it != subjects.end()) {
+            EXPECT_EQ(record.Subject, it->second);
+        } else if (o.Start == Minutes(day, 9)) {
+            EXPECT_EQ(record.Subject, QStringLiteral("Series"));
+        }
+    }
 }
 
 TEST_F(OccurrenceQueryTest, UnreadableRowsAreLeftOutAndCounted)
