@@ -557,59 +557,35 @@ private:
         std::vector<std::optional<Record>> records_;
     };
 
-    // Cached rows handed to the look on a decrypt worker: a run of rows found current in a read
-    // (Rows), or a run of the table's buckets of a scope read before (from First to End).
+    // Rows found current in a read, handed to the look on a decrypt worker.
     class LookRun final : public detail::FillBatch {
     public:
-        LookRun(const RecordStore& store, const RowLook& look, const detail::ResolvedScope* scope)
-            : store_(store), look_(look), scope_(scope)
-        {
-        }
+        explicit LookRun(const RowLook& look) : look_(look) {}
         void Decode() override
         {
             for (const CachedRecord<Record>* row : Rows)
                 look_(*row);
-            for (std::size_t bucket = First; bucket < End; ++bucket)
-                for (auto it = store_.rows_.begin(bucket); it != store_.rows_.end(bucket); ++it)
-                    if (it->second.Cached.Readable && scope_->Contains(it->second.Cached.Columns))
-                        look_(it->second.Cached);
         }
 
         std::vector<const CachedRecord<Record>*> Rows;
-        std::size_t First = 0;
-        std::size_t End = 0;
 
     private:
-        const RecordStore& store_;
         const RowLook& look_;
-        const detail::ResolvedScope* scope_;
     };
     // The rows a look run takes: a look is cheap beside the hand-over of a run.
     static constexpr std::size_t kLookRunRows = 256;
 
-    // The cached rows of a scope read before: looked at on the decrypt workers, in runs of the
-    // table's buckets, since a look at every row of a large section is the search's whole time
-    // then and a list of the rows made first would be walked on this thread alone.
+    // The cached rows of a scope read before: looked at on the decrypt workers, a run of the
+    // table's buckets at a time, since a look at every row of a large section is the search's
+    // whole time then and a list of the rows made first would be walked on this thread alone.
     void LookAtCached(const RecordScope& scope, const RowLook& look) const
     {
         const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
-        const std::size_t buckets = rows_.bucket_count();
-        if (rows_.size() <= kLookRunRows) {
-            LookRun run(*this, look, &resolved);
-            run.End = buckets;
-            run.Decode();
-            return;
-        }
-        const std::size_t perRun = std::max<std::size_t>(
-            1, kLookRunRows * buckets / std::max<std::size_t>(1, rows_.size()));
-        detail::FillPipeline pipeline(threads_);
-        for (std::size_t first = 0; first < buckets; first += perRun) {
-            auto run = std::make_unique<LookRun>(*this, look, &resolved);
-            run->First = first;
-            run->End = std::min(buckets, first + perRun);
-            pipeline.Submit(std::move(run), true);
-        }
-        pipeline.Finish([](detail::FillBatch&) {});
+        ForEachOnDecryptPool(rows_.bucket_count(), [&](std::size_t bucket) {
+            for (auto it = rows_.begin(bucket); it != rows_.end(bucket); ++it)
+                if (it->second.Cached.Readable && resolved.Contains(it->second.Cached.Columns))
+                    look(it->second.Cached);
+        });
     }
 
     void Attach(Database& db)
@@ -910,7 +886,7 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             if (!look || !cached.Readable)
                 return;
             if (!currentRun)
-                currentRun = std::make_unique<LookRun>(*this, look, nullptr);
+                currentRun = std::make_unique<LookRun>(look);
             currentRun->Rows.push_back(&cached);
             if (currentRun->Rows.size() == kLookRunRows)
                 pipeline.Submit(std::move(currentRun), true);

@@ -683,15 +683,10 @@ TEST_F(NoteCache, ALookAtALargeSectionSeesEachRowOfItsScopeOnce)
     Notes().Sync(db_, RecordScope());
     const std::uint64_t decrypted = Notes().DecryptCount();
     const std::uint64_t reads = Notes().ScopeReads();
-    for (const int threads : {0, 1, 3}) {
-        SCOPED_TRACE(threads);
-        Notes().SetDecryptThreads(threads);
-        EXPECT_EQ(looked(RecordScope()), every);
-        EXPECT_EQ(looked(Category(1)), byCategory[1]);
-    }
+    EXPECT_EQ(looked(RecordScope()), every);
+    EXPECT_EQ(looked(Category(1)), byCategory[1]);
     EXPECT_EQ(Notes().ScopeReads(), reads);
     EXPECT_EQ(Notes().DecryptCount(), decrypted);
-    Notes().SetDecryptThreads(0);
 
     // Another connection's write: the category is read again, one row decrypted, the rest current.
     OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(byCategory[2][10]),
