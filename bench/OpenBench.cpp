@@ -6,8 +6,9 @@
 //   - the whole wait, Return to the start section's list (the budget, the start section of the
 //     one-section edition) shown, against the floor: the time to read the file once through
 //     the engine (every column of every row, stepped and copied out), in the same run;
-//   - for comparison, the same opening of a file changed since the program last closed it,
-//     which gets the thorough check and the purge in full (--open-changed=0 leaves it out).
+//   - the same opening of a file changed since the program last closed it, which gets the
+//     thorough check, the record check of its safety copy and the purge in full, as often
+//     (--open-changed=0 leaves it out).
 // Sizes: --open-records=N (100000), --open-runs=N (3).
 // --open-file=PATH keeps the made file at PATH and, when a file is there already, opens a copy of
 // it in place of making one (it must have been made by this bench, with its passphrase).
@@ -195,11 +196,17 @@ int RunOpenBench(int argc, char** argv)
             std::printf("  FAILED: the budget list was not filled\n");
             return 1;
         }
+    std::vector<OpeningRun> afresh;
     if (changed) {
-        // A fingerprint no file has: the file counts as changed since the program left it.
-        std::vector<OpeningRun> afresh;
-        RememberSound(path, FileFingerprint{});
-        afresh.push_back(OpenOnce(shell, path));
+        for (int run = 0; run < runs; ++run) {
+            // A fingerprint no file has: the file counts as changed since the program left it.
+            RememberSound(path, FileFingerprint{});
+            afresh.push_back(OpenOnce(shell, path));
+            if (!afresh.back().Ok) {
+                std::printf("  FAILED: the budget list was not filled\n");
+                return 1;
+            }
+        }
         PrintRuns("a file changed since the program last closed it: checked and purged in full",
                   afresh);
     }
@@ -212,6 +219,14 @@ int RunOpenBench(int argc, char** argv)
                 "through the engine %9.2f ms\n",
                 Median(byteReads) * 1e3, floor * 1e3);
     std::printf("  Return to the list shown: %.2f ms (target <= 1000 ms)\n", wait * 1e3);
+    if (!afresh.empty()) {
+        std::vector<double> changedWaits;
+        for (const OpeningRun& run : afresh)
+            changedWaits.push_back(run.Wait);
+        std::printf("  Return to the list shown, the file changed: %.2f ms = %.2f x the floor "
+                    "(target <= 1000 ms)\n",
+                    Median(changedWaits) * 1e3, Median(changedWaits) / floor);
+    }
     kvbench::PrintVerdict("Return in the passphrase dialog to the start section's list shown, "
                           "the file as the program left it",
                           "every column of every row of the file read once through the engine",

@@ -634,10 +634,10 @@ Database OpenDatabase(const QString& path, bool readOnly)
     return Database(Connection::Acquire(dao::CanonicalPath(path), readOnly), path, readOnly);
 }
 
-Database OpenDatabaseUnchecked(const QString& path)
+Database OpenDatabaseUnchecked(const QString& path, bool readOnly)
 {
     dao::CheckExistingFile(path);
-    return Database(Connection::Acquire(dao::CanonicalPath(path), false, false), path, false);
+    return Database(Connection::Acquire(dao::CanonicalPath(path), readOnly, false), path, readOnly);
 }
 
 } // namespace DBEngine

@@ -320,8 +320,8 @@ Database OpenDatabase(const QString& path, bool readOnly = false);
 // As OpenDatabase for reading and writing, but the first handle does not check every page: only
 // for a file whose bytes are known to have passed the check (FileFingerprint), or one that
 // CheckDatabase checks before anything is written through the handle. The schema is read, and
-// a journal left by a crash rolled back, as at every open.
-Database OpenDatabaseUnchecked(const QString& path);
+// a journal left by a crash rolled back, as at every open. readOnly as for OpenDatabase.
+Database OpenDatabaseUnchecked(const QString& path, bool readOnly = false);
 
 // The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043).
 FileFingerprint FingerprintFile(const QString& path);
@@ -334,6 +334,28 @@ bool SyncDatabaseFile(const QString& path);
 // describes it (3049 for damage and for a file that is no database, or the failure to read it:
 // 3024, 3044, 3051, 3734 ...).
 std::optional<DaoError> CheckDatabase(const QString& path);
+
+// The thorough check of CheckDatabase, running on threads of its own while the caller goes on,
+// with the same coverage and the same answer. mapPages reads the file through a memory map,
+// about twice as fast; only for a file whose every byte has just been read without error, since
+// a read error on a mapped page ends the program instead of failing the check.
+class FileCheck {
+public:
+    explicit FileCheck(const QString& path, bool mapPages = false);
+    // Stops a check still running and waits for its threads: nothing of it reads the file
+    // any more.
+    ~FileCheck();
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+
+    // Waits for the check; then CheckDatabase's answer. Later calls give the same answer.
+    std::optional<DaoError> Result();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
 
 // Removes what an interrupted operation of this layer can have left beside path: the
 // temporary files of a copy to path (BackupDatabase), of compacting and of repairing path,

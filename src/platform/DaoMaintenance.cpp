@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace kv::DBEngine {
@@ -352,27 +355,183 @@ void ReplaceDatabaseFile(const QString& finished, const QString& target)
     Replace(finished, target, finished, true);
 }
 
-std::optional<DaoError> CheckDatabase(const QString& path)
+namespace {
+
+// Enough for any file of this program: the map covers the whole file.
+constexpr std::int64_t kCheckMapBytes = std::int64_t{1} << 32;
+
+// The verdict of one integrity pragma on db: nothing for "ok", the first fault otherwise.
+std::optional<DaoError> RunIntegrityPragma(sqlite3* db, const std::string& sql)
+{
+    RawStmt check(db, sql);
+    if (!check.ok())
+        ThrowSqlite(db, check.rc);
+    const int rc = sqlite3_step(check.stmt);
+    if (rc != SQLITE_ROW)
+        ThrowSqlite(db, rc);
+    const QString verdict =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0)));
+    if (verdict != QLatin1String("ok"))
+        return DaoError(DaoErr::NotADatabase, verdict);
+    return std::nullopt;
+}
+
+// The whole check on one connection: its first fault is the one the user is told of.
+std::optional<DaoError> CheckWholeFile(const QString& path)
 {
     try {
         dao::CheckExistingFile(path);
         RawDb db(OpenForReading(path));
         if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
             ThrowSqlite(db.db, rc);
-        RawStmt check(db.db, "PRAGMA integrity_check(1)");
-        if (!check.ok())
-            ThrowSqlite(db.db, check.rc);
-        const int rc = sqlite3_step(check.stmt);
-        if (rc != SQLITE_ROW)
-            ThrowSqlite(db.db, rc);
-        const QString verdict =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0)));
-        if (verdict != QLatin1String("ok"))
-            return DaoError(DaoErr::NotADatabase, verdict);
-        return std::nullopt;
+        return RunIntegrityPragma(db.db, "PRAGMA integrity_check(1)");
     } catch (const DaoError& e) {
         return e;
     }
+}
+
+std::string QuotedText(const QString& text)
+{
+    return "'" + text.toStdString() + "'";
+}
+
+} // namespace
+
+// The whole check split into parts that together cover it: "PRAGMA quick_check" checks the
+// whole file's b-tree structure and page accounting (every page used once, the freelist) and
+// every row's NOT NULL and CHECK constraints; "PRAGMA integrity_check(TABLE)" checks one table
+// and its indexes completely (its b-trees, its rows, its indexes against it, their UNIQUE
+// constraints) and leaves out only the page accounting of the rest of the file. quick_check
+// beside one partial check per table thus covers all that "PRAGMA integrity_check" covers
+// (SQLite 3.40, pragma.c and the pragma documentation). A file that fails any part gets the
+// whole check once more on one connection, so that damage is named exactly as before.
+struct FileCheck::State {
+    QString path;
+    bool mapPages = false;
+    std::vector<std::string> parts;
+    std::vector<std::optional<DaoError>> verdicts;
+    std::vector<std::thread> threads;
+    std::optional<DaoError> setupFailure;
+    std::optional<std::optional<DaoError>> result;
+    std::mutex mutex;
+    std::vector<sqlite3*> running; // under mutex
+    bool stopped = false;          // under mutex
+
+    void RunPart(std::size_t part)
+    {
+        try {
+            RawDb db(OpenForReading(path));
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (stopped)
+                    return;
+                running.push_back(db.db);
+            }
+            struct Unlisted {
+                State& state;
+                sqlite3* db;
+                ~Unlisted()
+                {
+                    const std::lock_guard<std::mutex> lock(state.mutex);
+                    std::erase(state.running, db);
+                }
+            } unlisted{*this, db.db};
+            if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
+                ThrowSqlite(db.db, rc);
+            if (mapPages)
+                Exec(db.db, "PRAGMA mmap_size=" + std::to_string(kCheckMapBytes));
+            verdicts[part] = RunIntegrityPragma(db.db, parts[part]);
+        } catch (const DaoError& e) {
+            verdicts[part] = e;
+        }
+    }
+
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+            for (sqlite3* db : running)
+                sqlite3_interrupt(db);
+        }
+        Join();
+    }
+
+    void Join()
+    {
+        for (std::thread& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+};
+
+FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.path = path;
+    s.mapPages = mapPages;
+    try {
+        dao::CheckExistingFile(path);
+        RawDb db(OpenForReading(path));
+        if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
+            ThrowSqlite(db.db, rc);
+        s.parts.emplace_back("PRAGMA quick_check(1)");
+        RawStmt tables(db.db, "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY name");
+        if (!tables.ok())
+            ThrowSqlite(db.db, tables.rc);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(tables.stmt, 0)));
+            s.parts.push_back(
+                "PRAGMA integrity_check(" +
+                QuotedText(QString(name).replace(QLatin1Char('\''), QStringLiteral("''"))) + ")");
+        }
+        if (rc != SQLITE_DONE)
+            ThrowSqlite(db.db, rc);
+    } catch (const DaoError& e) {
+        s.setupFailure = e;
+        return;
+    }
+    s.verdicts.resize(s.parts.size());
+    for (std::size_t part = 0; part < s.parts.size(); ++part)
+        s.threads.emplace_back([&s, part] { s.RunPart(part); });
+}
+
+FileCheck::~FileCheck()
+{
+    state_->Stop();
+}
+
+std::optional<DaoError> FileCheck::Result()
+{
+    State& s = *state_;
+    if (s.result)
+        return *s.result;
+    s.Join();
+    if (s.setupFailure) {
+        // The same failure the whole check meets when it opens the file.
+        s.result = CheckWholeFile(s.path);
+        if (!*s.result)
+            s.result = s.setupFailure;
+        return *s.result;
+    }
+    const auto failed =
+        std::find_if(s.verdicts.begin(), s.verdicts.end(),
+                     [](const std::optional<DaoError>& v) { return v.has_value(); });
+    if (failed == s.verdicts.end()) {
+        s.result = std::optional<DaoError>();
+        return *s.result;
+    }
+    s.result = CheckWholeFile(s.path);
+    if (!*s.result)
+        s.result = *failed;
+    return *s.result;
+}
+
+std::optional<DaoError> CheckDatabase(const QString& path)
+{
+    return FileCheck(path).Result();
 }
 
 void RemoveTemporaryFiles(const QString& path)

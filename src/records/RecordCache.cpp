@@ -305,8 +305,19 @@ struct FillPipeline::State {
     std::size_t decodedCount = 0;
     bool closing = false;
     int working = 0; // workers inside Work
+    int idle = 0;    // of them, those waiting for a batch
     std::exception_ptr failure;
 };
+
+namespace {
+
+// Batches that wait before the reader wakes an idle worker for them. A worker decrypts faster
+// than the engine reads, so woken for every batch it would go back to sleep after each one, and
+// the reader would pay a wake-up (a system call) every few rows; woken for several, it takes
+// them in one go.
+constexpr std::size_t kWakeBatches = 8;
+
+} // namespace
 
 FillPipeline::FillPipeline(int threads)
     : state_(std::make_shared<State>()), threads_(threads > 0 ? threads : UsableCpuCount())
@@ -332,9 +343,12 @@ FillPipeline::~FillPipeline()
 
 void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
 {
+    bool wake = false;
     {
         std::lock_guard guard(state_->lock);
         state_->batches.push_back(std::move(batch));
+        wake = state_->idle > 0 &&
+               state_->batches.size() - state_->nextToDecode >= (full ? kWakeBatches : 1);
     }
     if (full && started_ == 0 && threads_ > 0) {
         std::vector<std::function<void()>> workers;
@@ -342,9 +356,10 @@ void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
             workers.emplace_back([state = state_] { Work(*state); });
         ThePool().Run(std::move(workers));
         started_ = threads_;
-    } else {
-        state_->ready.notify_one();
+        return;
     }
+    if (wake)
+        state_->ready.notify_one();
 }
 
 void FillPipeline::Work(State& s)
@@ -359,7 +374,9 @@ void FillPipeline::Work(State& s)
         FillBatch* batch = nullptr;
         {
             std::unique_lock guard(s.lock);
+            ++s.idle;
             s.ready.wait(guard, [&] { return s.nextToDecode < s.batches.size() || s.closing; });
+            --s.idle;
             if (s.nextToDecode >= s.batches.size()) {
                 --s.working;
                 s.left.notify_all();
@@ -388,6 +405,9 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
 {
     State& s = *state_;
     std::unique_lock guard(s.lock);
+    // The batches the reader left waiting for company go to every idle worker now.
+    if (s.idle > 0 && s.nextToDecode < s.batches.size())
+        s.ready.notify_all();
     std::size_t merged = 0;
     while (merged < s.batches.size()) {
         if (!s.toMerge.empty()) {

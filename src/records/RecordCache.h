@@ -476,11 +476,12 @@ private:
         std::size_t CipherHash = 0;
         bool KeyMissing = false; // read while no key was loaded: decrypted again later
     };
+    using RowMap = std::unordered_map<std::int32_t, Row>;
 
     class Batch final : public detail::FillBatch {
     public:
-        explicit Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look = nullptr)
-            : spec_(spec), look_(look && *look ? look : nullptr)
+        Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, bool keyMissing)
+            : spec_(spec), look_(look && *look ? look : nullptr), keyMissing_(keyMissing)
         {
             jobs_.reserve(detail::kFillBatchRows);
             columns_.reserve(detail::kFillBatchRows);
@@ -493,6 +494,9 @@ private:
             for (std::optional<Record>& record : records_)
                 if (record && spec_.Wipe)
                     spec_.Wipe(*record);
+            for (auto& [key, row] : rows_)
+                if (row.Cached.Readable && spec_.Wipe)
+                    spec_.Wipe(row.Cached.Value);
             for (DecryptJob& job : jobs_)
                 WipeString(job.Plain);
             detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
@@ -529,6 +533,20 @@ private:
                     Look(i);
             }
             detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
+            // The rows are made here, ready to be linked into the store: allocating and filling
+            // them on the caller's thread would hold up the one thread everything waits on.
+            rows_.reserve(jobs_.size());
+            for (std::size_t i = 0; i < jobs_.size(); ++i) {
+                Row& row = rows_.try_emplace(jobs_[i].Key).first->second;
+                row.Cached.Key = jobs_[i].Key;
+                row.Cached.Columns = columns_[i];
+                row.Cached.Readable = records_[i].has_value();
+                if (records_[i])
+                    row.Cached.Value = std::move(*records_[i]);
+                row.CipherHash = hashes_[i];
+                row.KeyMissing = keyMissing_;
+            }
+            records_.clear();
         }
         // The record is lent to a row for the look and taken back.
         void Look(std::size_t i)
@@ -548,6 +566,7 @@ private:
 
         const SectionRecordsSpec<Record>& spec_;
         const RowLook* look_;
+        bool keyMissing_;
         std::vector<DecryptJob> jobs_;
         std::vector<std::int32_t> keys_;
         std::vector<ClearValues> columns_;
@@ -555,6 +574,7 @@ private:
         std::vector<bool> known_; // hashes_ holds the caller's fingerprint
         std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
+        RowMap rows_; // the decoded rows, by key, once Decode is done
     };
 
     // Rows found current in a read, handed to the look on a decrypt worker.
@@ -677,7 +697,7 @@ private:
     QString database_; // the path the rows belong to
     DataVersionStamp version_;
     std::vector<RecordScope> complete_;
-    std::unordered_map<std::int32_t, Row> rows_;
+    RowMap rows_;
     std::uint64_t decrypts_ = 0;
     std::uint64_t scopeReads_ = 0;
     int threads_ = 0;
@@ -875,10 +895,12 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
     const int columnCount = static_cast<int>(spec_.Columns.size());
     const std::size_t textCount = spec_.TextColumns.size();
     std::vector<std::int32_t> seen;
+    const std::size_t heldBefore = rows_.size();
+    std::size_t heldSeen = 0; // rows read that the store held already
     {
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
-        auto batch = std::make_unique<Batch>(spec_, &look);
+        auto batch = std::make_unique<Batch>(spec_, &look, !keyLoaded);
         // A row found current goes to look as it stands, on a worker: the read everything else
         // waits on goes on meanwhile. Nothing moves a current row before the read is done.
         std::unique_ptr<LookRun> currentRun;
@@ -900,6 +922,7 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             seen.push_back(key);
             RowTexts texts = detail::ReadRowTexts(rs, columnCount + 2, textCount);
             const auto it = rows_.find(key);
+            heldSeen += it != rows_.end() ? 1 : 0;
             // A row not held yet gets its fingerprint on the worker that decrypts it: hashing a
             // long memo here would hold up the read everything else waits on.
             std::optional<std::size_t> hash;
@@ -924,7 +947,7 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             batch->Add(key, columns, hash, cipher, std::move(texts));
             if (batch->Count() == detail::kFillBatchRows) {
                 pipeline.Submit(std::move(batch), true);
-                batch = std::make_unique<Batch>(spec_, &look);
+                batch = std::make_unique<Batch>(spec_, &look, !keyLoaded);
             }
         }
         if (batch->Count() > 0)
@@ -940,24 +963,32 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             if (!fill)
                 return; // a look run
             Batch& decoded = *fill;
-            for (std::size_t i = 0; i < decoded.Count(); ++i)
-                Store(decoded.jobs_[i].Key, decoded.columns_[i], decoded.hashes_[i], !keyLoaded,
-                      std::move(decoded.records_[i]));
+            // New rows are linked in as they are; those that replace a held row stay behind.
+            rows_.merge(decoded.rows_);
+            for (auto& [key, row] : decoded.rows_) {
+                Row& held = rows_.find(key)->second;
+                DropRecord(held);
+                held = std::move(row);
+                row.Cached.Readable = false;
+            }
+            decoded.rows_.clear();
             decrypts_ += decoded.Count();
-            decoded.records_.clear();
         });
         lastWorkers_ = pipeline.WorkersStarted();
     }
 
-    // Rows of the scope that the read did not return are gone, or moved out of it.
-    std::sort(seen.begin(), seen.end());
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        if (resolved.Contains(it->second.Cached.Columns) &&
-            !std::binary_search(seen.begin(), seen.end(), it->first)) {
-            DropRecord(it->second);
-            it = rows_.erase(it);
-        } else {
-            ++it;
+    // Rows of the scope that the read did not return are gone, or moved out of it; when the
+    // read returned every row held before, there is none.
+    if (heldSeen < heldBefore) {
+        std::sort(seen.begin(), seen.end());
+        for (auto it = rows_.begin(); it != rows_.end();) {
+            if (resolved.Contains(it->second.Cached.Columns) &&
+                !std::binary_search(seen.begin(), seen.end(), it->first)) {
+                DropRecord(it->second);
+                it = rows_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 

@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,42 +95,51 @@ void EnableLockAndFind(bool on)
     shell.SetControlEnabled(DatabaseControl::Find, on);
 }
 
-int PurgeDuplicateRows()
+std::vector<std::int64_t> FindDuplicateRows(Database& db)
 {
+    // One pass over the sections' rows in key order, which is the order each section lists
+    // them in: a row whose fT1 an earlier row of its section holds is a copy. An empty text is
+    // no copy of anything. The table is read in its own order, with no index to follow.
+    std::vector<std::int64_t> copies;
+    std::unordered_set<std::string> seen;
+    RowStream rows =
+        db.OpenRowStream(QStringLiteral("SELECT fPK, fSec, fT1 FROM tt WHERE fSec>10 And Not(fT1 "
+                                        "Is Null) ORDER BY fPK"));
+    std::string key;
+    while (rows.Next()) {
+        const std::string_view value = rows.Bytes(2);
+        if (value.empty())
+            continue;
+        // The section's code and then the text: one key, no two sections alike.
+        const std::int64_t section = rows.Integer(1);
+        key.assign(reinterpret_cast<const char*>(&section), sizeof section);
+        key.append(value);
+        if (!seen.insert(key).second)
+            copies.push_back(rows.Integer(0));
+    }
+    return copies;
+}
+
+int DeleteDuplicateRows(const std::vector<std::int64_t>& keys)
+{
+    if (keys.empty())
+        return 0;
     Database& db = Session().CurrentDatabase;
     try {
-        // One pass over the sections' rows in the order each section lists them: a row whose
-        // fT1 an earlier row of its section holds is a copy. An empty text is no copy of
-        // anything.
-        std::vector<std::int64_t> copies;
-        {
-            std::set<std::pair<std::int64_t, std::string_view>> seen;
-            // The values stay readable through the set while the stream moves on.
-            std::vector<std::unique_ptr<char[]>> held;
-            RowStream rows = db.OpenRowStream(
-                QStringLiteral("SELECT fPK, fSec, fT1 FROM tt WHERE fSec>10 And Not(fT1 Is Null) "
-                               "ORDER BY fSec, fPK"));
-            while (rows.Next()) {
-                const std::string_view value = rows.Bytes(2);
-                if (value.empty())
-                    continue;
-                const std::int64_t section = rows.Integer(1);
-                if (seen.count({section, value})) {
-                    copies.push_back(rows.Integer(0));
-                    continue;
-                }
-                held.push_back(std::make_unique<char[]>(value.size()));
-                std::copy(value.begin(), value.end(), held.back().get());
-                seen.emplace(section, std::string_view(held.back().get(), value.size()));
-            }
-        }
-        if (copies.empty())
-            return 0;
         TransactionGuard transaction(db);
-        for (const std::int64_t key : copies)
+        for (const std::int64_t key : keys)
             db.Execute(QStringLiteral("DELETE FROM tt WHERE fPK=?"), {DbValue(key)});
         transaction.Commit();
         return 0;
+    } catch (const DaoError& e) {
+        return e.number();
+    }
+}
+
+int PurgeDuplicateRows()
+{
+    try {
+        return DeleteDuplicateRows(FindDuplicateRows(Session().CurrentDatabase));
     } catch (const DaoError& e) {
         return e.number();
     }

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 namespace kv {
 namespace {
@@ -48,7 +49,7 @@ public:
     bool Begun() const { return open_; }
     Database& Db() { return db_; }
     // Opens the file and begins the transaction, takes the safety copy of the file as that
-    // transaction starts from it and checks the file whole before anything can write to it;
+    // transaction starts from it and starts the whole check of the file (CheckResult);
     // knownSound tells when the check was not needed: the copy's fingerprint shows the file
     // exactly as a sound session left it (SoundFiles.h).
     int Begin(const QString& path, SafetyCopy& safetyCopy, bool& knownSound)
@@ -70,20 +71,34 @@ public:
         if (knownSound)
             return 0;
         // The page check of every open does not compare the indexes with the table, and a
-        // damaged index reads as a list with rows missing and no error at all.
-        const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
-        OpeningStepDone("thorough check of the whole file");
-        if (damage) {
-            End();
-            safetyCopy.Drop();
-            return damage->number();
-        }
+        // damaged index reads as a list with rows missing and no error at all. The check runs
+        // beside the login and the record check; until it has passed, what the opening writes
+        // stays in its transaction, and the commit waits for it. Every byte of the file has
+        // just been read for the copy, so its pages may be mapped.
+        check_ = std::make_unique<DBEngine::FileCheck>(path, fingerprint.has_value());
         return 0;
+    }
+    // Waits for the whole check of Begin: 0 when it passed or was not needed; otherwise the
+    // opening is undone and the number of the damage or failure.
+    int CheckResult(SafetyCopy& safetyCopy)
+    {
+        if (!check_)
+            return 0;
+        const std::optional<DaoError> damage = check_->Result();
+        check_.reset();
+        OpeningStepDone("thorough check of the whole file");
+        if (!damage)
+            return 0;
+        End();
+        safetyCopy.Drop();
+        return damage->number();
     }
     // Keeps the handle, so that the open state's own handle on the file finds the connection
     // checked and open.
     int Commit()
     {
+        if (check_)
+            return DaoErr::NotADatabase;
         try {
             db_.CommitTrans();
             open_ = false;
@@ -95,6 +110,9 @@ public:
     // Undoes what the opening wrote and releases the file.
     void End()
     {
+        // Nothing of the check may read the file any more: a repair or the safety copy may
+        // take its place next.
+        check_.reset();
         if (open_) {
             open_ = false;
             try {
@@ -107,6 +125,7 @@ public:
 
 private:
     Database db_;
+    std::unique_ptr<DBEngine::FileCheck> check_;
     bool open_ = false;
 };
 
@@ -305,6 +324,10 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             return Abandon(ProgramEndingCode);
         if (code == 0)
             break;
+        // Damage the whole check finds is named before any other failure, as when the check
+        // came before the login.
+        if (const int damage = opening.CheckResult(safetyCopy); damage != 0)
+            code = damage;
         if (code == DamagedUserRowCode) {
             opening.End();
             safetyCopy.Drop();
@@ -330,6 +353,8 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     if (code == ProgramEndingCode || ProgramEnding())
         return Abandon(ProgramEndingCode);
     if (code != 0) {
+        if (const int damage = opening.CheckResult(safetyCopy); damage != 0)
+            code = damage;
         if (const auto result = damaged(code))
             return *result;
         return Abandon(code);
@@ -338,6 +363,32 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     // read by the sections.
     const bool converting = VersionString(s.DatabaseInfo.VersionMajor, s.DatabaseInfo.VersionMinor,
                                           0) < VersionString(2, 4, 0);
+    // The copy's records are read while the whole check goes on; the answer waits in the copy
+    // until the upgrade has accepted the file. A copy that cannot be read is dropped here, as
+    // it would be below.
+    if (!knownSound && !converting && safetyCopy.Taken()) {
+        safetyCopy.CheckRecords();
+        OpeningStepDone("record check of the safety copy");
+    }
+    // So is the search for copied rows, which the upgrade of a file that is not converted
+    // leaves as they are; they are deleted once the file is open. A search that fails is made
+    // again then.
+    std::optional<std::vector<std::int64_t>> copies;
+    if (!knownSound && !converting) {
+        try {
+            copies = FindDuplicateRows(opening.Db());
+        } catch (const DaoError&) {
+        }
+        OpeningStepDone("search for copied rows");
+    }
+    // The upgrade may write much, more than the transaction keeps in memory: only to a file
+    // that passed.
+    if (const int damage = opening.CheckResult(safetyCopy); damage != 0) {
+        if (const auto result = damaged(damage))
+            return *result;
+        ShowOkMessage(AttemptFailureText(damage));
+        return Abandon(damage);
+    }
     code = UpdateDatabaseVersion(safetyCopy);
     OpeningStepDone("version check and upgrade");
     if (code == ProgramEndingCode)
@@ -379,7 +430,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     }
     OpeningStepDone(knownSound && !converting
                         ? "record check of the safety copy (not needed: the file is unchanged)"
-                        : "record check of the safety copy");
+                        : "the record check's answer");
     code = opening.Commit();
     if (code != 0) {
         if (const auto result = damaged(code))
@@ -405,7 +456,8 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     // was last opened and has not changed since.
     // Rows that do not read keep the file unknown too: it must never be taken for a file a
     // sound session left.
-    const bool purged = knownSound || PurgeDuplicateRows() == 0;
+    const bool purged =
+        knownSound || (copies ? DeleteDuplicateRows(*copies) : PurgeDuplicateRows()) == 0;
     s.OpenedSound = purged && unreadable.empty();
     OpeningStepDone(knownSound ? "purge of copied rows (not needed: the file is unchanged)"
                                : "purge of copied rows");

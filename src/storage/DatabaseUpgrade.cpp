@@ -110,6 +110,7 @@ bool SafetyCopy::Take(const QString& databasePath)
     }
     databasePath_ = databasePath;
     temporary_ = temporary;
+    fingerprint_.reset();
     byteCopy_ = false;
     return true;
 }
@@ -121,9 +122,14 @@ std::vector<UnreadableRows> SafetyCopy::CheckRecords()
     if (!Taken())
         return {};
     try {
-        // The copy's pages are checked again by the read-only open, for a copy that went wrong
-        // on its way.
-        Database copy = DBEngine::OpenDatabase(temporary_, true);
+        // A copy that went wrong on its way must not be checked in the file's place: one whose
+        // bytes are those the file gave is the file, whose pages the opening checks whole;
+        // any other has its own pages checked by the read-only open.
+        const bool same = fingerprint_ && DBEngine::FingerprintFile(temporary_) == *fingerprint_;
+        if (fingerprint_ && !same)
+            throw DaoError(DaoErr::NotADatabase, temporary_);
+        Database copy = same ? DBEngine::OpenDatabaseUnchecked(temporary_, true)
+                             : DBEngine::OpenDatabase(temporary_, true);
         checked_ = RunRecordCheck(copy);
         copy.Close();
     } catch (const DaoError&) {
@@ -148,6 +154,7 @@ std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& dat
     }
     databasePath_ = databasePath;
     temporary_ = temporary;
+    fingerprint_ = fingerprint;
     byteCopy_ = true;
     return fingerprint;
 }
@@ -176,6 +183,7 @@ bool SafetyCopy::Commit()
 void SafetyCopy::Drop()
 {
     checked_.reset();
+    fingerprint_.reset();
     if (!Taken())
         return;
     QFile::remove(temporary_);

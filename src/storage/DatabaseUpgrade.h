@@ -67,6 +67,8 @@ private:
     QString temporary_;
     std::optional<std::vector<UnreadableRows>> checked_;
     std::optional<int> takeFailure_;
+    // The bytes the copy was made of, when Take read them itself.
+    std::optional<FileFingerprint> fingerprint_;
     bool byteCopy_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace kv;
@@ -116,6 +117,155 @@ TEST(DaoFile, ThoroughCheckFindsIndexesThatDisagreeWithTheirTable)
     EXPECT_EQ(damage->number(), DaoErr::NotADatabase);
     EXPECT_NO_THROW(DBEngine::OpenDatabase(path, true).Close());
     EXPECT_EQ(FileBytes(path), before) << "the check only reads";
+}
+
+namespace {
+
+// What one connection's "PRAGMA integrity_check(1)" says of the file: the verdict the user has
+// always been shown for it.
+QString WholeCheckVerdict(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QString verdict = QStringLiteral("<cannot open>");
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            verdict =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return verdict;
+}
+
+bool RunSql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+              SQLITE_OK;
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+std::uint32_t PageNumberAt(const QByteArray& bytes, int offset)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
+    return value;
+}
+
+} // namespace
+
+// The check runs in parts on several connections; every kind of damage must still be found by
+// some part, and named as the check on one connection names it.
+TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
+{
+    TempFolder dir;
+    const QString good = dir.file("good.kvn");
+    {
+        Database db = NewSampleDatabase(good);
+        for (int i = 0; i < 300; ++i)
+            AddRow(db, 17, 5000 + i, std::string(300, static_cast<char>('a' + i % 26)));
+        // Pages on the freelist: a long row's overflow pages are freed with it.
+        for (int i = 0; i < 20; ++i)
+            AddRow(db, 17, 9000 + i, std::string(6000, static_cast<char>('a' + i % 26)));
+        db.Execute(QStringLiteral("DELETE FROM tt WHERE fR3 >= 9000"));
+    }
+    ASSERT_EQ(WholeCheckVerdict(good), QStringLiteral("ok"));
+    const QByteArray healthy = FileBytes(good);
+    ASSERT_GT(PageNumberAt(healthy, 36), 0u) << "the file has free pages";
+
+    const auto copyOfGood = [&](const char* name) {
+        const QString path = dir.file(name);
+        QFile::remove(path);
+        QFile::copy(good, path);
+        return path;
+    };
+    const auto rewritten = [&](const char* name, const std::function<void(QByteArray&)>& edit) {
+        QByteArray bytes = healthy;
+        edit(bytes);
+        const QString path = dir.file(name);
+        WriteFile(path, bytes);
+        return path;
+    };
+
+    // An index entry missing: the index is rebuilt without one row and then declared whole
+    // again, so every page is sound and only the index against its table shows it.
+    const QString missingEntry = copyOfGood("missing-entry.kvn");
+    ASSERT_TRUE(RunSql(missingEntry,
+                       "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3) WHERE fR3 <> 5007; "
+                       "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
+                       "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
+    // The table's root page scrambled.
+    const std::uint32_t pageSize =
+        (static_cast<std::uint8_t>(healthy[16]) << 8) | static_cast<std::uint8_t>(healthy[17]);
+    int tableRoot = 0;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(good.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_schema WHERE name='tt'", -1, &stmt,
+                           nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            tableRoot = sqlite3_column_int(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(raw);
+    }
+    ASSERT_GT(tableRoot, 1);
+    const QString scrambledTable = rewritten("scrambled-table.kvn", [&](QByteArray& bytes) {
+        const qsizetype start = static_cast<qsizetype>(tableRoot - 1) * pageSize;
+        for (qsizetype i = 8; i < pageSize; ++i)
+            bytes[start + i] = static_cast<char>((i * 53) & 0xff);
+    });
+    // The header counts one free page more than the freelist holds.
+    const QString freelistCount = rewritten("freelist-count.kvn", [&](QByteArray& bytes) {
+        bytes[39] = static_cast<char>(static_cast<std::uint8_t>(bytes[39]) + 1);
+    });
+    // The freelist starts at the table's root page, which the table uses too.
+    const QString freelistPage = rewritten("freelist-page.kvn", [&](QByteArray& bytes) {
+        for (int i = 0; i < 4; ++i)
+            bytes[32 + i] = static_cast<char>((tableRoot >> (8 * (3 - i))) & 0xff);
+    });
+
+    for (const QString& path : {missingEntry, scrambledTable, freelistCount, freelistPage}) {
+        const QString verdict = WholeCheckVerdict(path);
+        ASSERT_NE(verdict, QStringLiteral("ok")) << qPrintable(path);
+        const QString expected = DaoError(DaoErr::NotADatabase, verdict).description();
+        const QByteArray before = FileBytes(path);
+        for (const bool mapPages : {false, true}) {
+            const std::optional<DaoError> damage = DBEngine::FileCheck(path, mapPages).Result();
+            ASSERT_TRUE(damage.has_value()) << qPrintable(path) << " mapped " << mapPages;
+            EXPECT_EQ(damage->number(), DaoErr::NotADatabase) << qPrintable(path);
+            EXPECT_EQ(damage->description(), expected) << qPrintable(path);
+        }
+        EXPECT_EQ(DBEngine::CheckDatabase(path).value_or(DaoError(0)).description(), expected);
+        EXPECT_EQ(FileBytes(path), before) << "the check only reads";
+    }
+    EXPECT_FALSE(DBEngine::FileCheck(good, true).Result().has_value());
+}
+
+TEST(DaoFile, ThoroughCheckStoppedHalfwayLetsGoOfTheFile)
+{
+    TempFolder dir;
+    const QString path = dir.file("data.kvn");
+    {
+        Database db = NewSampleDatabase(path);
+        for (int i = 0; i < 200; ++i)
+            AddRow(db, 17, i, std::string(300, 'q'));
+    }
+    {
+        DBEngine::FileCheck check(path, true);
+    }
+    // No connection of the stopped check holds the file: it can be replaced at once.
+    const QString copy = dir.file("copy.kvn");
+    DBEngine::BackupDatabase(path, copy);
+    EXPECT_NO_THROW(DBEngine::ReplaceDatabaseFile(copy, path));
+    EXPECT_FALSE(DBEngine::CheckDatabase(path).has_value());
 }
 
 TEST(DaoFile, LockedFileGives3734AndStaysUnchanged)

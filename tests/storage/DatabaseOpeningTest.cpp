@@ -394,6 +394,29 @@ TEST_F(DatabaseOpening, AFileLeftSoundSkipsTheCheckAndThePurgeUntilItChanges)
     EXPECT_FALSE(Session().DatabaseOpen);
 }
 
+// The whole check runs beside the login; whatever the passphrase, damage it finds is named
+// first, and nothing is written to the file.
+TEST_F(DatabaseOpening, DamageIsNamedBeforeAWrongPassphrase)
+{
+    for (const bool right : {false, true}) {
+        const QString path =
+            NewFile(right ? QStringLiteral("right.kvn") : QStringLiteral("wrong.kvn"));
+        StartAfresh(path);
+        SwapIndexes(path, "fSec", "fSub");
+        const QByteArray damaged = FileBytes(path);
+        shell.messages.clear();
+        shell.entries = {right ? passphrase : wrong};
+        shell.answers = {MessageAnswer::No};
+        EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase) << right;
+        ASSERT_EQ(shell.messages.size(), 1u) << right;
+        EXPECT_NE(shell.messages[0].text, GetMessageText(85)) << right;
+        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo) << right;
+        EXPECT_EQ(FileBytes(path), damaged) << right;
+        EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path))) << right;
+        EXPECT_FALSE(Session().DatabaseOpen);
+    }
+}
+
 TEST_F(DatabaseOpening, RecentSettingsRoundTrip)
 {
     Session().DbPath = QStringLiteral("/data/x.kvn");

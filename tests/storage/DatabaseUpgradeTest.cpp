@@ -14,7 +14,10 @@
 #include "texts/MessageTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 using namespace kv;
@@ -399,4 +402,51 @@ TEST_F(DatabaseUpgrade, SafetyCopyWaitsUntilCommitted)
     EXPECT_FALSE(copy.Commit());
     EXPECT_EQ(FileBytes(bak), sound);
     EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path)));
+}
+
+// The opening's copy is made of the bytes its transaction reads; a copy that differs from them
+// in any byte, even one that leaves every page sound, never replaces the older copy.
+TEST_F(DatabaseUpgrade, ByteCopyThatDiffersFromTheFileIsNeverPutInPlace)
+{
+    const QString path = NewFile();
+    const QString bak = SafetyCopy::BackupPath(path);
+    const QByteArray marker("copy-marker-0123456789");
+    ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub, fT1) VALUES (17, 1, ?)"),
+              {ByteString(marker.constData(), static_cast<std::size_t>(marker.size()))});
+
+    const auto takeAndSpoil = [&](const std::function<void(QByteArray&)>& spoil) {
+        Database db = DBEngine::OpenDatabaseUnchecked(path);
+        db.BeginTrans();
+        SafetyCopy copy;
+        const bool taken = copy.Take(db, path).has_value();
+        db.Rollback();
+        db.Close();
+        if (!taken)
+            return std::optional<bool>();
+        QByteArray bytes = FileBytes(SafetyCopy::PendingPath(path));
+        spoil(bytes);
+        QFile pending(SafetyCopy::PendingPath(path));
+        if (!pending.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            pending.write(bytes) != bytes.size())
+            return std::optional<bool>();
+        pending.close();
+        return std::optional<bool>(copy.Commit());
+    };
+
+    EXPECT_EQ(takeAndSpoil([](QByteArray&) {}), std::optional<bool>(true));
+    const QByteArray sound = FileBytes(bak);
+    ASSERT_EQ(sound, FileBytes(path));
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> spoil;
+    } cases[] = {
+        {"a page zeroed", [](QByteArray& b) { b.replace(2 * 4096, 4096, QByteArray(4096, '\0')); }},
+        {"one byte of a stored text", [&](QByteArray& b) { b[b.indexOf(marker) + 3] = 'X'; }},
+        {"cut short", [](QByteArray& b) { b.chop(4096); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(takeAndSpoil(c.spoil), std::optional<bool>(false)) << c.name;
+        EXPECT_EQ(FileBytes(bak), sound) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path))) << c.name;
+    }
 }

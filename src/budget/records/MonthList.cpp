@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <unordered_set>
 
 namespace kv {
@@ -88,7 +89,13 @@ MonthList QueryTransactions(Database& db, const MonthQuery& query,
         query.CategoryFilter == EditCategoriesId ? AllCategoriesId : query.CategoryFilter;
     MonthList list;
     cache.ReadRows(scope, [&](const std::vector<const CachedTransaction*>& all) {
-        std::vector<const CachedTransaction*> listed;
+        // Sorted by a key held beside the row: the rows lie all over the heap, and a sort that
+        // looked into them for every comparison would wait on memory most of its time.
+        struct Listed {
+            std::int64_t Order; // the day, then the key
+            const CachedTransaction* Row;
+        };
+        std::vector<Listed> listed;
         listed.reserve(all.size());
         for (const CachedTransaction* row : all) {
             if (category != AllCategoriesId && row->Columns[BudgetColumn::Category] != category)
@@ -98,22 +105,24 @@ MonthList QueryTransactions(Database& db, const MonthQuery& query,
             ++list.QueryRowCount;
             if (!row->Readable || (row->Value.Private && !query.ShowPrivate))
                 continue;
-            listed.push_back(row);
+            const std::int64_t day = row->Columns[BudgetColumn::Day];
+            const std::int64_t key = std::int64_t{row->Key} - INT32_MIN; // 0 .. 2^32 - 1
+            listed.push_back({day * (std::int64_t{1} << 32) + key, row});
         }
         // Date order; rows of one day in key order, as the engine returns them.
-        std::sort(listed.begin(), listed.end(), [](const auto* a, const auto* b) {
-            const std::int32_t dayA = a->Columns[BudgetColumn::Day];
-            const std::int32_t dayB = b->Columns[BudgetColumn::Day];
-            return dayA != dayB ? dayA < dayB : a->Key < b->Key;
-        });
+        std::sort(listed.begin(), listed.end(),
+                  [](const Listed& a, const Listed& b) { return a.Order < b.Order; });
         list.Rows.reserve(listed.size());
-        for (const CachedTransaction* row : listed) {
-            const BudgetTransaction& t = row->Value;
+        for (const Listed& entry : listed) {
+            const BudgetTransaction& t = entry.Row->Value;
             if (IsDebitKind(t.DCWB))
                 list.DebitTotal = AddAmounts(list.DebitTotal, t.Amount);
             else
                 list.CreditTotal = AddAmounts(list.CreditTotal, t.Amount);
-            list.Rows.push_back(DetachedCopy(t));
+            // The texts stay shared with the cache rather than copied: a wipe overwrites a
+            // buffer only once its last holder lets go of it, so neither side's wipe reaches
+            // the other's rows, and the last one still overwrites them.
+            list.Rows.push_back(t);
         }
     });
     if (knownCategories)

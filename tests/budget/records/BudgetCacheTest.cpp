@@ -128,6 +128,26 @@ TEST_F(Cache, WipedByTheSectionHookAndOnAnotherDatabase)
     second.Close();
 }
 
+// The listed rows and the cache's rows hold the same texts: the wipe of either side must leave
+// the other's readable.
+TEST_F(Cache, WipingTheListOrTheCacheLeavesTheOtherIntact)
+{
+    Add(1, QDate(2007, 12, 3), "1", 0, 0, 0, 1, QStringLiteral("Miete für Zürich"));
+    MonthList list = List();
+    ASSERT_EQ(list.Rows.size(), 1u);
+    for (BudgetTransaction& row : list.Rows)
+        WipeTransaction(row);
+    const std::uint64_t start = Decrypts();
+    MonthList again = List();
+    ASSERT_EQ(again.Rows.size(), 1u);
+    EXPECT_EQ(again.Rows[0].Description, QStringLiteral("Miete für Zürich"));
+    EXPECT_EQ(Decrypts(), start);
+
+    WipeBudgetCache();
+    EXPECT_EQ(again.Rows[0].Description, QStringLiteral("Miete für Zürich"));
+    WipeTransaction(again.Rows[0]);
+}
+
 TEST_F(Cache, RowsReadWithoutAKeyAreDecryptedOnceOneIsLoaded)
 {
     Add(1, QDate(2007, 12, 3), "1", 0);
