@@ -577,31 +577,35 @@ private:
         RowMap rows_; // the decoded rows, by key, once Decode is done
     };
 
-    // The cached rows of a scope read before: looked at on the decrypt threads too, in runs of
-    // rows, since a look at every row of a large section is the search's whole time then.
+    // Rows found current in a read, handed to the look on a decrypt worker.
+    class LookRun final : public detail::FillBatch {
+    public:
+        explicit LookRun(const RowLook& look) : look_(look) {}
+        void Decode() override
+        {
+            for (const CachedRecord<Record>* row : Rows)
+                look_(*row);
+        }
+
+        std::vector<const CachedRecord<Record>*> Rows;
+
+    private:
+        const RowLook& look_;
+    };
+    // The rows a look run takes: a look is cheap beside the hand-over of a run.
+    static constexpr std::size_t kLookRunRows = 256;
+
+    // The cached rows of a scope read before: looked at on the decrypt workers, a run of the
+    // table's buckets at a time, since a look at every row of a large section is the search's
+    // whole time then and a list of the rows made first would be walked on this thread alone.
     void LookAtCached(const RecordScope& scope, const RowLook& look) const
     {
         const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
-        std::vector<const CachedRecord<Record>*> rows;
-        for (const auto& [key, row] : rows_)
-            if (row.Cached.Readable && resolved.Contains(row.Cached.Columns))
-                rows.push_back(&row.Cached);
-        constexpr std::size_t kRun = 64;
-        std::mutex failing;
-        std::exception_ptr failure;
-        ParallelFor((rows.size() + kRun - 1) / kRun, threads_, [&](std::size_t run) {
-            try {
-                const std::size_t end = std::min(rows.size(), (run + 1) * kRun);
-                for (std::size_t i = run * kRun; i < end; ++i)
-                    look(*rows[i]);
-            } catch (...) {
-                std::lock_guard guard(failing);
-                if (!failure)
-                    failure = std::current_exception();
-            }
+        ForEachOnDecryptPool(rows_.bucket_count(), [&](std::size_t bucket) {
+            for (auto it = rows_.begin(bucket); it != rows_.end(bucket); ++it)
+                if (it->second.Cached.Readable && resolved.Contains(it->second.Cached.Columns))
+                    look(it->second.Cached);
         });
-        if (failure)
-            std::rethrow_exception(failure);
     }
 
     void Attach(Database& db)
@@ -902,10 +906,17 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
         auto batch = std::make_unique<Batch>(spec_, &look, !keyLoaded);
-        // A row found current goes to look as it stands.
+        // A row found current goes to look as it stands, on a worker: the read everything else
+        // waits on goes on meanwhile. Nothing moves a current row before the read is done.
+        std::unique_ptr<LookRun> currentRun;
         const auto current = [&](const CachedRecord<Record>& cached) {
-            if (look && cached.Readable)
-                look(cached);
+            if (!look || !cached.Readable)
+                return;
+            if (!currentRun)
+                currentRun = std::make_unique<LookRun>(look);
+            currentRun->Rows.push_back(&cached);
+            if (currentRun->Rows.size() == kLookRunRows)
+                pipeline.Submit(std::move(currentRun), true);
         };
         while (rs.Next()) {
             const auto key = static_cast<std::int32_t>(rs.Integer(0));
@@ -948,12 +959,17 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
         }
         if (batch->Count() > 0)
             pipeline.Submit(std::move(batch), false);
+        if (currentRun)
+            pipeline.Submit(std::move(currentRun), false);
         rs = RowStream(); // the engine's read ends before the decrypt does
         // The merge below adds every row read; growing the table once keeps it from rehashing
         // over and over on the thread the caller waits on.
         rows_.reserve(rows_.size() + readRows);
         pipeline.Finish([&](detail::FillBatch& done) {
-            auto& decoded = static_cast<Batch&>(done);
+            auto* fill = dynamic_cast<Batch*>(&done);
+            if (!fill)
+                return; // a look run
+            Batch& decoded = *fill;
             // New rows are linked in as they are; those that replace a held row stay behind.
             rows_.merge(decoded.rows_);
             for (auto& [key, row] : decoded.rows_) {

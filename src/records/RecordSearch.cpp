@@ -19,17 +19,13 @@ SearchMatcher::SearchMatcher(const SearchQuery& query)
 
 bool SearchMatcher::Matches(const SearchCandidate& candidate) const
 {
-    return !(candidate.Private && !showPrivate_) && MatchesAny(candidate.Texts);
+    return Shows(candidate.Private) && MatchesAny(candidate.Texts);
 }
 
 bool SearchMatcher::MatchesAny(const std::vector<QString>& texts) const
 {
-    if (empty_)
-        return false;
-    for (const QString& text : texts)
-        if (wanted_.indexIn(text) >= 0)
-            return true;
-    return false;
+    return std::any_of(texts.begin(), texts.end(),
+                       [this](const QString& text) { return Finds(text); });
 }
 
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate)

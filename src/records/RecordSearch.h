@@ -44,6 +44,10 @@ public:
     bool Matches(const SearchCandidate& candidate) const;
     // Whether the text occurs in one of texts, whatever the record's privacy.
     bool MatchesAny(const std::vector<QString>& texts) const;
+    // Whether the text occurs in text.
+    bool Finds(const QString& text) const { return !empty_ && wanted_.indexIn(text) >= 0; }
+    // Whether a record of that privacy may be a hit.
+    bool Shows(bool isPrivate) const { return !isPrivate || showPrivate_; }
 
 private:
     bool empty_ = true;

@@ -9,18 +9,17 @@
 // are matched before its candidate is made, so a row the query misses costs little more than
 // its texts.
 //
-//     const auto texts = [](const CachedRecord<MemoRecord>& row) {
-//         return FieldTexts(MemoFields, row.Value);
-//     };
-//     SearchStore(MemoCache(), db, MemoScope(-1), visit, texts,
+//     SearchStore(MemoCache(), db, MemoScope(-1), visit, MemoFields,
 //                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
 //                     ...
 //                 });
 #include "records/RecordCache.h"
 #include "records/RecordSearch.h"
+#include "storage/RecordFields.h"
 
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,29 +46,42 @@ private:
 
 // Brings the scope up to date and hands visit a candidate of every readable row in it that
 // make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
-// with a query, of every such row the query matches. texts gives the row's texts the query is
-// looked for in (the candidate's Texts), make the rest of its candidate. Both run while the
-// store is held, on several threads at once: they must not call back into the store nor change
-// what they captured. DaoError passes.
+// with a query, of every such row the query matches. texts is what the query is looked for in
+// (the candidate's Texts): either the field table of the record (FieldTexts: its text members),
+// which the rows are matched against in place, or a function that gives a row's texts. make
+// gives the rest of a candidate. Both run while the store is held, on several threads at once:
+// they must not call back into the store nor change what they captured. DaoError passes.
 template <class Record, class Texts, class Make>
 void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
-                 const SearchVisitor& visit, Texts&& texts, Make&& make)
+                 const SearchVisitor& visit, const Texts& texts, Make&& make)
 {
+    constexpr bool kTextsMade = std::is_invocable_v<const Texts&, const CachedRecord<Record>&>;
     SearchCandidateList candidates;
     std::mutex adding;
     const SearchMatcher* matcher = visit.Matcher();
     store.Sync(db, scope, [&](const CachedRecord<Record>& row) {
-        std::vector<QString> searched = texts(row);
-        if (matcher && !matcher->MatchesAny(searched))
-            return;
+        std::vector<QString> searched;
+        if constexpr (kTextsMade) {
+            searched = texts(row);
+            if (matcher && !matcher->MatchesAny(searched))
+                return;
+        } else {
+            // Most rows miss: they are passed over without a copy of their texts.
+            if (matcher && !AnyFieldText(texts, row.Value,
+                                         [&](const QString& text) { return matcher->Finds(text); }))
+                return;
+        }
         std::optional<SearchCandidate> candidate = make(row);
         if (!candidate)
             return;
-        candidate->Texts = std::move(searched);
-        if (matcher && !matcher->Matches(*candidate)) {
+        if (matcher && !matcher->Shows(candidate->Private)) {
             WipeCandidate(*candidate);
             return;
         }
+        if constexpr (kTextsMade)
+            candidate->Texts = std::move(searched);
+        else
+            candidate->Texts = FieldTexts(texts, row.Value);
         std::lock_guard guard(adding);
         candidates.Add(std::move(*candidate));
     });

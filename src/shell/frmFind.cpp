@@ -240,6 +240,18 @@ void frmFind::RunSearch(const QString& searchText)
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     QPointer<frmFind> self(this);
+    // Hits join the list in runs: one insertion per row would have the list lay itself out
+    // for every one of them. A run goes in before the user's clicks are looked at, so the list
+    // always shows every hit found so far (Cancel keeps them).
+    struct PendingRows {
+        QList<QTreeWidgetItem*> Rows;
+        ~PendingRows() { qDeleteAll(Rows); } // rows the list never took: the dialog went
+    } pending;
+    const auto listPending = [&] {
+        if (!pending.Rows.isEmpty())
+            LV_->addTopLevelItems(pending.Rows);
+        pending.Rows.clear();
+    };
     for (int box = 0; box < SectionBoxes && !stopRequested_; ++box) {
         const int code = kFirstSection + box;
         if (!PinApp_[box]->isChecked())
@@ -249,6 +261,8 @@ void frmFind::RunSearch(const QString& searchText)
         // stay as closed as its window.
         if (!module || SectionPinOutstanding(code))
             continue;
+        const QString caption = SectionCaption(box);
+        const QString codeText = QString::number(code);
         // A section whose rows cannot be read says so and is left out; the others are searched.
         try {
             // The section may leave out what the query does not match before it hands it over.
@@ -256,32 +270,37 @@ void frmFind::RunSearch(const QString& searchText)
                 if (!self || stopRequested_ || !Session().DatabaseOpen || ShellState().AppLocked)
                     return false;
                 if (matcher.Matches(candidate)) {
-                    auto* row = new QTreeWidgetItem(LV_);
-                    row->setText(0, candidate.SectionText.isEmpty() ? SectionCaption(box)
-                                                                    : candidate.SectionText);
+                    auto* row = new QTreeWidgetItem;
+                    row->setText(0,
+                                 candidate.SectionText.isEmpty() ? caption : candidate.SectionText);
                     row->setText(1, candidate.Item);
                     row->setText(2, candidate.Spec);
-                    row->setText(kKeyColumn, candidate.SectionKey.isEmpty() ? QString::number(code)
-                                                                            : candidate.SectionKey);
+                    row->setText(kKeyColumn,
+                                 candidate.SectionKey.isEmpty() ? codeText : candidate.SectionKey);
                     row->setData(0, Qt::UserRole, candidate.Key);
                     row->setData(0, kDateRole, candidate.Date);
+                    pending.Rows.push_back(row);
                 }
                 WipeCandidate(candidate);
                 // The user's clicks (Cancel) are looked at now and then, not after every record:
                 // a hundred thousand records would spend more time in the event loop than in the
                 // search.
                 if (sinceEvents.elapsed() >= kEventPauseMs) {
+                    listPending();
                     QCoreApplication::processEvents();
                     sinceEvents.restart();
                 }
                 return self && !stopRequested_;
             }));
         } catch (const DaoError& error) {
-            if (self)
+            if (self) {
+                listPending();
                 UiHooks().ShowMessage(error.description());
+            }
         }
         if (!self)
             return;
+        listPending();
     }
     stopRequested_ = false;
 }

@@ -457,6 +457,19 @@ template <class Table, class R> std::vector<QString> FieldTexts(const Table& tab
     return texts;
 }
 
+// Whether found holds for one of the table's text members, tried in table order. Nothing is
+// copied: the search asks this of every row it reads, and only a hit needs its texts.
+template <class Table, class R, class Found>
+bool AnyFieldText(const Table& table, const R& record, Found&& found)
+{
+    bool any = false;
+    table.ForEach([&](const auto& field) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Value, QString>)
+            any = any || found(field.Of(record));
+    });
+    return any;
+}
+
 // Whether the table's members of two records hold the same values.
 template <class Table, class R> bool SameFields(const Table& table, const R& a, const R& b)
 {

@@ -11,8 +11,10 @@
 #include "storage/SectionHooks.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
@@ -93,6 +95,26 @@ protected:
             {DbValue(key), DbValue(kNoteSection), DbValue(category), DbValue(number),
              DbValue(Cipher(key, text))});
         return key;
+    }
+
+    // The keys a Sync of the scope hands its look, sorted; check sees each row first (on the
+    // thread the look runs on). Each key must come once.
+    std::vector<std::int32_t> Looked(const RecordScope& scope,
+                                     const std::function<void(const CachedRecord<Note>&)>& check)
+    {
+        std::mutex lock;
+        std::map<std::int32_t, int> seen;
+        Notes().Sync(db_, scope, [&](const CachedRecord<Note>& row) {
+            check(row);
+            std::lock_guard guard(lock);
+            ++seen[row.Key];
+        });
+        std::vector<std::int32_t> keys;
+        for (const auto& [key, times] : seen) {
+            EXPECT_EQ(times, 1) << key;
+            keys.push_back(key);
+        }
+        return keys;
     }
 
     // The texts of a scope, sorted, after a Sync.
@@ -606,21 +628,11 @@ TEST_F(NoteCache, ASyncHandsItsLookEveryReadableRowOfTheScopeOnce)
     Add(2, "other category");
     db_.CommitTrans();
     const auto looked = [&](const RecordScope& scope) {
-        std::mutex lock;
-        std::map<std::int32_t, int> seen;
-        Notes().Sync(db_, scope, [&](const CachedRecord<Note>& row) {
+        return Looked(scope, [](const CachedRecord<Note>& row) {
             EXPECT_TRUE(row.Readable);
             EXPECT_EQ(row.Value.Text, QStringLiteral("note")) << row.Key;
             EXPECT_EQ(row.Columns[0], 1);
-            std::lock_guard guard(lock);
-            ++seen[row.Key];
         });
-        std::vector<std::int32_t> keys;
-        for (const auto& [key, times] : seen) {
-            EXPECT_EQ(times, 1) << key;
-            keys.push_back(key);
-        }
-        return keys;
     };
 
     // The first fill, every row decrypted now.
@@ -639,6 +651,57 @@ TEST_F(NoteCache, ASyncHandsItsLookEveryReadableRowOfTheScopeOnce)
     EXPECT_EQ(looked(Category(1)), first);
     EXPECT_EQ(Notes().ScopeReads(), reads);
     EXPECT_EQ(Notes().DecryptCount(), before + 62);
+}
+
+// A section larger than a run of looks: every readable row of the scope is looked at once,
+// whether the scope was read before (its rows spread over the workers by the table's buckets) or
+// is read again with most of its rows current (handed to the workers while the read goes on);
+// a look that throws on a worker ends the Sync with its error and leaves the store usable.
+TEST_F(NoteCache, ALookAtALargeSectionSeesEachRowOfItsScopeOnce)
+{
+    db_.BeginTrans();
+    std::map<int, std::vector<std::int32_t>> byCategory;
+    for (int i = 0; i < 1500; ++i) {
+        const int category = i % 3;
+        const std::int32_t key = Add(category, i % 250 == 7 ? "bad payload" : "note");
+        if (i % 250 != 7)
+            byCategory[category].push_back(key);
+    }
+    db_.CommitTrans();
+    std::vector<std::int32_t> every;
+    for (const auto& [category, keys] : byCategory)
+        every.insert(every.end(), keys.begin(), keys.end());
+    std::sort(every.begin(), every.end());
+
+    const auto looked = [&](const RecordScope& scope, std::int32_t failAt = 0) {
+        return Looked(scope, [failAt](const CachedRecord<Note>& row) {
+            if (row.Key == failAt)
+                throw std::runtime_error("look failed");
+        });
+    };
+
+    Notes().Sync(db_, RecordScope());
+    const std::uint64_t decrypted = Notes().DecryptCount();
+    const std::uint64_t reads = Notes().ScopeReads();
+    EXPECT_EQ(looked(RecordScope()), every);
+    EXPECT_EQ(looked(Category(1)), byCategory[1]);
+    EXPECT_EQ(Notes().ScopeReads(), reads);
+    EXPECT_EQ(Notes().DecryptCount(), decrypted);
+
+    // Another connection's write: the category is read again, one row decrypted, the rest current.
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(byCategory[2][10]),
+                    {Cipher(byCategory[2][10], "note")});
+    EXPECT_EQ(looked(Category(2)), byCategory[2]);
+    EXPECT_EQ(Notes().ScopeReads(), reads + 1);
+    EXPECT_EQ(Notes().DecryptCount(), decrypted + 1);
+
+    // A failing look, while the scope is read again and once it is known complete.
+    OtherConnection("UPDATE tt SET fR1=5 WHERE fPK=" + std::to_string(byCategory[0][0]));
+    EXPECT_THROW(looked(Category(0), byCategory[0][300]), std::runtime_error);
+    EXPECT_EQ(looked(Category(0)), byCategory[0]);
+    EXPECT_THROW(looked(Category(0), byCategory[0][300]), std::runtime_error);
+    EXPECT_EQ(looked(Category(0)), byCategory[0]);
+    EXPECT_EQ(Texts(Category(0)).size(), byCategory[0].size() + 2);
 }
 
 // The search's first pass fills the cache the lists read, hands over the hits alone, in the

@@ -98,10 +98,7 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
             searched.emplace(budget.Number, budget.Name);
 
     const RecordScope every = BudgetScope(-1);
-    const auto texts = [](const CachedTransaction& row) {
-        return FieldTexts(TransactionFields, row.Value);
-    };
-    SearchStore(BudgetCache(), db, every, visit, texts,
+    SearchStore(BudgetCache(), db, every, visit, TransactionFields,
                 [&](const CachedTransaction& row) -> std::optional<SearchCandidate> {
                     const int number = row.Columns[BudgetColumn::Budget];
                     const auto budget = searched.find(number);

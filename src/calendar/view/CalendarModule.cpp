@@ -142,10 +142,8 @@ void CalendarModule::RunImport(const SectionImport& import)
 void CalendarModule::SearchRecords(const SearchVisitor& visit)
 {
     const QLocale locale;
-    const auto texts = [](const CachedAppointment& row) {
-        return FieldTexts(AppointmentFields, row.Value);
-    };
-    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
+    SearchStore(AppointmentCache(), Session().CurrentDatabase, RecordScope(), visit,
+                AppointmentFields,
                 [&](const CachedAppointment& row) -> std::optional<SearchCandidate> {
                     const AppointmentRecord& record = row.Value;
                     SearchCandidate candidate;

@@ -53,10 +53,7 @@ void DiaryModule::SearchRecords(const SearchVisitor& visit)
     // opened from the list.
     const int user = Session().CurrentUser.Number;
     const QLocale locale;
-    const auto texts = [](const CachedRecord<DiaryEntry>& row) {
-        return FieldTexts(DiaryFields, row.Value);
-    };
-    SearchStore(DiaryCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
+    SearchStore(DiaryCache(), Session().CurrentDatabase, RecordScope(), visit, DiaryFields,
                 [&](const CachedRecord<DiaryEntry>& row) -> std::optional<SearchCandidate> {
                     const DiaryEntry& entry = row.Value;
                     if (entry.Owner != user)

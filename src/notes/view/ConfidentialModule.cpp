@@ -45,10 +45,8 @@ QString ConfidentialModule::DialSelection(QWidget* window) const
 
 void ConfidentialModule::SearchRecords(const SearchVisitor& visit)
 {
-    const auto texts = [](const CachedConfidential& row) {
-        return FieldTexts(ConfidentialFields, row.Value);
-    };
-    SearchStore(ConfidentialCache(), Session().CurrentDatabase, RecordScope(), visit, texts,
+    SearchStore(ConfidentialCache(), Session().CurrentDatabase, RecordScope(), visit,
+                ConfidentialFields,
                 [](const CachedConfidential& row) -> std::optional<SearchCandidate> {
                     const ConfidentialRecord& record = row.Value;
                     SearchCandidate candidate;

@@ -64,10 +64,7 @@ void MemoModule::RunImport(const SectionImport& import)
 
 void MemoModule::SearchRecords(const SearchVisitor& visit)
 {
-    const auto texts = [](const CachedRecord<MemoRecord>& row) {
-        return FieldTexts(MemoFields, row.Value);
-    };
-    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit, texts,
+    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit, MemoFields,
                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
                     SearchCandidate candidate;
                     candidate.Key = row.Key;

@@ -88,10 +88,7 @@ void TaskModule::SearchRecords(const SearchVisitor& visit)
     const QString completed = GetMessageText(123);
     const QString due = GetMessageText(122) + QLatin1Char(' ');
     const QLocale locale;
-    const auto texts = [](const CachedRecord<TaskRecord>& row) {
-        return FieldTexts(TaskFields, row.Value);
-    };
-    SearchStore(TaskCache(), Session().CurrentDatabase, TaskScope(-1, true), visit, texts,
+    SearchStore(TaskCache(), Session().CurrentDatabase, TaskScope(-1, true), visit, TaskFields,
                 [&](const CachedRecord<TaskRecord>& row) -> std::optional<SearchCandidate> {
                     const TaskRecord& task = row.Value;
                     SearchCandidate candidate;
