@@ -1,6 +1,5 @@
 #include "contacts/records/ContactStore.h"
 
-#include "platform/Parallel.h"
 #include "storage/OwnedText.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
@@ -220,14 +219,10 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
             });
             // Each row's texts are shared, not copied, but sharing touches every text's
             // header: of a large list, a cache miss or three per row on the thread the user
-            // waits on, spread over the cores in runs long enough to pay for a thread.
-            constexpr std::size_t kRun = 4096;
+            // waits on, spread over the decrypt workers that are there already.
             rows.resize(listed.size());
-            ParallelFor((listed.size() + kRun - 1) / kRun, 0, [&](std::size_t run) {
-                const std::size_t end = std::min(listed.size(), (run + 1) * kRun);
-                for (std::size_t i = run * kRun; i < end; ++i)
-                    rows[i] = ListRowOf(*listed[i].Row);
-            });
+            ForEachOnDecryptPool(listed.size(),
+                                 [&](std::size_t i) { rows[i] = ListRowOf(*listed[i].Row); });
         });
     return rows;
 }
