@@ -897,11 +897,10 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
     // Rows held before the read may be gone from the file; a store that held none has only
     // rows the read returned, and keeps no list of them (at a million rows, sorting it and
     // looking up every row in it cost a tenth of the fill).
-    const bool heldRows = !rows_.empty();
-    std::vector<std::int32_t> seen;
     const std::size_t heldBefore = rows_.size();
     std::size_t heldSeen = 0; // rows read that the store held already
     std::size_t readRows = 0;
+    std::vector<std::int32_t> seen;
     {
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
@@ -925,7 +924,7 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
                 columns[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(rs.Integer(c + 1));
             const std::string_view cipher = rs.Bytes(columnCount + 1);
             ++readRows;
-            if (heldRows)
+            if (heldBefore > 0)
                 seen.push_back(key);
             RowTexts texts = detail::ReadRowTexts(rs, columnCount + 2, textCount);
             const auto it = rows_.find(key);
