@@ -44,6 +44,26 @@ const QDate kBusyDay(2016, 6, 8); // a Wednesday
 
 using kvbench::MinutesOf;
 
+// The best of three first loads of the window on the session's file, each a new window from an
+// empty cache up to its first paint; the last one is left in window.
+double BestFirstLoad(std::unique_ptr<kv::frmCalendar>& window)
+{
+    using namespace kv;
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        window.reset();
+        WipeAppointmentCache();
+        CalendarState() = CalendarStateValues();
+        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
+        window->resize(1300, 760);
+        best = std::min(best, Seconds([&] {
+                            window->show();
+                            QApplication::processEvents();
+                        }));
+    }
+    return best;
+}
+
 // The window's fixed cost in a view: the same window, at the same size, opened on a file with no
 // appointments (building, laying out and painting its controls, the date picker and the side
 // list), best of three. The session's file is set aside meanwhile and opened again after.
@@ -60,19 +80,8 @@ double EmptyWindowSeconds(int view)
     session.DbPath = path;
     session.CurrentDatabase = DBEngine::OpenDatabase(path);
     session.UserSettings.CalView = static_cast<std::uint8_t>(view);
-    double fixed = 1e9;
     std::unique_ptr<frmCalendar> window;
-    for (int run = 0; run < 3; ++run) {
-        window.reset();
-        WipeAppointmentCache();
-        CalendarState() = CalendarStateValues();
-        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
-        window->resize(1300, 760);
-        fixed = std::min(fixed, Seconds([&] {
-                             window->show();
-                             QApplication::processEvents();
-                         }));
-    }
+    const double fixed = BestFirstLoad(window);
     window.reset();
     WipeAppointmentCache();
     CalendarState() = CalendarStateValues();
@@ -116,19 +125,8 @@ double MonthViewRatio(long series, int cores)
     const OccurrenceScope scope = ScopeOfWindow(month.FirstDay, month.LastDay);
     const kvbench::OccurrenceFloors floors = kvbench::MeasureOccurrenceFloors(db, scope, 3);
     const double R = floors.Read, D = floors.Decrypt;
-    double first = 1e9;
     std::unique_ptr<frmCalendar> window;
-    for (int run = 0; run < 3; ++run) {
-        window.reset();
-        WipeAppointmentCache();
-        CalendarState() = CalendarStateValues();
-        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
-        window->resize(1300, 760);
-        first = std::min(first, Seconds([&] {
-                             window->show();
-                             QApplication::processEvents();
-                         }));
-    }
+    const double first = BestFirstLoad(window);
     window.reset();
     const double fixed = EmptyWindowSeconds(CalendarView::Month);
     WipeAppointmentCache();
@@ -197,21 +195,9 @@ int RunCalendarWindowBench(int argc, char** argv)
                 stored, rows, cores);
 
     // First load: the window opens on the busy week.
-    double first = 1e9;
     std::unique_ptr<frmCalendar> window;
-    std::size_t boxes = 0;
-    for (int run = 0; run < 3; ++run) {
-        window.reset();
-        WipeAppointmentCache();
-        CalendarState() = CalendarStateValues();
-        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
-        window->resize(1300, 760);
-        first = std::min(first, Seconds([&] {
-                             window->show();
-                             QApplication::processEvents();
-                         }));
-        boxes = window->appo().size() + window->appoD().size();
-    }
+    const double first = BestFirstLoad(window);
+    const std::size_t boxes = window->appo().size() + window->appoD().size();
     // Second load of the same period: to the day view and back to the week.
     double second = 1e9;
     for (int run = 0; run < 5; ++run) {
