@@ -19,7 +19,6 @@
 
 #include <mutex>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,31 +45,23 @@ private:
 
 // Brings the scope up to date and hands visit a candidate of every readable row in it that
 // make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
-// with a query, of every such row the query matches. texts is what the query is looked for in
-// (the candidate's Texts): either the field table of the record (FieldTexts: its text members),
-// which the rows are matched against in place, or a function that gives a row's texts. make
-// gives the rest of a candidate. Both run while the store is held, on several threads at once:
-// they must not call back into the store nor change what they captured. DaoError passes.
-template <class Record, class Texts, class Make>
+// with a query, of every such row the query matches. fields is the record's field table: the
+// query is looked for in its text members, in place, and they become the candidate's Texts
+// (FieldTexts). make gives the rest of a candidate; it runs while the store is held, on several
+// threads at once: it must not call back into the store nor change what it captured. DaoError
+// passes.
+template <class Record, class Table, class Make>
 void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
-                 const SearchVisitor& visit, const Texts& texts, Make&& make)
+                 const SearchVisitor& visit, const Table& fields, Make&& make)
 {
-    constexpr bool kTextsMade = std::is_invocable_v<const Texts&, const CachedRecord<Record>&>;
     SearchCandidateList candidates;
     std::mutex adding;
     const SearchMatcher* matcher = visit.Matcher();
     store.Sync(db, scope, [&](const CachedRecord<Record>& row) {
-        std::vector<QString> searched;
-        if constexpr (kTextsMade) {
-            searched = texts(row);
-            if (matcher && !matcher->MatchesAny(searched))
-                return;
-        } else {
-            // Most rows miss: they are passed over without a copy of their texts.
-            if (matcher && !AnyFieldText(texts, row.Value,
-                                         [&](const QString& text) { return matcher->Finds(text); }))
-                return;
-        }
+        // Most rows miss: they are passed over without a copy of their texts.
+        if (matcher && !AnyFieldText(fields, row.Value,
+                                     [&](const QString& text) { return matcher->Finds(text); }))
+            return;
         std::optional<SearchCandidate> candidate = make(row);
         if (!candidate)
             return;
@@ -78,10 +69,7 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
             WipeCandidate(*candidate);
             return;
         }
-        if constexpr (kTextsMade)
-            candidate->Texts = std::move(searched);
-        else
-            candidate->Texts = FieldTexts(texts, row.Value);
+        candidate->Texts = FieldTexts(fields, row.Value);
         std::lock_guard guard(adding);
         candidates.Add(std::move(*candidate));
     });

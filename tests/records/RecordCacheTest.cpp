@@ -723,16 +723,15 @@ TEST_F(NoteCache, TheSearchMatchesAsItFillsAndLeavesTheRowsForTheLists)
     const std::uint64_t before = Notes().DecryptCount();
     std::atomic<int> made{0};
     const auto search = [&](const SearchVisitor& visit) {
-        SearchStore(
-            Notes(), db_, RecordScope(), visit,
-            [](const CachedRecord<Note>& row) { return std::vector<QString>{row.Value.Text}; },
-            [&](const CachedRecord<Note>& row) -> std::optional<SearchCandidate> {
-                ++made;
-                SearchCandidate candidate;
-                candidate.Key = row.Key;
-                candidate.Item = row.Value.Text;
-                return candidate;
-            });
+        SearchStore(Notes(), db_, RecordScope(), visit,
+                    Fields(Field{1, TypeTag::Text, &Note::Text}),
+                    [&](const CachedRecord<Note>& row) -> std::optional<SearchCandidate> {
+                        ++made;
+                        SearchCandidate candidate;
+                        candidate.Key = row.Key;
+                        candidate.Item = row.Value.Text;
+                        return candidate;
+                    });
     };
     SearchQuery query;
     query.Text = QStringLiteral("needle");
