@@ -158,6 +158,15 @@ OccurrenceResult QueryOccurrences(Database& db, const QDate& firstDay, const QDa
     };
     std::mutex hitsLock;
     std::vector<SeriesHit> hits;
+    // Copies the result has not taken (a read that failed half-way) are wiped, not just freed.
+    struct WipeLeft {
+        std::vector<SeriesHit>& Hits;
+        ~WipeLeft()
+        {
+            for (SeriesHit& hit : Hits)
+                WipeAppointment(hit.Copy);
+        }
+    } wipeLeft{hits};
     store.Sync(db, series, [&](const CachedAppointment& row) {
         if (!overlaps(row.Columns))
             return;
