@@ -59,10 +59,24 @@ private:
                                                double indent, double height) const;
     void ForgetUnshownLayouts() const;
 
+    // A subject laid out for one box size: its text and the three lengths (pixels) it was
+    // broken for, compared exactly.
+    struct LayoutKey {
+        QString Text;
+        double Width = 0;
+        double Indent = 0;
+        double Height = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.Text, key.Width, key.Indent, key.Height);
+        }
+    };
+
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;
     Hit grab_;
-    mutable QHash<QString, std::shared_ptr<QTextLayout>> subjectLayouts_;
+    mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> subjectLayouts_;
 };
 
 } // namespace kv
