@@ -379,8 +379,9 @@ void CalendarGrid::ForgetUnshownLayouts() const
 {
     // A laid-out subject is a copy of an appointment's text: it goes when no box shows that
     // text any more, so a deleted or changed appointment's words do not stay behind here.
-    if (subjectLayouts_.isEmpty())
+    if (subjectLayouts_.isEmpty() || prunedGeneration_ == window_.BoxGeneration())
         return;
+    prunedGeneration_ = window_.BoxGeneration();
     QSet<QString> shown;
     for (const auto* boxes : {&window_.appo(), &window_.appoD()})
         for (const AppointmentBox& b : *boxes)

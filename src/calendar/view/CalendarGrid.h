@@ -4,6 +4,7 @@
 // hour grid scrolls behind the headers, as a frame sliding under another would.
 #include <QHash>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QScrollBar;
@@ -77,6 +78,8 @@ private:
     QScrollBar* scroll_ = nullptr;
     Hit grab_;
     mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> subjectLayouts_;
+    // The boxes' generation the cache was last pruned for: the same boxes show the same texts.
+    mutable std::uint64_t prunedGeneration_ = ~std::uint64_t{0};
 };
 
 } // namespace kv
