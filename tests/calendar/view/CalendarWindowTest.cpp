@@ -36,6 +36,18 @@ std::int32_t Minutes(const QDate& day, int hour = 0, int minute = 0)
     return static_cast<std::int32_t>(MinuteBaseDate.daysTo(day) * 1440 + hour * 60 + minute);
 }
 
+// The rule of a series every day from first to last.
+ByteString DailyRedo(const QDate& first, const QDate& last)
+{
+    RedoRule rule;
+    rule.Kind = RedoKind::Daily;
+    rule.EndMode = RedoEndMode::OnDate;
+    rule.Second = 1;
+    rule.FirstDay = RedoDayNumber(first);
+    rule.LastDay = RedoDayNumber(last);
+    return EncodeRedoString(rule);
+}
+
 class CalendarWindowTest : public kvtest::KeyedDatabaseTest {
 protected:
     CalendarWindowTest()
@@ -279,13 +291,7 @@ TEST_F(CalendarWindowTest, BoxTextsGlyphsAndPrivateMasking)
     series.End = series.Start + 30;
     series.Subject = "Standup";
     series.Notes = "agenda";
-    RedoRule rule; // daily, Monday to Wednesday
-    rule.Kind = RedoKind::Daily;
-    rule.EndMode = RedoEndMode::OnDate;
-    rule.Second = 1;
-    rule.FirstDay = RedoDayNumber(QDate(2008, 6, 2));
-    rule.LastDay = RedoDayNumber(QDate(2008, 6, 4));
-    series.RedoString = EncodeRedoString(rule);
+    series.RedoString = DailyRedo(QDate(2008, 6, 2), QDate(2008, 6, 4)); // Monday to Wednesday
     const std::int32_t standup = Store(series);
 
     frmCalendar& w = Open(CalendarView::Week);
@@ -485,13 +491,7 @@ TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
     series.End = series.Start + 45;
     series.Alarm = 1;
     series.Subject = "Täglich";
-    RedoRule rule;
-    rule.Kind = RedoKind::Daily;
-    rule.EndMode = RedoEndMode::OnDate;
-    rule.Second = 1;
-    rule.FirstDay = RedoDayNumber(QDate(2008, 6, 2));
-    rule.LastDay = RedoDayNumber(QDate(2008, 6, 8));
-    series.RedoString = EncodeRedoString(rule);
+    series.RedoString = DailyRedo(QDate(2008, 6, 2), QDate(2008, 6, 8));
     Store(series);
 
     frmCalendar& w = Open(CalendarView::Week, QSize(1600, 1000));
