@@ -187,12 +187,20 @@ std::vector<StatusGlyph> StatusGlyphsOf(bool alarm, bool isPrivate, bool recurri
 QString AddStatusGlyphs(const QString& subject, bool alarm, bool isPrivate, bool recurring,
                         bool notes)
 {
-    QString prefix;
-    for (const StatusGlyph& glyph : StatusGlyphsOf(alarm, isPrivate, recurring, notes))
-        prefix += glyph.Letter;
-    if (!prefix.isEmpty())
-        prefix += QStringLiteral("  ");
-    return prefix + subject;
+    return AddStatusGlyphs(subject, StatusGlyphsOf(alarm, isPrivate, recurring, notes));
+}
+
+QString AddStatusGlyphs(const QString& subject, const std::vector<StatusGlyph>& glyphs)
+{
+    if (glyphs.empty())
+        return subject;
+    QString text;
+    text.reserve(static_cast<qsizetype>(glyphs.size()) + 2 + subject.size());
+    for (const StatusGlyph& glyph : glyphs)
+        text += glyph.Letter;
+    text += QLatin1String("  ");
+    text += subject;
+    return text;
 }
 
 } // namespace kv

@@ -73,6 +73,8 @@ std::vector<StatusGlyph> StatusGlyphsOf(bool alarm, bool isPrivate, bool recurri
 // flag is set.
 QString AddStatusGlyphs(const QString& subject, bool alarm, bool isPrivate, bool recurring,
                         bool notes);
+// The same from the glyphs of StatusGlyphsOf.
+QString AddStatusGlyphs(const QString& subject, const std::vector<StatusGlyph>& glyphs);
 
 // A Windows colour value &HBBGGRR (or a system colour &H800000nn) as a colour.
 QColor WindowsColour(std::uint32_t value);

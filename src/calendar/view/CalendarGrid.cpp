@@ -177,14 +177,15 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
 {
     // A box's text is shaped and broken into lines once for its size; a repaint, a scroll or
     // another box of the same text and size draws the lines already made.
-    const QString key = QString::number(width, 'g', 17) + QLatin1Char(' ') +
-                        QString::number(indent, 'g', 17) + QLatin1Char(' ') +
-                        QString::number(height, 'g', 17) + QLatin1Char(' ') + text;
+    // The glyphs shaped for the lines are kept with them, so that drawing does not shape the
+    // text again.
+    LayoutKey key{text, width, indent, height};
     if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
         return *it;
     if (subjectLayouts_.size() >= 8192)
         subjectLayouts_.clear();
     auto layout = std::make_shared<QTextLayout>(text, font, this);
+    layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -199,7 +200,7 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
             break;
     }
     layout->endLayout();
-    subjectLayouts_.insert(key, layout);
+    subjectLayouts_.insert(std::move(key), layout);
     return layout;
 }
 
@@ -244,8 +245,15 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         p.save();
         p.setClipRect(inside);
         p.setRenderHint(QPainter::Antialiasing, true);
+        // Stroking a glyph costs more than anything else in a box: one that cannot reach a
+        // pixel of the clipped box (the margins take in its pen and the rounding of the clip)
+        // is passed over. Narrow boxes of a crowded day clip all but their first glyph.
+        const QRectF reach = inside.intersected(shown).adjusted(-2, -2, 2, 2);
+        const double pen = std::max(1.0, glyphSide / 9);
         for (const StatusGlyph& glyph : b.Glyphs) {
-            PaintGlyph(p, glyph.Letter, glyph.Colour, QRectF(x, top + 1, glyphSide, glyphSide));
+            const QRectF square(x, top + 1, glyphSide, glyphSide);
+            if (square.adjusted(-pen, -pen, pen, pen).intersects(reach))
+                PaintGlyph(p, glyph.Letter, glyph.Colour, square);
             x += glyphSide + 1;
         }
         p.setRenderHint(QPainter::Antialiasing, false);
@@ -371,8 +379,9 @@ void CalendarGrid::ForgetUnshownLayouts() const
 {
     // A laid-out subject is a copy of an appointment's text: it goes when no box shows that
     // text any more, so a deleted or changed appointment's words do not stay behind here.
-    if (subjectLayouts_.isEmpty())
+    if (subjectLayouts_.isEmpty() || prunedGeneration_ == window_.BoxGeneration())
         return;
+    prunedGeneration_ = window_.BoxGeneration();
     QSet<QString> shown;
     for (const auto* boxes : {&window_.appo(), &window_.appoD()})
         for (const AppointmentBox& b : *boxes)

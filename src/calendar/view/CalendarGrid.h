@@ -4,6 +4,7 @@
 // hour grid scrolls behind the headers, as a frame sliding under another would.
 #include <QHash>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QScrollBar;
@@ -59,10 +60,26 @@ private:
                                                double indent, double height) const;
     void ForgetUnshownLayouts() const;
 
+    // A subject laid out for one box size: its text and the three lengths (pixels) it was
+    // broken for, compared exactly.
+    struct LayoutKey {
+        QString Text;
+        double Width = 0;
+        double Indent = 0;
+        double Height = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.Text, key.Width, key.Indent, key.Height);
+        }
+    };
+
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;
     Hit grab_;
-    mutable QHash<QString, std::shared_ptr<QTextLayout>> subjectLayouts_;
+    mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> subjectLayouts_;
+    // The boxes' generation the cache was last pruned for: the same boxes show the same texts.
+    mutable std::uint64_t prunedGeneration_ = ~std::uint64_t{0};
 };
 
 } // namespace kv

@@ -576,6 +576,7 @@ void frmCalendar::LoadAppointments()
     }
     appo_.clear();
     appoD_.clear();
+    ++boxGeneration_;
     table_.Clear();
     if (dataChanged || !resultFilled_) {
         WipeOccurrences(result_);
@@ -625,13 +626,12 @@ void frmCalendar::DrawBoxes()
             if (!masked) {
                 box.Subject = row.Subject;
                 box.Glyphs = StatusGlyphsOf(row.Alarm, row.Private, row.Recurring, row.HasNotes);
-                box.Text = AddStatusGlyphs(row.Subject, row.Alarm, row.Private, row.Recurring,
-                                           row.HasNotes);
+                box.Text = AddStatusGlyphs(row.Subject, box.Glyphs);
                 box.Enabled = true;
             } else {
                 // A hidden private appointment shows only that it is there (and its alarm).
                 box.Glyphs = StatusGlyphsOf(row.Alarm, row.Private, false, false);
-                box.Text = AddStatusGlyphs(QString(), row.Alarm, row.Private, false, false);
+                box.Text = AddStatusGlyphs(QString(), box.Glyphs);
                 box.Enabled = false;
             }
             box.Tag = QString::number(row.Key);
@@ -640,6 +640,7 @@ void frmCalendar::DrawBoxes()
     };
     draw(table_.TimedBoxOccurrence, appo_);
     draw(table_.AllDayBoxOccurrence, appoD_);
+    ++boxGeneration_;
 }
 
 void frmCalendar::ArrangeAppointmentBoxes()

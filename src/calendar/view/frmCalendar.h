@@ -219,6 +219,8 @@ public:
     const OccurrenceTable& Occurrences() const { return table_; }
     const std::vector<AppointmentBox>& appo() const { return appo_; }
     const std::vector<AppointmentBox>& appoD() const { return appoD_; }
+    // Changes whenever the boxes are made anew (their texts and visibility with them).
+    std::uint64_t BoxGeneration() const { return boxGeneration_; }
     const std::array<DayHeader, 7>& DLabel() const { return dLabel_; }
     QString weekNr() const { return weekNr_; }
     QString HLabel(int hour) const;
@@ -287,6 +289,7 @@ private:
     int clockKind_ = 1;
     QString timeSeparator_ = QStringLiteral(":");
     int queryCount_ = 0;
+    std::uint64_t boxGeneration_ = 0;
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;
     QString draggedItemText_;

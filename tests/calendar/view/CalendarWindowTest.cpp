@@ -9,6 +9,7 @@
 #include "calendar/view/frmCalendar.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
+#include "shell/Twips.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/KeyedDatabaseFixture.h"
@@ -33,6 +34,18 @@ const QDate kToday(2008, 6, 4);
 std::int32_t Minutes(const QDate& day, int hour = 0, int minute = 0)
 {
     return static_cast<std::int32_t>(MinuteBaseDate.daysTo(day) * 1440 + hour * 60 + minute);
+}
+
+// The rule of a series every day from first to last.
+ByteString DailyRedo(const QDate& first, const QDate& last)
+{
+    RedoRule rule;
+    rule.Kind = RedoKind::Daily;
+    rule.EndMode = RedoEndMode::OnDate;
+    rule.Second = 1;
+    rule.FirstDay = RedoDayNumber(first);
+    rule.LastDay = RedoDayNumber(last);
+    return EncodeRedoString(rule);
 }
 
 class CalendarWindowTest : public kvtest::KeyedDatabaseTest {
@@ -278,13 +291,7 @@ TEST_F(CalendarWindowTest, BoxTextsGlyphsAndPrivateMasking)
     series.End = series.Start + 30;
     series.Subject = "Standup";
     series.Notes = "agenda";
-    RedoRule rule; // daily, Monday to Wednesday
-    rule.Kind = RedoKind::Daily;
-    rule.EndMode = RedoEndMode::OnDate;
-    rule.Second = 1;
-    rule.FirstDay = RedoDayNumber(QDate(2008, 6, 2));
-    rule.LastDay = RedoDayNumber(QDate(2008, 6, 4));
-    series.RedoString = EncodeRedoString(rule);
+    series.RedoString = DailyRedo(QDate(2008, 6, 2), QDate(2008, 6, 4)); // Monday to Wednesday
     const std::int32_t standup = Store(series);
 
     frmCalendar& w = Open(CalendarView::Week);
@@ -458,4 +465,60 @@ TEST_F(CalendarWindowTest, ThePaintedWeekFollowsEveryChangeAndNothingElse)
     w.calView_Click(CalendarView::Month);
     QApplication::processEvents();
     kvtest::SaveScreenshot(*window, QStringLiteral("calendar-month"));
+}
+
+TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
+{
+    // Forty overlapping appointments, each with three status marks, and a daily series among
+    // them leave boxes a few pixels wide that clip their marks and words. The week paints the
+    // same pixels again after a scroll there and back and after a narrower window and back, with
+    // what it had laid out meanwhile. KELVANE_SCREENSHOT_DIR keeps the crowded week.
+    const QDate tuesday(2008, 6, 3);
+    for (int i = 0; i < 40; ++i) {
+        AppointmentRecord record;
+        record.Owner = 1;
+        record.Start = Minutes(tuesday, 9, i); // distinct starts: an order of its own
+        record.End = record.Start + 60 + 5 * (i % 7);
+        record.Alarm = 1;
+        record.Private = true;
+        record.Notes = "agenda";
+        record.Subject = QStringLiteral("Sitzung %1 über Ärger").arg(i);
+        Store(record);
+    }
+    AppointmentRecord series;
+    series.Owner = 1;
+    series.Start = Minutes(QDate(2008, 6, 2), 8, 45);
+    series.End = series.Start + 45;
+    series.Alarm = 1;
+    series.Subject = "Täglich";
+    series.RedoString = DailyRedo(QDate(2008, 6, 2), QDate(2008, 6, 8));
+    Store(series);
+
+    frmCalendar& w = Open(CalendarView::Week, QSize(1600, 1000));
+    ASSERT_EQ(w.appo().size(), 47u);
+    auto* grid = window->findChild<QWidget*>(QStringLiteral("WeekFrame"));
+    ASSERT_NE(grid, nullptr);
+    int narrow = 0;
+    for (const AppointmentBox& box : w.appo())
+        if (box.Place.Width / TwipsPerPixelX(grid) < 8)
+            ++narrow;
+    EXPECT_GE(narrow, 30);
+    kvtest::SaveScreenshot(*window, QStringLiteral("calendar-week-crowded"));
+    const QImage first = window->grab().toImage();
+
+    auto* bar = window->findChild<QScrollBar*>(QStringLiteral("VScroll1"));
+    ASSERT_NE(bar, nullptr);
+    const int start = bar->value();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    bar->setValue(start);
+    QApplication::processEvents();
+    EXPECT_EQ(window->grab().toImage(), first);
+
+    window->resize(1300, 1000);
+    QApplication::processEvents();
+    EXPECT_NE(window->grab().toImage(), first);
+    window->resize(1600, 1000);
+    QApplication::processEvents();
+    EXPECT_EQ(window->grab().toImage(), first);
 }
