@@ -70,6 +70,8 @@ struct CopyPlacing {
     std::mutex mutex;
     std::thread worker;
     std::function<void()> hook;
+    // Whether the last copy got into place; read once the worker has been joined.
+    bool placed = false;
     // The program's end must not leave the copy half moved, nor a thread running.
     ~CopyPlacing() { Join(); }
     void Join()
@@ -87,12 +89,14 @@ CopyPlacing& Placing()
 }
 
 // Puts the finished copy in place of target, or removes it: an older copy stays whole either way.
-void PlaceCopy(const QString& finished, const QString& target)
+bool PlaceCopy(const QString& finished, const QString& target)
 {
     try {
         DBEngine::MoveDatabaseFileIntoPlace(finished, target);
+        return true;
     } catch (const DaoError&) {
         QFile::remove(finished);
+        return false;
     }
 }
 
@@ -210,30 +214,18 @@ std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& dat
 
 bool SafetyCopy::Commit()
 {
+    if (!CommitBeside())
+        return false;
     WaitForPlacing();
-    if (!Taken())
-        return false;
-    // A copy must never take the place of an older one unless it is sound down to its records:
-    // a damaged row would otherwise lose the last copy that still reads.
-    if (!CheckRecords().empty() || !Taken()) {
-        Drop();
-        return false;
-    }
-    const QString temporary = temporary_;
-    temporary_.clear();
-    try {
-        DBEngine::ReplaceDatabaseFile(temporary, BackupPath(databasePath_));
-        return true;
-    } catch (const DaoError&) {
-        QFile::remove(temporary);
-        return false;
-    }
+    return Placing().placed;
 }
 
 bool SafetyCopy::CommitBeside()
 {
     if (!Taken())
         return false;
+    // A copy must never take the place of an older one unless it is sound down to its records:
+    // a damaged row would otherwise lose the last copy that still reads.
     if (!CheckRecords().empty() || !Taken()) {
         Drop();
         return false;
@@ -250,14 +242,15 @@ bool SafetyCopy::CommitBeside()
     CopyPlacing& placing = Placing();
     placing.Join();
     const std::lock_guard<std::mutex> lock(placing.mutex);
+    placing.placed = false;
     try {
-        placing.worker = std::thread([temporary, target, hook = placing.hook] {
+        placing.worker = std::thread([&placing, temporary, target, hook = placing.hook] {
             if (hook)
                 hook();
-            PlaceCopy(temporary, target);
+            placing.placed = PlaceCopy(temporary, target);
         });
     } catch (const std::system_error&) {
-        PlaceCopy(temporary, target);
+        placing.placed = PlaceCopy(temporary, target);
     }
     return true;
 }

@@ -49,9 +49,9 @@ public:
     bool Commit();
     // Commit with the flush and move of the copy on a thread of their own, so that the first
     // fill of the opened file need not wait for the disk. The checks run here; false when
-    // they fail, as with Commit. A failure of the flush or the move removes the copy and
-    // leaves an older one as it was, as Commit does. Everything that reads, replaces or
-    // removes files beside the database waits for it first (WaitForPlacing).
+    // they fail. A failure of the flush or the move removes the copy and leaves an older one
+    // as it was, as Commit does. Everything that reads, replaces or removes files beside the
+    // database waits for it first (WaitForPlacing).
     bool CommitBeside();
     // Removes the copy.
     void Drop();
