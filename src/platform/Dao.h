@@ -385,6 +385,12 @@ void BackupDatabase(const QString& source, const QString& destination);
 // either file is open in this program; any failure removes the finished file and leaves target
 // as it was. The file in place is readable and writable by its owner only.
 void ReplaceDatabaseFile(const QString& finished, const QString& target);
+// ReplaceDatabaseFile in two halves. The first makes its checks against the files this program
+// has open (the caller's thread: the engine's list of open files is not shared between
+// threads); the second flushes the finished file and moves it into place, touching nothing but
+// the two files and their folder, so that it may run on a thread of its own.
+void CheckDatabaseFileReplaceable(const QString& finished, const QString& target);
+void MoveDatabaseFileIntoPlace(const QString& finished, const QString& target);
 
 struct RepairResult {
     bool WasDamaged = false; // false: the file passed the check and was left alone

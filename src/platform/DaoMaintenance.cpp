@@ -341,11 +341,24 @@ void BackupDatabase(const QString& source, const QString& destination)
 
 void ReplaceDatabaseFile(const QString& finished, const QString& target)
 {
+    CheckDatabaseFileReplaceable(finished, target);
+    MoveDatabaseFileIntoPlace(finished, target);
+}
+
+void CheckDatabaseFileReplaceable(const QString& finished, const QString& target)
+{
     dao::CheckExistingFile(finished);
     RefuseWhileOpen(finished);
     if (target.isEmpty() || !QFileInfo(target).absoluteDir().exists())
         throw DaoError(DaoErr::PathNotFound, target);
     RefuseWhileOpen(target);
+}
+
+void MoveDatabaseFileIntoPlace(const QString& finished, const QString& target)
+{
+    dao::CheckExistingFile(finished);
+    if (target.isEmpty() || !QFileInfo(target).absoluteDir().exists())
+        throw DaoError(DaoErr::PathNotFound, target);
     // A journal left beside the old file belongs to it and must not be played onto the new one.
     const QString journal = target + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) && !QFile::remove(journal))

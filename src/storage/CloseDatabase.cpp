@@ -1,6 +1,7 @@
 #include "storage/CloseDatabase.h"
 
 #include "storage/DatabaseInfo.h"
+#include "storage/DatabaseUpgrade.h"
 #include "storage/FieldCodec.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
@@ -60,6 +61,9 @@ int CloseDatabase()
     shell.SelectSection(0);
     shell.SetStartScreenTexts(kNoDatabaseOpen, QString());
     s.CurrentDatabase.Close();
+    // Nothing of the opening may still be at work on the files beside this one when the close
+    // ends: the next step may be a backup, a repair or the program's end.
+    SafetyCopy::WaitForPlacing();
     // The bytes this session leaves, for the next opening to recognise; not when a save failed,
     // since then the file may not be what the session meant it to be.
     if (s.OpenedSound && result == 0 && !s.DbPath.isEmpty())

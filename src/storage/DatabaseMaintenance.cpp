@@ -193,6 +193,7 @@ int ReopenDatabase(const HeldPassphrase& held)
 
 int CompactDatabaseFile(const QString& path)
 {
+    SafetyCopy::WaitForPlacing();
     // The compacted file is written by the engine from the file's rows alone: from a file
     // known sound and purged it makes another.
     const bool knownSound = KnownSoundNow(path);
@@ -208,6 +209,7 @@ int CompactDatabaseFile(const QString& path)
 
 int RepairAndCompactDatabaseFile(const QString& path)
 {
+    SafetyCopy::WaitForPlacing();
     try {
         DBEngine::RepairDatabase(path);
     } catch (const DaoError& e) {
@@ -283,6 +285,7 @@ int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHa
 
 int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
 {
+    SafetyCopy::WaitForPlacing();
     const QString replaced = ReplacedDatabasePath(databasePath);
     // The current file gets a second name first; the move below replaces only the name
     // databasePath, so the second name keeps the old contents.

@@ -203,6 +203,7 @@ QString DamagedUserRowText()
 // records, every row of every section.
 bool SoundSafetyCopy(bool records)
 {
+    SafetyCopy::WaitForPlacing();
     const QString copy = SafetyCopy::BackupPath(Session().DbPath);
     if (!QFileInfo(copy).isFile() || DBEngine::CheckDatabase(copy))
         return false;
@@ -252,6 +253,7 @@ DamageAnswer OfferSafetyCopy(const QString& damage, bool records, bool offer)
 // damaged file back in its place.
 int PutSafetyCopyInPlace()
 {
+    SafetyCopy::WaitForPlacing();
     const QString path = Session().DbPath;
     const QString kept = FreeFileName(path + QStringLiteral(".damaged"));
     if (!QFile::rename(path, kept))
@@ -389,7 +391,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         ShowOkMessage(AttemptFailureText(damage));
         return Abandon(damage);
     }
-    code = UpdateDatabaseVersion(safetyCopy);
+    code = UpdateDatabaseVersion(safetyCopy, knownSound);
     OpeningStepDone("version check and upgrade");
     if (code == ProgramEndingCode)
         return Abandon(code);
@@ -437,19 +439,21 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             return *result;
         return Abandon(code);
     }
-    // Only a file that has been opened and upgraded whole, and reads down to its records,
-    // replaces the older copy.
-    safetyCopy.Commit();
     if (const std::optional<int> failure = safetyCopy.TakeFailure())
         ShowOkMessage(NoSafetyCopyText(*failure));
-    OpeningStepDone("commit, and the safety copy in place");
+    OpeningStepDone("commit");
 
     s.PassphraseHash160.Wipe();
     shell.SetStatusComment(QStringLiteral("Database Check OK. Opening..."), false);
     code = AfterDatabaseOpen();
+    OpeningStepDone("open state: settings and controls");
+    // Only a file that has been opened and upgraded whole, and reads down to its records,
+    // replaces the older copy. Its flush runs beside the first fill; started before the open
+    // state, it would hold up the settings' own small flushes behind its own.
+    safetyCopy.CommitBeside();
+    OpeningStepDone("the safety copy's flush and move started beside the first fill");
     if (code != 0)
         return Abandon(code);
-    OpeningStepDone("open state: settings and controls");
     shell.SetStatusComment(QString(), false);
     // Copies left in the file do no harm; a failed purge does not undo the opening, but leaves
     // the file unknown, to be purged again next time. A file known sound was purged when it

@@ -22,7 +22,8 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // whole file is checked (DBEngine::CheckDatabase) before any of it, unless it is byte for byte
 // as a sound session left it (SoundFiles.h). The safety copy is taken first, in the same read
 // of the file as its fingerprint, and replaces the older ".bak" only once the opening and
-// upgrade have succeeded. A failure that
+// upgrade have succeeded; its flush and move run beside what follows the opening
+// (SafetyCopy::CommitBeside). A failure that
 // comes from damage to the file (DamageBehindFailure) brings the damaged-file question in place of
 // its own message: No gives 3049 with DbPath emptied, Yes repairs the file and the opening starts
 // again with the passphrase dialog. A failed upgrade of a sound file shows "Database

@@ -11,6 +11,9 @@
 #include "texts/MessageTable.h"
 
 #include <QFile>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace kv {
 namespace {
@@ -62,7 +65,55 @@ private:
     bool open_ = true;
 };
 
+// The flush and move of the last committed copy, which runs beside the opened file's first fill.
+struct CopyPlacing {
+    std::mutex mutex;
+    std::thread worker;
+    std::function<void()> hook;
+    // Whether the last copy got into place; read once the worker has been joined.
+    bool placed = false;
+    // The program's end must not leave the copy half moved, nor a thread running.
+    ~CopyPlacing() { Join(); }
+    void Join()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+CopyPlacing& Placing()
+{
+    static CopyPlacing placing;
+    return placing;
+}
+
+// Puts the finished copy in place of target, or removes it: an older copy stays whole either way.
+bool PlaceCopy(const QString& finished, const QString& target)
+{
+    try {
+        DBEngine::MoveDatabaseFileIntoPlace(finished, target);
+        return true;
+    } catch (const DaoError&) {
+        QFile::remove(finished);
+        return false;
+    }
+}
+
 } // namespace
+
+void SafetyCopy::WaitForPlacing()
+{
+    Placing().Join();
+}
+
+void SafetyCopy::SetPlacingHook(std::function<void()> hook)
+{
+    CopyPlacing& placing = Placing();
+    placing.Join();
+    const std::lock_guard<std::mutex> lock(placing.mutex);
+    placing.hook = std::move(hook);
+}
 
 SafetyCopy::~SafetyCopy()
 {
@@ -81,6 +132,8 @@ QString SafetyCopy::PendingPath(const QString& databasePath)
 
 void SafetyCopy::RemoveLeftovers(const QString& databasePath)
 {
+    // A copy on its way into place is no leftover.
+    WaitForPlacing();
     const QString pending = PendingPath(databasePath);
     for (const QString& file : {pending, pending + QStringLiteral("-journal")})
         QFile::remove(file);
@@ -161,6 +214,14 @@ std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& dat
 
 bool SafetyCopy::Commit()
 {
+    if (!CommitBeside())
+        return false;
+    WaitForPlacing();
+    return Placing().placed;
+}
+
+bool SafetyCopy::CommitBeside()
+{
     if (!Taken())
         return false;
     // A copy must never take the place of an older one unless it is sound down to its records:
@@ -170,14 +231,28 @@ bool SafetyCopy::Commit()
         return false;
     }
     const QString temporary = temporary_;
+    const QString target = BackupPath(databasePath_);
     temporary_.clear();
     try {
-        DBEngine::ReplaceDatabaseFile(temporary, BackupPath(databasePath_));
-        return true;
+        DBEngine::CheckDatabaseFileReplaceable(temporary, target);
     } catch (const DaoError&) {
         QFile::remove(temporary);
         return false;
     }
+    CopyPlacing& placing = Placing();
+    placing.Join();
+    const std::lock_guard<std::mutex> lock(placing.mutex);
+    placing.placed = false;
+    try {
+        placing.worker = std::thread([&placing, temporary, target, hook = placing.hook] {
+            if (hook)
+                hook();
+            placing.placed = PlaceCopy(temporary, target);
+        });
+    } catch (const std::system_error&) {
+        placing.placed = PlaceCopy(temporary, target);
+    }
+    return true;
 }
 
 void SafetyCopy::Drop()
@@ -195,7 +270,7 @@ QString SupportWebPage()
     return kMakerWebAddress;
 }
 
-int UpdateDatabaseVersion(SafetyCopy& safetyCopy)
+int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
 {
     StorageSession& s = Session();
     DatabaseInfoValues& info = s.DatabaseInfo;
@@ -208,6 +283,13 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy)
         ShutdownProgram();
         return ProgramEndingCode;
     }
+    // The session that left these bytes began with this very upgrade and wrote no row it
+    // would change: contact rows are always saved with their category text. Writing the same
+    // stamp again would only cost a pass over the contacts.
+    if (knownSound && info.VersionMajor == kProgramVersionMajor &&
+        info.VersionMinor == kProgramVersionMinor &&
+        info.VersionRevision == kProgramVersionRevision)
+        return 0;
 
     try {
         Database db = DBEngine::OpenDatabase(s.DbPath);

@@ -6,6 +6,7 @@
 #include "storage/SectionHooks.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -46,8 +47,21 @@ public:
     // and every row reads (CheckRecords); false when there is none, it fails either check or
     // it cannot be placed (it is then removed, and an older copy stays as it was).
     bool Commit();
+    // Commit with the flush and move of the copy on a thread of their own, so that the first
+    // fill of the opened file need not wait for the disk. The checks run here; false when
+    // they fail. A failure of the flush or the move removes the copy and leaves an older one
+    // as it was, as Commit does. Everything that reads, replaces or removes files beside the
+    // database waits for it first (WaitForPlacing).
+    bool CommitBeside();
     // Removes the copy.
     void Drop();
+
+    // Waits until the copy CommitBeside put on its way is in place or has failed. Every later
+    // copy, cleanup, close, compaction, repair and restore calls it first; the program's end
+    // waits too.
+    static void WaitForPlacing();
+    // For tests: work run on the placing thread before the flush (none for an empty function).
+    static void SetPlacingHook(std::function<void()> hook);
 
     // The name of the safety copy of a database file.
     static QString BackupPath(const QString& databasePath);
@@ -84,8 +98,10 @@ inline constexpr int UpgradeFailedCode = -1;
 // them all. 0 when the file is ready (the caller commits the copy once its opening is through);
 // UpgradeFailedCode when a step failed (nothing of the upgrade stays in the file);
 // ProgramEndingCode after a refusal or a fatal error (a failed property stamp shows message 206
-// with the engine's error first).
-int UpdateDatabaseVersion(SafetyCopy& safetyCopy);
+// with the engine's error first). With knownSound (the file is byte for byte as a sound session
+// left it, SoundFiles.h) and the file stamped with this program's version, revision included,
+// nothing is written: that session's opening made every change the upgrade makes.
+int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound = false);
 
 // The address of the page that a refused older file sends the user to.
 QString SupportWebPage();

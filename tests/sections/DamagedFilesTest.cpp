@@ -181,6 +181,8 @@ TEST_F(DamagedFiles, ABitFlippedInAnyRecordIsNamedAndTheGoodSafetyCopySurvives)
                 shell.entries = {passphrase, passphrase};
                 shell.answers = {useCopy ? MessageAnswer::Yes : MessageAnswer::No};
                 ASSERT_EQ(OpenDatabaseChecked(), 0);
+                // The copy's flush runs beside the open file; whatever reads it waits for it.
+                SafetyCopy::WaitForPlacing();
                 ASSERT_EQ(shell.messages.size(), 1u)
                     << shell.messageTexts().join("\n").toStdString();
                 const RecordedMessage& told = shell.messages[0];
@@ -275,6 +277,7 @@ TEST_F(DamagedFiles, ADamagedUserRowIsDamageNotAWrongPassphrase)
     EXPECT_EQ(FileBytes(Kept()), damaged);
     // The good copy is now the file, and its successful opening takes the safety copy anew,
     // from the file as it was placed: a copy of the good rows, whose whole-file check passes.
+    SafetyCopy::WaitForPlacing();
     EXPECT_FALSE(FileBytes(Backup()).isEmpty());
     EXPECT_FALSE(DBEngine::CheckDatabase(Backup()).has_value());
 

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
+#include <future>
 
 using namespace kv;
 using namespace kvtest;
@@ -82,6 +84,8 @@ TEST_F(DatabaseOpening, NewDatabaseIsCreatedOpenedAndRemembered)
                                      QStringLiteral("status:Database Check OK. Opening..."),
                                      QStringLiteral("status:")}));
     EXPECT_TRUE(Session().PassphraseHash160.empty());
+    // The safety copy's flush runs beside the open file; whatever reads the copy waits for it.
+    SafetyCopy::WaitForPlacing();
     EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".bak")));
     EXPECT_EQ(FilesIn(), (QStringList{QStringLiteral("mine.kvn"), QStringLiteral("mine.kvn.bak")}));
 }
@@ -309,6 +313,7 @@ TEST_F(DatabaseOpening, LeftoversOfInterruptedOpeningsGoAtTheNextOne)
     }
     shell.entries = {passphrase};
     ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
     EXPECT_EQ(FilesIn(), (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak"),
                                       QStringLiteral("data.kvn.bak-pending.writing-old")}));
 }
@@ -321,6 +326,7 @@ TEST_F(DatabaseOpening, AnOpeningWithoutASafetyCopySaysSo)
     StartAfresh(path);
     shell.entries = {passphrase};
     ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
     const QByteArray older = FileBytes(SafetyCopy::BackupPath(path));
     ASSERT_FALSE(older.isEmpty());
 
@@ -370,6 +376,7 @@ TEST_F(DatabaseOpening, AFileLeftSoundSkipsTheCheckAndThePurgeUntilItChanges)
     ASSERT_EQ(OpenDatabaseChecked(), 0);
     EXPECT_FALSE(steps.contains(check));
     EXPECT_FALSE(steps.contains(purge));
+    SafetyCopy::WaitForPlacing();
     EXPECT_EQ(FileBytes(path + QStringLiteral(".bak")), closed) << "the file before the opening";
 
     // A copied row put in by another program: checked, and the copy purged.
@@ -415,6 +422,101 @@ TEST_F(DatabaseOpening, DamageIsNamedBeforeAWrongPassphrase)
         EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path))) << right;
         EXPECT_FALSE(Session().DatabaseOpen);
     }
+}
+
+// A file the program left sound, at this very version, needs nothing of the upgrade: its opening
+// writes nothing to it. Another revision's stamp, or a row put in by another program, still
+// gets the upgrade.
+TEST_F(DatabaseOpening, AnUnchangedFileOfThisVersionIsNotWrittenByItsOpening)
+{
+    shell.fileAnswer = folder.file(QStringLiteral("mine"));
+    shell.entries = {passphrase};
+    ASSERT_EQ(NewDatabase(), 0);
+    const QString path = Session().DbPath;
+    const auto openAgain = [&] {
+        StartAfresh(path);
+        shell.entries = {passphrase};
+        return OpenDatabaseChecked();
+    };
+
+    ASSERT_EQ(openAgain(), 0);
+    StartAfresh(path);
+    const QByteArray closed = FileBytes(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(FileBytes(path), closed);
+
+    // The session's own save of another revision keeps the file known, and the stamp comes back.
+    Session().DatabaseInfo.VersionRevision = 99;
+    ASSERT_EQ(SaveDatabaseInfo(), 0);
+    ASSERT_EQ(openAgain(), 0);
+    EXPECT_EQ(Session().DatabaseInfo.VersionRevision, 17);
+    ASSERT_EQ(LoadDatabaseInfo(), 0);
+    EXPECT_EQ(Session().DatabaseInfo.VersionRevision, 17);
+
+    // A contact row without its category text, written by another program, gets it.
+    CloseDatabase();
+    ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub, fG1) VALUES (11, 1, 7)"));
+    ASSERT_EQ(openAgain(), 0);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=11 And fT5='7'")), 1);
+}
+
+// The flush of the safety copy runs beside what follows the opening: the opening ends with the
+// copy still on its way, and the close waits until it is in place.
+TEST_F(DatabaseOpening, TheSafetyCopyIsPlacedBesideTheOpenFileAndTheCloseWaitsForIt)
+{
+    const QString path = NewFile();
+    StartAfresh(path);
+    const QByteArray before = FileBytes(path);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    SafetyCopy::SetPlacingHook([released] { released.wait_for(std::chrono::seconds(30)); });
+    struct StopHolding {
+        std::promise<void>& release;
+        bool done = false;
+        ~StopHolding()
+        {
+            if (!done)
+                release.set_value();
+            SafetyCopy::SetPlacingHook({});
+        }
+    } stop{release};
+
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_FALSE(QFileInfo::exists(SafetyCopy::BackupPath(path)));
+    EXPECT_TRUE(QFileInfo::exists(SafetyCopy::PendingPath(path)));
+
+    release.set_value();
+    stop.done = true;
+    CloseDatabase();
+    EXPECT_EQ(FileBytes(SafetyCopy::BackupPath(path)), before);
+    EXPECT_EQ(FilesIn(), (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak")}));
+}
+
+// A copy that cannot be moved into place (its name is taken by a folder) is removed, whatever
+// stands under the name stays, and the opening goes on without a word, as when the move was
+// part of the opening itself.
+TEST_F(DatabaseOpening, ASafetyCopyThatCannotBePlacedIsRemovedAndTheOpeningGoesOn)
+{
+    const QString path = NewFile();
+    StartAfresh(path);
+    const QString taken = SafetyCopy::BackupPath(path);
+    ASSERT_TRUE(QDir().mkpath(taken));
+    {
+        QFile inside(taken + QStringLiteral("/kept"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    CloseDatabase();
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(FilesIn(), QStringList{QStringLiteral("data.kvn")});
+    EXPECT_EQ(FileBytes(taken + QStringLiteral("/kept")), QByteArray("kept"));
 }
 
 TEST_F(DatabaseOpening, RecentSettingsRoundTrip)

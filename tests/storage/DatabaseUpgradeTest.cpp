@@ -255,6 +255,8 @@ TEST_F(DatabaseUpgrade, Pre24FileIsConvertedWithItsBudgetsKeptApart)
               QStringLiteral("002.005.0017"));
     EXPECT_EQ(Session().DatabaseInfo.VersionMinor, 5);
     EXPECT_EQ(ColumnsOf(path).size(), 21);
+    // The copy's flush runs beside the open file; whatever reads the copy waits for it.
+    SafetyCopy::WaitForPlacing();
     const QString bak = path + QStringLiteral(".bak");
     EXPECT_EQ(CountRows(bak, QStringLiteral("fSec=18")), 1);
     EXPECT_FALSE(ColumnsOf(bak).contains(QStringLiteral("fT5")));
@@ -321,6 +323,7 @@ TEST_F(DatabaseUpgrade, File24GetsTheNewColumnsAndItsSafetyCopy)
     EXPECT_EQ(Session().DatabaseInfo.VersionMinor, 5);
     EXPECT_EQ(Session().DatabaseInfo.VersionRevision, 17);
 
+    SafetyCopy::WaitForPlacing();
     const QString bak = path + QStringLiteral(".bak");
     ASSERT_TRUE(QFileInfo::exists(bak));
     EXPECT_EQ(ColumnsOf(bak).size(), 17);
