@@ -118,6 +118,31 @@ std::optional<QString> MonthEntryText(const OccurrenceRow& row, bool showPrivate
     return text;
 }
 
+MonthEntry MonthEntryOf(const OccurrenceRow& row, bool showPrivate)
+{
+    MonthEntry entry;
+    entry.Key = row.Key;
+    entry.Start = row.Start;
+    entry.End = row.End;
+    entry.AllDay = row.AllDay;
+    entry.Masked = row.Private && !showPrivate;
+    if (!entry.Masked)
+        entry.Subject = row.Subject;
+    return entry;
+}
+
+QString MonthEntryText(const MonthEntry& entry,
+                       const std::function<QString(std::int32_t)>& formatTime)
+{
+    OccurrenceRow row;
+    row.Start = entry.Start;
+    row.End = entry.End;
+    row.AllDay = entry.AllDay;
+    row.Private = entry.Masked;
+    row.Subject = entry.Subject;
+    return *MonthEntryText(row, false, false, formatTime);
+}
+
 int MonthCellOf(const OccurrenceRow& row, std::int32_t periodStartMinutes)
 {
     const qint64 offset = static_cast<qint64>(row.Start) - periodStartMinutes;

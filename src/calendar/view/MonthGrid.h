@@ -42,11 +42,24 @@ struct MonthLayout {
 // The grid for a client width and a month-frame height (twips).
 MonthLayout BuildMonthGrid(int clientWidth, int frameHeight);
 
-// One entry of a day's list: its text and the appointment's key (the entry's item data).
+// One entry of a day's list: its text and the appointment's key (the entry's item data). A busy
+// month holds far more entries than its cells show, so the text is made when the entry is first
+// shown, pointed at or chosen (MonthView::TextOf), from what the entry keeps of its row; until
+// then it is null.
 struct MonthEntry {
     QString Text;
     std::int32_t Key = 0;
+    std::int32_t Start = 0;
+    std::int32_t End = 0;
+    bool AllDay = false;
+    bool Masked = false; // a private row shown as " ***"
+    QString Subject;
 };
+// The entry of a row in its day's list, its text not made yet.
+MonthEntry MonthEntryOf(const OccurrenceRow& row, bool showPrivate);
+// The entry's text, as MonthEntryText gives it for its row.
+QString MonthEntryText(const MonthEntry& entry,
+                       const std::function<QString(std::int32_t)>& formatTime);
 
 // A cell's date and look.
 struct MonthCell {

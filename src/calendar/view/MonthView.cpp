@@ -79,6 +79,20 @@ int MonthView::EntryHeight() const
     return std::max(1, QFontMetrics(CellFont()).height());
 }
 
+int MonthView::LinesShown(int index) const
+{
+    const int line = EntryHeight();
+    return std::max(0, (DayListRect(index).height() - 2 + line - 1) / line);
+}
+
+const QString& MonthView::TextOf(int index, int entry)
+{
+    MonthEntry& shown = Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)];
+    if (shown.Text.isNull() && FormatTime)
+        shown.Text = MonthEntryText(shown, FormatTime);
+    return shown.Text;
+}
+
 int MonthView::DayLabelAt(const QPoint& point) const
 {
     for (int i = 0; i < MonthCellCount; ++i)
@@ -145,9 +159,9 @@ void MonthView::paintEvent(QPaintEvent* event)
             } else {
                 p.setPen(Qt::black);
             }
-            p.drawText(
-                row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                p.fontMetrics().elidedText(entries[e].Text, Qt::ElideRight, row.width() - 4));
+            p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       p.fontMetrics().elidedText(TextOf(i, static_cast<int>(e)), Qt::ElideRight,
+                                                  row.width() - 4));
         }
         // More entries than the list shows: a mark at its foot, as a scroll bar would tell.
         const int shown = std::max(0, (list.height() - 2) / line);
@@ -237,10 +251,7 @@ bool MonthView::event(QEvent* event)
         const int index = DayListAt(help->pos(), entry);
         // Over empty space the tip stays as it was.
         if (index >= 0 && entry >= 0)
-            QToolTip::showText(
-                help->globalPos(),
-                Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)].Text,
-                this);
+            QToolTip::showText(help->globalPos(), TextOf(index, entry), this);
         return true;
     }
     return QFrame::event(event);

@@ -22,6 +22,8 @@ public:
     std::array<QString, 7> WeekdayNames;
     // The entries of each day list, in the order they were added.
     std::array<std::vector<MonthEntry>, MonthCellCount> Entries;
+    // The time of day of an entry's text.
+    std::function<QString(std::int32_t minutes)> FormatTime;
     // The selected entry of each list, -1 for none.
     std::array<int, MonthCellCount> Selected{};
 
@@ -44,6 +46,10 @@ public:
     QRect DayListRect(int index) const;
     // The height of one entry line, pixels.
     int EntryHeight() const;
+    // The entry lines a cell's list shows at once, the one cut off at its foot counted.
+    int LinesShown(int index) const;
+    // An entry's text, made now if it has not been yet.
+    const QString& TextOf(int index, int entry);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

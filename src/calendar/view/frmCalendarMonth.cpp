@@ -16,6 +16,7 @@
 
 #include <QCalendarWidget>
 #include <QLocale>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -55,36 +56,44 @@ void frmCalendar::FillMonthDates(const QDate& date, bool setMonth)
 void frmCalendar::FillMonthEntries()
 {
     monFrame_->ClearEntries();
+    if (!monFrame_->FormatTime)
+        monFrame_->FormatTime = [this](std::int32_t minutes) { return FormatTime(minutes); };
     const bool showPrivate = Session().ShowPrivate;
     const bool hideTotally = Session().UserSettings.CalendarDisplayPrivate;
     const std::vector<OccurrenceRow>& rows = table_.Rows;
-    // A busy month lists tens of thousands of entries whose times fall on few minutes of the
-    // day: each minute's text is made once, here, and the entries' texts on every core.
-    std::vector<QString> times(1440);
     std::vector<int> cells(rows.size());
+    std::array<std::size_t, MonthCellCount> counts{};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const OccurrenceRow& row = rows[i];
         cells[i] = MonthCellOf(row, geometry_.PeriodStartMinutes);
-        if (cells[i] < 0 || row.AllDay)
-            continue;
-        for (const std::int32_t minutes : {row.Start, row.End}) {
-            QString& time = times[static_cast<std::size_t>(MinuteOfDay(minutes))];
-            if (time.isNull())
-                time = FormatTime(minutes);
-        }
-    }
-    const auto format = [&times](std::int32_t minutes) {
-        return times[static_cast<std::size_t>(MinuteOfDay(minutes))];
-    };
-    std::vector<std::optional<QString>> texts(rows.size());
-    ForEachOnDecryptPool(rows.size(), [&](std::size_t i) {
+        if (row.Private && !showPrivate && hideTotally)
+            cells[i] = -1;
         if (cells[i] >= 0)
-            texts[i] = MonthEntryText(rows[i], showPrivate, hideTotally, format);
-    });
+            ++counts[static_cast<std::size_t>(cells[i])];
+    }
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        monFrame_->Entries[k].reserve(counts[k]);
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (texts[i])
+        if (cells[i] >= 0)
             monFrame_->Entries[static_cast<std::size_t>(cells[i])].push_back(
-                {std::move(*texts[i]), rows[i].Key});
+                MonthEntryOf(rows[i], showPrivate));
+    // A busy month lists tens of thousands of entries, a cell shows a few: those get their
+    // texts now, the rest when they are scrolled to, pointed at or chosen. Their times fall on
+    // few minutes of the day, each minute's text made once.
+    std::vector<QString> times(1440);
+    const auto format = [&](std::int32_t minutes) -> QString {
+        QString& time = times[static_cast<std::size_t>(MinuteOfDay(minutes))];
+        if (time.isNull())
+            time = FormatTime(minutes);
+        return time;
+    };
+    for (int i = 0; i < MonthCellCount; ++i) {
+        std::vector<MonthEntry>& entries = monFrame_->Entries[static_cast<std::size_t>(i)];
+        const auto shown =
+            std::min(entries.size(), static_cast<std::size_t>(monFrame_->LinesShown(i)));
+        for (std::size_t e = 0; e < shown; ++e)
+            entries[e].Text = MonthEntryText(entries[e], format);
+    }
     monFrame_->update();
 }
 
@@ -113,10 +122,9 @@ void frmCalendar::monDayList_DblClick(int index)
         mnuNewAppointment();
         return;
     }
-    const MonthEntry& entry = monFrame_->Entries[k][static_cast<std::size_t>(selected)];
-    if (entry.Text.contains(QLatin1String("***")))
+    if (monFrame_->TextOf(index, selected).contains(QLatin1String("***")))
         return;
-    const std::int32_t key = entry.Key;
+    const std::int32_t key = monFrame_->Entries[k][static_cast<std::size_t>(selected)].Key;
     monFrame_->ClearSelections();
     OpenAppointment(key);
 }
@@ -155,8 +163,9 @@ void frmCalendar::monDayList_MouseDown(int index, Qt::MouseButton button, int en
         state.SelectionEnd = end;
         PopupMenu(links_.GridMenu);
     } else {
+        const QString text = monFrame_->TextOf(index, entry);
         const MonthEntry chosen = monFrame_->Entries[k][static_cast<std::size_t>(entry)];
-        if (chosen.Text.contains(QLatin1String("***")))
+        if (text.contains(QLatin1String("***")))
             return;
         state.SelectionStart = static_cast<std::int32_t>(MinuteBaseDate.daysTo(shownDate) * 1440);
         state.SelectionEnd = state.SelectionStart + settings.AppDuration;

@@ -139,6 +139,46 @@ TEST_F(OccurrenceQueryTest, ABusyWindowKeepsTheOrderAndTheRecordOfEveryOccurrenc
     }
 }
 
+TEST_F(OccurrenceQueryTest, SeriesDecryptedNowFoundCurrentOrHeldGiveTheSameList)
+{
+    // Enough series for the decrypt workers to take part, and series that ended before the
+    // window among them, which the store holds but the window must not show.
+    const QDate day(2008, 6, 4);
+    std::vector<std::int32_t> shown;
+    db_.BeginTrans();
+    for (int i = 0; i < 120; ++i) {
+        if (i % 3 == 2)
+            StoreSeries(Rule(RedoKind::Daily, RedoEndMode::OnDate, 0, 1, QDate(2008, 5, 1),
+                             QDate(2008, 6, 2)),
+                        9);
+        else
+            shown.push_back(StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, QDate(2008, 5, 20)), 9));
+    }
+    db_.CommitTrans();
+    std::sort(shown.begin(), shown.end());
+    const auto expected = [&](std::int32_t without) {
+        Pairs pairs;
+        for (const std::int32_t key : shown)
+            if (key != without)
+                pairs.emplace_back(key, Minutes(day, 9));
+        return pairs;
+    };
+
+    WipeAppointmentCache();
+    EXPECT_EQ(Query(day, day), expected(0));
+    EXPECT_EQ(last_.LeftOut, 0);
+    // One series changed behind the cache's back: the scope is read again, the others found
+    // current as they are, the changed one left out.
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx='changed' WHERE fPK=?"), {DbValue(shown[7])});
+    EXPECT_EQ(Query(day, day), expected(shown[7]));
+    EXPECT_EQ(last_.LeftOut, 1);
+    // Nothing changed since: the held rows alone.
+    EXPECT_EQ(Query(day, day), expected(shown[7]));
+    EXPECT_EQ(last_.LeftOut, 1);
+    for (const Occurrence& o : last_.Occurrences)
+        EXPECT_EQ(last_.RecordOf(o).Subject, QStringLiteral("Series"));
+}
+
 TEST_F(OccurrenceQueryTest, UnreadableRowsAreLeftOutAndCounted)
 {
     const QDate day(2008, 6, 4);

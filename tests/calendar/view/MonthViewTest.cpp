@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QDir>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace kv;
 
@@ -247,6 +248,39 @@ TEST_F(MonthWindowTest, DayListsHoldTheShownMonthsAppointments)
     EXPECT_EQ(Texts(w, QDate(2008, 8, 1)),
               QStringList({time(QDate(2008, 8, 1), 9, 30) + " Outside"}));
     EXPECT_EQ(w.monFrame()->Dates.MonthFirstDay, QDate(2008, 8, 1));
+}
+
+TEST_F(MonthWindowTest, EntriesBelowTheShownLinesGetTheirTextsWhenNeeded)
+{
+    // More entries on one day than its list shows: twelve of an hour each, then a private one.
+    std::vector<std::int32_t> keys;
+    for (int h = 0; h < 12; ++h)
+        keys.push_back(Add(today, 8 + h, 0, 60, QStringLiteral("Visit %1").arg(h)));
+    Add(today, 21, 0, 30, "Secret", false, true);
+    Session().ShowPrivate = false;
+    frmCalendar& w = Open(CalendarView::Month);
+    MonthView& view = *w.monFrame();
+    const int cell = static_cast<int>(CalendarState().ShownPeriodStart.daysTo(today));
+    ASSERT_LT(view.LinesShown(cell), 12);
+    ASSERT_EQ(view.Entries[static_cast<std::size_t>(cell)].size(), 13u);
+    const auto time = [&](int h, int length) {
+        return w.FormatTime(Minutes(today, h)) + "-" + w.FormatTime(Minutes(today, h) + length);
+    };
+    EXPECT_EQ(view.TextOf(cell, 11), time(19, 60) + " Visit 11");
+    EXPECT_EQ(view.Entries[static_cast<std::size_t>(cell)][11].Key, keys[11]);
+
+    // The hidden private entry far down the list: a right click over it opens no menu.
+    menus.clear();
+    w.monDayList_MouseDown(cell, Qt::RightButton, 12);
+    EXPECT_TRUE(menus.isEmpty());
+
+    // Scrolled to the foot of the list and painted: the last lines carry their texts.
+    const QRect list = view.DayListRect(cell);
+    QWheelEvent wheel(QPointF(list.center()), view.mapToGlobal(QPointF(list.center())), QPoint(),
+                      QPoint(0, -120 * 20), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    (void)view.grab();
+    EXPECT_EQ(view.Entries[static_cast<std::size_t>(cell)][12].Text, time(21, 30) + " ***");
 }
 
 TEST_F(MonthWindowTest, PressesAndClicksInTheCells)
