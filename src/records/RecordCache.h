@@ -468,6 +468,15 @@ public:
         return scopeReads_;
     }
 
+    // A number that moves whenever the rows held may have changed (a read of any scope, a
+    // write, a wipe) and stays while they cannot have: a caller that copied rows out after a
+    // Sync may use its copies again as long as it reads the same number after the next Sync.
+    std::uint64_t Generation() const
+    {
+        std::lock_guard guard(lock_);
+        return generation_;
+    }
+
 private:
     template <class> friend class RecordWriteGuard;
 
@@ -644,6 +653,7 @@ private:
         complete_.clear();
         version_ = DataVersionStamp{};
         database_.clear();
+        ++generation_;
     }
     // The stored row of a key, made anew with its record moved in.
     void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
@@ -684,6 +694,7 @@ private:
             WipeLocked();
             return;
         }
+        ++generation_;
         for (auto& change : changes)
             change(*this);
         // Only this program's own writes may lie between the ticket and now; a commit by
@@ -709,6 +720,7 @@ private:
     RowMap rows_;
     std::uint64_t decrypts_ = 0;
     std::uint64_t scopeReads_ = 0;
+    std::uint64_t generation_ = 0;
     int threads_ = 0;
     int lastWorkers_ = 0;
 };
@@ -897,6 +909,7 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
     }
 
     ++scopeReads_;
+    ++generation_;
     const bool keyLoaded = MasterKeyLoaded();
     const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
     const detail::ScopeQuery query =

@@ -309,6 +309,41 @@ TEST_F(NoteCache, TheWriteGuardKeepsTheCacheOrLetsItReadAgain)
     EXPECT_EQ(Notes().ScopeReads(), reads + 1);
 }
 
+// Copies of rows taken after a Sync stay good exactly while the generation stays: every change
+// of the rows held moves it, a Sync that reads nothing does not.
+TEST_F(NoteCache, TheGenerationMovesWithEveryChangeOfTheRowsHeld)
+{
+    const std::int32_t kept = Add(1, "apple");
+    Add(2, "plum");
+    EXPECT_EQ(Texts(Category(1)), QStringList{"apple"});
+    std::uint64_t last = Notes().Generation();
+    const auto moved = [&] {
+        const std::uint64_t now = Notes().Generation();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+
+    Notes().Sync(db_, Category(1));
+    EXPECT_FALSE(moved()) << "a Sync of a scope read before";
+    Notes().Sync(db_, Category(2));
+    EXPECT_TRUE(moved()) << "a read of another scope";
+    {
+        RecordWriteGuard<Note> guard(Notes(), db_);
+        db_.Execute(QStringLiteral("DELETE FROM tt WHERE fPK=?"), {DbValue(kept)});
+        guard.Erase(kept);
+        guard.Commit();
+    }
+    EXPECT_TRUE(moved()) << "a write through the guard";
+    Notes().Sync(db_, Category(1));
+    EXPECT_FALSE(moved()) << "the guard kept the cache current";
+    OtherConnection("UPDATE tt SET fR1 = 5");
+    Notes().Sync(db_, Category(1));
+    EXPECT_TRUE(moved()) << "a write by another connection, read again";
+    WipeSectionCaches();
+    EXPECT_TRUE(moved()) << "the wipe";
+}
+
 TEST_F(NoteCache, AFillStartsAWorkerPerUsableCpu)
 {
     db_.BeginTrans();

@@ -28,16 +28,66 @@ bool PassesKindFilters(std::int32_t maskedKind, const MonthQuery& query)
     return true;
 }
 
+bool PassesFilters(std::int32_t category, std::int32_t maskedKind, const MonthQuery& query)
+{
+    const int wanted =
+        query.CategoryFilter == EditCategoriesId ? AllCategoriesId : query.CategoryFilter;
+    return (wanted == AllCategoriesId || category == wanted) &&
+           PassesKindFilters(maskedKind, query);
+}
+
+bool Listable(const CachedTransaction& row, bool showPrivate)
+{
+    return row.Readable && (!row.Value.Private || showPrivate);
+}
+
+void AddToTotals(const BudgetTransaction& t, Currency& credit, Currency& debit)
+{
+    if (IsDebitKind(t.DCWB))
+        debit = AddAmounts(debit, t.Amount);
+    else
+        credit = AddAmounts(credit, t.Amount);
+}
+
+// Hands visit every cached row of the scope that keep takes, in list order, while the cache is
+// held.
+template <class Keep, class Visit>
+void VisitInListOrder(const RecordScope& scope, Keep&& keep, Visit&& visit)
+{
+    BudgetCache().ReadRows(scope, [&](const std::vector<const CachedTransaction*>& all) {
+        // Sorted by a key held beside the row: the rows lie all over the heap, and a sort that
+        // looked into them for every comparison would wait on memory most of its time.
+        struct Listed {
+            std::int64_t Order; // the day, then the key
+            const CachedTransaction* Row;
+        };
+        std::vector<Listed> listed;
+        listed.reserve(all.size());
+        for (const CachedTransaction* row : all) {
+            if (!keep(*row))
+                continue;
+            const std::int64_t day = row->Columns[BudgetColumn::Day];
+            const std::int64_t key = std::int64_t{row->Key} - INT32_MIN; // 0 .. 2^32 - 1
+            listed.push_back({day * (std::int64_t{1} << 32) + key, row});
+        }
+        // Date order; rows of one day in key order, as the engine returns them.
+        std::sort(listed.begin(), listed.end(),
+                  [](const Listed& a, const Listed& b) { return a.Order < b.Order; });
+        for (const Listed& entry : listed)
+            visit(*entry.Row);
+    });
+}
+
 // Rows whose category is no longer in the catalogue go back to Unfiled, in the file and in the
 // cache.
-void FileUnknownCategories(Database& db, std::vector<BudgetTransaction>& rows,
+void FileUnknownCategories(Database& db, const std::vector<BudgetTransaction*>& rows,
                            const std::vector<int>& knownCategories)
 {
     const std::unordered_set<int> known(knownCategories.begin(), knownCategories.end());
     std::vector<BudgetTransaction*> unknown;
-    for (BudgetTransaction& row : rows)
-        if (row.Category > 0 && !known.count(row.Category))
-            unknown.push_back(&row);
+    for (BudgetTransaction* row : rows)
+        if (row->Category > 0 && !known.count(row->Category))
+            unknown.push_back(row);
     if (unknown.empty())
         return;
 
@@ -58,7 +108,76 @@ void FileUnknownCategories(Database& db, std::vector<BudgetTransaction>& rows,
         row->Category = 0;
 }
 
+RecordScope MonthScope(const MonthQuery& query)
+{
+    const auto [firstDay, lastDay] = MonthDayRange(query.ShownMonthDate);
+    return BudgetScope(query.Budget, firstDay, lastDay);
+}
+
 } // namespace
+
+MonthRows::~MonthRows()
+{
+    for (BudgetTransaction& value : Values)
+        WipeTransaction(value);
+}
+
+std::shared_ptr<MonthRows> KeptMonth::Read(Database& db, const MonthQuery& query)
+{
+    const RecordScope scope = MonthScope(query);
+    BudgetStore& cache = BudgetCache();
+    cache.Sync(db, scope);
+    // Taken before the rows are: a change in between makes the next Read read them again.
+    const std::uint64_t generation = cache.Generation();
+    if (rows_ && generation == generation_ && scope == scope_ && query.ShowPrivate == showPrivate_)
+        return rows_;
+    Drop();
+    auto month = std::make_shared<MonthRows>();
+    VisitInListOrder(
+        scope, [](const CachedTransaction&) { return true; },
+        [&](const CachedTransaction& row) {
+            MonthRows::Filed filed;
+            filed.Category = row.Columns[BudgetColumn::Category];
+            filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
+            if (Listable(row, query.ShowPrivate)) {
+                filed.Value = static_cast<std::int32_t>(month->Values.size());
+                month->Values.push_back(row.Value);
+            }
+            month->Rows.push_back(filed);
+        });
+    rows_ = std::move(month);
+    generation_ = generation;
+    scope_ = scope;
+    showPrivate_ = query.ShowPrivate;
+    return rows_;
+}
+
+void KeptMonth::Drop()
+{
+    rows_.reset();
+}
+
+MonthSelection SelectMonthRows(Database& db, MonthRows& month, const MonthQuery& query,
+                               const std::vector<int>* knownCategories)
+{
+    MonthSelection selection;
+    for (const MonthRows::Filed& row : month.Rows) {
+        if (!PassesFilters(row.Category, row.MaskedKind, query))
+            continue;
+        ++selection.QueryRowCount;
+        if (row.Value < 0)
+            continue;
+        selection.Listed.push_back(static_cast<std::uint32_t>(row.Value));
+    }
+    if (knownCategories) {
+        std::vector<BudgetTransaction*> listed;
+        listed.reserve(selection.Listed.size());
+        for (const std::uint32_t place : selection.Listed)
+            listed.push_back(&month.Values[place]);
+        FileUnknownCategories(db, listed, *knownCategories);
+    }
+    return selection;
+}
 
 std::pair<std::int16_t, std::int16_t> MonthDayRange(const QDate& shownMonthDate)
 {
@@ -80,53 +199,30 @@ std::optional<std::vector<int>> ReadBudgetCategoryIds(std::uint8_t budget)
 MonthList QueryTransactions(Database& db, const MonthQuery& query,
                             const std::vector<int>* knownCategories)
 {
-    const auto [firstDay, lastDay] = MonthDayRange(query.ShownMonthDate);
-    const RecordScope scope = BudgetScope(query.Budget, firstDay, lastDay);
-    BudgetStore& cache = BudgetCache();
-    cache.Sync(db, scope);
-
-    const int category =
-        query.CategoryFilter == EditCategoriesId ? AllCategoriesId : query.CategoryFilter;
+    const RecordScope scope = MonthScope(query);
+    BudgetCache().Sync(db, scope);
     MonthList list;
-    cache.ReadRows(scope, [&](const std::vector<const CachedTransaction*>& all) {
-        // Sorted by a key held beside the row: the rows lie all over the heap, and a sort that
-        // looked into them for every comparison would wait on memory most of its time.
-        struct Listed {
-            std::int64_t Order; // the day, then the key
-            const CachedTransaction* Row;
-        };
-        std::vector<Listed> listed;
-        listed.reserve(all.size());
-        for (const CachedTransaction* row : all) {
-            if (category != AllCategoriesId && row->Columns[BudgetColumn::Category] != category)
-                continue;
-            if (!PassesKindFilters(row->Columns[BudgetColumn::MaskedKind], query))
-                continue;
-            ++list.QueryRowCount;
-            if (!row->Readable || (row->Value.Private && !query.ShowPrivate))
-                continue;
-            const std::int64_t day = row->Columns[BudgetColumn::Day];
-            const std::int64_t key = std::int64_t{row->Key} - INT32_MIN; // 0 .. 2^32 - 1
-            listed.push_back({day * (std::int64_t{1} << 32) + key, row});
-        }
-        // Date order; rows of one day in key order, as the engine returns them.
-        std::sort(listed.begin(), listed.end(),
-                  [](const Listed& a, const Listed& b) { return a.Order < b.Order; });
-        list.Rows.reserve(listed.size());
-        for (const Listed& entry : listed) {
-            const BudgetTransaction& t = entry.Row->Value;
-            if (IsDebitKind(t.DCWB))
-                list.DebitTotal = AddAmounts(list.DebitTotal, t.Amount);
-            else
-                list.CreditTotal = AddAmounts(list.CreditTotal, t.Amount);
-            // The texts stay shared with the cache rather than copied: a wipe overwrites a
-            // buffer only once its last holder lets go of it, so neither side's wipe reaches
-            // the other's rows, and the last one still overwrites them.
-            list.Rows.push_back(t);
-        }
+    const auto passes = [&](const CachedTransaction& row) {
+        return PassesFilters(row.Columns[BudgetColumn::Category],
+                             row.Columns[BudgetColumn::MaskedKind], query);
+    };
+    VisitInListOrder(scope, passes, [&](const CachedTransaction& row) {
+        ++list.QueryRowCount;
+        if (!Listable(row, query.ShowPrivate))
+            return;
+        AddToTotals(row.Value, list.CreditTotal, list.DebitTotal);
+        // The texts stay shared with the cache rather than copied: a wipe overwrites a buffer
+        // only once its last holder lets go of it, so neither side's wipe reaches the other's
+        // rows, and the last one still overwrites them.
+        list.Rows.push_back(row.Value);
     });
-    if (knownCategories)
-        FileUnknownCategories(db, list.Rows, *knownCategories);
+    if (knownCategories) {
+        std::vector<BudgetTransaction*> listed;
+        listed.reserve(list.Rows.size());
+        for (BudgetTransaction& row : list.Rows)
+            listed.push_back(&row);
+        FileUnknownCategories(db, listed, *knownCategories);
+    }
     return list;
 }
 

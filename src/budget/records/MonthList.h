@@ -6,9 +6,11 @@
 // nothing that is unchanged.
 #include "budget/records/BudgetTransaction.h"
 #include "platform/Dao.h"
+#include "records/RecordCache.h"
 
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,6 +40,55 @@ struct MonthList {
     Currency CreditTotal; // exact sums of the listed rows' amounts
     Currency DebitTotal;
 };
+
+// Every row of one budget's month as the cache held it, in list order, for a window that lists
+// the same month again with other filters: a filter click then looks at each row's filter
+// columns alone, and the list shows the values in place. The values share their texts with the
+// cache, as QueryTransactions' rows do; the last holder's wipe overwrites them.
+struct MonthRows {
+    struct Filed {
+        std::int32_t Category = 0;   // fG1
+        std::int32_t MaskedKind = 0; // fR2
+        std::int32_t Value = -1;     // the row's place in Values; -1 for a row no list may show
+                                     // (unreadable, or private while private rows were hidden)
+    };
+    std::vector<Filed> Rows;
+    std::vector<BudgetTransaction> Values;
+
+    MonthRows() = default;
+    MonthRows(const MonthRows&) = delete;
+    MonthRows& operator=(const MonthRows&) = delete;
+    ~MonthRows();
+};
+
+// The rows of a MonthRows that a query lists, by their places in its Values, in list order.
+struct MonthSelection {
+    std::vector<std::uint32_t> Listed;
+    int QueryRowCount = 0; // as MonthList's
+};
+
+// Keeps the rows of the month listed last and hands them out again while the cache holds the
+// same rows; a month, budget or private setting of its own, or any change of the cache, reads
+// them again. Holds decrypted rows: Drop when the cache is wiped.
+class KeptMonth {
+public:
+    // Brings the cache up to date for the query's month (Sync) and returns its rows. DaoError
+    // passes.
+    std::shared_ptr<MonthRows> Read(Database& db, const MonthQuery& query);
+    void Drop();
+
+private:
+    std::shared_ptr<MonthRows> rows_;
+    std::uint64_t generation_ = 0;
+    RecordScope scope_;
+    bool showPrivate_ = false;
+};
+
+// The rows of month that query lists, and the count of rows it finds, as QueryTransactions
+// gives them. knownCategories: as QueryTransactions'; listed rows filed under a category no longer
+// in the catalogue go back to Unfiled, in month's values too. DaoError passes.
+MonthSelection SelectMonthRows(Database& db, MonthRows& month, const MonthQuery& query,
+                               const std::vector<int>* knownCategories);
 
 // The day numbers the month of a date covers (0 for an end too far from DayColumnBaseDate).
 std::pair<std::int16_t, std::int16_t> MonthDayRange(const QDate& shownMonthDate);

@@ -10,15 +10,11 @@ namespace kv {
 
 MonthListModel::MonthListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-MonthListModel::~MonthListModel()
-{
-    for (BudgetTransaction& row : rows_)
-        WipeTransaction(row);
-}
+MonthListModel::~MonthListModel() = default;
 
 int MonthListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(listed_.size());
 }
 
 int MonthListModel::columnCount(const QModelIndex& parent) const
@@ -74,34 +70,48 @@ void MonthListModel::sort(int column, Qt::SortOrder order)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<QString> keys;
-    keys.reserve(rows_.size());
-    for (const BudgetTransaction& row : rows_)
-        keys.push_back(MonthCellText(row, column, names_));
-    std::vector<std::size_t> order_(rows_.size());
+    keys.reserve(listed_.size());
+    for (const std::uint32_t place : listed_)
+        keys.push_back(MonthCellText(month_->Values[place], column, names_));
+    std::vector<std::size_t> order_(listed_.size());
     std::iota(order_.begin(), order_.end(), 0);
     std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
         const int c = QString::compare(keys[a], keys[b], Qt::CaseInsensitive);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
-    std::vector<BudgetTransaction> sorted;
-    sorted.reserve(rows_.size());
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(listed_.size());
     for (const std::size_t i : order_)
-        sorted.push_back(std::move(rows_[i]));
-    rows_ = std::move(sorted);
+        sorted.push_back(listed_[i]);
+    listed_ = std::move(sorted);
     const QModelIndexList persistent = persistentIndexList();
     // The views keep no selection across a sort of this list: it is cheaper than remapping.
     changePersistentIndexList(persistent, QModelIndexList(persistent.size()));
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void MonthListModel::SetRows(std::vector<BudgetTransaction> rows, MonthListNames names)
+void MonthListModel::SetRows(std::shared_ptr<MonthRows> month, std::vector<std::uint32_t> listed,
+                             MonthListNames names)
 {
     beginResetModel();
-    for (BudgetTransaction& old : rows_)
-        WipeTransaction(old);
-    rows_ = std::move(rows);
+    month_ = std::move(month);
+    listed_ = std::move(listed);
     names_ = std::move(names);
     endResetModel();
+}
+
+void MonthListModel::KeepListedRowsOnly()
+{
+    if (!month_)
+        return;
+    // The same rows in the same order: the views keep their places.
+    auto kept = std::make_shared<MonthRows>();
+    kept->Values.reserve(listed_.size());
+    for (std::uint32_t& place : listed_) {
+        kept->Values.push_back(month_->Values[place]);
+        place = static_cast<std::uint32_t>(kept->Values.size() - 1);
+    }
+    month_ = std::move(kept);
 }
 
 void MonthListModel::SetHeaders(const QStringList& captions)
@@ -115,20 +125,22 @@ void MonthListModel::RemoveRow(int row)
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    WipeTransaction(rows_[static_cast<std::size_t>(row)]);
-    rows_.erase(rows_.begin() + row);
+    // The month is read again before it is listed again (the removal changed the cache), so
+    // its copy of the row goes now.
+    WipeTransaction(month_->Values[listed_[static_cast<std::size_t>(row)]]);
+    listed_.erase(listed_.begin() + row);
     endRemoveRows();
 }
 
 void MonthListModel::Clear()
 {
-    SetRows({}, names_);
+    SetRows(nullptr, {}, names_);
 }
 
 int MonthListModel::RowOfKey(std::int32_t key) const
 {
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].Key == key)
+    for (std::size_t i = 0; i < listed_.size(); ++i)
+        if (month_->Values[listed_[i]].Key == key)
             return static_cast<int>(i);
     return -1;
 }
@@ -136,7 +148,8 @@ int MonthListModel::RowOfKey(std::int32_t key) const
 std::pair<Currency, Currency> MonthListModel::Totals() const
 {
     Currency credit, debit;
-    for (const BudgetTransaction& row : rows_) {
+    for (const std::uint32_t place : listed_) {
+        const BudgetTransaction& row = month_->Values[place];
         if (IsDebitKind(row.DCWB))
             debit = AddAmounts(debit, row.Amount);
         else

@@ -12,6 +12,7 @@
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -21,7 +22,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,6 +50,54 @@ constexpr std::array<int, MonthColumn::Count> kWidths = {1080, 2400, 945,  945, 
                                                          1200, 570,  1200, 0,   0,   0};
 constexpr std::array<int, MonthColumn::Count> kCaptions = {340, 341, 342, 343, 344, 345,
                                                            346, 347, 348, 349, 349, 349};
+
+// The month list's cells as the style draws them, with less of the style's work per cell:
+// the list is painted again after every filter click, and that paint is most of what the user
+// waits for then.
+class MonthCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // A blank draws nothing, yet the style would lay it out and shape it like any text.
+        if (option->text == QLatin1String(" "))
+            option->text.clear();
+    }
+};
+
+// The list's style: where a cell holds text alone and shows as selected across its whole
+// width (the list selects rows), the style's own layout gives the text the cell's rectangle
+// whatever the text, and no check box or icon is drawn; this says so without laying the text
+// out to measure it first.
+class MonthCellStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override
+    {
+        const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        constexpr auto extras =
+            QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator;
+        if (cell && cell->showDecorationSelected && !(cell->features & extras) &&
+            cell->direction == Qt::LeftToRight) {
+            switch (element) {
+            case SE_ItemViewItemText:
+            case SE_ItemViewItemFocusRect:
+                return cell->rect;
+            case SE_ItemViewItemCheckIndicator:
+            case SE_ItemViewItemDecoration:
+                return QRect(cell->rect.topLeft(), QSize(0, 0));
+            default:
+                break;
+            }
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
 
 } // namespace
 
@@ -115,6 +167,10 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
     LV1_ = new QTreeView(this);
     LV1_->setObjectName(QStringLiteral("LV1"));
     LV1_->setModel(model_);
+    LV1_->setItemDelegate(new MonthCellDelegate(LV1_));
+    auto* cellStyle = new MonthCellStyle(QStyleFactory::create(QApplication::style()->name()));
+    cellStyle->setParent(LV1_);
+    LV1_->setStyle(cellStyle);
     LV1_->setRootIsDecorated(false);
     LV1_->setUniformRowHeights(true);
     LV1_->setAllColumnsShowFocus(true);
@@ -327,10 +383,11 @@ void TransactionsPage::SetupColumns(bool showPrivate)
     StretchColumns();
 }
 
-void TransactionsPage::ShowList(MonthList list, MonthListNames names)
+void TransactionsPage::ShowList(std::shared_ptr<MonthRows> month, MonthSelection selection,
+                                MonthListNames names)
 {
-    SetEditButtonsShown(list.QueryRowCount > 0);
-    model_->SetRows(std::move(list.Rows), std::move(names));
+    SetEditButtonsShown(selection.QueryRowCount > 0);
+    model_->SetRows(std::move(month), std::move(selection.Listed), std::move(names));
     FitColumns();
     if (sorted_)
         model_->sort(lastSortKey_, sortOrder_);

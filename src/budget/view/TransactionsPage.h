@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -57,9 +58,9 @@ public:
     // --- The list.
     // The list's captions and widths; the Private column shows only with showPrivate.
     void SetupColumns(bool showPrivate);
-    // Shows a month: rows, column widths, the sort chosen last, totals; Edit and Delete show
-    // when the month's query found any row.
-    void ShowList(MonthList list, MonthListNames names);
+    // Shows the rows of month that selection lists: rows, column widths, the sort chosen last,
+    // totals; Edit and Delete show when the month's query found any row.
+    void ShowList(std::shared_ptr<MonthRows> month, MonthSelection selection, MonthListNames names);
     // The row of the list's current item, if any.
     std::optional<int> CurrentRow() const;
     void SelectRowOfKey(std::int32_t key);

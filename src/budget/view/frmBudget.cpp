@@ -20,6 +20,7 @@
 #include "shell/UiHooks.h"
 #include "storage/DateUnits.h"
 #include "storage/Pin.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/Users.h"
@@ -35,6 +36,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -49,11 +52,19 @@ frmBudget::frmBudget(QWidget* parent, std::function<QDate()> today, BudgetWindow
         today_ = [] { return kv::Today(); };
     setObjectName(QStringLiteral("frmBudget"));
     BuildControls();
+    // The month kept for filter clicks holds rows the list does not show: they go with the
+    // cache's rows, and the list keeps what it shows, as it did before the wipe.
+    wipeName_ = "budget window " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    RegisterSectionCacheWipe(wipeName_.c_str(), [this] {
+        month_.Drop();
+        transactions_->Model().KeepListedRowsOnly();
+    });
     Form_Load();
 }
 
 frmBudget::~frmBudget()
 {
+    RegisterSectionCacheWipe(wipeName_.c_str(), {});
     Form_Unload();
     WipeTransaction(transaction_);
 }
@@ -190,6 +201,7 @@ void frmBudget::Form_Unload()
     if (links_.BudgetShowPrivate)
         links_.BudgetShowPrivate->setVisible(false);
     balance_->Unload();
+    month_.Drop();
     transactions_->Unload();
 }
 
@@ -354,9 +366,10 @@ void frmBudget::QueryTransactions()
     names.Categories = transactions_->Categories();
 
     const std::optional<std::vector<int>> known = ReadBudgetCategoryIds(currentBudget_);
-    MonthList list =
-        kv::QueryTransactions(Session().CurrentDatabase, query, known ? &*known : nullptr);
-    transactions_->ShowList(std::move(list), std::move(names));
+    Database& db = Session().CurrentDatabase;
+    std::shared_ptr<MonthRows> month = month_.Read(db, query);
+    MonthSelection selection = SelectMonthRows(db, *month, query, known ? &*known : nullptr);
+    transactions_->ShowList(std::move(month), std::move(selection), std::move(names));
 }
 
 void frmBudget::ChangePeriod(std::optional<QDate> date)

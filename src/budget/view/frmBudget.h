@@ -7,6 +7,7 @@
 // named name_index.
 #include "budget/records/BudgetNames.h"
 #include "budget/records/BudgetTransaction.h"
+#include "budget/records/MonthList.h"
 #include "budget/view/frmEditBudget.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -102,6 +104,10 @@ private:
     // Runs a command that reads or writes the database; an engine error becomes a message.
     void Guarded(const std::function<void()>& command);
 
+    // The shown month's rows, listed again by a filter click while the cache is unchanged.
+    KeptMonth month_;
+    // The name the window's wipe of its rows is registered under.
+    std::string wipeName_;
     std::function<QDate()> today_;
     BudgetWindowLinks links_;
     std::uint8_t currentBudget_ = 0;
