@@ -489,14 +489,18 @@ private:
 
     class Batch final : public detail::FillBatch {
     public:
+        // Every small block made here is freed by the caller's thread once the fill is done,
+        // and the allocator settles all of them on that thread's next large allocation (the
+        // next search's, or the next list's): so a batch keeps to few blocks, and its keys only
+        // when the texts decrypted need them.
         Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, bool keyMissing)
             : spec_(spec), look_(look && *look ? look : nullptr), keyMissing_(keyMissing)
         {
             jobs_.reserve(detail::kFillBatchRows);
-            columns_.reserve(detail::kFillBatchRows);
-            hashes_.reserve(detail::kFillBatchRows);
-            known_.reserve(detail::kFillBatchRows);
+            clear_.reserve(detail::kFillBatchRows);
             texts_.reserve(detail::kFillBatchRows);
+            if (spec_.DecryptedTexts > 0)
+                keys_.reserve(detail::kFillBatchRows);
         }
         ~Batch() override
         {
@@ -515,27 +519,27 @@ private:
                  std::string_view cipher, RowTexts texts)
         {
             jobs_.push_back({key, ByteString(cipher), {}});
-            keys_.push_back(key);
-            columns_.push_back(columns);
-            hashes_.push_back(hash.value_or(0));
-            known_.push_back(hash.has_value());
+            if (spec_.DecryptedTexts > 0)
+                keys_.push_back(key);
+            clear_.push_back({columns, hash.value_or(0), hash.has_value()});
             texts_.push_back(std::move(texts));
         }
         std::size_t Count() const { return jobs_.size(); }
         void Decode() override
         {
             for (std::size_t i = 0; i < jobs_.size(); ++i)
-                if (!known_[i])
-                    hashes_[i] = detail::CipherHash(jobs_[i].Cipher);
+                if (!clear_[i].Known)
+                    clear_[i].Hash = detail::CipherHash(jobs_[i].Cipher);
             DecryptBatch(jobs_);
             detail::DecryptRowTexts(keys_, texts_, spec_.DecryptedTexts);
             records_.resize(jobs_.size());
             for (std::size_t i = 0; i < jobs_.size(); ++i) {
                 DecryptJob& job = jobs_[i];
                 if (!job.Plain.empty())
-                    records_[i] = spec_.DecodeRow
-                                      ? spec_.DecodeRow(job.Key, columns_[i], job.Plain, texts_[i])
-                                      : spec_.Decode(job.Key, columns_[i], job.Plain);
+                    records_[i] =
+                        spec_.DecodeRow
+                            ? spec_.DecodeRow(job.Key, clear_[i].Columns, job.Plain, texts_[i])
+                            : spec_.Decode(job.Key, clear_[i].Columns, job.Plain);
                 WipeString(job.Plain);
                 job.Cipher = ByteString();
                 if (look_ && records_[i])
@@ -548,11 +552,11 @@ private:
             for (std::size_t i = 0; i < jobs_.size(); ++i) {
                 Row& row = rows_.try_emplace(jobs_[i].Key).first->second;
                 row.Cached.Key = jobs_[i].Key;
-                row.Cached.Columns = columns_[i];
+                row.Cached.Columns = clear_[i].Columns;
                 row.Cached.Readable = records_[i].has_value();
                 if (records_[i])
                     row.Cached.Value = std::move(*records_[i]);
-                row.CipherHash = hashes_[i];
+                row.CipherHash = clear_[i].Hash;
                 row.KeyMissing = keyMissing_;
             }
             records_.clear();
@@ -562,7 +566,7 @@ private:
         {
             CachedRecord<Record> row;
             row.Key = jobs_[i].Key;
-            row.Columns = columns_[i];
+            row.Columns = clear_[i].Columns;
             row.Readable = true;
             row.Value = std::move(*records_[i]);
             struct GiveBack {
@@ -576,11 +580,16 @@ private:
         const SectionRecordsSpec<Record>& spec_;
         const RowLook* look_;
         bool keyMissing_;
+        // What the read gives a row besides its ciphertext.
+        struct ClearPart {
+            ClearValues Columns;
+            std::size_t Hash = 0;
+            bool Known = false; // Hash is the caller's fingerprint
+        };
+
         std::vector<DecryptJob> jobs_;
-        std::vector<std::int32_t> keys_;
-        std::vector<ClearValues> columns_;
-        std::vector<std::size_t> hashes_;
-        std::vector<bool> known_; // hashes_ holds the caller's fingerprint
+        std::vector<std::int32_t> keys_; // for the decrypted texts alone
+        std::vector<ClearPart> clear_;
         std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
         RowMap rows_; // the decoded rows, by key, once Decode is done

@@ -13,7 +13,9 @@ namespace kv {
 // "Dvo?ák" it was stored as.
 SearchMatcher::SearchMatcher(const SearchQuery& query)
     : empty_(query.Text.isEmpty()), showPrivate_(query.ShowPrivate),
-      wanted_(StoredText(query.Text), query.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive)
+      wanted_(StoredText(query.Text),
+              query.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
+      length_(wanted_.pattern().size())
 {
 }
 

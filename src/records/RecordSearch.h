@@ -44,8 +44,13 @@ public:
     bool Matches(const SearchCandidate& candidate) const;
     // Whether the text occurs in one of texts, whatever the record's privacy.
     bool MatchesAny(const std::vector<QString>& texts) const;
-    // Whether the text occurs in text.
-    bool Finds(const QString& text) const { return !empty_ && wanted_.indexIn(text) >= 0; }
+    // Whether the text occurs in text. A text shorter than the query cannot hold it, with or
+    // without regard to case (folding keeps a text's length): most of a section's short texts
+    // are passed over without the matcher's call.
+    bool Finds(const QString& text) const
+    {
+        return !empty_ && text.size() >= length_ && wanted_.indexIn(text) >= 0;
+    }
     // Whether a record of that privacy may be a hit.
     bool Shows(bool isPrivate) const { return !isPrivate || showPrivate_; }
 
@@ -53,6 +58,7 @@ private:
     bool empty_ = true;
     bool showPrivate_ = false;
     QStringMatcher wanted_;
+    qsizetype length_ = 0; // of the query's stored form
 };
 
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);

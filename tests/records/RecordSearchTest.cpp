@@ -54,3 +54,33 @@ TEST(RecordSearch, MatchesTheQueryAsItWouldBeStored)
         EXPECT_EQ(SearchMatches(query, candidate), c.expected) << c.text;
     }
 }
+
+// A text as long as the query may be the query itself, in any case; a shorter one never holds
+// it.
+TEST(RecordSearch, FindsTextsAsLongAsTheQuery)
+{
+    const struct {
+        const char* query;
+        const char* text;
+        bool caseSensitive;
+        bool expected;
+    } cases[] = {
+        {"Item 17", "Item 17", true, true},
+        {"item 17", "ITEM 17", false, true},
+        {"Item 17", "Item 1", false, false},
+        {"Item 17", "", false, false},
+        {"ä", "Ä", false, true},
+        {"ä", "Ä", true, false},
+        {"Dvořák", "DVO?ÁK", false, true},
+        {"Dvořák", "Dvo?á", false, false},
+        {"Item 17", "Item 170", true, true},
+    };
+    for (const auto& c : cases) {
+        SearchQuery query;
+        query.Text = QString::fromUtf8(c.query);
+        query.CaseSensitive = c.caseSensitive;
+        const SearchMatcher matcher(query);
+        EXPECT_EQ(matcher.Finds(QString::fromUtf8(c.text)), c.expected)
+            << c.query << " in " << c.text;
+    }
+}
