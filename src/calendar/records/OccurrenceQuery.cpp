@@ -5,7 +5,6 @@
 #include "storage/DateUnits.h"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 
 namespace kv {
@@ -73,12 +72,12 @@ void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppoin
                        OccurrenceResult& result)
 {
     // A month of ten thousand series is ten thousand rules to expand and records to copy: that
-    // runs on the decrypt workers, each appointment on its own; the gathering between the two
-    // keeps the order of the decoded list. The copies go straight to their place in the result:
-    // carried through a list of their own, they cost as much again in memory first touched.
+    // runs on the decrypt workers, each appointment on its own; the gathering after it keeps
+    // the order of the decoded list.
     struct Expanded {
         std::vector<std::int32_t> Starts;
         bool LeftOut = false;
+        std::optional<AppointmentRecord> Copy;
     };
     std::vector<Expanded> expanded(decoded.size());
     ForEachOnDecryptPool(decoded.size(), [&](std::size_t i) {
@@ -90,37 +89,36 @@ void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppoin
                 RedoCheck::Valid) {
                 out.Starts.clear();
                 out.LeftOut = true;
+                return;
             }
-            return;
-        }
-        const qint64 day = DayOfMinuteCount(record.Start);
-        if (day < window.FirstDay || day > window.LastDay)
-            out.LeftOut = true;
-        else
+        } else {
+            const qint64 day = DayOfMinuteCount(record.Start);
+            if (day < window.FirstDay || day > window.LastDay) {
+                out.LeftOut = true;
+                return;
+            }
             out.Starts.push_back(record.Start);
+        }
+        if (!out.Starts.empty())
+            out.Copy = DetachedCopy(record);
     });
-    constexpr std::uint32_t kNoRecord = UINT32_MAX;
-    std::vector<std::uint32_t> place(decoded.size(), kNoRecord);
     std::size_t total = 0;
-    auto records = static_cast<std::uint32_t>(result.Records.size());
+    for (const Expanded& out : expanded)
+        total += out.Starts.size();
+    result.Occurrences.reserve(result.Occurrences.size() + total);
     for (std::size_t i = 0; i < expanded.size(); ++i) {
-        const Expanded& out = expanded[i];
+        Expanded& out = expanded[i];
         if (out.LeftOut) {
             ++result.LeftOut;
-        } else if (!out.Starts.empty()) {
-            place[i] = records++;
-            total += out.Starts.size();
+            continue;
         }
+        if (!out.Copy)
+            continue;
+        const auto index = static_cast<std::uint32_t>(result.Records.size());
+        result.Records.push_back(std::move(*out.Copy));
+        for (const std::int32_t start : out.Starts)
+            result.Occurrences.push_back({decoded[i].Record->Key, start, index});
     }
-    result.Records.resize(records);
-    ForEachOnDecryptPool(decoded.size(), [&](std::size_t i) {
-        if (place[i] != kNoRecord)
-            result.Records[place[i]] = DetachedCopy(*decoded[i].Record);
-    });
-    result.Occurrences.reserve(result.Occurrences.size() + total);
-    for (std::size_t i = 0; i < expanded.size(); ++i)
-        for (const std::int32_t start : expanded[i].Starts)
-            result.Occurrences.push_back({decoded[i].Record->Key, start, place[i]});
     SortOccurrences(result.Occurrences);
 }
 
@@ -140,85 +138,32 @@ OccurrenceResult QueryOccurrences(Database& db, const QDate& firstDay, const QDa
     AppointmentStore& store = AppointmentCache();
     const RecordScope singles = SingleAppointmentScope(scope.FirstSlot, scope.LastSlot);
     const RecordScope series = RecurringAppointmentScope();
-    const RedoWindow window{ClampedDays(MinuteBaseDate, firstDay),
-                            ClampedDays(MinuteBaseDate, lastDay), SystemFirstWeekday()};
-    const auto overlaps = [&scope](const ClearValues& c) {
-        return c[AppointmentColumn::FirstDay] <= scope.SeriesStartAtMost &&
-               c[AppointmentColumn::LastDay] >= scope.SeriesEndAtLeast;
-    };
-
-    // Every series is expanded and copied on the decrypt worker that has just decoded it (or
-    // on the pool, when the store has it already), while the read the rest waits on goes on:
-    // a month of ten thousand series would otherwise expand them all after the read.
-    struct SeriesHit {
-        std::int32_t Key = 0;
-        bool LeftOut = false;
-        std::vector<std::int32_t> Starts;
-        AppointmentRecord Copy;
-    };
-    std::mutex hitsLock;
-    std::vector<SeriesHit> hits;
-    // Copies the result has not taken (a read that failed half-way) are wiped, not just freed.
-    struct WipeLeft {
-        std::vector<SeriesHit>& Hits;
-        ~WipeLeft()
-        {
-            for (SeriesHit& hit : Hits)
-                WipeAppointment(hit.Copy);
-        }
-    } wipeLeft{hits};
-    store.Sync(db, series, [&](const CachedAppointment& row) {
-        if (!overlaps(row.Columns))
-            return;
-        SeriesHit hit;
-        hit.Key = row.Key;
-        if (ExpandRedoDays(window, MinuteOfDay(row.Value.Start), row.Value.RedoString,
-                           hit.Starts) != RedoCheck::Valid) {
-            hit.Starts.clear();
-            hit.LeftOut = true;
-        } else if (hit.Starts.empty()) {
-            return;
-        } else {
-            hit.Copy = DetachedCopy(row.Value);
-        }
-        const std::lock_guard guard(hitsLock);
-        hits.push_back(std::move(hit));
-    });
+    store.Sync(db, series);
     store.Sync(db, singles);
 
-    // The series by key, the database's row order, then the single rows of the window by start
-    // slot and key, as the two reads of the table give them.
-    std::sort(hits.begin(), hits.end(),
-              [](const SeriesHit& a, const SeriesHit& b) { return a.Key < b.Key; });
-    std::size_t total = 0;
-    for (const SeriesHit& hit : hits)
-        total += hit.Starts.size();
-    result.Occurrences.reserve(total);
-    for (SeriesHit& hit : hits) {
-        if (hit.LeftOut) {
-            ++result.LeftOut;
-            continue;
-        }
-        const auto index = static_cast<std::uint32_t>(result.Records.size());
-        result.Records.push_back(std::move(hit.Copy));
-        for (const std::int32_t start : hit.Starts)
-            result.Occurrences.push_back({hit.Key, start, index});
-    }
-    // One visit of the cached rows (the store holds other windows' rows too) for the single
-    // rows, and for the series of the window that did not decrypt, which the look never saw.
-    // The records are copied into the result while the store is held.
+    const RedoWindow window{ClampedDays(MinuteBaseDate, firstDay),
+                            ClampedDays(MinuteBaseDate, lastDay), SystemFirstWeekday()};
+    // One visit of the cached rows (the store holds other windows' rows too): the series that
+    // overlap the window by key, the database's row order, then the single rows of the window
+    // by start slot and key, as the two reads of the table give them. The records are copied
+    // into the result while the store is held.
     store.ReadRows(RecordScope(), [&](const std::vector<const CachedAppointment*>& rows) {
+        std::vector<const CachedAppointment*> recurring;
         std::vector<const CachedAppointment*> single;
         for (const CachedAppointment* row : rows) {
             const ClearValues& c = row->Columns;
             if (IsRecurringKindCode(c[AppointmentColumn::KindCode])) {
-                if (!row->Readable && overlaps(c))
-                    ++result.LeftOut;
+                if (c[AppointmentColumn::FirstDay] <= scope.SeriesStartAtMost &&
+                    c[AppointmentColumn::LastDay] >= scope.SeriesEndAtLeast)
+                    recurring.push_back(row);
             } else if (c[AppointmentColumn::StartSlot] >= scope.FirstSlot &&
                        c[AppointmentColumn::StartSlot] <= scope.LastSlot) {
                 single.push_back(row);
             }
         }
+        std::sort(
+            recurring.begin(), recurring.end(),
+            [](const CachedAppointment* a, const CachedAppointment* b) { return a->Key < b->Key; });
         std::sort(single.begin(), single.end(),
                   [](const CachedAppointment* a, const CachedAppointment* b) {
                       const auto slotA = a->Columns[AppointmentColumn::StartSlot];
@@ -226,12 +171,14 @@ OccurrenceResult QueryOccurrences(Database& db, const QDate& firstDay, const QDa
                       return slotA != slotB ? slotA < slotB : a->Key < b->Key;
                   });
         std::vector<DecodedAppointment> decoded;
-        decoded.reserve(single.size());
-        for (const CachedAppointment* row : single) {
-            if (row->Readable)
-                decoded.push_back({false, &row->Value});
-            else
-                ++result.LeftOut;
+        decoded.reserve(recurring.size() + single.size());
+        for (const auto* list : {&recurring, &single}) {
+            for (const CachedAppointment* row : *list) {
+                if (row->Readable)
+                    decoded.push_back({list == &recurring, &row->Value});
+                else
+                    ++result.LeftOut;
+            }
         }
         ExpandOccurrences(window, decoded, result);
     });
