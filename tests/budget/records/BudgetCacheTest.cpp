@@ -11,15 +11,6 @@ namespace {
 
 class Cache : public kvtest::BudgetFixture {
 protected:
-    MonthQuery December() const
-    {
-        MonthQuery q;
-        q.Budget = 1;
-        q.ShownMonthDate = QDate(2007, 12, 1);
-        q.ShowPrivate = true;
-        return q;
-    }
-
     MonthList List() { return QueryTransactions(db_, December(), nullptr); }
 
     std::uint64_t Decrypts() const { return BudgetCache().DecryptCount(); }

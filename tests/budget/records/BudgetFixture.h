@@ -3,6 +3,7 @@
 // through the real save path.
 #include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTransaction.h"
+#include "budget/records/MonthList.h"
 #include "budget/records/TransactionRows.h"
 #include "platform/DateTime.h"
 #include "storage/DatabaseFile.h"
@@ -105,6 +106,16 @@ protected:
                                 action + " ON tt WHEN old.fPK = " + std::to_string(key) +
                                 " BEGIN SELECT RAISE(ABORT, 'injected failure'); END";
         RawSql(sql.c_str());
+    }
+
+    // December 2007 of budget 1, private rows shown: the month the tests' rows fall in.
+    kv::MonthQuery December() const
+    {
+        kv::MonthQuery q;
+        q.Budget = 1;
+        q.ShownMonthDate = QDate(2007, 12, 1);
+        q.ShowPrivate = true;
+        return q;
     }
 
     TempFolder dir_;

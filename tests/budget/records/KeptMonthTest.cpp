@@ -11,15 +11,6 @@ namespace {
 
 class KeptMonthRows : public kvtest::BudgetFixture {
 protected:
-    MonthQuery December() const
-    {
-        MonthQuery q;
-        q.Budget = 1;
-        q.ShownMonthDate = QDate(2007, 12, 1);
-        q.ShowPrivate = true;
-        return q;
-    }
-
     // The keys the selection lists, in list order.
     static std::vector<std::int32_t> Listed(const MonthRows& month, const MonthSelection& selection)
     {
