@@ -41,18 +41,8 @@ bool Listable(const CachedTransaction& row, bool showPrivate)
     return row.Readable && (!row.Value.Private || showPrivate);
 }
 
-void AddToTotals(const BudgetTransaction& t, Currency& credit, Currency& debit)
-{
-    if (IsDebitKind(t.DCWB))
-        debit = AddAmounts(debit, t.Amount);
-    else
-        credit = AddAmounts(credit, t.Amount);
-}
-
-// Hands visit every cached row of the scope that keep takes, in list order, while the cache is
-// held.
-template <class Keep, class Visit>
-void VisitInListOrder(const RecordScope& scope, Keep&& keep, Visit&& visit)
+// Hands visit every cached row of the scope in list order, while the cache is held.
+template <class Visit> void VisitInListOrder(const RecordScope& scope, Visit&& visit)
 {
     BudgetCache().ReadRows(scope, [&](const std::vector<const CachedTransaction*>& all) {
         // Sorted by a key held beside the row: the rows lie all over the heap, and a sort that
@@ -64,8 +54,6 @@ void VisitInListOrder(const RecordScope& scope, Keep&& keep, Visit&& visit)
         std::vector<Listed> listed;
         listed.reserve(all.size());
         for (const CachedTransaction* row : all) {
-            if (!keep(*row))
-                continue;
             const std::int64_t day = row->Columns[BudgetColumn::Day];
             const std::int64_t key = std::int64_t{row->Key} - INT32_MIN; // 0 .. 2^32 - 1
             listed.push_back({day * (std::int64_t{1} << 32) + key, row});
@@ -133,18 +121,16 @@ std::shared_ptr<MonthRows> KeptMonth::Read(Database& db, const MonthQuery& query
         return rows_;
     Drop();
     auto month = std::make_shared<MonthRows>();
-    VisitInListOrder(
-        scope, [](const CachedTransaction&) { return true; },
-        [&](const CachedTransaction& row) {
-            MonthRows::Filed filed;
-            filed.Category = row.Columns[BudgetColumn::Category];
-            filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
-            if (Listable(row, query.ShowPrivate)) {
-                filed.Value = static_cast<std::int32_t>(month->Values.size());
-                month->Values.push_back(row.Value);
-            }
-            month->Rows.push_back(filed);
-        });
+    VisitInListOrder(scope, [&](const CachedTransaction& row) {
+        MonthRows::Filed filed;
+        filed.Category = row.Columns[BudgetColumn::Category];
+        filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
+        if (Listable(row, query.ShowPrivate)) {
+            filed.Value = static_cast<std::int32_t>(month->Values.size());
+            month->Values.push_back(row.Value);
+        }
+        month->Rows.push_back(filed);
+    });
     rows_ = std::move(month);
     generation_ = generation;
     scope_ = scope;
@@ -179,6 +165,14 @@ MonthSelection SelectMonthRows(Database& db, MonthRows& month, const MonthQuery&
     return selection;
 }
 
+void AddToTotals(const BudgetTransaction& t, Currency& credit, Currency& debit)
+{
+    if (IsDebitKind(t.DCWB))
+        debit = AddAmounts(debit, t.Amount);
+    else
+        credit = AddAmounts(credit, t.Amount);
+}
+
 std::pair<std::int16_t, std::int16_t> MonthDayRange(const QDate& shownMonthDate)
 {
     return {DateToDayNum(FirstOfMonth(shownMonthDate), DayColumnBaseDate),
@@ -199,29 +193,19 @@ std::optional<std::vector<int>> ReadBudgetCategoryIds(std::uint8_t budget)
 MonthList QueryTransactions(Database& db, const MonthQuery& query,
                             const std::vector<int>* knownCategories)
 {
-    const RecordScope scope = MonthScope(query);
-    BudgetCache().Sync(db, scope);
+    // The window's own path, kept for one query: the list is what a filter click would show.
+    KeptMonth kept;
+    const std::shared_ptr<MonthRows> month = kept.Read(db, query);
+    const MonthSelection selection = SelectMonthRows(db, *month, query, knownCategories);
     MonthList list;
-    const auto passes = [&](const CachedTransaction& row) {
-        return PassesFilters(row.Columns[BudgetColumn::Category],
-                             row.Columns[BudgetColumn::MaskedKind], query);
-    };
-    VisitInListOrder(scope, passes, [&](const CachedTransaction& row) {
-        ++list.QueryRowCount;
-        if (!Listable(row, query.ShowPrivate))
-            return;
-        AddToTotals(row.Value, list.CreditTotal, list.DebitTotal);
+    list.QueryRowCount = selection.QueryRowCount;
+    list.Rows.reserve(selection.Listed.size());
+    for (const std::uint32_t place : selection.Listed) {
+        const BudgetTransaction& row = month->Values[place];
+        AddToTotals(row, list.CreditTotal, list.DebitTotal);
         // The texts stay shared with the cache rather than copied: a wipe overwrites a buffer
-        // only once its last holder lets go of it, so neither side's wipe reaches the other's
-        // rows, and the last one still overwrites them.
-        list.Rows.push_back(row.Value);
-    });
-    if (knownCategories) {
-        std::vector<BudgetTransaction*> listed;
-        listed.reserve(list.Rows.size());
-        for (BudgetTransaction& row : list.Rows)
-            listed.push_back(&row);
-        FileUnknownCategories(db, listed, *knownCategories);
+        // only once its last holder lets go of it, so the month's wipe leaves these alone.
+        list.Rows.push_back(row);
     }
     return list;
 }

@@ -90,6 +90,9 @@ private:
 MonthSelection SelectMonthRows(Database& db, MonthRows& month, const MonthQuery& query,
                                const std::vector<int>* knownCategories);
 
+// Adds a listed row's amount to the credit or the debit total, by its kind.
+void AddToTotals(const BudgetTransaction& t, Currency& credit, Currency& debit);
+
 // The day numbers the month of a date covers (0 for an end too far from DayColumnBaseDate).
 std::pair<std::int16_t, std::int16_t> MonthDayRange(const QDate& shownMonthDate);
 

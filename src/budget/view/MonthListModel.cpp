@@ -148,13 +148,8 @@ int MonthListModel::RowOfKey(std::int32_t key) const
 std::pair<Currency, Currency> MonthListModel::Totals() const
 {
     Currency credit, debit;
-    for (const std::uint32_t place : listed_) {
-        const BudgetTransaction& row = month_->Values[place];
-        if (IsDebitKind(row.DCWB))
-            debit = AddAmounts(debit, row.Amount);
-        else
-            credit = AddAmounts(credit, row.Amount);
-    }
+    for (const std::uint32_t place : listed_)
+        AddToTotals(month_->Values[place], credit, debit);
     return {credit, debit};
 }
 
