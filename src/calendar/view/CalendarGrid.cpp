@@ -177,14 +177,14 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
 {
     // A box's text is shaped and broken into lines once for its size; a repaint, a scroll or
     // another box of the same text and size draws the lines already made.
-    // The glyphs shaped for the lines are kept with them, so that drawing does not shape the
-    // text again.
     LayoutKey key{text, width, indent, height};
     if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
         return *it;
     if (subjectLayouts_.size() >= 8192)
         subjectLayouts_.clear();
     auto layout = std::make_shared<QTextLayout>(text, font, this);
+    // The glyphs shaped for the lines are kept with them, so that drawing does not shape the
+    // text again.
     layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

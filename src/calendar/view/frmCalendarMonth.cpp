@@ -4,7 +4,6 @@
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/MonthView.h"
 #include "calendar/view/frmCalendar.h"
-#include "records/RecordCache.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
 #include "shell/Twips.h"
@@ -17,7 +16,6 @@
 #include <QCalendarWidget>
 #include <QLocale>
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace kv {
