@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -435,6 +437,88 @@ TEST(DecryptPoolWork, AThrowingBodyPassesItsErrorAfterTheOthersFinished)
     EXPECT_LE(afterReturn, 999);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(done.load(), afterReturn);
+}
+
+namespace {
+
+// A batch that notes in a shared ledger where it stands: decoded, merged, freed.
+class LedgerBatch final : public detail::FillBatch {
+public:
+    enum Stage { Submitted, Decoded, Merged, Freed };
+    struct Ledger {
+        explicit Ledger(std::size_t count) : stages(count) {}
+        std::vector<std::atomic<int>> stages;
+        std::atomic<int> freedBeforeMerge{0};
+        std::atomic<int> freedTwice{0};
+        std::size_t throwAt = SIZE_MAX;
+    };
+    LedgerBatch(Ledger& ledger, std::size_t id) : ledger_(ledger), id_(id) {}
+    ~LedgerBatch() override
+    {
+        const int was = ledger_.stages[id_].exchange(Freed);
+        if (was == Freed)
+            ledger_.freedTwice.fetch_add(1);
+        else if (was != Merged)
+            ledger_.freedBeforeMerge.fetch_add(1);
+    }
+    void Decode() override
+    {
+        if (id_ == ledger_.throwAt)
+            throw std::runtime_error("bad batch");
+        ledger_.stages[id_].store(Decoded);
+    }
+    void Merge() { EXPECT_EQ(ledger_.stages[id_].exchange(Merged), Decoded) << id_; }
+
+private:
+    Ledger& ledger_;
+    std::size_t id_;
+};
+
+} // namespace
+
+TEST(FillPipelineBatches, EachIsMergedOnTheCallerThenFreedOnceBeforeThePipelineGoes)
+{
+    // No batch, one partial batch, fewer than wake a worker, and many.
+    for (const std::size_t count : {0u, 1u, 7u, 600u}) {
+        LedgerBatch::Ledger ledger(count);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::size_t mergedOnCaller = 0;
+        {
+            detail::FillPipeline pipeline(4);
+            for (std::size_t i = 0; i < count; ++i)
+                pipeline.Submit(std::make_unique<LedgerBatch>(ledger, i), i + 1 < count);
+            pipeline.Finish([&](detail::FillBatch& batch) {
+                static_cast<LedgerBatch&>(batch).Merge();
+                mergedOnCaller += std::this_thread::get_id() == caller ? 1 : 0;
+            });
+        }
+        EXPECT_EQ(mergedOnCaller, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(ledger.stages[i].load(), LedgerBatch::Freed) << i << " of " << count;
+        }
+        EXPECT_EQ(ledger.freedBeforeMerge.load(), 0) << count;
+        EXPECT_EQ(ledger.freedTwice.load(), 0) << count;
+    }
+}
+
+TEST(FillPipelineBatches, AFailedDecodeStillFreesEveryBatchOnce)
+{
+    constexpr std::size_t count = 300;
+    LedgerBatch::Ledger ledger(count);
+    ledger.throwAt = 150;
+    {
+        detail::FillPipeline pipeline(4);
+        for (std::size_t i = 0; i < count; ++i)
+            pipeline.Submit(std::make_unique<LedgerBatch>(ledger, i), true);
+        EXPECT_THROW(pipeline.Finish([](detail::FillBatch& batch) {
+            static_cast<LedgerBatch&>(batch).Merge();
+        }),
+                     std::runtime_error);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(ledger.stages[i].load(), LedgerBatch::Freed) << i;
+    }
+    EXPECT_EQ(ledger.freedTwice.load(), 0);
 }
 
 TEST_F(NoteCache, ReadsOfAnotherFileDropTheRows)
