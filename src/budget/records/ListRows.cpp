@@ -68,13 +68,15 @@ std::optional<std::vector<std::string_view>> SplitListRow(std::int32_t userId,
 
 std::optional<ByteString> ReadListRow(Database& db, std::uint8_t section, std::int32_t userId)
 {
-    Recordset rs = db.OpenRecordset(
+    // Read before every search of the budget: a snapshot's copy of the one row cost the first
+    // search of a small budget a twentieth of its time.
+    RowStream rs = db.OpenRowStream(
         QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec=? And fSub =17 And fR1 =?"),
-        dbOpenSnapshot, {DbValue(section), DbValue(userId)});
-    if (rs.Eof())
+        {DbValue(section), DbValue(userId)});
+    if (!rs.Next())
         return std::nullopt;
-    const auto key = static_cast<std::int32_t>(rs.Value(0).AsInteger());
-    return FieldCodec(key, FieldMode::DecryptBound, rs.Value(1).AsBytes());
+    const auto key = static_cast<std::int32_t>(rs.Integer(0));
+    return FieldCodec(key, FieldMode::DecryptBound, rs.Bytes(1));
 }
 
 std::optional<ByteString> ReadOrCreateListRow(Database& db, std::uint8_t section,
