@@ -10,6 +10,8 @@
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "KeyedBenchFile.h"
+#include "budget/records/BudgetNames.h"
+#include "budget/records/BudgetRecords.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/TransactionRows.h"
@@ -145,6 +147,14 @@ int RunSearchSize(long rows, int runs)
         return 1;
     }
     const double stored = Seconds([&] { StoreSearchRows(file.Db(), rows); });
+    // A file with budget rows has its user's budget names row, made when the budget window
+    // first listed them; without it the first search would make it (a second connection and
+    // a commit) in one of the timed runs of one side alone.
+    kv::BudgetNameList names;
+    if (kv::LoadBudgetNames(file.Db(), kv::CurrentBudgetUser(), names) < kSearchBudgets) {
+        std::printf("search: cannot make the budget names row\n");
+        return 1;
+    }
     const int cores = kv::UsableCpuCount();
     std::printf("search: %ld budget rows stored in %.1f s; %d cores\n", rows, stored, cores);
     PrintSearchFigures(file.Db(), QStringLiteral("Partner 17"), cores, runs);
