@@ -290,7 +290,12 @@ public:
     PassBatch(const Make& make, const Wipe& wipe, std::size_t decryptedTexts)
         : make_(make), wipe_(wipe), decryptedTexts_(decryptedTexts)
     {
+        // Grown once, here: grown row by row, they cost the reading thread, which every worker
+        // waits on, about one allocation per row.
         jobs_.reserve(kFillBatchRows);
+        keys_.reserve(kFillBatchRows);
+        columns_.reserve(kFillBatchRows);
+        texts_.reserve(kFillBatchRows);
     }
     ~PassBatch() override
     {
