@@ -143,7 +143,7 @@ bool PaintStatusGlyphRow(QPainter& p, const std::vector<StatusGlyph>& glyphs, co
     QHash<GlyphRowKey, QImage>& images = GlyphRowImages();
     auto it = images.constFind(key);
     if (it == images.cend()) {
-        if (images.size() >= 4096)
+        if (images.size() >= 1024)
             images.clear();
         QImage image(area.size() + QSize(2 * kRowImageMargin, 2 * kRowImageMargin),
                      QImage::Format_ARGB32_Premultiplied);
