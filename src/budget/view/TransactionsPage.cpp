@@ -455,6 +455,11 @@ void TransactionsPage::FitColumns()
     const QFontMetrics captions(LV1_->header()->font());
     constexpr int padding = 14;
     std::array<Currency, 2> largest{};
+    const auto [credit, debit] = model_->Totals();
+    const QFontMetrics totals(lblSollHaben_[0]->font());
+    const auto totalsWidth = [&](Currency total) {
+        return totals.horizontalAdvance(MonthTotalText(total)) + 8;
+    };
     for (int row = 0; row < model_->rowCount(); ++row) {
         const BudgetTransaction& t = model_->Row(row);
         Currency& slot = largest[IsDebitKind(t.DCWB) ? 1 : 0];
@@ -473,10 +478,14 @@ void TransactionsPage::FitColumns()
         if (column == MonthColumn::Date)
             width = std::max(width,
                              cells.horizontalAdvance(ShortDateText(QDate(2000, 12, 28))) + padding);
-        if (column == MonthColumn::Credit || column == MonthColumn::Debit)
+        if (column == MonthColumn::Credit || column == MonthColumn::Debit) {
             width = std::max(width, cells.horizontalAdvance(FormatGroupedAmount(
                                         largest[static_cast<std::size_t>(column - 2)])) +
                                         padding);
+            // The month's total sits under its column, right-aligned with it: a total wider
+            // than the column would reach over the credit total beside it and hide its digits.
+            width = std::max(width, totalsWidth(column == MonthColumn::Credit ? credit : debit));
+        }
         auto& natural = naturalWidths_[static_cast<std::size_t>(column)];
         natural = std::max(natural, width);
     }
