@@ -194,8 +194,9 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         // is passed over. Narrow boxes of a crowded day clip all but their first glyph.
         const QRectF reach = inside.intersected(shown).adjusted(-2, -2, 2, 2);
         const double pen = std::max(1.0, glyphSide / 9);
-        const bool copied = PaintStatusGlyphRow(p, b.Glyphs, QPointF(x, top + 1), glyphSide,
-                                                b.Highlighted ? kHighlight : QColor(Qt::white), inside);
+        const bool copied =
+            PaintStatusGlyphRow(p, b.Glyphs, QPointF(x, top + 1), glyphSide,
+                                b.Highlighted ? kHighlight : QColor(Qt::white), inside);
         for (const StatusGlyph& glyph : b.Glyphs) {
             const QRectF square(x, top + 1, glyphSide, glyphSide);
             if (!copied && square.adjusted(-pen, -pen, pen, pen).intersects(reach))
