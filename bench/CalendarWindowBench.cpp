@@ -3,7 +3,8 @@
 // interval, so that a few hundred fall into the week). Judged against the floor of the same
 // rows measured in the same run: R, the occurrence query's plain read of its rows, and D, their
 // decrypt on one core through the record cache's batched decrypt, as in every list's floor.
-//   - first load of the week (nothing decrypted yet): target <= 1.5 x max(R, D / cores);
+//   - first load of the week (nothing decrypted yet), a new window in the main window's area
+//     from its construction to its first paint: target <= 1.5 x max(R, D / cores);
 //   - a second load of the same period (a view switch there and back): target <= 0.05 x D;
 //   - a repaint, and a scroll by one row: no statement and no decrypt (counted);
 //   - the month view's first load on files of 100, 1,000 and 10,000 series (daily, every 10 to
@@ -30,6 +31,8 @@
 #include "storage/Session.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -44,20 +47,44 @@ const QDate kBusyDay(2016, 6, 8); // a Wednesday
 
 using kvbench::MinutesOf;
 
+// The window as the program shows it: a section window in the main window's area, which is
+// there before the section opens; its own top-level window would time making a window and its
+// backing store, which the user never waits for when switching to the calendar.
+class HostedWindow {
+public:
+    ~HostedWindow() { reset(); }
+    void reset()
+    {
+        delete sub_;
+        sub_ = nullptr;
+        window_ = nullptr;
+    }
+    void Open(QMdiArea& host)
+    {
+        window_ = new kv::frmCalendar(nullptr, [] { return kBusyDay; });
+        sub_ = host.addSubWindow(window_, Qt::FramelessWindowHint);
+        sub_->showMaximized();
+    }
+    kv::frmCalendar* operator->() const { return window_; }
+
+private:
+    QMdiSubWindow* sub_ = nullptr;
+    kv::frmCalendar* window_ = nullptr;
+};
+
 // The best of three first loads of the window on the session's file, each a new window from an
-// empty cache up to its first paint; the last one is left in window.
-double BestFirstLoad(std::unique_ptr<kv::frmCalendar>& window)
+// empty cache, from its construction up to its first paint; the last one is left in window.
+double BestFirstLoad(QMdiArea& host, HostedWindow& window)
 {
     using namespace kv;
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         window.reset();
+        QApplication::processEvents();
         WipeAppointmentCache();
         CalendarState() = CalendarStateValues();
-        window = std::make_unique<frmCalendar>(nullptr, [] { return kBusyDay; });
-        window->resize(1300, 760);
         best = std::min(best, Seconds([&] {
-                            window->show();
+                            window.Open(host);
                             QApplication::processEvents();
                         }));
     }
@@ -67,7 +94,7 @@ double BestFirstLoad(std::unique_ptr<kv::frmCalendar>& window)
 // The window's fixed cost in a view: the same window, at the same size, opened on a file with no
 // appointments (building, laying out and painting its controls, the date picker and the side
 // list), best of three. The session's file is set aside meanwhile and opened again after.
-double EmptyWindowSeconds(int view)
+double EmptyWindowSeconds(QMdiArea& host, int view)
 {
     using namespace kv;
     StorageSession& session = Session();
@@ -80,8 +107,8 @@ double EmptyWindowSeconds(int view)
     session.DbPath = path;
     session.CurrentDatabase = DBEngine::OpenDatabase(path);
     session.UserSettings.CalView = static_cast<std::uint8_t>(view);
-    std::unique_ptr<frmCalendar> window;
-    const double fixed = BestFirstLoad(window);
+    HostedWindow window;
+    const double fixed = BestFirstLoad(host, window);
     window.reset();
     WipeAppointmentCache();
     CalendarState() = CalendarStateValues();
@@ -94,7 +121,7 @@ double EmptyWindowSeconds(int view)
 // The month view on a file of `series` daily series (every 10 to 40 days, as above) and 200
 // single appointments in the month: the window's first load of the month beside the floor of the
 // same rows, max(R, D / cores). Returns the ratio.
-double MonthViewRatio(long series, int cores)
+double MonthViewRatio(QMdiArea& host, long series, int cores)
 {
     using namespace kv;
     QTemporaryDir dir;
@@ -125,10 +152,10 @@ double MonthViewRatio(long series, int cores)
     const OccurrenceScope scope = ScopeOfWindow(month.FirstDay, month.LastDay);
     const kvbench::OccurrenceFloors floors = kvbench::MeasureOccurrenceFloors(db, scope, 3);
     const double R = floors.Read, D = floors.Decrypt;
-    std::unique_ptr<frmCalendar> window;
-    const double first = BestFirstLoad(window);
+    HostedWindow window;
+    const double first = BestFirstLoad(host, window);
     window.reset();
-    const double fixed = EmptyWindowSeconds(CalendarView::Month);
+    const double fixed = EmptyWindowSeconds(host, CalendarView::Month);
     WipeAppointmentCache();
     session.CurrentDatabase.Close();
     session.DatabaseOpen = false;
@@ -147,6 +174,10 @@ int RunCalendarWindowBench(int argc, char** argv)
 {
     using namespace kv;
     const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
+    QMdiArea host;
+    host.resize(1300, 760);
+    host.show();
+    QApplication::processEvents();
     const int cores = kvbench::Cores();
 
     QTemporaryDir dir;
@@ -195,8 +226,8 @@ int RunCalendarWindowBench(int argc, char** argv)
                 stored, rows, cores);
 
     // First load: the window opens on the busy week.
-    std::unique_ptr<frmCalendar> window;
-    const double first = BestFirstLoad(window);
+    HostedWindow window;
+    const double first = BestFirstLoad(host, window);
     const std::size_t boxes = window->appo().size() + window->appoD().size();
     // Second load of the same period: to the day view and back to the week.
     double second = 1e9;
@@ -224,7 +255,7 @@ int RunCalendarWindowBench(int argc, char** argv)
     const int queriesAfter = window->QueryCount() - queries;
 
     window.reset();
-    const double fixed = EmptyWindowSeconds(CalendarView::Week);
+    const double fixed = EmptyWindowSeconds(host, CalendarView::Week);
 
     const double bound = std::max(R, D / cores);
     std::printf("  %zu boxes in the week\n", boxes);
@@ -237,7 +268,7 @@ int RunCalendarWindowBench(int argc, char** argv)
                 "queries, %llu decrypts (target 0)\n",
                 paint * 1e3, scroll * 1e3, static_cast<unsigned long long>(readsAfter),
                 queriesAfter, static_cast<unsigned long long>(decryptsAfter));
-    std::printf("  first load (open, read, draw)            %9.2f ms  / max(R, D/cores) %.2f "
+    std::printf("  first load (build, open, read, draw)     %9.2f ms  / max(R, D/cores) %.2f "
                 "(target <= 1.5)\n",
                 first * 1e3, first / bound);
     std::printf("  fixed cost: the same window on a file without appointments %.2f ms; first load "
@@ -256,13 +287,14 @@ int RunCalendarWindowBench(int argc, char** argv)
     for (const long series :
          {100L, 1000L, 10000L, kvbench::Option(argc, argv, "--calendarwin-series", 0)})
         if (series > 0)
-            monthRatio = MonthViewRatio(series, cores);
+            monthRatio = MonthViewRatio(host, series, cores);
     std::printf("  month view: the last ratio above %.2f\n", monthRatio);
     WipeMasterKeyMaterial();
-    kvbench::PrintVerdict("the window's first load of the busy week: open, query, decrypt, draw",
-                          "max(R, D / cores): the query's plain read of the week's rows, or their "
-                          "batched decrypt spread over every core",
-                          first, bound, 1.5);
+    kvbench::PrintVerdict(
+        "the window's first load of the busy week: build, open, query, decrypt, draw",
+        "max(R, D / cores): the query's plain read of the week's rows, or their "
+        "batched decrypt spread over every core",
+        first, bound, 1.5);
     return 0;
 }
 

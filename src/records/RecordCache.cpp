@@ -301,7 +301,7 @@ struct FillPipeline::State {
     std::condition_variable left;    // a worker left
     std::vector<std::unique_ptr<FillBatch>> batches;
     std::size_t nextToDecode = 0;
-    std::deque<FillBatch*> toMerge;
+    std::deque<std::size_t> toMerge; // batches decoded, by their place in batches
     std::size_t decodedCount = 0;
     bool closing = false;
     int working = 0; // workers inside Work
@@ -372,6 +372,7 @@ void FillPipeline::Work(State& s)
     }
     for (;;) {
         FillBatch* batch = nullptr;
+        std::size_t index = 0;
         {
             std::unique_lock guard(s.lock);
             ++s.idle;
@@ -382,7 +383,8 @@ void FillPipeline::Work(State& s)
                 s.left.notify_all();
                 return;
             }
-            batch = s.batches[s.nextToDecode++].get();
+            index = s.nextToDecode++;
+            batch = s.batches[index].get();
         }
         std::exception_ptr failure;
         try {
@@ -394,7 +396,7 @@ void FillPipeline::Work(State& s)
             std::lock_guard guard(s.lock);
             if (failure && !s.failure)
                 s.failure = failure;
-            s.toMerge.push_back(batch);
+            s.toMerge.push_back(index);
             ++s.decodedCount;
         }
         s.decoded.notify_one();
@@ -411,20 +413,28 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
     std::size_t merged = 0;
     while (merged < s.batches.size()) {
         if (!s.toMerge.empty()) {
-            FillBatch* batch = s.toMerge.front();
+            const std::size_t index = s.toMerge.front();
             s.toMerge.pop_front();
             if (s.failure)
                 std::rethrow_exception(s.failure);
+            FillBatch* batch = s.batches[index].get();
             guard.unlock();
             merge(*batch);
             guard.lock();
+            // Freed now, while the workers still decode, rather than all together once the
+            // last batch is in, when the caller has nothing else to wait for.
+            std::unique_ptr<FillBatch> done = std::move(s.batches[index]);
+            guard.unlock();
+            done.reset();
+            guard.lock();
             ++merged;
         } else if (s.nextToDecode < s.batches.size()) {
-            FillBatch* batch = s.batches[s.nextToDecode++].get();
+            const std::size_t index = s.nextToDecode++;
+            FillBatch* batch = s.batches[index].get();
             guard.unlock();
             batch->Decode();
             guard.lock();
-            s.toMerge.push_back(batch);
+            s.toMerge.push_back(index);
             ++s.decodedCount;
         } else {
             s.decoded.wait(guard);

@@ -290,7 +290,12 @@ public:
     PassBatch(const Make& make, const Wipe& wipe, std::size_t decryptedTexts)
         : make_(make), wipe_(wipe), decryptedTexts_(decryptedTexts)
     {
+        // Grown once, here: grown row by row, they cost the reading thread, which every worker
+        // waits on, about one allocation per row.
         jobs_.reserve(kFillBatchRows);
+        keys_.reserve(kFillBatchRows);
+        columns_.reserve(kFillBatchRows);
+        texts_.reserve(kFillBatchRows);
     }
     ~PassBatch() override
     {
@@ -365,7 +370,23 @@ public:
     // threads at once and while the store is held: it must not call back into the store. A row
     // it was handed may still be dropped when the read fails half-way.
     using RowLook = std::function<void(const CachedRecord<Record>& row)>;
-    void Sync(Database& db, const RecordScope& scope, const RowLook& look);
+    void Sync(Database& db, const RecordScope& scope, const RowLook& look)
+    {
+        std::lock_guard guard(lock_);
+        SyncLocked(db, scope, look);
+    }
+
+    // Sync with a look, then done() on the calling thread while the store is still held: every
+    // row look was handed is the store's own and stays in place until done returns, so a caller
+    // that picks rows in look (on the threads that decode them) may read them through pointers
+    // in done, and never after. done is not called when the read fails.
+    template <class Done>
+    void SyncThen(Database& db, const RecordScope& scope, const RowLook& look, Done&& done)
+    {
+        std::lock_guard guard(lock_);
+        SyncLocked(db, scope, look);
+        done();
+    }
 
     // Reads every row of the scope through the first fill's pipeline and keeps nothing of it:
     // for a reader that needs more of each record than the store keeps, once (the export, the
@@ -480,6 +501,8 @@ public:
 private:
     template <class> friend class RecordWriteGuard;
 
+    void SyncLocked(Database& db, const RecordScope& scope, const RowLook& look);
+
     struct Row {
         CachedRecord<Record> Cached;
         std::size_t CipherHash = 0;
@@ -542,8 +565,6 @@ private:
                             : spec_.Decode(job.Key, clear_[i].Columns, job.Plain);
                 WipeString(job.Plain);
                 job.Cipher = ByteString();
-                if (look_ && records_[i])
-                    Look(i);
             }
             detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
             // The rows are made here, ready to be linked into the store: allocating and filling
@@ -560,21 +581,12 @@ private:
                 row.KeyMissing = keyMissing_;
             }
             records_.clear();
-        }
-        // The record is lent to a row for the look and taken back.
-        void Look(std::size_t i)
-        {
-            CachedRecord<Record> row;
-            row.Key = jobs_[i].Key;
-            row.Columns = clear_[i].Columns;
-            row.Readable = true;
-            row.Value = std::move(*records_[i]);
-            struct GiveBack {
-                CachedRecord<Record>& row;
-                std::optional<Record>& record;
-                ~GiveBack() { record = std::move(row.Value); }
-            } giveBack{row, records_[i]};
-            (*look_)(row);
+            // The look gets the rows as the store will hold them: the merge links these very
+            // nodes into the store's table.
+            if (look_)
+                for (const auto& [key, row] : rows_)
+                    if (row.Cached.Readable)
+                        (*look_)(row.Cached);
         }
 
         const SectionRecordsSpec<Record>& spec_;
@@ -893,9 +905,8 @@ void RecordStore<Record>::ReadThrough(
 }
 
 template <class Record>
-void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const RowLook& look)
+void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, const RowLook& look)
 {
-    std::lock_guard guard(lock_);
     Attach(db);
     const DataVersionStamp version = db.DataVersion();
     if (!(version == version_)) {
@@ -991,15 +1002,17 @@ void RecordStore<Record>::Sync(Database& db, const RecordScope& scope, const Row
             if (!fill)
                 return; // a look run
             Batch& decoded = *fill;
-            // New rows are linked in as they are; those that replace a held row stay behind.
+            // New rows are linked in as they are; those that replace a held row stay behind,
+            // and take the held row's place node and all, so that a row handed to the look is
+            // the one the store keeps.
             rows_.merge(decoded.rows_);
-            for (auto& [key, row] : decoded.rows_) {
-                Row& held = rows_.find(key)->second;
-                DropRecord(held);
-                held = std::move(row);
-                row.Cached.Readable = false;
+            while (!decoded.rows_.empty()) {
+                auto replacing = decoded.rows_.extract(decoded.rows_.begin());
+                auto held = rows_.extract(replacing.key());
+                if (held)
+                    DropRecord(held.mapped());
+                rows_.insert(std::move(replacing));
             }
-            decoded.rows_.clear();
             decrypts_ += decoded.Count();
         });
         lastWorkers_ = pipeline.WorkersStarted();

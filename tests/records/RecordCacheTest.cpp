@@ -5,6 +5,7 @@
 
 #include "platform/Parallel.h"
 #include "records/StoreSearch.h"
+#include "records/ThreadLists.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
@@ -821,6 +822,60 @@ TEST_F(NoteCache, ALookAtALargeSectionSeesEachRowOfItsScopeOnce)
     EXPECT_THROW(looked(Category(0), byCategory[0][300]), std::runtime_error);
     EXPECT_EQ(looked(Category(0)), byCategory[0]);
     EXPECT_EQ(Texts(Category(0)).size(), byCategory[0].size() + 2);
+}
+
+// A list picks rows in its look on the threads that decode them and reads them in done: the
+// rows handed over are the store's own, read now or earlier, also a row that replaces one the
+// store held, and they hold what the store holds until done returns.
+TEST_F(NoteCache, TheRowsALookPicksAreTheStoresOwnUntilDoneReturns)
+{
+    db_.BeginTrans();
+    std::map<std::int32_t, QString> texts;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray text = QByteArray("note ") + QByteArray::number(i);
+        texts[Add(i % 2, text.constData())] = QString::fromLatin1(text);
+    }
+    Add(1, "bad payload");
+    db_.CommitTrans();
+
+    const auto check = [&](const RecordScope& scope, int category) {
+        ThreadLists<const CachedRecord<Note>*> picked;
+        std::vector<const CachedRecord<Note>*> seen;
+        Notes().SyncThen(
+            db_, scope, [&](const CachedRecord<Note>& row) { picked.Add(&row); },
+            [&] {
+                seen = picked.Take();
+                for (const CachedRecord<Note>* row : seen) {
+                    ASSERT_TRUE(row->Readable);
+                    EXPECT_EQ(row->Value.Text, texts.at(row->Key)) << row->Key;
+                }
+            });
+        std::set<const CachedRecord<Note>*> held;
+        Notes().ReadRows(scope, [&](const std::vector<const CachedRecord<Note>*>& rows) {
+            for (const CachedRecord<Note>* row : rows)
+                if (row->Readable)
+                    held.insert(row);
+        });
+        EXPECT_EQ(std::set<const CachedRecord<Note>*>(seen.begin(), seen.end()), held);
+        std::size_t expected = 0;
+        for (const auto& [key, text] : texts)
+            expected += category < 0 || key % 2 == category ? 1 : 0; // keys count up from even
+        EXPECT_EQ(seen.size(), expected);
+    };
+
+    // The first fill: every row decrypted on the workers.
+    check(RecordScope(), -1);
+    // Read again after another connection replaced a row's payload.
+    const std::int32_t replaced = texts.begin()->first;
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(replaced),
+                    {Cipher(replaced, "changed")});
+    texts[replaced] = QStringLiteral("changed");
+    check(RecordScope(), -1);
+    // The scope known complete: the cached rows alone, spread over the workers.
+    const std::uint64_t reads = Notes().ScopeReads();
+    check(Category(1), 1);
+    check(RecordScope(), -1);
+    EXPECT_EQ(Notes().ScopeReads(), reads);
 }
 
 // The search's first pass fills the cache the lists read, hands over the hits alone, in the

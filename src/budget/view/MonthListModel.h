@@ -43,6 +43,8 @@ public:
     {
         return month_->Values[listed_[static_cast<std::size_t>(row)]];
     }
+    // The month whose rows are listed, if any.
+    const MonthRows* Month() const { return month_.get(); }
     // The row of a record id, or -1.
     int RowOfKey(std::int32_t key) const;
     // The exact credit and debit sums of the rows listed.

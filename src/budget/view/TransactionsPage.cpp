@@ -2,6 +2,7 @@
 
 #include "budget/records/BudgetFormat.h"
 #include "budget/view/BudgetWidgets.h"
+#include "budget/view/MonthCellDelegate.h"
 #include "budget/view/MonthListModel.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
@@ -25,7 +26,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,23 +50,6 @@ constexpr std::array<int, MonthColumn::Count> kWidths = {1080, 2400, 945,  945, 
                                                          1200, 570,  1200, 0,   0,   0};
 constexpr std::array<int, MonthColumn::Count> kCaptions = {340, 341, 342, 343, 344, 345,
                                                            346, 347, 348, 349, 349, 349};
-
-// The month list's cells as the style draws them, with less of the style's work per cell:
-// the list is painted again after every filter click, and that paint is most of what the user
-// waits for then.
-class MonthCellDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        // A blank draws nothing, yet the style would lay it out and shape it like any text.
-        if (option->text == QLatin1String(" "))
-            option->text.clear();
-    }
-};
 
 // The list's style: where a cell holds text alone and shows as selected across its whole
 // width (the list selects rows), the style's own layout gives the text the cell's rectangle
@@ -96,6 +79,20 @@ public:
             }
         }
         return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+    // The panel the list draws under each cell of a row fills a selected or an alternate row
+    // alone; for any other the style would only work out its colours again, cell by cell.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        if (element == PE_PanelItemViewRow && cell &&
+            !(cell->state & (State_Selected | State_MouseOver)) &&
+            !(cell->features & QStyleOptionViewItem::Alternate) &&
+            cell->backgroundBrush.style() == Qt::NoBrush)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 };
 
@@ -167,7 +164,8 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
     LV1_ = new QTreeView(this);
     LV1_->setObjectName(QStringLiteral("LV1"));
     LV1_->setModel(model_);
-    LV1_->setItemDelegate(new MonthCellDelegate(LV1_));
+    cells_ = new MonthCellDelegate(LV1_);
+    LV1_->setItemDelegate(cells_);
     auto* cellStyle = new MonthCellStyle(QStyleFactory::create(QApplication::style()->name()));
     cellStyle->setParent(LV1_);
     LV1_->setStyle(cellStyle);
@@ -234,6 +232,13 @@ void TransactionsPage::Load(const QDate& today)
 void TransactionsPage::Unload()
 {
     model_->Clear();
+    cells_->ForgetTexts();
+}
+
+void TransactionsPage::KeepListedRowsOnly()
+{
+    model_->KeepListedRowsOnly();
+    cells_->ForgetTexts();
 }
 
 // --- Filters.
@@ -387,6 +392,9 @@ void TransactionsPage::ShowList(std::shared_ptr<MonthRows> month, MonthSelection
                                 MonthListNames names)
 {
     SetEditButtonsShown(selection.QueryRowCount > 0);
+    // The texts laid out for painting are the listed month's: another month's go with its rows.
+    if (month.get() != model_->Month())
+        cells_->ForgetTexts();
     model_->SetRows(std::move(month), std::move(selection.Listed), std::move(names));
     FitColumns();
     if (sorted_)
@@ -411,6 +419,7 @@ std::optional<int> TransactionsPage::CurrentRow() const
 void TransactionsPage::RemoveRow(int row)
 {
     model_->RemoveRow(row);
+    cells_->ForgetTexts();
     ShowMonthTotals();
 }
 
@@ -446,6 +455,11 @@ void TransactionsPage::FitColumns()
     const QFontMetrics captions(LV1_->header()->font());
     constexpr int padding = 14;
     std::array<Currency, 2> largest{};
+    const auto [credit, debit] = model_->Totals();
+    const QFontMetrics totals(lblSollHaben_[0]->font());
+    const auto totalsWidth = [&](Currency total) {
+        return totals.horizontalAdvance(MonthTotalText(total)) + 8;
+    };
     for (int row = 0; row < model_->rowCount(); ++row) {
         const BudgetTransaction& t = model_->Row(row);
         Currency& slot = largest[IsDebitKind(t.DCWB) ? 1 : 0];
@@ -464,10 +478,14 @@ void TransactionsPage::FitColumns()
         if (column == MonthColumn::Date)
             width = std::max(width,
                              cells.horizontalAdvance(ShortDateText(QDate(2000, 12, 28))) + padding);
-        if (column == MonthColumn::Credit || column == MonthColumn::Debit)
+        if (column == MonthColumn::Credit || column == MonthColumn::Debit) {
             width = std::max(width, cells.horizontalAdvance(FormatGroupedAmount(
                                         largest[static_cast<std::size_t>(column - 2)])) +
                                         padding);
+            // The month's total sits under its column, right-aligned with it: a total wider
+            // than the column would reach over the credit total beside it and hide its digits.
+            width = std::max(width, totalsWidth(column == MonthColumn::Credit ? credit : debit));
+        }
         auto& natural = naturalWidths_[static_cast<std::size_t>(column)];
         natural = std::max(natural, width);
     }

@@ -20,6 +20,7 @@ class QTreeView;
 
 namespace kv {
 
+class MonthCellDelegate;
 class MonthListModel;
 class MonthPicker;
 
@@ -32,6 +33,8 @@ public:
     void Load(const QDate& today);
     // Overwrites the listed rows.
     void Unload();
+    // Lets go of the month's rows that the list does not show (the cache was wiped).
+    void KeepListedRowsOnly();
 
     MonthPicker& Months() const { return *months_; }
     MonthListModel& Model() const { return *model_; }
@@ -116,6 +119,7 @@ private:
     MonthPicker* months_ = nullptr;
     QTreeView* LV1_ = nullptr;
     MonthListModel* model_ = nullptr;
+    MonthCellDelegate* cells_ = nullptr;
     QWidget* totalsRow_ = nullptr;
     std::array<QLabel*, 2> lblSollHaben_{};
 };

@@ -57,7 +57,7 @@ frmBudget::frmBudget(QWidget* parent, std::function<QDate()> today, BudgetWindow
     wipeName_ = "budget window " + std::to_string(reinterpret_cast<std::uintptr_t>(this));
     RegisterSectionCacheWipe(wipeName_.c_str(), [this] {
         month_.Drop();
-        transactions_->Model().KeepListedRowsOnly();
+        transactions_->KeepListedRowsOnly();
     });
     Form_Load();
 }

@@ -5,7 +5,6 @@
 #include "storage/DateUnits.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace kv {
 namespace {
@@ -72,53 +71,62 @@ void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppoin
                        OccurrenceResult& result)
 {
     // A month of ten thousand series is ten thousand rules to expand and records to copy: that
-    // runs on the decrypt workers, each appointment on its own; the gathering after it keeps
-    // the order of the decoded list.
-    struct Expanded {
-        std::vector<std::int32_t> Starts;
-        bool LeftOut = false;
-        std::optional<AppointmentRecord> Copy;
-    };
-    std::vector<Expanded> expanded(decoded.size());
-    ForEachOnDecryptPool(decoded.size(), [&](std::size_t i) {
-        const DecodedAppointment& item = decoded[i];
-        const AppointmentRecord& record = *item.Record;
-        Expanded& out = expanded[i];
-        if (item.Recurring) {
-            if (ExpandRedoDays(window, MinuteOfDay(record.Start), record.RedoString, out.Starts) !=
-                RedoCheck::Valid) {
-                out.Starts.clear();
-                out.LeftOut = true;
-                return;
+    // runs on the decrypt workers, each appointment on its own, and each copy is made in its
+    // place in the result, which grows once: grown copy by copy, the records were moved to
+    // fresh memory over and over, and touching fresh pages is most of what a busy month's
+    // expansion waited on. The gathering after it keeps the order of the decoded list.
+    const std::size_t base = result.Records.size();
+    result.Records.resize(base + decoded.size());
+    std::vector<std::vector<std::int32_t>> starts(decoded.size());
+    std::vector<char> leftOut(decoded.size(), 0);
+    try {
+        ForEachOnDecryptPool(decoded.size(), [&](std::size_t i) {
+            const DecodedAppointment& item = decoded[i];
+            const AppointmentRecord& record = *item.Record;
+            std::vector<std::int32_t>& out = starts[i];
+            if (item.Recurring) {
+                if (ExpandRedoDays(window, MinuteOfDay(record.Start), record.RedoString, out) !=
+                    RedoCheck::Valid) {
+                    out.clear();
+                    leftOut[i] = 1;
+                    return;
+                }
+            } else {
+                const qint64 day = DayOfMinuteCount(record.Start);
+                if (day < window.FirstDay || day > window.LastDay) {
+                    leftOut[i] = 1;
+                    return;
+                }
+                out.push_back(record.Start);
             }
-        } else {
-            const qint64 day = DayOfMinuteCount(record.Start);
-            if (day < window.FirstDay || day > window.LastDay) {
-                out.LeftOut = true;
-                return;
-            }
-            out.Starts.push_back(record.Start);
-        }
-        if (!out.Starts.empty())
-            out.Copy = DetachedCopy(record);
-    });
+            if (!out.empty())
+                result.Records[base + i] = DetachedCopy(record);
+        });
+    } catch (...) {
+        for (std::size_t i = base; i < result.Records.size(); ++i)
+            WipeAppointment(result.Records[i]);
+        result.Records.resize(base);
+        throw;
+    }
     std::size_t total = 0;
-    for (const Expanded& out : expanded)
-        total += out.Starts.size();
+    for (const std::vector<std::int32_t>& out : starts)
+        total += out.size();
     result.Occurrences.reserve(result.Occurrences.size() + total);
-    for (std::size_t i = 0; i < expanded.size(); ++i) {
-        Expanded& out = expanded[i];
-        if (out.LeftOut) {
+    std::size_t kept = base;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        if (leftOut[i] != 0) {
             ++result.LeftOut;
             continue;
         }
-        if (!out.Copy)
+        if (starts[i].empty())
             continue;
-        const auto index = static_cast<std::uint32_t>(result.Records.size());
-        result.Records.push_back(std::move(*out.Copy));
-        for (const std::int32_t start : out.Starts)
+        if (kept != base + i)
+            result.Records[kept] = std::move(result.Records[base + i]);
+        const auto index = static_cast<std::uint32_t>(kept++);
+        for (const std::int32_t start : starts[i])
             result.Occurrences.push_back({decoded[i].Record->Key, start, index});
     }
+    result.Records.resize(kept);
     SortOccurrences(result.Occurrences);
 }
 

@@ -1,5 +1,6 @@
 #include "calendar/view/CalendarGrid.h"
 
+#include "calendar/view/StatusGlyphPainter.h"
 #include "calendar/view/frmCalendar.h"
 #include "shell/Twips.h"
 
@@ -8,7 +9,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextLayout>
@@ -48,62 +48,6 @@ QFont TahomaFont(double points, bool bold = false)
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
-}
-
-// The four status marks, drawn as small shapes in a square of side s at the top left corner.
-void PaintGlyph(QPainter& p, QChar letter, const QColor& colour, const QRectF& r)
-{
-    p.save();
-    QPen pen(colour, std::max(1.0, r.width() / 9));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const double w = r.width();
-    const double x = r.left();
-    const double y = r.top();
-    switch (letter.unicode()) {
-    case 'A': { // alarm: a bell
-        QPainterPath bell;
-        bell.moveTo(x + w * 0.15, y + w * 0.75);
-        bell.cubicTo(x + w * 0.3, y + w * 0.6, x + w * 0.2, y + w * 0.15, x + w * 0.5,
-                     y + w * 0.12);
-        bell.cubicTo(x + w * 0.8, y + w * 0.15, x + w * 0.7, y + w * 0.6, x + w * 0.85,
-                     y + w * 0.75);
-        bell.closeSubpath();
-        p.setBrush(colour);
-        p.drawPath(bell);
-        p.drawEllipse(QPointF(x + w * 0.5, y + w * 0.88), w * 0.08, w * 0.08);
-        break;
-    }
-    case 'B': { // private: a padlock
-        p.drawArc(QRectF(x + w * 0.28, y + w * 0.08, w * 0.44, w * 0.5), 0, 180 * 16);
-        p.drawLine(QPointF(x + w * 0.28, y + w * 0.33), QPointF(x + w * 0.28, y + w * 0.45));
-        p.drawLine(QPointF(x + w * 0.72, y + w * 0.33), QPointF(x + w * 0.72, y + w * 0.45));
-        p.setBrush(colour);
-        p.drawRect(QRectF(x + w * 0.18, y + w * 0.45, w * 0.64, w * 0.45));
-        break;
-    }
-    case 'C': { // recurring: a circling arrow
-        const QRectF ring(x + w * 0.15, y + w * 0.15, w * 0.7, w * 0.7);
-        p.drawArc(ring, 60 * 16, 280 * 16);
-        const QPointF tip(x + w * 0.5 + std::cos(M_PI / 3) * w * 0.35,
-                          y + w * 0.5 - std::sin(M_PI / 3) * w * 0.35);
-        QPolygonF head;
-        head << tip + QPointF(-w * 0.05, -w * 0.2) << tip + QPointF(w * 0.2, w * 0.02)
-             << tip + QPointF(-w * 0.12, w * 0.14);
-        p.setBrush(colour);
-        p.drawPolygon(head);
-        break;
-    }
-    default: { // notes: a written page
-        p.drawRect(QRectF(x + w * 0.2, y + w * 0.08, w * 0.6, w * 0.84));
-        for (double line : {0.32, 0.5, 0.68})
-            p.drawLine(QPointF(x + w * 0.32, y + w * line), QPointF(x + w * 0.68, y + w * line));
-        break;
-    }
-    }
-    p.restore();
 }
 
 } // namespace
@@ -250,10 +194,13 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         // is passed over. Narrow boxes of a crowded day clip all but their first glyph.
         const QRectF reach = inside.intersected(shown).adjusted(-2, -2, 2, 2);
         const double pen = std::max(1.0, glyphSide / 9);
+        const bool copied =
+            PaintStatusGlyphRow(p, b.Glyphs, QPointF(x, top + 1), glyphSide,
+                                b.Highlighted ? kHighlight : QColor(Qt::white), inside);
         for (const StatusGlyph& glyph : b.Glyphs) {
             const QRectF square(x, top + 1, glyphSide, glyphSide);
-            if (square.adjusted(-pen, -pen, pen, pen).intersects(reach))
-                PaintGlyph(p, glyph.Letter, glyph.Colour, square);
+            if (!copied && square.adjusted(-pen, -pen, pen, pen).intersects(reach))
+                PaintStatusGlyph(p, glyph.Letter, glyph.Colour, square);
             x += glyphSide + 1;
         }
         p.setRenderHint(QPainter::Antialiasing, false);

@@ -12,6 +12,7 @@
 #include "texts/MessageTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kv {
@@ -347,9 +348,27 @@ bool IsListedUnder(const std::optional<QString>& categoryIds, int category)
         return true;
     if (!categoryIds)
         return false;
-    const QString ids = QLatin1Char(' ') + *categoryIds + QLatin1Char(' ');
-    const QString key = QLatin1Char(' ') + QString::number(category) + QLatin1Char(' ');
-    return ids.contains(key) || (category == 0 && categoryIds->isEmpty());
+    if (categoryIds->isEmpty())
+        return category == 0;
+    // The ids are the parts between single blanks; looked for in place, since a filtered list
+    // asks this of every contact, and two texts made per contact cost more than the rest.
+    char digits[16];
+    const char* first = digits;
+    const char* end = std::to_chars(digits, digits + sizeof digits, category).ptr;
+    const auto length = static_cast<qsizetype>(end - first);
+    const QChar* ids = categoryIds->constData();
+    const qsizetype size = categoryIds->size();
+    for (qsizetype start = 0; start <= size;) {
+        qsizetype stop = start;
+        while (stop < size && ids[stop] != QLatin1Char(' '))
+            ++stop;
+        if (stop - start == length && std::equal(first, end, ids + start, [](char digit, QChar c) {
+                return c == QLatin1Char(digit);
+            }))
+            return true;
+        start = stop + 1;
+    }
+    return false;
 }
 
 int CompareListNames(const QString& a, const QString& b)

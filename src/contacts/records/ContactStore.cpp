@@ -1,5 +1,6 @@
 #include "contacts/records/ContactStore.h"
 
+#include "records/ThreadLists.h"
 #include "storage/OwnedText.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
@@ -189,28 +190,27 @@ ClearValues ContactRowColumns(const PreparedContact& contact)
 
 std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPrivate)
 {
-    ContactStore& store = ContactCache();
-    store.Sync(db, AllContactsScope());
+    // The rows are picked on the threads that decode them (or, when the cache is current, on
+    // the decrypt workers a run of the table at a time), while each row is at hand: the
+    // caller's thread walks no table and touches no row before it sorts. The picks are put in
+    // order as pointers beside a sort key of each name's start, so that most comparisons touch
+    // neither the rows nor their names, and each list row is built once, in its place.
+    struct Listed {
+        NameSortKey Key;
+        const CachedRecord<ContactEntry>* Row;
+    };
+    ThreadLists<Listed> picked;
     std::vector<ContactListRow> rows;
-    store.ReadRows(
-        AllContactsScope(), [&](const std::vector<const CachedRecord<ContactEntry>*>& cached) {
-            // Picked and put in order as pointers beside a sort key of each
-            // name's start, so that most comparisons touch neither the rows nor
-            // their names, and each list row is built once, in its place.
-            struct Listed {
-                NameSortKey Key;
-                const CachedRecord<ContactEntry>* Row;
-            };
-            std::vector<Listed> listed;
-            listed.reserve(cached.size());
-            for (const CachedRecord<ContactEntry>* row : cached) {
-                if (!row->Readable || row->Value.FileAs.isEmpty())
-                    continue;
-                if (row->Value.Private && !showPrivate)
-                    continue;
-                if (IsListedUnder(row->Value.CategoryIds, category))
-                    listed.push_back({ListNameSortKey(row->Value.FileAs), row});
-            }
+    ContactCache().SyncThen(
+        db, AllContactsScope(),
+        [&](const CachedRecord<ContactEntry>& row) {
+            if (row.Value.FileAs.isEmpty() || (row.Value.Private && !showPrivate))
+                return;
+            if (IsListedUnder(row.Value.CategoryIds, category))
+                picked.Add({ListNameSortKey(row.Value.FileAs), &row});
+        },
+        [&] {
+            std::vector<Listed> listed = picked.Take();
             std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
                 if (const int byKey = CompareListNameKeys(a.Key, b.Key))
                     return byKey < 0;

@@ -523,3 +523,30 @@ TEST_F(BudgetWindow, TheListAndItsColumnsTakeTheWidthTheWindowGives)
     EXPECT_GE(months->viewport()->width(), months->sizeHintForColumn(0));
     EXPECT_EQ(months->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
+
+TEST_F(BudgetWindow, MonthTotalsWiderThanEveryAmountAreShownWhole)
+{
+    // Forty amounts of 4,905.59 a side: each amount fits the designed column width, their
+    // sums ("196223.60") do not.
+    for (int i = 0; i < 40; ++i) {
+        Add(0, today, "4905.59", 0);
+        Add(0, today, "4905.59", 1);
+    }
+    frmBudget& w = Open();
+    w.resize(1600, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    auto* credit = Child<QLabel>(w, "lblSollHaben_0");
+    auto* debit = Child<QLabel>(w, "lblSollHaben_1");
+    ASSERT_EQ(credit->text(), QStringLiteral(" 196223.60"));
+    ASSERT_EQ(debit->text(), QStringLiteral(" 196223.60"));
+    for (QLabel* total : {credit, debit})
+        EXPECT_GE(total->width(), total->fontMetrics().horizontalAdvance(total->text()))
+            << total->objectName().toStdString();
+    // The debit total lies beside the credit total's digits, not over them.
+    const QRect creditDigits(
+        credit->geometry().right() - credit->fontMetrics().horizontalAdvance(credit->text()),
+        credit->y(), credit->fontMetrics().horizontalAdvance(credit->text()), credit->height());
+    EXPECT_FALSE(debit->geometry().intersects(creditDigits));
+}

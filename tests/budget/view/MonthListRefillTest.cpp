@@ -2,6 +2,7 @@
 // listed, a wipe of the decrypted records leaves the shown list as it stands, and the cells
 // paint as the style paints them.
 #include "BudgetWindowFixture.h"
+#include "budget/view/MonthCellDelegate.h"
 #include "storage/SectionHooks.h"
 
 #include <QApplication>
@@ -62,8 +63,10 @@ TEST_F(MonthListRefill, TheWipeLeavesTheShownListAndTheNextClickReadsAgain)
     EXPECT_EQ(BudgetCache().DecryptCount() - decrypts, 2u);
 }
 
-// The list's own delegate leaves out work, not pixels: every cell, blank marks, a selected
-// row, a cut-off text and right-aligned amounts look as the style's own delegate paints them.
+// The list's own delegate and style leave out work, not pixels: every cell, blank marks, a
+// selected row, a cut-off text and right-aligned amounts look as the style's own delegate
+// paints them, left to right and right to left, on the first paint and on the later ones drawn
+// from the texts laid out before, also once a column changed width.
 TEST_F(MonthListRefill, TheCellsPaintAsTheStylePaintsThem)
 {
     Add(0, QDate(2024, 5, 1), "1234.5", 0, QStringLiteral("Bäckerei am Markt"));
@@ -71,24 +74,97 @@ TEST_F(MonthListRefill, TheCellsPaintAsTheStylePaintsThem)
         QStringLiteral("a text far too long for its column ") +
             QStringLiteral("to show whole, so it is cut off"));
     Add(0, QDate(2024, 5, 3), "3", 1, QString());
+    Add(0, QDate(2024, 5, 4), "987654.32", 2, QStringLiteral("Überweisung an Ødegård"));
     Open();
     window->show();
     auto* list = Child<QTreeView>(*window, "LV1");
-    list->setColumnWidth(1, 120);
     list->setCurrentIndex(Model().index(1, 0));
-    QApplication::processEvents();
 
-    const QImage ours = list->grab().toImage();
+    struct Case {
+        Qt::LayoutDirection Direction;
+        int ItemWidth;
+    };
+    const Case cases[] = {{Qt::LeftToRight, 120},
+                          {Qt::LeftToRight, 60},
+                          {Qt::LeftToRight, 400},
+                          {Qt::RightToLeft, 120}};
+    // Both sides get the same column widths: the list shares its spare width out anew when
+    // its style changes.
+    std::vector<int> widths;
+    for (int column = 0; column < Model().columnCount(); ++column)
+        widths.push_back(list->columnWidth(column));
+    const auto paintCases = [&] {
+        std::vector<std::pair<QImage, QImage>> images; // the first paint and the one after it
+        for (const Case& c : cases) {
+            list->setLayoutDirection(c.Direction);
+            for (int column = 0; column < Model().columnCount(); ++column)
+                list->setColumnWidth(
+                    column, column == 1 ? c.ItemWidth : widths[static_cast<std::size_t>(column)]);
+            QApplication::processEvents();
+            // The header and the rows: whether a scroll bar shows below them is the layout's
+            // matter, which the style's change redoes.
+            const QRect last = list->visualRect(Model().index(Model().rowCount() - 1, 0));
+            const QRect rows(0, 0, list->width(), list->viewport()->y() + last.bottom() + 1);
+            const QImage first = list->grab(rows).toImage();
+            images.emplace_back(first, list->grab(rows).toImage());
+        }
+        return images;
+    };
+    const auto ours = paintCases();
+
     ASSERT_NE(list->style(), QApplication::style());
     QAbstractItemDelegate* ownDelegate = list->itemDelegate();
     QStyledItemDelegate plain;
     list->setItemDelegate(&plain);
     // The list lets go of its own style here; the window does not outlive the test.
     list->setStyle(QApplication::style());
-    QApplication::processEvents();
-    const QImage styles = list->grab().toImage();
+    const auto styles = paintCases();
     list->setItemDelegate(ownDelegate);
 
-    ASSERT_EQ(ours.size(), styles.size());
-    EXPECT_TRUE(ours == styles);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message()
+                     << "direction " << cases[i].Direction << ", width " << cases[i].ItemWidth);
+        ASSERT_EQ(ours[i].first.size(), styles[i].first.size());
+        EXPECT_TRUE(ours[i].first == styles[i].first);
+
+        EXPECT_TRUE(ours[i].second == styles[i].first);
+    }
+}
+
+// The texts the list keeps laid out for painting are decrypted texts: they go with the rows
+// they came from, at the wipe, when another month is listed and when a row is deleted.
+TEST_F(MonthListRefill, TheLaidOutTextsGoWithTheirRows)
+{
+    Add(0, QDate(2024, 5, 2), "1", 0, QStringLiteral("Miete für Zürich"));
+    Add(0, QDate(2024, 5, 3), "2", 1, QStringLiteral("tea"));
+    Add(0, QDate(2024, 4, 3), "4", 0, QStringLiteral("April"));
+    Open();
+    window->show();
+    auto* list = Child<QTreeView>(*window, "LV1");
+    auto* cells = dynamic_cast<MonthCellDelegate*>(list->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    const auto painted = [&] {
+        (void)list->grab();
+        return cells->TextCount();
+    };
+
+    SetBox(1, false);
+    ASSERT_GT(painted(), 0u);
+    SetBox(1, true); // the same month with another filter keeps them
+    EXPECT_GT(cells->TextCount(), 0u);
+
+    WipeSectionCaches();
+    EXPECT_EQ(cells->TextCount(), 0u);
+
+    ASSERT_GT(painted(), 0u);
+    window->ChangePeriod(QDate(2024, 4, 10));
+    EXPECT_EQ(cells->TextCount(), 0u);
+    ASSERT_EQ(Column(1), QStringList{QStringLiteral("April")});
+
+    ASSERT_GT(painted(), 0u);
+    Select(0);
+    shell.answers = {MessageAnswer::Ok};
+    window->cmdDelete_Click();
+    ASSERT_EQ(Model().rowCount(), 0);
+    EXPECT_EQ(cells->TextCount(), 0u);
 }

@@ -96,7 +96,8 @@ TEST_F(OccurrenceQueryTest, EqualStartsKeepTheGatheringOrder)
 TEST_F(OccurrenceQueryTest, ABusyWindowKeepsTheOrderAndTheRecordOfEveryOccurrence)
 {
     // Enough appointments that their expansion is spread over threads: series and single
-    // appointments at one time of day, earlier single ones, and rows that cannot be expanded.
+    // appointments at one time of day, earlier single ones, rows that cannot be expanded, and
+    // series whose rule skips the window (no occurrence, no record).
     const QDate day(2008, 6, 4);
     std::vector<std::int32_t> early, series, singles, broken;
     std::map<std::int32_t, QString> subjects;
@@ -109,6 +110,8 @@ TEST_F(OccurrenceQueryTest, ABusyWindowKeepsTheOrderAndTheRecordOfEveryOccurrenc
             early.push_back(Store(Single(Minutes(day, 8), Minutes(day, 9))));
         if (i % 20 == 0)
             broken.push_back(Store(Single(Minutes(day, 7), Minutes(day, 8))));
+        if (i % 25 == 0)
+            StoreSeries(Rule(RedoKind::Daily, 0, 0, 10, QDate(2008, 6, 1)), 9);
     }
     for (const std::int32_t key : broken)
         db_.Execute(QStringLiteral("UPDATE tt SET fSub=200, fR4=0, fR2=30000 WHERE fPK=?"),

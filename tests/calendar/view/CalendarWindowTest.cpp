@@ -431,6 +431,7 @@ TEST_F(CalendarWindowTest, ThePaintedWeekFollowsEveryChangeAndNothingElse)
     const int start = bar->value();
     bar->setValue(bar->maximum());
     const QImage scrolled = window->grab().toImage();
+    kvtest::SaveScreenshot(*window, QStringLiteral("calendar-week-scrolled"));
     EXPECT_NE(scrolled, before);
     bar->setValue(start);
 
@@ -511,6 +512,7 @@ TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
     const int start = bar->value();
     bar->setValue(bar->maximum());
     QApplication::processEvents();
+    kvtest::SaveScreenshot(*window, QStringLiteral("calendar-week-crowded-scrolled"));
     bar->setValue(start);
     QApplication::processEvents();
     EXPECT_EQ(window->grab().toImage(), first);

@@ -476,6 +476,17 @@ TEST_F(ContactRecord, ListRowsAndTheCategoryFilter)
         {std::nullopt, 0, false},
         {std::nullopt, -1, true},
         {std::nullopt, 3, false},
+        {QStringLiteral("3  5"), 5, true},
+        {QStringLiteral(" 5"), 5, true},
+        {QStringLiteral("5 "), 5, true},
+        {QStringLiteral("15 51 5"), 5, true},
+        {QStringLiteral("15 51"), 5, false},
+        {QStringLiteral("1 35"), 35, true},
+        {QStringLiteral("007"), 7, false},
+        {QStringLiteral("10"), 0, false},
+        {QStringLiteral(" "), 0, false},
+        {QStringLiteral("7 0"), 0, true},
+        {QStringLiteral("3 5"), 4, false},
     };
     for (const Case& k : cases) {
         ContactListRow r;

@@ -1,0 +1,30 @@
+#pragma once
+// The status glyphs of the week frame's boxes (alarm, private, recurring, notes), stroked as small
+// shapes. Stroking their arcs and curves costs more than anything else in a box, and a week
+// shows the same few rows of glyphs hundreds of times: a row is stroked once per process into an
+// image for its glyphs, size, background and fraction of a device pixel, and copied from there.
+#include "calendar/view/CalendarBoxes.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <vector>
+
+class QPainter;
+
+namespace kv {
+
+// Strokes one glyph in the square r (antialiasing as the painter has it).
+void PaintStatusGlyph(QPainter& p, QChar letter, const QColor& colour, const QRectF& r);
+
+// Paints glyphs left to right, the first in the square of side `side` at `first` and each next
+// one side + 1 further right, with antialiasing, as PaintStatusGlyph would stroke them on a
+// ground of `background`. `plain` (the painter's coordinates) holds that ground and nothing else
+// wherever it does not touch a pixel it shares with what lies around it (the inside of a box
+// outlined at its border, a pixel away all round). Returns false, having painted nothing, when
+// the clipped row reaches a pixel that may not hold the ground, or the painter turns or scales:
+// the caller strokes the glyphs itself then.
+bool PaintStatusGlyphRow(QPainter& p, const std::vector<StatusGlyph>& glyphs, const QPointF& first,
+                         double side, const QColor& background, const QRectF& plain);
+
+} // namespace kv
