@@ -455,17 +455,18 @@ void TransactionsPage::FitColumns()
     const QFontMetrics captions(LV1_->header()->font());
     constexpr int padding = 14;
     std::array<Currency, 2> largest{};
-    const auto [credit, debit] = model_->Totals();
-    const QFontMetrics totals(lblSollHaben_[0]->font());
-    const auto totalsWidth = [&](Currency total) {
-        return totals.horizontalAdvance(MonthTotalText(total)) + 8;
-    };
+    Currency credit, debit;
     for (int row = 0; row < model_->rowCount(); ++row) {
         const BudgetTransaction& t = model_->Row(row);
         Currency& slot = largest[IsDebitKind(t.DCWB) ? 1 : 0];
         if (std::llabs(t.Amount.scaled) > std::llabs(slot.scaled))
             slot = t.Amount;
+        AddToTotals(t, credit, debit);
     }
+    const QFontMetrics totals(lblSollHaben_[0]->font());
+    const auto totalsWidth = [&](Currency total) {
+        return totals.horizontalAdvance(MonthTotalText(total)) + 8;
+    };
     for (int column = 0; column < MonthColumn::Count; ++column) {
         if (LV1_->isColumnHidden(column))
             continue;
