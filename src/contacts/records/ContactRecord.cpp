@@ -353,21 +353,11 @@ bool IsListedUnder(const std::optional<QString>& categoryIds, int category)
     // The ids are the parts between single blanks; looked for in place, since a filtered list
     // asks this of every contact, and two texts made per contact cost more than the rest.
     char digits[16];
-    const char* first = digits;
     const char* end = std::to_chars(digits, digits + sizeof digits, category).ptr;
-    const auto length = static_cast<qsizetype>(end - first);
-    const QChar* ids = categoryIds->constData();
-    const qsizetype size = categoryIds->size();
-    for (qsizetype start = 0; start <= size;) {
-        qsizetype stop = start;
-        while (stop < size && ids[stop] != QLatin1Char(' '))
-            ++stop;
-        if (stop - start == length && std::equal(first, end, ids + start, [](char digit, QChar c) {
-                return c == QLatin1Char(digit);
-            }))
+    const QLatin1String id(digits, end);
+    for (const QStringView part : QStringView(*categoryIds).tokenize(u' '))
+        if (part == id)
             return true;
-        start = stop + 1;
-    }
     return false;
 }
 
