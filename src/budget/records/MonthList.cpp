@@ -3,6 +3,7 @@
 #include "budget/records/AmountSum.h"
 #include "budget/records/BudgetFormat.h"
 #include "budget/records/BudgetStore.h"
+#include "records/ThreadLists.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
 #include "storage/DateUnits.h"
@@ -41,6 +42,14 @@ bool Listable(const CachedTransaction& row, bool showPrivate)
     return row.Readable && (!row.Value.Private || showPrivate);
 }
 
+// Date order; rows of one day in key order, as the engine returns them.
+std::int64_t ListOrder(const CachedTransaction& row)
+{
+    const std::int64_t day = row.Columns[BudgetColumn::Day];
+    const std::int64_t key = std::int64_t{row.Key} - INT32_MIN; // 0 .. 2^32 - 1
+    return day * (std::int64_t{1} << 32) + key;
+}
+
 // Hands visit every cached row of the scope in list order, while the cache is held.
 template <class Visit> void VisitInListOrder(const RecordScope& scope, Visit&& visit)
 {
@@ -48,23 +57,32 @@ template <class Visit> void VisitInListOrder(const RecordScope& scope, Visit&& v
         // Sorted by a key held beside the row: the rows lie all over the heap, and a sort that
         // looked into them for every comparison would wait on memory most of its time.
         struct Listed {
-            std::int64_t Order; // the day, then the key
+            std::int64_t Order;
             const CachedTransaction* Row;
         };
         std::vector<Listed> listed;
         listed.reserve(all.size());
-        for (const CachedTransaction* row : all) {
-            const std::int64_t day = row->Columns[BudgetColumn::Day];
-            const std::int64_t key = std::int64_t{row->Key} - INT32_MIN; // 0 .. 2^32 - 1
-            listed.push_back({day * (std::int64_t{1} << 32) + key, row});
-        }
-        // Date order; rows of one day in key order, as the engine returns them.
+        for (const CachedTransaction* row : all)
+            listed.push_back({ListOrder(*row), row});
         std::sort(listed.begin(), listed.end(),
                   [](const Listed& a, const Listed& b) { return a.Order < b.Order; });
         for (const Listed& entry : listed)
             visit(*entry.Row);
     });
 }
+
+// A row of the month as the look picks it, on the thread that decoded it. A pick left behind
+// by a read that failed half-way may be the last holder of its texts.
+struct PickedMonthRow {
+    std::int64_t Order = 0; // the day, then the key
+    MonthRows::Filed Filed; // Value: 0 when the row is listable, -1 otherwise
+    BudgetTransaction Value;
+
+    PickedMonthRow() = default;
+    PickedMonthRow(PickedMonthRow&&) = default;
+    PickedMonthRow& operator=(PickedMonthRow&&) = default;
+    ~PickedMonthRow() { WipeTransaction(Value); }
+};
 
 // Rows whose category is no longer in the catalogue go back to Unfiled, in the file and in the
 // cache.
@@ -114,27 +132,78 @@ std::shared_ptr<MonthRows> KeptMonth::Read(Database& db, const MonthQuery& query
 {
     const RecordScope scope = MonthScope(query);
     BudgetStore& cache = BudgetCache();
-    cache.Sync(db, scope);
-    // Taken before the rows are: a change in between makes the next Read read them again.
-    const std::uint64_t generation = cache.Generation();
-    if (rows_ && generation == generation_ && scope == scope_ && query.ShowPrivate == showPrivate_)
-        return rows_;
+    if (cache.Current(db, scope)) {
+        // Nothing to read: the rows are walked here, which costs less than waking the decrypt
+        // threads for them.
+        const std::uint64_t generation = cache.Generation();
+        if (rows_ && generation == generation_ && scope == scope_ &&
+            query.ShowPrivate == showPrivate_)
+            return rows_;
+        Drop();
+        auto month = std::make_shared<MonthRows>();
+        VisitInListOrder(scope, [&](const CachedTransaction& row) {
+            MonthRows::Filed filed;
+            filed.Category = row.Columns[BudgetColumn::Category];
+            filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
+            if (Listable(row, query.ShowPrivate)) {
+                filed.Value = static_cast<std::int32_t>(month->Values.size());
+                month->Values.push_back(row.Value);
+            }
+            month->Rows.push_back(filed);
+        });
+        return Keep(std::move(month), generation, scope, query.ShowPrivate);
+    }
     Drop();
+    // Each row is picked and copied on the thread that decoded it, while it is at hand there;
+    // the caller's thread only puts the picks in order.
+    const bool showPrivate = query.ShowPrivate;
+    ThreadLists<PickedMonthRow> picked;
     auto month = std::make_shared<MonthRows>();
-    VisitInListOrder(scope, [&](const CachedTransaction& row) {
-        MonthRows::Filed filed;
-        filed.Category = row.Columns[BudgetColumn::Category];
-        filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
-        if (Listable(row, query.ShowPrivate)) {
-            filed.Value = static_cast<std::int32_t>(month->Values.size());
-            month->Values.push_back(row.Value);
+    cache.SyncThen(
+        db, scope,
+        [&](const CachedTransaction& row) {
+            PickedMonthRow pick;
+            pick.Order = ListOrder(row);
+            pick.Filed.Category = row.Columns[BudgetColumn::Category];
+            pick.Filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
+            if (Listable(row, showPrivate)) {
+                pick.Filed.Value = 0;
+                pick.Value = row.Value;
+            }
+            picked.Add(std::move(pick));
+        },
+        [] {}, BudgetStore::LookRows::All);
+    const std::uint64_t generation = cache.Generation();
+    std::vector<PickedMonthRow> all = picked.Take();
+    // Sorted by keys held apart from the picks, which are large to move.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> order(all.size());
+    std::size_t listable = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        order[i] = {all[i].Order, static_cast<std::uint32_t>(i)};
+        listable += all[i].Filed.Value >= 0 ? 1 : 0;
+    }
+    std::sort(order.begin(), order.end());
+    month->Rows.reserve(all.size());
+    month->Values.reserve(listable);
+    for (const auto& [key, index] : order) {
+        PickedMonthRow& pick = all[index];
+        if (pick.Filed.Value >= 0) {
+            pick.Filed.Value = static_cast<std::int32_t>(month->Values.size());
+            month->Values.push_back(std::move(pick.Value));
         }
-        month->Rows.push_back(filed);
-    });
+        month->Rows.push_back(pick.Filed);
+    }
+    return Keep(std::move(month), generation, scope, showPrivate);
+}
+
+std::shared_ptr<MonthRows> KeptMonth::Keep(std::shared_ptr<MonthRows> month,
+                                           std::uint64_t generation, const RecordScope& scope,
+                                           bool showPrivate)
+{
     rows_ = std::move(month);
     generation_ = generation;
     scope_ = scope;
-    showPrivate_ = query.ShowPrivate;
+    showPrivate_ = showPrivate;
     return rows_;
 }
 
@@ -201,11 +270,10 @@ MonthList QueryTransactions(Database& db, const MonthQuery& query,
     list.QueryRowCount = selection.QueryRowCount;
     list.Rows.reserve(selection.Listed.size());
     for (const std::uint32_t place : selection.Listed) {
-        const BudgetTransaction& row = month->Values[place];
+        BudgetTransaction& row = month->Values[place];
         AddToTotals(row, list.CreditTotal, list.DebitTotal);
-        // The texts stay shared with the cache rather than copied: a wipe overwrites a buffer
-        // only once its last holder lets go of it, so the month's wipe leaves these alone.
-        list.Rows.push_back(row);
+        // Moved, since the month goes with this call; the texts stay shared with the cache.
+        list.Rows.push_back(std::move(row));
     }
     return list;
 }
