@@ -71,17 +71,11 @@ template <class Visit> void VisitInListOrder(const RecordScope& scope, Visit&& v
     });
 }
 
-// A row of the month as the look picks it, on the thread that decoded it. A pick left behind
-// by a read that failed half-way may be the last holder of its texts.
+// A row of the month as the look picks it, on the thread that decoded it.
 struct PickedMonthRow {
-    std::int64_t Order = 0; // the day, then the key
+    std::int64_t Order;     // the day, then the key
     MonthRows::Filed Filed; // Value: 0 when the row is listable, -1 otherwise
-    BudgetTransaction Value;
-
-    PickedMonthRow() = default;
-    PickedMonthRow(PickedMonthRow&&) = default;
-    PickedMonthRow& operator=(PickedMonthRow&&) = default;
-    ~PickedMonthRow() { WipeTransaction(Value); }
+    const CachedTransaction* Row;
 };
 
 // Rows whose category is no longer in the catalogue go back to Unfiled, in the file and in the
@@ -154,46 +148,41 @@ std::shared_ptr<MonthRows> KeptMonth::Read(Database& db, const MonthQuery& query
         return Keep(std::move(month), generation, scope, query.ShowPrivate);
     }
     Drop();
-    // Each row is picked and copied on the thread that decoded it, while it is at hand there;
-    // the caller's thread only puts the picks in order.
+    // Each row is picked on the thread that decoded it, while it is at hand there, and copied
+    // on the decrypt threads too: the caller's thread only puts the picks in order.
     const bool showPrivate = query.ShowPrivate;
     ThreadLists<PickedMonthRow> picked;
     auto month = std::make_shared<MonthRows>();
     cache.SyncThen(
         db, scope,
         [&](const CachedTransaction& row) {
-            PickedMonthRow pick;
-            pick.Order = ListOrder(row);
-            pick.Filed.Category = row.Columns[BudgetColumn::Category];
-            pick.Filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
-            if (Listable(row, showPrivate)) {
-                pick.Filed.Value = 0;
-                pick.Value = row.Value;
-            }
-            picked.Add(std::move(pick));
+            const bool listable = Listable(row, showPrivate);
+            picked.Add({ListOrder(row),
+                        {row.Columns[BudgetColumn::Category], row.Columns[BudgetColumn::MaskedKind],
+                         listable ? 0 : -1},
+                        &row});
         },
-        [] {}, BudgetStore::LookRows::All);
-    const std::uint64_t generation = cache.Generation();
-    std::vector<PickedMonthRow> all = picked.Take();
-    // Sorted by keys held apart from the picks, which are large to move.
-    std::vector<std::pair<std::int64_t, std::uint32_t>> order(all.size());
-    std::size_t listable = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        order[i] = {all[i].Order, static_cast<std::uint32_t>(i)};
-        listable += all[i].Filed.Value >= 0 ? 1 : 0;
-    }
-    std::sort(order.begin(), order.end());
-    month->Rows.reserve(all.size());
-    month->Values.reserve(listable);
-    for (const auto& [key, index] : order) {
-        PickedMonthRow& pick = all[index];
-        if (pick.Filed.Value >= 0) {
-            pick.Filed.Value = static_cast<std::int32_t>(month->Values.size());
-            month->Values.push_back(std::move(pick.Value));
-        }
-        month->Rows.push_back(pick.Filed);
-    }
-    return Keep(std::move(month), generation, scope, showPrivate);
+        [&] {
+            std::vector<PickedMonthRow> all = picked.Take();
+            std::sort(all.begin(), all.end(), [](const PickedMonthRow& a, const PickedMonthRow& b) {
+                return a.Order < b.Order;
+            });
+            std::vector<const CachedTransaction*> values;
+            month->Rows.reserve(all.size());
+            for (PickedMonthRow& pick : all) {
+                if (pick.Filed.Value >= 0) {
+                    pick.Filed.Value = static_cast<std::int32_t>(values.size());
+                    values.push_back(pick.Row);
+                }
+                month->Rows.push_back(pick.Filed);
+            }
+            // The rows stay in place until this returns.
+            month->Values.resize(values.size());
+            ForEachOnDecryptPool(values.size(),
+                                 [&](std::size_t i) { month->Values[i] = values[i]->Value; });
+        },
+        BudgetStore::LookRows::All);
+    return Keep(std::move(month), cache.Generation(), scope, showPrivate);
 }
 
 std::shared_ptr<MonthRows> KeptMonth::Keep(std::shared_ptr<MonthRows> month,
