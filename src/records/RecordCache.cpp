@@ -233,20 +233,34 @@ public:
         threads_.clear(); // joins
     }
 
-    // Runs each task on a thread of its own, starting threads until there are at least count.
-    void Run(std::vector<std::function<void()>> tasks)
+    // Queues the tasks, each for a thread of its own while there are no more threads than
+    // limit (and the CPUs the process may use). A thread is started only for a task that no
+    // waiting thread takes: a thread whose last task has just ended takes the next one in a
+    // moment, and one started for it would stay idle for the rest of the program.
+    void Run(std::vector<std::function<void()>> tasks, std::size_t limit)
     {
+        if (tasks.empty())
+            return;
+        std::size_t wake = 0;
         {
             std::lock_guard guard(lock_);
-            while (threads_.size() < tasks.size() + busy_) {
-                threads_.emplace_back([this] { Serve(); });
-                started_.fetch_add(1, std::memory_order_relaxed);
-            }
+            cap_ = std::max(cap_, limit);
             for (auto& task : tasks)
                 tasks_.push_back(std::move(task));
-            busy_ += tasks.size();
+            const std::size_t waiting = idle_ + starting_;
+            std::size_t missing = tasks_.size() > waiting ? tasks_.size() - waiting : 0;
+            while (missing > 0 && threads_.size() < cap_) {
+                threads_.emplace_back([this] { Serve(); });
+                started_.fetch_add(1, std::memory_order_relaxed);
+                ++starting_;
+                --missing;
+            }
+            wake = std::min(idle_, tasks.size());
         }
-        ready_.notify_all();
+        // One wake-up per task: waking every idle thread for one task would have the caller
+        // pay for threads that only go back to sleep.
+        for (std::size_t i = 0; i < wake; ++i)
+            ready_.notify_one();
     }
 
     std::uint64_t Started() const { return started_.load(std::memory_order_relaxed); }
@@ -254,26 +268,29 @@ public:
 private:
     void Serve()
     {
+        std::unique_lock guard(lock_);
+        --starting_;
         for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock guard(lock_);
-                ready_.wait(guard, [&] { return !tasks_.empty() || stopping_; });
-                if (tasks_.empty())
-                    return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
+            ++idle_;
+            ready_.wait(guard, [&] { return !tasks_.empty() || stopping_; });
+            --idle_;
+            if (tasks_.empty())
+                return;
+            std::function<void()> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            guard.unlock();
             task();
-            std::lock_guard guard(lock_);
-            --busy_;
+            task = nullptr; // what it holds goes before the thread waits again
+            guard.lock();
         }
     }
 
     std::mutex lock_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> tasks_;
-    std::size_t busy_ = 0; // tasks handed over and not yet done
+    std::size_t idle_ = 0;     // threads waiting for a task
+    std::size_t starting_ = 0; // threads started that have not waited yet
+    std::size_t cap_ = static_cast<std::size_t>(UsableCpuCount());
     bool stopping_ = false;
     std::atomic<std::uint64_t> started_{0};
     std::vector<std::jthread> threads_; // last: joined before the rest goes
@@ -298,14 +315,14 @@ struct FillPipeline::State {
     std::mutex lock;
     std::condition_variable ready;   // a batch to decode, or the end
     std::condition_variable decoded; // a batch decoded
-    std::condition_variable left;    // a worker left
+    std::condition_variable put;     // a worker put its batch down
     std::vector<std::unique_ptr<FillBatch>> batches;
     std::size_t nextToDecode = 0;
     std::deque<std::size_t> toMerge; // batches decoded, by their place in batches
     std::size_t decodedCount = 0;
     bool closing = false;
-    int working = 0; // workers inside Work
-    int idle = 0;    // of them, those waiting for a batch
+    int idle = 0;     // workers waiting for a batch
+    int decoding = 0; // workers holding a batch
     std::exception_ptr failure;
 };
 
@@ -326,12 +343,15 @@ FillPipeline::FillPipeline(int threads)
 
 FillPipeline::~FillPipeline()
 {
-    // A worker still queued in the pool finds the pipeline closed and leaves at once; those
-    // inside Work are waited for, since the batches they decode go with this pipeline.
+    // Only a worker holding a batch is waited for, since the batches go with this pipeline;
+    // after a whole read none does. A worker still queued in the pool, or waiting for a batch,
+    // finds the pipeline closed and leaves on its own time: waiting here for every idle worker
+    // to wake and leave cost a small read more than its decrypt.
     std::unique_lock guard(state_->lock);
     state_->closing = true;
-    state_->ready.notify_all();
-    state_->left.wait(guard, [&] { return state_->working == 0; });
+    if (state_->idle > 0)
+        state_->ready.notify_all();
+    state_->put.wait(guard, [&] { return state_->decoding == 0; });
     // The batches use what their caller lent them (decoders, looks, wipes), so they go here, on
     // the caller's thread: never later, with the last queued worker to let go of the state.
     std::vector<std::unique_ptr<FillBatch>> batches = std::move(state_->batches);
@@ -350,12 +370,13 @@ void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
         wake = state_->idle > 0 &&
                state_->batches.size() - state_->nextToDecode >= (full ? kWakeBatches : 1);
     }
-    if (full && started_ == 0 && threads_ > 0) {
-        std::vector<std::function<void()>> workers;
-        for (int t = 0; t < threads_; ++t)
-            workers.emplace_back([state = state_] { Work(*state); });
-        ThePool().Run(std::move(workers));
-        started_ = threads_;
+    // A worker for each full batch until there are threads_ of them: a read of a few batches
+    // wakes no more threads than it has batches for.
+    if (full && started_ < threads_) {
+        std::vector<std::function<void()>> worker;
+        worker.emplace_back([state = state_] { Work(*state); });
+        ThePool().Run(std::move(worker), static_cast<std::size_t>(threads_));
+        ++started_;
         return;
     }
     if (wake)
@@ -364,12 +385,6 @@ void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
 
 void FillPipeline::Work(State& s)
 {
-    {
-        std::lock_guard guard(s.lock);
-        if (s.closing)
-            return;
-        ++s.working;
-    }
     for (;;) {
         FillBatch* batch = nullptr;
         std::size_t index = 0;
@@ -378,13 +393,11 @@ void FillPipeline::Work(State& s)
             ++s.idle;
             s.ready.wait(guard, [&] { return s.nextToDecode < s.batches.size() || s.closing; });
             --s.idle;
-            if (s.nextToDecode >= s.batches.size()) {
-                --s.working;
-                s.left.notify_all();
+            if (s.closing)
                 return;
-            }
             index = s.nextToDecode++;
             batch = s.batches[index].get();
+            ++s.decoding;
         }
         std::exception_ptr failure;
         try {
@@ -392,14 +405,20 @@ void FillPipeline::Work(State& s)
         } catch (...) {
             failure = std::current_exception();
         }
+        bool closing = false;
         {
             std::lock_guard guard(s.lock);
             if (failure && !s.failure)
                 s.failure = failure;
             s.toMerge.push_back(index);
             ++s.decodedCount;
+            --s.decoding;
+            closing = s.closing;
         }
-        s.decoded.notify_one();
+        if (closing)
+            s.put.notify_all();
+        else
+            s.decoded.notify_one();
     }
 }
 
@@ -407,9 +426,11 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
 {
     State& s = *state_;
     std::unique_lock guard(s.lock);
-    // The batches the reader left waiting for company go to every idle worker now.
-    if (s.idle > 0 && s.nextToDecode < s.batches.size())
-        s.ready.notify_all();
+    // The batches the reader left waiting for company go to the idle workers now, one worker
+    // woken for each.
+    const std::size_t waiting = s.batches.size() - s.nextToDecode;
+    for (std::size_t i = 0; i < std::min(waiting, static_cast<std::size_t>(s.idle)); ++i)
+        s.ready.notify_one();
     std::size_t merged = 0;
     while (merged < s.batches.size()) {
         if (!s.toMerge.empty()) {
@@ -496,7 +517,7 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
     tasks.reserve(helpers);
     for (std::size_t t = 0; t < helpers; ++t)
         tasks.emplace_back([shared, work] { work(*shared); });
-    detail::ThePool().Run(std::move(tasks));
+    detail::ThePool().Run(std::move(tasks), threads);
     work(*shared);
     std::unique_lock guard(shared->lock);
     shared->finished.wait(guard, [&] { return shared->done == shared->count; });

@@ -249,8 +249,9 @@ public:
     FillPipeline(const FillPipeline&) = delete;
     FillPipeline& operator=(const FillPipeline&) = delete;
 
-    // Hands a batch to the workers; a full batch starts them when they are not running yet
-    // (the last, partial batch of a small read is decoded by the calling thread alone).
+    // Hands a batch to the workers; each full batch starts one more worker until there are
+    // threads of them (the last, partial batch of a small read is decoded by the calling thread
+    // alone).
     void Submit(std::unique_ptr<FillBatch> batch, bool full);
     // After the last Submit: decodes what is left together with the workers and calls merge on
     // the calling thread for every batch once it is decoded. Returns when all are merged.

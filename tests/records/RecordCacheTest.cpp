@@ -522,6 +522,95 @@ TEST(FillPipelineBatches, AFailedDecodeStillFreesEveryBatchOnce)
     EXPECT_EQ(ledger.freedTwice.load(), 0);
 }
 
+// A read wakes a worker for each full batch it hands over, up to its thread count; a last,
+// partial batch is the reading thread's own.
+TEST(FillPipelineBatches, AReadStartsNoMoreWorkersThanItHasFullBatches)
+{
+    struct Case {
+        std::size_t full;
+        bool partial;
+        int workers;
+    };
+    for (const Case c : {Case{0, true, 0}, Case{1, false, 1}, Case{2, true, 2}, Case{3, false, 3},
+                         Case{40, true, 4}}) {
+        LedgerBatch::Ledger ledger(c.full + 1);
+        detail::FillPipeline pipeline(4);
+        for (std::size_t i = 0; i < c.full; ++i)
+            pipeline.Submit(std::make_unique<LedgerBatch>(ledger, i), true);
+        if (c.partial)
+            pipeline.Submit(std::make_unique<LedgerBatch>(ledger, c.full), false);
+        pipeline.Finish([](detail::FillBatch& batch) { static_cast<LedgerBatch&>(batch).Merge(); });
+        EXPECT_EQ(pipeline.WorkersStarted(), c.workers) << c.full << " full batches";
+    }
+}
+
+namespace {
+
+// The most threads the pool may hold in this program: one per usable CPU, or the most workers a
+// fill here asks for (SetDecryptThreads).
+std::uint64_t PoolThreadBound()
+{
+    return static_cast<std::uint64_t>(std::max(UsableCpuCount(), 3));
+}
+
+// Waits, for a bounded time, until done() holds.
+bool WaitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+// A call that begins while another still holds the pool's threads queues its work behind them
+// (its caller does it meanwhile) rather than starting threads of its own, which would then stay
+// idle for the rest of the program.
+TEST(DecryptPoolWork, OverlappingCallsStartNoThreadsBeyondTheCpus)
+{
+    const int cpus = UsableCpuCount();
+    if (cpus < 2)
+        GTEST_SKIP() << "one usable CPU: every call runs on its caller";
+    const auto count = static_cast<std::size_t>(64 * cpus);
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    std::thread first([&] {
+        ForEachOnDecryptPool(count, [&](std::size_t i) {
+            if (i % 32 != 0)
+                return;
+            holding.fetch_add(1);
+            WaitFor([&] { return release.load(); });
+        });
+    });
+    ASSERT_TRUE(WaitFor([&] { return holding.load() > 0; }));
+    std::atomic<std::size_t> visited{0};
+    ForEachOnDecryptPool(count, [&](std::size_t) { visited.fetch_add(1); });
+    EXPECT_EQ(visited.load(), count);
+    release = true;
+    first.join();
+    EXPECT_LE(detail::DecryptThreadsStarted(), PoolThreadBound());
+}
+
+// Small reads one after another, each starting as the last one's workers go back to the pool:
+// the pool keeps to its bound.
+TEST_F(NoteCache, ManySmallReadsKeepThePoolWithinItsBound)
+{
+    db_.BeginTrans();
+    for (int i = 0; i < 40; ++i)
+        Add(1, "note");
+    db_.CommitTrans();
+    for (int read = 0; read < 60; ++read) {
+        Notes().Wipe();
+        ASSERT_EQ(Texts(Category(1)).size(), 40);
+        ASSERT_EQ(Notes().LastFillWorkers(), std::min(2, UsableCpuCount()));
+    }
+    EXPECT_LE(detail::DecryptThreadsStarted(), PoolThreadBound());
+}
+
 TEST_F(NoteCache, ReadsOfAnotherFileDropTheRows)
 {
     Add(1, "apple");

@@ -5,8 +5,10 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -29,6 +31,48 @@ QFont HeaderFont()
 const QColor kHeaderText = WindowsColour(0xFF0000);
 
 } // namespace
+
+void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
+{
+    // What the painter would split into lines, expand (tabs) or measure with its trailing spaces
+    // is left to it.
+    const bool plain = !text.isEmpty() && !text.back().isSpace() &&
+                       std::none_of(text.begin(), text.end(), [](QChar c) {
+                           return c.unicode() < 0x20 || c.unicode() == 0x9c ||
+                                  c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+                       });
+    if (plain) {
+        QTextLayout layout(text, painter.font());
+        QTextOption option;
+        option.setTextDirection(painter.layoutDirection());
+        layout.setTextOption(option);
+        // Keeps the shaped glyphs past the layout: without them the draw shapes again.
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        if (layout.lineCount() == 1 && line.naturalTextWidth() <= rect.width()) {
+            // Placed as the painter places one line in a rectangle: centred on the line's
+            // unrounded height, and clipped to the rectangle when it reaches past it.
+            const qreal height = line.ascent() + line.descent();
+            const qreal top = rect.y() + (rect.height() - height) / 2;
+            const bool clip =
+                !QRectF(rect).contains(QRectF(rect.x(), top, line.naturalTextWidth(), height));
+            if (clip) {
+                painter.save();
+                painter.setClipRect(rect, Qt::IntersectClip);
+            }
+            line.draw(&painter, QPointF(rect.x(), top));
+            if (clip)
+                painter.restore();
+            return;
+        }
+    }
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+}
 
 MonthView::MonthView(QWidget* parent) : QFrame(parent)
 {
@@ -159,9 +203,7 @@ void MonthView::paintEvent(QPaintEvent* event)
             } else {
                 p.setPen(Qt::black);
             }
-            p.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       p.fontMetrics().elidedText(TextOf(i, static_cast<int>(e)), Qt::ElideRight,
-                                                  row.width() - 4));
+            DrawEntryText(p, row.adjusted(2, 0, -2, 0), TextOf(i, static_cast<int>(e)));
         }
         // More entries than the list shows: a mark at its foot, as a scroll bar would tell.
         const int shown = std::max(0, (list.height() - 2) / line);

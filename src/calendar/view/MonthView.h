@@ -10,7 +10,16 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
+
 namespace kv {
+
+// Draws an entry's text on one line in rect, cut short with an ellipsis where it does not fit,
+// at the left and centred in height: what the painter draws for drawText(rect, AlignLeft |
+// AlignVCenter, elidedText(text, ElideRight, width)), pixel for pixel. A text that fits, as
+// nearly every entry's does, is shaped once rather than once to measure it and again to draw it:
+// those two shapings were most of a busy month's first paint.
+void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text);
 
 class MonthView : public QFrame {
 public:

@@ -9,6 +9,8 @@
 
 #include <QCalendarWidget>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -175,6 +177,54 @@ TEST(MonthGrid, EntryTextsAndTheRightClickSelection)
               std::make_pair(midnight + 23 * 60, midnight + 24 * 60));
     EXPECT_EQ(MonthCellSelection(day, QTime(23, 30), 60),
               std::make_pair(midnight + 8 * 60, midnight + 9 * 60));
+}
+
+// An entry's text drawn from one layout gives the pixels the painter gives for the elided text,
+// at every width from too narrow for a letter to wide enough for all of it: texts that fit,
+// texts cut short, scripts that shape (Greek, Japanese, Arabic, Hebrew, combining marks), and
+// the texts left to the painter (trailing space, tab, line break, none).
+TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
+{
+    const QString texts[] = {
+        QStringLiteral("09:00-10:30 Dentist"),
+        QStringLiteral("12:30p-1:15p Lunch with Anna and the whole budget committee"),
+        QStringLiteral("--- Holiday"),
+        QStringLiteral("08:00 \u039F\u03B4\u03BF\u03BD\u03C4\u03AF\u03B1\u03C4\u03C1\u03BF\u03C2"),
+        QStringLiteral("08:00 \u6B6F\u533B\u8005\u306E\u4E88\u7D04"),
+        QStringLiteral("08:00 \u0645\u0648\u0639\u062F \u0637\u0628\u064A\u0628 AB"),
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD 09:00"),
+        QStringLiteral("08:00 Cafe\u0301 fi ffl AV To"),
+        QStringLiteral("09:00-10:30 "),
+        QStringLiteral("09:00\tTab"),
+        QStringLiteral("09:00\nTwo lines"),
+        QString(),
+    };
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8.25);
+    const auto paint = [&](const QRect& rect, const std::function<void(QPainter&)>& draw) {
+        QImage image(rect.right() + 8, rect.bottom() + 8, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        draw(painter);
+        return image;
+    };
+    for (const QString& text : texts) {
+        for (const int height : {13, 14, 20}) {
+            for (int width = 1; width <= 320; width += 1) {
+                const QRect rect(3, 2, width, height);
+                const QImage expected = paint(rect, [&](QPainter& p) {
+                    p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                               p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+                });
+                const QImage drawn =
+                    paint(rect, [&](QPainter& p) { DrawEntryText(p, rect, text); });
+                ASSERT_EQ(drawn, expected)
+                    << text.toStdString() << " in " << width << "x" << height;
+            }
+        }
+    }
 }
 
 class MonthWindowTest : public kvtest::CalendarWindowFixture {
