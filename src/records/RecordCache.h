@@ -376,19 +376,33 @@ public:
     void Sync(Database& db, const RecordScope& scope, const RowLook& look)
     {
         std::lock_guard guard(lock_);
-        SyncLocked(db, scope, look);
+        SyncLocked(db, scope, look, LookRows::Readable);
     }
+
+    // The rows a look is handed: the readable ones, or every row of the scope, for a list
+    // that also counts the rows that do not read (they still filter on their clear columns).
+    enum class LookRows { Readable, All };
 
     // Sync with a look, then done() on the calling thread while the store is still held: every
     // row look was handed is the store's own and stays in place until done returns, so a caller
     // that picks rows in look (on the threads that decode them) may read them through pointers
     // in done, and never after. done is not called when the read fails.
     template <class Done>
-    void SyncThen(Database& db, const RecordScope& scope, const RowLook& look, Done&& done)
+    void SyncThen(Database& db, const RecordScope& scope, const RowLook& look, Done&& done,
+                  LookRows rows = LookRows::Readable)
     {
         std::lock_guard guard(lock_);
-        SyncLocked(db, scope, look);
+        SyncLocked(db, scope, look, rows);
         done();
+    }
+
+    // Whether a Sync of the scope would read nothing: the scope is known complete and the file
+    // unchanged since. A caller whose look costs more spread over the decrypt threads than
+    // walked on its own thread asks this first.
+    bool Current(Database& db, const RecordScope& scope) const
+    {
+        std::lock_guard guard(lock_);
+        return database_ == db.Name() && db.DataVersion() == version_ && Covered(scope);
     }
 
     // Reads every row of the scope through the first fill's pipeline and keeps nothing of it:
@@ -504,7 +518,7 @@ public:
 private:
     template <class> friend class RecordWriteGuard;
 
-    void SyncLocked(Database& db, const RecordScope& scope, const RowLook& look);
+    void SyncLocked(Database& db, const RecordScope& scope, const RowLook& look, LookRows rows);
 
     struct Row {
         CachedRecord<Record> Cached;
@@ -519,8 +533,10 @@ private:
         // and the allocator settles all of them on that thread's next large allocation (the
         // next search's, or the next list's): so a batch keeps to few blocks, and its keys only
         // when the texts decrypted need them.
-        Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, bool keyMissing)
-            : spec_(spec), look_(look && *look ? look : nullptr), keyMissing_(keyMissing)
+        Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, LookRows lookRows,
+              bool keyMissing)
+            : spec_(spec), look_(look && *look ? look : nullptr), lookRows_(lookRows),
+              keyMissing_(keyMissing)
         {
             jobs_.reserve(detail::kFillBatchRows);
             clear_.reserve(detail::kFillBatchRows);
@@ -588,12 +604,13 @@ private:
             // nodes into the store's table.
             if (look_)
                 for (const auto& [key, row] : rows_)
-                    if (row.Cached.Readable)
+                    if (row.Cached.Readable || lookRows_ == LookRows::All)
                         (*look_)(row.Cached);
         }
 
         const SectionRecordsSpec<Record>& spec_;
         const RowLook* look_;
+        LookRows lookRows_;
         bool keyMissing_;
         // What the read gives a row besides its ciphertext.
         struct ClearPart {
@@ -631,12 +648,14 @@ private:
     // The cached rows of a scope read before: looked at on the decrypt workers, a run of the
     // table's buckets at a time, since a look at every row of a large section is the search's
     // whole time then and a list of the rows made first would be walked on this thread alone.
-    void LookAtCached(const RecordScope& scope, const RowLook& look) const
+    void LookAtCached(const RecordScope& scope, const RowLook& look, LookRows lookRows) const
     {
         const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
+        const bool all = lookRows == LookRows::All;
         ForEachOnDecryptPool(rows_.bucket_count(), [&](std::size_t bucket) {
             for (auto it = rows_.begin(bucket); it != rows_.end(bucket); ++it)
-                if (it->second.Cached.Readable && resolved.Contains(it->second.Cached.Columns))
+                if ((all || it->second.Cached.Readable) &&
+                    resolved.Contains(it->second.Cached.Columns))
                     look(it->second.Cached);
         });
     }
@@ -908,7 +927,8 @@ void RecordStore<Record>::ReadThrough(
 }
 
 template <class Record>
-void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, const RowLook& look)
+void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, const RowLook& look,
+                                     LookRows lookRows)
 {
     Attach(db);
     const DataVersionStamp version = db.DataVersion();
@@ -918,7 +938,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     }
     if (Covered(scope)) {
         if (look)
-            LookAtCached(scope, look);
+            LookAtCached(scope, look, lookRows);
         return;
     }
 
@@ -940,12 +960,12 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     {
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
-        auto batch = std::make_unique<Batch>(spec_, &look, !keyLoaded);
+        auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
         // A row found current goes to look as it stands, on a worker: the read everything else
         // waits on goes on meanwhile. Nothing moves a current row before the read is done.
         std::unique_ptr<LookRun> currentRun;
         const auto current = [&](const CachedRecord<Record>& cached) {
-            if (!look || !cached.Readable)
+            if (!look || (!cached.Readable && lookRows == LookRows::Readable))
                 return;
             if (!currentRun)
                 currentRun = std::make_unique<LookRun>(look);
@@ -989,7 +1009,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             batch->Add(key, columns, hash, cipher, std::move(texts));
             if (batch->Count() == detail::kFillBatchRows) {
                 pipeline.Submit(std::move(batch), true);
-                batch = std::make_unique<Batch>(spec_, &look, !keyLoaded);
+                batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
             }
         }
         if (batch->Count() > 0)

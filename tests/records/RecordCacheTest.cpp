@@ -976,6 +976,56 @@ TEST_F(NoteCache, TheRowsALookPicksAreTheStoresOwnUntilDoneReturns)
     EXPECT_EQ(Notes().ScopeReads(), reads);
 }
 
+// A look that asks for every row gets the rows that do not read too, on each way a row reaches
+// it: decoded in the fill, found current in a read of a changed file, or held by a scope known
+// complete. Current tells the last case, the one that reads nothing, from the others.
+TEST_F(NoteCache, ALookForEveryRowGetsTheUnreadableRowsToo)
+{
+    db_.BeginTrans();
+    std::set<std::int32_t> readable;
+    std::set<std::int32_t> unreadable;
+    for (int i = 0; i < 120; ++i) {
+        const bool bad = i % 9 == 4;
+        const std::int32_t key = Add(0, bad ? "bad payload" : "fine");
+        (bad ? unreadable : readable).insert(key);
+    }
+    db_.CommitTrans();
+
+    using Rows = RecordStore<Note>::LookRows;
+    const auto looked = [&](Rows rows) {
+        ThreadLists<std::pair<std::int32_t, bool>> picked;
+        Notes().SyncThen(
+            db_, Category(0),
+            [&](const CachedRecord<Note>& row) {
+                picked.Add({row.Key, row.Readable});
+            },
+            [] {}, rows);
+        std::set<std::int32_t> good, bad;
+        for (const auto& [key, isReadable] : picked.Take())
+            EXPECT_TRUE((isReadable ? good : bad).insert(key).second) << key;
+        return std::make_pair(good, bad);
+    };
+    const auto expectEvery = [&](const char* way) {
+        SCOPED_TRACE(way);
+        const auto [good, bad] = looked(Rows::All);
+        EXPECT_EQ(good, readable);
+        EXPECT_EQ(bad, unreadable);
+    };
+
+    EXPECT_FALSE(Notes().Current(db_, Category(0)));
+    expectEvery("decoded in the first fill");
+    EXPECT_TRUE(Notes().Current(db_, Category(0)));
+    expectEvery("held by a scope known complete");
+    EXPECT_EQ(looked(Rows::Readable), std::make_pair(readable, std::set<std::int32_t>()));
+
+    const std::int32_t replaced = *readable.begin();
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(replaced),
+                    {Cipher(replaced, "changed")});
+    EXPECT_FALSE(Notes().Current(db_, Category(0)));
+    expectEvery("found current in a read of a changed file");
+    EXPECT_FALSE(Notes().Current(db_, Category(1)));
+}
+
 // The search's first pass fills the cache the lists read, hands over the hits alone, in the
 // order of their keys, and makes a candidate only for a row whose texts hold the query.
 TEST_F(NoteCache, TheSearchMatchesAsItFillsAndLeavesTheRowsForTheLists)

@@ -3,6 +3,7 @@
 #include "budget/records/AmountSum.h"
 #include "budget/records/BudgetFormat.h"
 #include "budget/records/BudgetStore.h"
+#include "records/ThreadLists.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
 #include "storage/DateUnits.h"
@@ -41,6 +42,14 @@ bool Listable(const CachedTransaction& row, bool showPrivate)
     return row.Readable && (!row.Value.Private || showPrivate);
 }
 
+// Date order; rows of one day in key order, as the engine returns them.
+std::int64_t ListOrder(const CachedTransaction& row)
+{
+    const std::int64_t day = row.Columns[BudgetColumn::Day];
+    const std::int64_t key = std::int64_t{row.Key} - INT32_MIN; // 0 .. 2^32 - 1
+    return day * (std::int64_t{1} << 32) + key;
+}
+
 // Hands visit every cached row of the scope in list order, while the cache is held.
 template <class Visit> void VisitInListOrder(const RecordScope& scope, Visit&& visit)
 {
@@ -48,23 +57,26 @@ template <class Visit> void VisitInListOrder(const RecordScope& scope, Visit&& v
         // Sorted by a key held beside the row: the rows lie all over the heap, and a sort that
         // looked into them for every comparison would wait on memory most of its time.
         struct Listed {
-            std::int64_t Order; // the day, then the key
+            std::int64_t Order;
             const CachedTransaction* Row;
         };
         std::vector<Listed> listed;
         listed.reserve(all.size());
-        for (const CachedTransaction* row : all) {
-            const std::int64_t day = row->Columns[BudgetColumn::Day];
-            const std::int64_t key = std::int64_t{row->Key} - INT32_MIN; // 0 .. 2^32 - 1
-            listed.push_back({day * (std::int64_t{1} << 32) + key, row});
-        }
-        // Date order; rows of one day in key order, as the engine returns them.
+        for (const CachedTransaction* row : all)
+            listed.push_back({ListOrder(*row), row});
         std::sort(listed.begin(), listed.end(),
                   [](const Listed& a, const Listed& b) { return a.Order < b.Order; });
         for (const Listed& entry : listed)
             visit(*entry.Row);
     });
 }
+
+// A row of the month as the look picks it, on the thread that decoded it.
+struct PickedMonthRow {
+    std::int64_t Order;     // the day, then the key
+    MonthRows::Filed Filed; // Value: 0 when the row is listable, -1 otherwise
+    const CachedTransaction* Row;
+};
 
 // Rows whose category is no longer in the catalogue go back to Unfiled, in the file and in the
 // cache.
@@ -114,27 +126,73 @@ std::shared_ptr<MonthRows> KeptMonth::Read(Database& db, const MonthQuery& query
 {
     const RecordScope scope = MonthScope(query);
     BudgetStore& cache = BudgetCache();
-    cache.Sync(db, scope);
-    // Taken before the rows are: a change in between makes the next Read read them again.
-    const std::uint64_t generation = cache.Generation();
-    if (rows_ && generation == generation_ && scope == scope_ && query.ShowPrivate == showPrivate_)
-        return rows_;
+    if (cache.Current(db, scope)) {
+        // Nothing to read: the rows are walked here, which costs less than waking the decrypt
+        // threads for them.
+        const std::uint64_t generation = cache.Generation();
+        if (rows_ && generation == generation_ && scope == scope_ &&
+            query.ShowPrivate == showPrivate_)
+            return rows_;
+        Drop();
+        auto month = std::make_shared<MonthRows>();
+        VisitInListOrder(scope, [&](const CachedTransaction& row) {
+            MonthRows::Filed filed;
+            filed.Category = row.Columns[BudgetColumn::Category];
+            filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
+            if (Listable(row, query.ShowPrivate)) {
+                filed.Value = static_cast<std::int32_t>(month->Values.size());
+                month->Values.push_back(row.Value);
+            }
+            month->Rows.push_back(filed);
+        });
+        return Keep(std::move(month), generation, scope, query.ShowPrivate);
+    }
     Drop();
+    // Each row is picked on the thread that decoded it, while it is at hand there, and copied
+    // on the decrypt threads too: the caller's thread only puts the picks in order.
+    const bool showPrivate = query.ShowPrivate;
+    ThreadLists<PickedMonthRow> picked;
     auto month = std::make_shared<MonthRows>();
-    VisitInListOrder(scope, [&](const CachedTransaction& row) {
-        MonthRows::Filed filed;
-        filed.Category = row.Columns[BudgetColumn::Category];
-        filed.MaskedKind = row.Columns[BudgetColumn::MaskedKind];
-        if (Listable(row, query.ShowPrivate)) {
-            filed.Value = static_cast<std::int32_t>(month->Values.size());
-            month->Values.push_back(row.Value);
-        }
-        month->Rows.push_back(filed);
-    });
+    cache.SyncThen(
+        db, scope,
+        [&](const CachedTransaction& row) {
+            const bool listable = Listable(row, showPrivate);
+            picked.Add({ListOrder(row),
+                        {row.Columns[BudgetColumn::Category], row.Columns[BudgetColumn::MaskedKind],
+                         listable ? 0 : -1},
+                        &row});
+        },
+        [&] {
+            std::vector<PickedMonthRow> all = picked.Take();
+            std::sort(all.begin(), all.end(), [](const PickedMonthRow& a, const PickedMonthRow& b) {
+                return a.Order < b.Order;
+            });
+            std::vector<const CachedTransaction*> values;
+            month->Rows.reserve(all.size());
+            for (PickedMonthRow& pick : all) {
+                if (pick.Filed.Value >= 0) {
+                    pick.Filed.Value = static_cast<std::int32_t>(values.size());
+                    values.push_back(pick.Row);
+                }
+                month->Rows.push_back(pick.Filed);
+            }
+            // The rows stay in place until this returns.
+            month->Values.resize(values.size());
+            ForEachOnDecryptPool(values.size(),
+                                 [&](std::size_t i) { month->Values[i] = values[i]->Value; });
+        },
+        BudgetStore::LookRows::All);
+    return Keep(std::move(month), cache.Generation(), scope, showPrivate);
+}
+
+std::shared_ptr<MonthRows> KeptMonth::Keep(std::shared_ptr<MonthRows> month,
+                                           std::uint64_t generation, const RecordScope& scope,
+                                           bool showPrivate)
+{
     rows_ = std::move(month);
     generation_ = generation;
     scope_ = scope;
-    showPrivate_ = query.ShowPrivate;
+    showPrivate_ = showPrivate;
     return rows_;
 }
 
@@ -201,11 +259,10 @@ MonthList QueryTransactions(Database& db, const MonthQuery& query,
     list.QueryRowCount = selection.QueryRowCount;
     list.Rows.reserve(selection.Listed.size());
     for (const std::uint32_t place : selection.Listed) {
-        const BudgetTransaction& row = month->Values[place];
+        BudgetTransaction& row = month->Values[place];
         AddToTotals(row, list.CreditTotal, list.DebitTotal);
-        // The texts stay shared with the cache rather than copied: a wipe overwrites a buffer
-        // only once its last holder lets go of it, so the month's wipe leaves these alone.
-        list.Rows.push_back(row);
+        // Moved, since the month goes with this call; the texts stay shared with the cache.
+        list.Rows.push_back(std::move(row));
     }
     return list;
 }

@@ -78,6 +78,9 @@ public:
     void Drop();
 
 private:
+    std::shared_ptr<MonthRows> Keep(std::shared_ptr<MonthRows> month, std::uint64_t generation,
+                                    const RecordScope& scope, bool showPrivate);
+
     std::shared_ptr<MonthRows> rows_;
     std::uint64_t generation_ = 0;
     RecordScope scope_;

@@ -396,10 +396,10 @@ void TransactionsPage::ShowList(std::shared_ptr<MonthRows> month, MonthSelection
     if (month.get() != model_->Month())
         cells_->ForgetTexts();
     model_->SetRows(std::move(month), std::move(selection.Listed), std::move(names));
-    FitColumns();
+    const auto [credit, debit] = FitColumns();
     if (sorted_)
         model_->sort(lastSortKey_, sortOrder_);
-    ShowMonthTotals();
+    ShowMonthTotals(credit, debit);
 }
 
 void TransactionsPage::SetEditButtonsShown(bool shown)
@@ -426,6 +426,11 @@ void TransactionsPage::RemoveRow(int row)
 void TransactionsPage::ShowMonthTotals()
 {
     const auto [credit, debit] = model_->Totals();
+    ShowMonthTotals(credit, debit);
+}
+
+void TransactionsPage::ShowMonthTotals(Currency credit, Currency debit)
+{
     lblSollHaben_[0]->setText(MonthTotalText(credit));
     lblSollHaben_[1]->setText(MonthTotalText(debit));
     PlaceMonthTotals();
@@ -447,7 +452,7 @@ void TransactionsPage::PlaceMonthTotals()
     }
 }
 
-void TransactionsPage::FitColumns()
+std::pair<Currency, Currency> TransactionsPage::FitColumns()
 {
     // The designed widths are the least a column gets; wider headers and amounts widen it, so
     // that no date or amount is shown cut off.
@@ -491,6 +496,7 @@ void TransactionsPage::FitColumns()
         natural = std::max(natural, width);
     }
     StretchColumns();
+    return {credit, debit};
 }
 
 void TransactionsPage::StretchColumns()

@@ -91,8 +91,10 @@ private:
     void showCDBW_Click(int index);
     void LV1_ColumnClick(int column);
     void ShowMonthTotals();
+    void ShowMonthTotals(Currency credit, Currency debit);
     void PlaceMonthTotals();
-    void FitColumns();
+    // Widens the columns to the listed rows; the month's credit and debit totals.
+    std::pair<Currency, Currency> FitColumns();
     // Gives the list's spare width to its text columns, so that they show whole.
     void StretchColumns();
 

@@ -79,8 +79,15 @@ void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppoin
     result.Records.resize(base + decoded.size());
     std::vector<std::vector<std::int32_t>> starts(decoded.size());
     std::vector<char> leftOut(decoded.size(), 0);
+    // Waking the workers costs more than a week's expansion: a window of fewer appointment-days
+    // than this (a week of a thousand series and two hundred single appointments, 8,400) is
+    // expanded by the caller alone, twice as fast as spread over the workers.
+    constexpr std::int64_t kSpreadRowDays = 16384;
+    const std::int64_t days =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(window.LastDay) - window.FirstDay + 1);
+    const bool spread = static_cast<std::int64_t>(decoded.size()) * days >= kSpreadRowDays;
     try {
-        ForEachOnDecryptPool(decoded.size(), [&](std::size_t i) {
+        const auto expand = [&](std::size_t i) {
             const DecodedAppointment& item = decoded[i];
             const AppointmentRecord& record = *item.Record;
             std::vector<std::int32_t>& out = starts[i];
@@ -101,7 +108,13 @@ void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppoin
             }
             if (!out.empty())
                 result.Records[base + i] = DetachedCopy(record);
-        });
+        };
+        if (spread) {
+            ForEachOnDecryptPool(decoded.size(), expand);
+        } else {
+            for (std::size_t i = 0; i < decoded.size(); ++i)
+                expand(i);
+        }
     } catch (...) {
         for (std::size_t i = base; i < result.Records.size(); ++i)
             WipeAppointment(result.Records[i]);

@@ -3,6 +3,7 @@
 #include "budget/records/MonthList.h"
 #include "budget/records/TransactionRows.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace kv;
@@ -71,6 +72,66 @@ TEST_F(KeptMonthRows, AFilterClickPicksFromTheRowsReadOnce)
     }
     EXPECT_EQ(BudgetCache().DecryptCount(), decrypts);
     (void)hidden;
+}
+
+// A month of many rows is listed in date order, rows of one day in key order, however its rows
+// reach the list: decrypted now on several threads, held by the cache, or partly changed.
+TEST_F(KeptMonthRows, ManyRowsListInDateThenKeyOrderFromEveryRead)
+{
+    struct Stored {
+        QDate date;
+        std::int32_t key;
+        bool listed;
+    };
+    std::vector<Stored> stored;
+    int found = 0;
+    db_.BeginTrans();
+    for (int i = 0; i < 300; ++i) {
+        // Days run backwards and repeat, so the keys of a day are out of date order.
+        const QDate date(2007, 12, 28 - (i * 7) % 28);
+        const int dcwb = i % 5 == 2 ? 3 : i % 2;
+        const std::int32_t key = Add(1, date, "1.25", dcwb);
+        stored.push_back({date, key, dcwb < 2});
+        ++found;
+    }
+    Add(1, QDate(2007, 11, 30), "9", 0);
+    Add(1, QDate(2008, 1, 1), "9", 0);
+    db_.CommitTrans();
+    // One row of the month does not open: counted for the buttons, never listed.
+    db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                {Column(stored[0].key, "fEtx"), DbValue(stored[1].key)});
+    stored[1].listed = false;
+
+    std::vector<Stored> ordered = stored;
+    std::sort(ordered.begin(), ordered.end(), [](const Stored& a, const Stored& b) {
+        return a.date != b.date ? a.date < b.date : a.key < b.key;
+    });
+    std::vector<std::int32_t> expected;
+    for (const Stored& row : ordered)
+        if (row.listed)
+            expected.push_back(row.key);
+
+    MonthQuery q = December();
+    q.ShowPrivate = false;
+    const auto expectListed = [&](const char* way) {
+        SCOPED_TRACE(way);
+        KeptMonth fresh;
+        const std::shared_ptr<MonthRows> month = fresh.Read(db_, q);
+        const MonthSelection selection = SelectMonthRows(db_, *month, q, nullptr);
+        EXPECT_EQ(Listed(*month, selection), expected);
+        EXPECT_EQ(selection.QueryRowCount, found);
+        EXPECT_EQ(month->Rows.size(), stored.size());
+    };
+    WipeBudgetCache();
+    expectListed("decrypted now");
+    expectListed("held by the cache");
+    BudgetTransaction t;
+    ASSERT_EQ(LoadTransaction(db_, stored[5].key, t), LoadResult::Loaded);
+    t.Description = QStringLiteral("changed");
+    ASSERT_EQ(SaveTransaction(db_, t, 1), 0);
+    // The file changed under the cache: the next read finds most rows current.
+    db_.Execute(QStringLiteral("UPDATE tt SET fR1=fR1 WHERE fPK=?"), {DbValue(stored[6].key)});
+    expectListed("read again after a change");
 }
 
 // The kept rows are never older than the cache: a save, a deletion, a wipe, another month or

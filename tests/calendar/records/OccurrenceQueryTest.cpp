@@ -142,6 +142,43 @@ TEST_F(OccurrenceQueryTest, ABusyWindowKeepsTheOrderAndTheRecordOfEveryOccurrenc
     }
 }
 
+TEST_F(OccurrenceQueryTest, ABusyMonthAndABusyWeekGiveEveryOccurrenceInOrder)
+{
+    // A week of many series is expanded by the caller, six weeks of them by the workers as
+    // well: both give each day's single appointments (at 8) and then the series (at 9), each
+    // in key order, and a record for every appointment with an occurrence.
+    const QDate first(2008, 6, 1);
+    std::vector<std::int32_t> series;
+    std::map<QDate, std::vector<std::int32_t>> singles;
+    db_.BeginTrans();
+    for (int i = 0; i < 420; ++i) {
+        series.push_back(StoreSeries(Rule(RedoKind::Daily, 0, 0, 1, first), 9));
+        if (i % 7 == 0) {
+            const QDate day = first.addDays(i % 42);
+            singles[day].push_back(Store(Single(Minutes(day, 8), Minutes(day, 9))));
+        }
+    }
+    db_.CommitTrans();
+    std::sort(series.begin(), series.end());
+    for (const int days : {7, 42}) {
+        const QDate last = first.addDays(days - 1);
+        Pairs expected;
+        std::size_t singleCount = 0;
+        for (QDate day = first; day <= last; day = day.addDays(1)) {
+            std::vector<std::int32_t> keys = singles[day];
+            std::sort(keys.begin(), keys.end());
+            for (const std::int32_t key : keys)
+                expected.emplace_back(key, Minutes(day, 8));
+            singleCount += keys.size();
+            for (const std::int32_t key : series)
+                expected.emplace_back(key, Minutes(day, 9));
+        }
+        EXPECT_EQ(Query(first, last), expected) << days << " days";
+        EXPECT_EQ(last_.Records.size(), series.size() + singleCount) << days << " days";
+        EXPECT_EQ(last_.LeftOut, 0);
+    }
+}
+
 TEST_F(OccurrenceQueryTest, SeriesDecryptedNowFoundCurrentOrHeldGiveTheSameList)
 {
     // Enough series for the decrypt workers to take part, and series that ended before the
