@@ -4,6 +4,7 @@
 #include "contacts/records/ContactStore.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/PoolSort.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/Wipe.h"
@@ -178,8 +179,7 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
             lines.push_back({key, line ? std::move(*line) : kLineEnd});
         },
         false);
-    std::sort(lines.begin(), lines.end(),
-              [](const Line& a, const Line& b) { return a.Key < b.Key; });
+    SortOnDecryptPool(lines, [](const Line& a, const Line& b) { return a.Key < b.Key; });
     QByteArray text = AddressExportHeader();
     qsizetype size = text.size();
     for (const Line& line : lines)

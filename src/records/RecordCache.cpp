@@ -467,10 +467,11 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
 
 } // namespace detail
 
-void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body)
+void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body,
+                          std::size_t run)
 {
     // Indices are claimed a run at a time; fewer than two runs are not worth waking a thread.
-    constexpr std::size_t kRun = 32;
+    const std::size_t kRun = std::max<std::size_t>(run, 1);
     const auto threads = static_cast<std::size_t>(UsableCpuCount());
     if (count < 2 * kRun || threads <= 1) {
         for (std::size_t i = 0; i < count; ++i)
@@ -482,6 +483,7 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
     struct Shared {
         std::atomic<std::size_t> next{0};
         std::size_t count = 0;
+        std::size_t run = 0;
         const std::function<void(std::size_t)>* body = nullptr;
         std::mutex lock;
         std::condition_variable finished;
@@ -490,13 +492,14 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
     };
     auto shared = std::make_shared<Shared>();
     shared->count = count;
+    shared->run = kRun;
     shared->body = &body;
     const auto work = [](Shared& s) {
         for (;;) {
-            const std::size_t begin = s.next.fetch_add(kRun);
+            const std::size_t begin = s.next.fetch_add(s.run);
             if (begin >= s.count)
                 return;
-            const std::size_t end = std::min(s.count, begin + kRun);
+            const std::size_t end = std::min(s.count, begin + s.run);
             std::exception_ptr failure;
             try {
                 for (std::size_t i = begin; i < end; ++i)

@@ -344,9 +344,11 @@ public:
 
 // Runs body(i) for every i below count on the decrypt workers' pool and the calling thread, in
 // runs of neighbouring indices, for work on what a read has just brought in (expanding,
-// formatting) that would otherwise keep the caller waiting on one core. A small count runs on
-// the caller alone. Returns when every body has returned; the first exception thrown passes.
-void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body);
+// formatting) that would otherwise keep the caller waiting on one core. A count of fewer than
+// two runs runs on the caller alone; a caller with a few large pieces of work asks for runs of
+// one. Returns when every body has returned; the first exception thrown passes.
+void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body,
+                          std::size_t run = 32);
 
 // The rows of one section (see the top of this file).
 template <class Record> class RecordStore final : public detail::RecordStoreBase {

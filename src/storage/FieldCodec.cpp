@@ -47,8 +47,10 @@ struct LastKeyRegistry {
 
 LastKeyRegistry& Registry()
 {
-    static LastKeyRegistry registry;
-    return registry;
+    // Never destroyed: a thread that ends after the program's statics are gone (a pool thread
+    // joined by a static made before this one) still takes its key out of the list.
+    static LastKeyRegistry* const registry = new LastKeyRegistry;
+    return *registry;
 }
 
 struct LastFieldKey {

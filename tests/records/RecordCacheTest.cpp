@@ -403,21 +403,30 @@ TEST_F(NoteCache, FillsShareTheWorkersAndASyncReadsOnlyWhatChanged)
 
 TEST(DecryptPoolWork, EveryIndexRunsOnceAndTheCallWaitsForTheLast)
 {
-    // Below, at and above the count that wakes the pool, and many runs of indices.
-    for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 5000u}) {
-        std::vector<std::atomic<int>> visits(count);
+    // Below, at and above the count that wakes the pool, and many runs of indices; in the
+    // usual runs, and in runs of one index (a few large pieces of work).
+    const struct {
+        std::size_t Count;
+        std::size_t Run;
+    } cases[] = {{0, 32}, {1, 32}, {63, 32}, {64, 32}, {65, 32}, {5000, 32},
+                 {0, 1},  {1, 1},  {2, 1},   {3, 1},   {7, 1},   {5000, 1}};
+    for (const auto& c : cases) {
+        std::vector<std::atomic<int>> visits(c.Count);
         std::set<std::thread::id> threads;
         std::mutex lock;
-        ForEachOnDecryptPool(count, [&](std::size_t i) {
-            visits[i].fetch_add(1);
-            std::lock_guard guard(lock);
-            threads.insert(std::this_thread::get_id());
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-            ASSERT_EQ(visits[i].load(), 1) << "index " << i << " of " << count;
+        ForEachOnDecryptPool(
+            c.Count,
+            [&](std::size_t i) {
+                visits[i].fetch_add(1);
+                std::lock_guard guard(lock);
+                threads.insert(std::this_thread::get_id());
+            },
+            c.Run);
+        for (std::size_t i = 0; i < c.Count; ++i) {
+            ASSERT_EQ(visits[i].load(), 1) << "index " << i << " of " << c.Count;
         }
-        if (count < 64 || UsableCpuCount() == 1) {
-            EXPECT_LE(threads.size(), 1u) << count;
+        if (c.Count < 2 * c.Run || UsableCpuCount() == 1) {
+            EXPECT_LE(threads.size(), 1u) << c.Count;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "contacts/records/ContactStore.h"
 
+#include "records/PoolSort.h"
 #include "records/ThreadLists.h"
 #include "storage/OwnedText.h"
 #include "storage/ValueConvert.h"
@@ -211,7 +212,7 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
         },
         [&] {
             std::vector<Listed> listed = picked.Take();
-            std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+            SortOnDecryptPool(listed, [](const Listed& a, const Listed& b) {
                 if (const int byKey = CompareListNameKeys(a.Key, b.Key))
                     return byKey < 0;
                 const int order = CompareListNames(a.Row->Value.FileAs, b.Row->Value.FileAs);
