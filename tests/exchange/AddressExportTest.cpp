@@ -237,6 +237,45 @@ TEST_F(AddressExportTest, ManyContactsKeepTheOrderOfTheirKeys)
     EXPECT_EQ(text, Header() + body);
 }
 
+// Lines of every length, long notes among them, made on several workers at once: each line keeps
+// every byte of its own contact, also where the lines of one worker outgrow the room it keeps
+// them in, and a note far longer than the others.
+TEST_F(AddressExportTest, LongAndShortLinesKeepEveryByteOnSeveralWorkers)
+{
+    std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
+    Db().BeginTrans();
+    for (int i = 0; i < 240; ++i) {
+        // Mostly a few kilobytes; every 60th contact has a line of more than 80,000 bytes,
+        // in two texts since one holds no more than 65,000 characters.
+        const bool longLine = i % 60 == 7;
+        const int length = longLine ? 60000 + i : 1000 + (i * 397) % 9000;
+        const QByteArray user1 = longLine ? QByteArray(20000, 'u') : QByteArray();
+        QByteArray note(length, 'a' + static_cast<char>(i % 26));
+        note[0] = '#';
+        note[length - 1] = '$';
+        Contact c;
+        c.Values[ContactField::Owner] = 1;
+        c.Values[ContactField::FirstName] = QStringLiteral("N%1").arg(i);
+        c.Values[ContactField::Notes] = QString::fromLatin1(note);
+        if (longLine)
+            c.Values[ContactField::User1] = QString::fromLatin1(user1);
+        c.FileAs = QStringLiteral("N%1").arg(i);
+        ASSERT_EQ(SaveContact(Db(), c, &NoRule), 0);
+        lines[c.Key] =
+            Line({{4, QByteArray("N") + QByteArray::number(i)}, {37, user1}, {72, note}});
+    }
+    Db().CommitTrans();
+    QByteArray body;
+    for (const auto& [key, line] : lines)
+        body += line;
+
+    ContactCache().SetDecryptThreads(4);
+    const QByteArray text = AddressExportText(Db(), false);
+    ContactCache().SetDecryptThreads(0);
+    ASSERT_EQ(text.size(), Header().size() + body.size());
+    EXPECT_TRUE(text == Header() + body);
+}
+
 // A contact's line from payloads as other writers leave them: values under another type, a
 // field stored twice, every byte of the code page in a text, and a field that does not read,
 // which empties the whole line as it does for a payload that does not open.
