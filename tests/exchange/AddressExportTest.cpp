@@ -106,6 +106,15 @@ QByteArray Line(const std::map<int, QByteArray>& values)
     return line + "\r\n";
 }
 
+// The lines in the order of their keys.
+QByteArray Joined(const std::map<std::int32_t, QByteArray>& lines)
+{
+    QByteArray joined;
+    for (const auto& [key, line] : lines)
+        joined += line;
+    return joined;
+}
+
 QString NoRule(const QString&)
 {
     return QString();
@@ -182,10 +191,16 @@ protected:
         std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
         if (showPrivate)
             lines[secretKey_] = SecretLine();
-        QByteArray body;
-        for (const auto& [key, line] : lines)
-            body += line;
-        return body;
+        return Joined(lines);
+    }
+
+    // The export, private contacts left out, decoded on four workers at once.
+    QByteArray ExportOnFourWorkers()
+    {
+        ContactCache().SetDecryptThreads(4);
+        QByteArray text = AddressExportText(Db(), false);
+        ContactCache().SetDecryptThreads(0);
+        return text;
     }
 
     ScriptedImportUi ui;
@@ -227,14 +242,7 @@ TEST_F(AddressExportTest, ManyContactsKeepTheOrderOfTheirKeys)
                                  {8, QByteArray("Company ") + QByteArray::number(i % 7)}});
     }
     Db().CommitTrans();
-    QByteArray body;
-    for (const auto& [key, line] : lines)
-        body += line;
-
-    ContactCache().SetDecryptThreads(4);
-    const QByteArray text = AddressExportText(Db(), false);
-    ContactCache().SetDecryptThreads(0);
-    EXPECT_EQ(text, Header() + body);
+    EXPECT_EQ(ExportOnFourWorkers(), Header() + Joined(lines));
 }
 
 // Lines of every length, long notes among them, made on several workers at once: each line keeps
@@ -265,15 +273,11 @@ TEST_F(AddressExportTest, LongAndShortLinesKeepEveryByteOnSeveralWorkers)
             Line({{4, QByteArray("N") + QByteArray::number(i)}, {37, user1}, {72, note}});
     }
     Db().CommitTrans();
-    QByteArray body;
-    for (const auto& [key, line] : lines)
-        body += line;
-
-    ContactCache().SetDecryptThreads(4);
-    const QByteArray text = AddressExportText(Db(), false);
-    ContactCache().SetDecryptThreads(0);
-    ASSERT_EQ(text.size(), Header().size() + body.size());
-    EXPECT_TRUE(text == Header() + body);
+    const QByteArray text = ExportOnFourWorkers();
+    const QByteArray expected = Header() + Joined(lines);
+    // Compared whole rather than shown: a difference would print megabytes.
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
 }
 
 // A contact's line from payloads as other writers leave them: values under another type, a
