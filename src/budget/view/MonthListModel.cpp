@@ -101,9 +101,13 @@ void MonthListModel::SetRows(std::shared_ptr<MonthRows> month, std::vector<std::
     names_ = std::move(names);
     endResetModel();
     // The list's last hold on another month's rows overwrites and frees every text of them,
-    // which would keep the new month off the screen for as long; a worker does it meanwhile.
-    if (old && old != month_ && old.use_count() == 1)
+    // which would keep the new month off the screen for as long; a worker does it meanwhile,
+    // for the texts nothing else holds (the others' holders wipe them on this thread).
+    if (old && old != month_ && old.use_count() == 1) {
+        for (BudgetTransaction& value : old->Values)
+            ReleaseSharedTexts(value);
         RunOnDecryptPool([old = std::move(old)]() mutable { old.reset(); });
+    }
 }
 
 void MonthListModel::KeepListedRowsOnly()

@@ -3,6 +3,8 @@
 // window still keeps stays whole, and closing lets go before it returns.
 #include "budget/view/MonthListModel.h"
 
+#include "records/RecordCache.h"
+
 #include <QModelIndex>
 #include <atomic>
 #include <chrono>
@@ -24,7 +26,7 @@ std::shared_ptr<MonthRows> CountedMonth(const QString& item, std::atomic<int>& r
     BudgetTransaction row;
     row.Key = 7;
     row.DatePaid = QDate(2024, 5, 2);
-    row.Description = item;
+    row.Description = QString(item.data(), item.size()); // on the heap, as decrypted texts are
     month->Values.push_back(row);
     month->Rows.push_back({0, 0, 0});
     return month;
@@ -76,4 +78,36 @@ TEST(MonthListModelRows, AMonthListedNoLongerIsLetGoOfUnlessStillKept)
     model.Clear();
     EXPECT_EQ(newGone.load(), 2);
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A text the replaced month shares with another holder (the cache, mostly) is let go of before
+// the list returns, while the workers are still busy: the worker that wipes the month then holds
+// every text it overwrites alone, and no two threads let go of one shared text at once, each
+// leaving its overwriting to the other.
+TEST(MonthListModelRows, TextsSharedWithAnotherHolderAreLetGoOfBeforeTheWorkerWipes)
+{
+    std::atomic<int> oldGone{0}, newGone{0};
+    auto old = CountedMonth(QStringLiteral("Miete für Zürich"), oldGone);
+    old->Values[0].BizPartner = QStringLiteral("Ødegård");
+    const QString cacheHolds = old->Values[0].Description;
+    MonthListModel model;
+    model.SetRows(std::move(old), {0}, {});
+
+    // Every worker busy, and more tasks queued than there are workers: the month's wipe waits.
+    std::atomic<bool> release{false};
+    for (int i = 0; i < 64; ++i)
+        RunOnDecryptPool([&release] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!release.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    model.SetRows(CountedMonth(QStringLiteral("tea"), newGone), {0}, {});
+    EXPECT_TRUE(cacheHolds.isDetached());
+    EXPECT_EQ(cacheHolds, QStringLiteral("Miete für Zürich"));
+    EXPECT_EQ(oldGone.load(), 0);
+
+    release = true;
+    EXPECT_TRUE(ReleasedInTime(oldGone, 1));
+    EXPECT_EQ(cacheHolds, QStringLiteral("Miete für Zürich"));
+    model.Clear();
 }
