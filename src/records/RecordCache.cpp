@@ -566,6 +566,13 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
         std::rethrow_exception(shared->failure);
 }
 
+void RunOnDecryptPool(std::function<void()> task)
+{
+    std::vector<std::function<void()>> tasks;
+    tasks.push_back(std::move(task));
+    detail::ThePool().Run(std::move(tasks), 1);
+}
+
 void WipeRecordCache()
 {
     detail::Registry& registry = detail::TheRegistry();

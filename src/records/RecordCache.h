@@ -363,6 +363,11 @@ public:
 void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body,
                           std::size_t run = 32);
 
+// Hands task to a decrypt worker and returns at once, for work nobody waits for (letting go of
+// rows a list no longer shows, which overwrites their texts). Every task handed over runs,
+// at the latest while the program ends; it must not throw.
+void RunOnDecryptPool(std::function<void()> task);
+
 // The rows of one section (see the top of this file).
 template <class Record> class RecordStore final : public detail::RecordStoreBase {
 public:

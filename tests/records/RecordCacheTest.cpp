@@ -621,6 +621,25 @@ bool WaitFor(const std::function<bool()>& done)
 
 } // namespace
 
+// Work handed over runs on a worker while the caller goes on: a task that waits for its caller
+// does not hold the caller up, and the caller's next task runs too.
+TEST(DecryptPoolWork, AHandedTaskRunsOnAWorkerWithoutTheCallerWaiting)
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> done{0};
+    std::thread::id ranOn;
+    RunOnDecryptPool([&] {
+        WaitFor([&] { return release.load(); });
+        ranOn = std::this_thread::get_id();
+        done.fetch_add(1);
+    });
+    RunOnDecryptPool([&] { done.fetch_add(1); });
+    EXPECT_LE(done.load(), 1);
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 2; }));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
 // A call that begins while another still holds the pool's threads queues its work behind them
 // (its caller does it meanwhile) rather than starting threads of its own, which would then stay
 // idle for the rest of the program.
