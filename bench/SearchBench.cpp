@@ -5,6 +5,8 @@
 //   kelvane-bench search                        10,000 and 100,000 budget rows
 //   kelvane-bench search --search-rows=1000000  the sizes listed (comma-separated)
 // --search-runs=N (3): runs of each side, the medians compared.
+// --search-first: each run times the search before the fill, and the second search follows the
+// fill: which side follows which work is reversed (see PrintSearchFigures).
 #include "SearchBench.h"
 
 #include "BenchRegistry.h"
@@ -29,7 +31,8 @@
 
 namespace kvbench {
 
-void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int runs)
+void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int runs,
+                        bool searchFirst)
 {
     using namespace kv;
     const RecordScope every = BudgetScope(-1);
@@ -67,19 +70,33 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
     };
 
     // The two sides take turns, each from an empty cache, so that both see the same state of
-    // the machine; one fill first warms the engine's page cache for both.
+    // the machine; one fill first warms the engine's page cache for both. The runs follow one
+    // another, so the side timed first follows the second search and the wipe of the run
+    // before, the other the first side and a wipe: searchFirst reverses that, for telling a
+    // gap between the sides from what the work before each leaves behind.
     WipeBudgetCache();
     BudgetCache().Sync(shared, every);
     std::vector<double> fills, firsts, firstHits, seconds;
     std::size_t hits = 0;
-    for (int run = 0; run < runs; ++run) {
+    const auto timeFill = [&] {
         WipeBudgetCache();
         fills.push_back(Seconds([&] { BudgetCache().Sync(shared, every); }));
+    };
+    const auto firstSearch = [&] {
         WipeBudgetCache();
         double toFirst = 0;
         firsts.push_back(search(toFirst, hits));
         firstHits.push_back(toFirst);
-        // The rows the search decrypted stay for the lists: the second search reads none.
+    };
+    for (int run = 0; run < runs; ++run) {
+        if (searchFirst) {
+            firstSearch();
+            timeFill();
+        } else {
+            timeFill();
+            firstSearch();
+        }
+        // The rows decrypted stay for the lists: the second search reads none.
         const std::uint64_t decrypted = BudgetCache().DecryptCount();
         double ignored = 0;
         seconds.push_back(search(ignored, hits));
@@ -91,8 +108,8 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
 
     const double R = floors.Read, D = floors.Decrypt;
     const double bound = std::max(R, D / cores);
-    std::printf("  search: \"%s\" over %zu rows, %zu hits; medians of %d runs\n",
-                qPrintable(needle), floors.Rows, hits, runs);
+    std::printf("  search: \"%s\" over %zu rows, %zu hits; medians of %d runs, %s first\n",
+                qPrintable(needle), floors.Rows, hits, runs, searchFirst ? "search" : "fill");
     std::printf("  R  plain read of every row                  %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
@@ -139,7 +156,7 @@ void StoreSearchRows(kv::Database& db, long rows)
     db.CommitTrans();
 }
 
-int RunSearchSize(long rows, int runs)
+int RunSearchSize(long rows, int runs, bool searchFirst)
 {
     KeyedBenchFile file(QStringLiteral("search.kvn"));
     if (!file.Made()) {
@@ -157,7 +174,7 @@ int RunSearchSize(long rows, int runs)
     }
     const int cores = kv::UsableCpuCount();
     std::printf("search: %ld budget rows stored in %.1f s; %d cores\n", rows, stored, cores);
-    PrintSearchFigures(file.Db(), QStringLiteral("Partner 17"), cores, runs);
+    PrintSearchFigures(file.Db(), QStringLiteral("Partner 17"), cores, runs, searchFirst);
     return 0;
 }
 
@@ -167,12 +184,15 @@ int RunSearchBench(int argc, char** argv)
     if (sizes.empty())
         sizes = "10000,100000";
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--search-runs", 3)));
+    bool searchFirst = false;
+    for (int i = 1; i < argc; ++i)
+        searchFirst = searchFirst || std::string(argv[i]) == "--search-first";
     int result = 0;
     std::size_t from = 0;
     while (from <= sizes.size()) {
         const std::size_t comma = std::min(sizes.find(',', from), sizes.size());
         const long rows = std::strtol(sizes.substr(from, comma - from).c_str(), nullptr, 10);
-        if (rows > 0 && RunSearchSize(rows, runs) != 0)
+        if (rows > 0 && RunSearchSize(rows, runs, searchFirst) != 0)
             result = 1;
         from = comma + 1;
     }

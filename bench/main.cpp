@@ -2,6 +2,7 @@
 //   kelvane-bench                 every benchmark
 //   kelvane-bench engine backup   only those named
 #include "BenchRegistry.h"
+#include "shell/ProgramStyle.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -29,7 +30,10 @@ std::unique_ptr<QApplication> WidgetApplication()
     static int appArgc = 1;
     static char appName[] = "kelvane-bench";
     static char* appArgv[] = {appName, nullptr};
-    return std::make_unique<QApplication>(appArgc, appArgv);
+    auto app = std::make_unique<QApplication>(appArgc, appArgv);
+    // As the program starts: its windows are measured with the style they are shown with.
+    kv::InstallProgramStyle();
+    return app;
 }
 
 BenchRegistration::BenchRegistration(const char* name, BenchFunction run)

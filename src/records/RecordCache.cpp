@@ -178,7 +178,21 @@ RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count)
     return texts;
 }
 
-void DecryptRowTexts(const std::vector<std::int32_t>& keys, std::vector<RowTexts>& texts,
+void ReadRowTextsInto(const RowStream& rs, int first, std::size_t count, RowTexts& texts)
+{
+    texts.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int column = first + static_cast<int>(i);
+        if (rs.IsNull(column))
+            texts[i].reset();
+        else if (texts[i])
+            texts[i]->assign(rs.Bytes(column));
+        else
+            texts[i].emplace(rs.Bytes(column));
+    }
+}
+
+void DecryptRowTexts(std::span<const std::int32_t> keys, std::span<RowTexts> texts,
                      std::size_t count)
 {
     if (count == 0)
@@ -205,12 +219,17 @@ void DecryptRowTexts(const std::vector<std::int32_t>& keys, std::vector<RowTexts
     }
 }
 
-void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count)
+void WipeDecryptedTexts(std::span<RowTexts> texts, std::size_t count)
 {
     for (RowTexts& row : texts)
         for (std::size_t i = 0; i < count && i < row.size(); ++i)
             if (row[i])
                 WipeString(*row[i]);
+}
+
+void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count)
+{
+    WipeDecryptedTexts(texts, count);
     texts.clear();
 }
 
@@ -320,6 +339,7 @@ struct FillPipeline::State {
     std::size_t nextToDecode = 0;
     std::deque<std::size_t> toMerge; // batches decoded, by their place in batches
     std::size_t decodedCount = 0;
+    std::size_t mergedCount = 0;
     bool closing = false;
     int idle = 0;     // workers waiting for a batch
     int decoding = 0; // workers holding a batch
@@ -422,6 +442,25 @@ void FillPipeline::Work(State& s)
     }
 }
 
+void FillPipeline::MergeDecoded(const std::function<void(FillBatch& batch)>& merge,
+                                std::vector<std::unique_ptr<FillBatch>>& spare)
+{
+    State& s = *state_;
+    std::unique_lock guard(s.lock);
+    while (!s.toMerge.empty()) {
+        if (s.failure)
+            std::rethrow_exception(s.failure);
+        const std::size_t index = s.toMerge.front();
+        s.toMerge.pop_front();
+        std::unique_ptr<FillBatch> batch = std::move(s.batches[index]);
+        guard.unlock();
+        merge(*batch);
+        spare.push_back(std::move(batch));
+        guard.lock();
+        ++s.mergedCount;
+    }
+}
+
 void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
 {
     State& s = *state_;
@@ -431,8 +470,7 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
     const std::size_t waiting = s.batches.size() - s.nextToDecode;
     for (std::size_t i = 0; i < std::min(waiting, static_cast<std::size_t>(s.idle)); ++i)
         s.ready.notify_one();
-    std::size_t merged = 0;
-    while (merged < s.batches.size()) {
+    while (s.mergedCount < s.batches.size()) {
         if (!s.toMerge.empty()) {
             const std::size_t index = s.toMerge.front();
             s.toMerge.pop_front();
@@ -448,7 +486,7 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
             guard.unlock();
             done.reset();
             guard.lock();
-            ++merged;
+            ++s.mergedCount;
         } else if (s.nextToDecode < s.batches.size()) {
             const std::size_t index = s.nextToDecode++;
             FillBatch* batch = s.batches[index].get();
@@ -526,6 +564,13 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
     shared->finished.wait(guard, [&] { return shared->done == shared->count; });
     if (shared->failure)
         std::rethrow_exception(shared->failure);
+}
+
+void RunOnDecryptPool(std::function<void()> task)
+{
+    std::vector<std::function<void()>> tasks;
+    tasks.push_back(std::move(task));
+    detail::ThePool().Run(std::move(tasks), 1);
 }
 
 void WipeRecordCache()

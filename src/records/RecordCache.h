@@ -76,8 +76,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -230,6 +232,9 @@ ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>&
 
 // The text columns of the current row of a scope read, from column first on.
 RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count);
+// The same into texts, whose strings are filled again where they are: a batch used again keeps
+// the room its rows had.
+void ReadRowTextsInto(const RowStream& rs, int first, std::size_t count, RowTexts& texts);
 
 // A batch of rows on its way through the decrypt workers.
 class FillBatch {
@@ -253,6 +258,12 @@ public:
     // threads of them (the last, partial batch of a small read is decoded by the calling thread
     // alone).
     void Submit(std::unique_ptr<FillBatch> batch, bool full);
+    // While the read goes on: calls merge on the calling thread for every batch decoded so far,
+    // without waiting for any, and hands the merged batches to spare, for the reader to fill
+    // again: a batch made anew for every few rows cost the reader, which every worker waits on,
+    // an allocation for each of its parts.
+    void MergeDecoded(const std::function<void(FillBatch& batch)>& merge,
+                      std::vector<std::unique_ptr<FillBatch>>& spare);
     // After the last Submit: decodes what is left together with the workers and calls merge on
     // the calling thread for every batch once it is decoded. Returns when all are merged.
     void Finish(const std::function<void(FillBatch& batch)>& merge);
@@ -276,8 +287,10 @@ inline constexpr std::size_t kFillBatchRows = 16;
 // Decrypts, in one batch, the first count texts of every row that holds them, each bound to
 // its row's key; a value that does not open becomes nothing. The clear bytes replace the stored
 // ones.
-void DecryptRowTexts(const std::vector<std::int32_t>& keys, std::vector<RowTexts>& texts,
+void DecryptRowTexts(std::span<const std::int32_t> keys, std::span<RowTexts> texts,
                      std::size_t count);
+// Overwrites and empties the first count texts of every row; the others stay.
+void WipeDecryptedTexts(std::span<RowTexts> texts, std::size_t count);
 // Overwrites the first count texts of every row, then empties them all.
 void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count);
 
@@ -349,6 +362,11 @@ public:
 // one. Returns when every body has returned; the first exception thrown passes.
 void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body,
                           std::size_t run = 32);
+
+// Hands task to a decrypt worker and returns at once, for work nobody waits for (letting go of
+// rows a list no longer shows, which overwrites their texts). Every task handed over runs,
+// at the latest while the program ends; it must not throw.
+void RunOnDecryptPool(std::function<void()> task);
 
 // The rows of one section (see the top of this file).
 template <class Record> class RecordStore final : public detail::RecordStoreBase {
@@ -532,7 +550,8 @@ private:
         // Every small block made here is freed by the caller's thread once the fill is done,
         // and the allocator settles all of them on that thread's next large allocation (the
         // next search's, or the next list's): so a batch keeps to few blocks, and its keys only
-        // when the texts decrypted need them.
+        // when the texts decrypted need them. A batch merged while the read goes on is filled
+        // again (Reset), its parts and the room of its ciphertexts and clear texts kept.
         Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, LookRows lookRows,
               bool keyMissing)
             : spec_(spec), look_(look && *look ? look : nullptr), lookRows_(lookRows),
@@ -556,42 +575,66 @@ private:
                 WipeString(job.Plain);
             detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
-        // hash: the fingerprint of cipher when the caller has it; Decode works it out otherwise.
-        void Add(std::int32_t key, const ClearValues& columns, std::optional<std::size_t> hash,
-                 std::string_view cipher, RowTexts texts)
+        // Empty again once merged, for the next rows of the read.
+        void Reset()
         {
-            jobs_.push_back({key, ByteString(cipher), {}});
+            count_ = 0;
+            keys_.clear();
+            clear_.clear();
+        }
+        // Where the next row's text columns are read to; they become that row's with Add.
+        RowTexts& NextTexts()
+        {
+            if (texts_.size() == count_)
+                texts_.emplace_back();
+            return texts_[count_];
+        }
+        // hash: the fingerprint of cipher when the caller has it; Decode works it out otherwise.
+        // The row's texts are those NextTexts gave.
+        void Add(std::int32_t key, const ClearValues& columns, std::optional<std::size_t> hash,
+                 std::string_view cipher)
+        {
+            if (jobs_.size() == count_)
+                jobs_.emplace_back();
+            DecryptJob& job = jobs_[count_];
+            job.Key = key;
+            job.Cipher.assign(cipher);
             if (spec_.DecryptedTexts > 0)
                 keys_.push_back(key);
             clear_.push_back({columns, hash.value_or(0), hash.has_value()});
-            texts_.push_back(std::move(texts));
+            NextTexts();
+            ++count_;
         }
-        std::size_t Count() const { return jobs_.size(); }
+        std::size_t Count() const { return count_; }
         void Decode() override
         {
-            for (std::size_t i = 0; i < jobs_.size(); ++i)
+            const std::span<DecryptJob> jobs(jobs_.data(), count_);
+            const std::span<RowTexts> texts(texts_.data(), count_);
+            for (std::size_t i = 0; i < count_; ++i)
                 if (!clear_[i].Known)
-                    clear_[i].Hash = detail::CipherHash(jobs_[i].Cipher);
-            DecryptBatch(jobs_);
-            detail::DecryptRowTexts(keys_, texts_, spec_.DecryptedTexts);
-            records_.resize(jobs_.size());
-            for (std::size_t i = 0; i < jobs_.size(); ++i) {
-                DecryptJob& job = jobs_[i];
+                    clear_[i].Hash = detail::CipherHash(jobs[i].Cipher);
+            DecryptBatch(jobs);
+            detail::DecryptRowTexts(keys_, texts, spec_.DecryptedTexts);
+            records_.resize(count_);
+            for (std::size_t i = 0; i < count_; ++i) {
+                DecryptJob& job = jobs[i];
                 if (!job.Plain.empty())
                     records_[i] =
                         spec_.DecodeRow
-                            ? spec_.DecodeRow(job.Key, clear_[i].Columns, job.Plain, texts_[i])
+                            ? spec_.DecodeRow(job.Key, clear_[i].Columns, job.Plain, texts[i])
                             : spec_.Decode(job.Key, clear_[i].Columns, job.Plain);
                 WipeString(job.Plain);
-                job.Cipher = ByteString();
+                // Emptied, not freed: the ciphertext is no secret, and its room takes the
+                // next one when the batch is filled again.
+                job.Cipher.clear();
             }
-            detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
+            detail::WipeDecryptedTexts(texts, spec_.DecryptedTexts);
             // The rows are made here, ready to be linked into the store: allocating and filling
             // them on the caller's thread would hold up the one thread everything waits on.
-            rows_.reserve(jobs_.size());
-            for (std::size_t i = 0; i < jobs_.size(); ++i) {
-                Row& row = rows_.try_emplace(jobs_[i].Key).first->second;
-                row.Cached.Key = jobs_[i].Key;
+            rows_.reserve(count_);
+            for (std::size_t i = 0; i < count_; ++i) {
+                Row& row = rows_.try_emplace(jobs[i].Key).first->second;
+                row.Cached.Key = jobs[i].Key;
                 row.Cached.Columns = clear_[i].Columns;
                 row.Cached.Readable = records_[i].has_value();
                 if (records_[i])
@@ -619,6 +662,7 @@ private:
             bool Known = false; // Hash is the caller's fingerprint
         };
 
+        std::size_t count_ = 0; // rows of jobs_ and texts_ in use; the rest keep their room
         std::vector<DecryptJob> jobs_;
         std::vector<std::int32_t> keys_; // for the decrypted texts alone
         std::vector<ClearPart> clear_;
@@ -757,6 +801,9 @@ private:
     std::uint64_t generation_ = 0;
     int threads_ = 0;
     int lastWorkers_ = 0;
+    // The scope and row count of the last read into an empty store: a count, no secret, and
+    // kept through the wipes, after which the same list is read again.
+    std::optional<std::pair<RecordScope, std::size_t>> firstFill_;
 };
 
 // Writes made through a section, kept in step with its store (see the top of this file).
@@ -957,9 +1004,50 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     std::size_t heldSeen = 0; // rows read that the store held already
     std::size_t readRows = 0;
     std::vector<std::int32_t> seen;
+    // A store that held nothing has room made once for as many rows as the last such read of
+    // the scope brought: grown as it fills, the table would be rehashed over and over on the
+    // thread everything waits on.
+    if (heldBefore == 0 && firstFill_ && firstFill_->first == scope)
+        rows_.reserve(firstFill_->second);
     {
         detail::FillPipeline pipeline(threads_);
         RowStream rs = db.OpenRowStream(query.Sql, query.Params);
+        const auto merge = [&](detail::FillBatch& done) {
+            auto* fill = dynamic_cast<Batch*>(&done);
+            if (!fill)
+                return; // a look run
+            Batch& decoded = *fill;
+            // New rows are linked in as they are; those that replace a held row stay behind,
+            // and take the held row's place node and all, so that a row handed to the look is
+            // the one the store keeps.
+            rows_.merge(decoded.rows_);
+            while (!decoded.rows_.empty()) {
+                auto replacing = decoded.rows_.extract(decoded.rows_.begin());
+                auto held = rows_.extract(replacing.key());
+                if (held)
+                    DropRecord(held.mapped());
+                rows_.insert(std::move(replacing));
+            }
+            decrypts_ += decoded.Count();
+        };
+        // Batches decoded while the read goes on are merged between its batches, on this
+        // thread, which alone touches the table: no row read later is among them, and a row
+        // handed to the look keeps its node. They are filled again after.
+        std::vector<std::unique_ptr<detail::FillBatch>> spare;
+        const auto nextBatch = [&]() -> std::unique_ptr<Batch> {
+            pipeline.MergeDecoded(merge, spare);
+            while (!spare.empty()) {
+                std::unique_ptr<detail::FillBatch> done = std::move(spare.back());
+                spare.pop_back();
+                if (auto* fill = dynamic_cast<Batch*>(done.get())) {
+                    done.release();
+                    std::unique_ptr<Batch> again(fill);
+                    again->Reset();
+                    return again;
+                }
+            }
+            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
+        };
         auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
         // A row found current goes to look as it stands, on a worker: the read everything else
         // waits on goes on meanwhile. Nothing moves a current row before the read is done.
@@ -982,8 +1070,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             ++readRows;
             if (heldBefore > 0)
                 seen.push_back(key);
-            RowTexts texts = detail::ReadRowTexts(rs, columnCount + 2, textCount);
-            const auto it = rows_.find(key);
+            RowTexts& texts = batch->NextTexts();
+            detail::ReadRowTextsInto(rs, columnCount + 2, textCount, texts);
+            const auto it = heldBefore > 0 ? rows_.find(key) : rows_.end();
             heldSeen += it != rows_.end() ? 1 : 0;
             // A row not held yet gets its fingerprint on the worker that decrypts it: hashing a
             // long memo here would hold up the read everything else waits on.
@@ -1006,10 +1095,10 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     continue;
                 }
             }
-            batch->Add(key, columns, hash, cipher, std::move(texts));
+            batch->Add(key, columns, hash, cipher);
             if (batch->Count() == detail::kFillBatchRows) {
                 pipeline.Submit(std::move(batch), true);
-                batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
+                batch = nextBatch();
             }
         }
         if (batch->Count() > 0)
@@ -1017,27 +1106,11 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
         if (currentRun)
             pipeline.Submit(std::move(currentRun), false);
         rs = RowStream(); // the engine's read ends before the decrypt does
-        // The merge below adds every row read; growing the table once keeps it from rehashing
-        // over and over on the thread the caller waits on.
-        rows_.reserve(rows_.size() + readRows);
-        pipeline.Finish([&](detail::FillBatch& done) {
-            auto* fill = dynamic_cast<Batch*>(&done);
-            if (!fill)
-                return; // a look run
-            Batch& decoded = *fill;
-            // New rows are linked in as they are; those that replace a held row stay behind,
-            // and take the held row's place node and all, so that a row handed to the look is
-            // the one the store keeps.
-            rows_.merge(decoded.rows_);
-            while (!decoded.rows_.empty()) {
-                auto replacing = decoded.rows_.extract(decoded.rows_.begin());
-                auto held = rows_.extract(replacing.key());
-                if (held)
-                    DropRecord(held.mapped());
-                rows_.insert(std::move(replacing));
-            }
-            decrypts_ += decoded.Count();
-        });
+        spare.clear();
+        // The merge below adds the rows read not merged yet; growing the table once keeps it
+        // from rehashing over and over on the thread the caller waits on.
+        rows_.reserve(heldBefore + readRows);
+        pipeline.Finish(merge);
         lastWorkers_ = pipeline.WorkersStarted();
     }
 
@@ -1055,6 +1128,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             }
         }
     }
+
+    if (heldBefore == 0)
+        firstFill_ = std::make_pair(scope, readRows);
 
     // What is read inside an open transaction may still be rolled back.
     if (keyLoaded && db.TransactionLevel() == 0) {

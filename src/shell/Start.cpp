@@ -5,6 +5,7 @@
 #include "shell/Edition.h"
 #include "shell/IdleMonitor.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/ProgramStyle.h"
 #include "shell/QtShellServices.h"
 #include "shell/ShellIcons.h"
 #include "shell/StartupFlows.h"
@@ -79,6 +80,7 @@ bool OpenHelpFile()
 int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& install)
 {
     QApplication app(argc, argv);
+    InstallProgramStyle();
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

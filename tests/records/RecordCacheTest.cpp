@@ -531,6 +531,51 @@ TEST(FillPipelineBatches, AFailedDecodeStillFreesEveryBatchOnce)
     EXPECT_EQ(ledger.freedTwice.load(), 0);
 }
 
+// Batches decoded while the read goes on are merged on the caller without waiting, handed back
+// to it, and never merged or freed again by the pipeline; Finish merges the rest.
+TEST(FillPipelineBatches, BatchesMergedDuringTheReadComeBackToTheCallerOnce)
+{
+    constexpr std::size_t early = 40, late = 25;
+    LedgerBatch::Ledger ledger(early + late);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::size_t mergedOnCaller = 0;
+    const auto merge = [&](detail::FillBatch& batch) {
+        static_cast<LedgerBatch&>(batch).Merge();
+        mergedOnCaller += std::this_thread::get_id() == caller ? 1 : 0;
+    };
+    std::vector<std::unique_ptr<detail::FillBatch>> spare;
+    {
+        detail::FillPipeline pipeline(4);
+        // Nothing submitted: nothing to merge, and no wait.
+        pipeline.MergeDecoded(merge, spare);
+        EXPECT_TRUE(spare.empty());
+        for (std::size_t i = 0; i < early; ++i)
+            pipeline.Submit(std::make_unique<LedgerBatch>(ledger, i), true);
+        // The last few wait for the reader's next batches before a worker is woken for them.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (spare.size() < early - 8 && std::chrono::steady_clock::now() < deadline) {
+            pipeline.MergeDecoded(merge, spare);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(spare.size(), early - 8);
+        ASSERT_EQ(mergedOnCaller, spare.size());
+        for (std::size_t i = early; i < early + late; ++i)
+            pipeline.Submit(std::make_unique<LedgerBatch>(ledger, i), i + 1 < early + late);
+        pipeline.Finish(merge);
+    }
+    EXPECT_EQ(mergedOnCaller, early + late);
+    // The pipeline is gone; the batches handed back are still the caller's.
+    std::size_t held = 0;
+    for (std::size_t i = 0; i < early + late; ++i)
+        held += ledger.stages[i].load() == LedgerBatch::Merged ? 1 : 0;
+    EXPECT_EQ(held, spare.size());
+    spare.clear();
+    for (std::size_t i = 0; i < early + late; ++i)
+        ASSERT_EQ(ledger.stages[i].load(), LedgerBatch::Freed) << i;
+    EXPECT_EQ(ledger.freedBeforeMerge.load(), 0);
+    EXPECT_EQ(ledger.freedTwice.load(), 0);
+}
+
 // A read wakes a worker for each full batch it hands over, up to its thread count; a last,
 // partial batch is the reading thread's own.
 TEST(FillPipelineBatches, AReadStartsNoMoreWorkersThanItHasFullBatches)
@@ -575,6 +620,25 @@ bool WaitFor(const std::function<bool()>& done)
 }
 
 } // namespace
+
+// Work handed over runs on a worker while the caller goes on: a task that waits for its caller
+// does not hold the caller up, and the caller's next task runs too.
+TEST(DecryptPoolWork, AHandedTaskRunsOnAWorkerWithoutTheCallerWaiting)
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> done{0};
+    std::thread::id ranOn;
+    RunOnDecryptPool([&] {
+        WaitFor([&] { return release.load(); });
+        ranOn = std::this_thread::get_id();
+        done.fetch_add(1);
+    });
+    RunOnDecryptPool([&] { done.fetch_add(1); });
+    EXPECT_LE(done.load(), 1);
+    release = true;
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 2; }));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+}
 
 // A call that begins while another still holds the pool's threads queues its work behind them
 // (its caller does it meanwhile) rather than starting threads of its own, which would then stay
@@ -732,7 +796,7 @@ protected:
     }
 
     // A row of the section; the label encrypted for labelKey (the row's own key by default),
-    // Null when label is null.
+    // Null when label is null, and the tag Null when tag is null.
     std::int32_t AddLabelled(const char* payload, const char* label, const char* tag,
                              std::int32_t labelKey = 0)
     {
@@ -743,7 +807,7 @@ protected:
             QStringLiteral(
                 "INSERT INTO tt (fPK, fSec, fG1, fEtx, fT1, fT5) VALUES (?, ?, 0, ?, ?, ?)"),
             {DbValue(key), DbValue(kLabelSection), DbValue(Cipher(key, payload)), stored,
-             DbValue::FromText(QString::fromUtf8(tag))});
+             tag ? DbValue::FromText(QString::fromUtf8(tag)) : DbValue()});
         return key;
     }
 
@@ -832,6 +896,86 @@ TEST_F(LabelCache, AReadThroughHandsOverEveryRowAndKeepsNothing)
         EXPECT_EQ(LabelStore().Size(), 0u);
         EXPECT_EQ(LabelStore().DecryptCount(), decrypts);
     }
+}
+
+// Batches merged while the read goes on are filled again: a row whose text columns are Null,
+// shorter or longer than those of the row read before it into the same place gets its own,
+// on a first fill and on a refill that replaces some held rows.
+TEST_F(LabelCache, RowsReadIntoBatchesUsedAgainKeepTheirOwnTexts)
+{
+    constexpr int kRows = 3000;
+    const auto labelOf = [](int i, int round) -> std::optional<std::string> {
+        if (i % 3 == 0)
+            return std::nullopt;
+        std::string label = "label " + std::to_string(i) + "/" + std::to_string(round);
+        if (i % 5 == 0)
+            label += std::string(200, 'x');
+        return label;
+    };
+    const auto tagOf = [](int i) -> std::optional<std::string> {
+        if (i % 4 == 0)
+            return std::nullopt;
+        return i % 2 == 1 ? "a tag long enough to live outside the string " + std::to_string(i)
+                          : std::string("t");
+    };
+    std::vector<std::int32_t> keys;
+    db_.BeginTrans();
+    for (int i = 0; i < kRows; ++i) {
+        const std::string payload = "payload " + std::to_string(i);
+        const auto label = labelOf(i, 0);
+        const auto tag = tagOf(i);
+        keys.push_back(AddLabelled(payload.c_str(), label ? label->c_str() : nullptr,
+                                   tag ? tag->c_str() : nullptr));
+    }
+    db_.CommitTrans();
+    const auto check = [&](const std::map<std::int32_t, int>& rounds) {
+        std::size_t seen = 0;
+        LabelStore().ForEach(RecordScope(), [&](const CachedRecord<Labelled>& row) {
+            const auto at = std::find(keys.begin(), keys.end(), row.Key);
+            ASSERT_NE(at, keys.end()) << row.Key;
+            const int i = static_cast<int>(at - keys.begin());
+            const int round = rounds.contains(row.Key) ? rounds.at(row.Key) : 0;
+            ++seen;
+            ASSERT_TRUE(row.Readable) << i;
+            EXPECT_EQ(row.Value.Payload, QString::fromStdString("payload " + std::to_string(i) +
+                                                                (round ? " again" : "")))
+                << i;
+            const auto label = labelOf(i, round);
+            EXPECT_EQ(row.Value.Label,
+                      label ? std::optional(QString::fromStdString(*label)) : std::nullopt)
+                << i;
+            const auto tag = tagOf(i);
+            EXPECT_EQ(row.Value.Tag,
+                      tag ? std::optional(QString::fromStdString(*tag)) : std::nullopt)
+                << i;
+        });
+        EXPECT_EQ(seen, keys.size());
+    };
+
+    const std::uint64_t decrypts = LabelStore().DecryptCount();
+    LabelStore().Sync(db_, RecordScope());
+    EXPECT_EQ(LabelStore().DecryptCount() - decrypts, static_cast<std::uint64_t>(kRows));
+    check({});
+
+    // Every seventh row rewritten: its payload and label change, and the refill decrypts those
+    // alone.
+    std::map<std::int32_t, int> rewritten;
+    db_.BeginTrans();
+    for (int i = 0; i < kRows; i += 7) {
+        const std::int32_t key = keys[static_cast<std::size_t>(i)];
+        const std::string payload = "payload " + std::to_string(i) + " again";
+        const auto label = labelOf(i, 1);
+        db_.Execute(QStringLiteral("UPDATE tt SET fEtx=?, fT1=? WHERE fPK=?"),
+                    {DbValue(Cipher(key, payload.c_str())),
+                     label ? DbValue(Cipher(key, label->c_str())) : DbValue(), DbValue(key)});
+        rewritten[key] = 1;
+    }
+    db_.CommitTrans();
+    LabelStore().Sync(db_, RecordScope());
+    EXPECT_EQ(LabelStore().Size(), keys.size());
+    EXPECT_EQ(LabelStore().DecryptCount() - decrypts,
+              static_cast<std::uint64_t>(kRows + rewritten.size()));
+    check(rewritten);
 }
 
 } // namespace

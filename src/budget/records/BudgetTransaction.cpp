@@ -9,6 +9,7 @@
 #include "storage/Wipe.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kv {
 namespace {
@@ -34,6 +35,17 @@ BudgetTransaction DetachedCopy(const BudgetTransaction& transaction)
 void WipeTransaction(BudgetTransaction& transaction)
 {
     WipeFields(TransactionFields, transaction);
+}
+
+void ReleaseSharedTexts(BudgetTransaction& transaction)
+{
+    TransactionFields.ForEach([&transaction](const auto& field) {
+        auto& member = field.Of(transaction);
+        if constexpr (std::is_same_v<std::decay_t<decltype(member)>, QString>) {
+            if (!member.isDetached())
+                member = QString();
+        }
+    });
 }
 
 BudgetTransaction InitTransaction(std::uint8_t ownerNumber, int categoryFilterId,

@@ -97,6 +97,10 @@ inline constexpr auto TransactionFields = Fields(
 BudgetTransaction DetachedCopy(const BudgetTransaction& transaction);
 // Overwrites the texts in place (where this copy owns them) and clears every field.
 void WipeTransaction(BudgetTransaction& transaction);
+// Lets go of the texts the transaction shares with another holder (which wipes them), leaving
+// those it holds alone: a transaction wiped on another thread then races no other wipe, where
+// two holders letting go at once could each leave a shared text to the other to overwrite.
+void ReleaseSharedTexts(BudgetTransaction& transaction);
 
 // A new transaction of the owner, dated today, in the category the window's filter shows (the
 // all-categories entry and other negative ids give Unfiled).

@@ -1,10 +1,12 @@
 #include "budget/view/MonthListModel.h"
 
 #include "budget/records/AmountSum.h"
+#include "records/RecordCache.h"
 #include "shell/ListHelpers.h"
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace kv {
 
@@ -94,10 +96,18 @@ void MonthListModel::SetRows(std::shared_ptr<MonthRows> month, std::vector<std::
                              MonthListNames names)
 {
     beginResetModel();
-    month_ = std::move(month);
+    std::shared_ptr<MonthRows> old = std::exchange(month_, std::move(month));
     listed_ = std::move(listed);
     names_ = std::move(names);
     endResetModel();
+    // The list's last hold on another month's rows overwrites and frees every text of them,
+    // which would keep the new month off the screen for as long; a worker does it meanwhile,
+    // for the texts nothing else holds (the others' holders wipe them on this thread).
+    if (old && old != month_ && old.use_count() == 1) {
+        for (BudgetTransaction& value : old->Values)
+            ReleaseSharedTexts(value);
+        RunOnDecryptPool([old = std::move(old)]() mutable { old.reset(); });
+    }
 }
 
 void MonthListModel::KeepListedRowsOnly()
@@ -134,7 +144,11 @@ void MonthListModel::RemoveRow(int row)
 
 void MonthListModel::Clear()
 {
-    SetRows(nullptr, {}, names_);
+    // Here and now: the window closes or locks, and nothing decrypted may outlive that.
+    beginResetModel();
+    month_.reset();
+    listed_.clear();
+    endResetModel();
 }
 
 int MonthListModel::RowOfKey(std::int32_t key) const

@@ -27,7 +27,8 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // Replaces the rows by the listed places of month, in list order; the names give the
-    // payment and category cells.
+    // payment and category cells. Another month's rows held by nothing else are wiped and
+    // freed on a decrypt worker.
     void SetRows(std::shared_ptr<MonthRows> month, std::vector<std::uint32_t> listed,
                  MonthListNames names);
     // Keeps copies of the listed rows alone and lets go of the month's other rows (the cache
@@ -36,7 +37,8 @@ public:
     void SetHeaders(const QStringList& captions);
     // Removes a row (the old one is wiped).
     void RemoveRow(int row);
-    // Lets go of every row (the month's last holder overwrites their decrypted texts).
+    // Lets go of every row before it returns (the month's last holder overwrites their
+    // decrypted texts).
     void Clear();
 
     const BudgetTransaction& Row(int row) const

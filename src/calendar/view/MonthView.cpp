@@ -120,7 +120,9 @@ QRect MonthView::DayListRect(int index) const
 
 int MonthView::EntryHeight() const
 {
-    return std::max(1, QFontMetrics(CellFont()).height());
+    if (entryHeight_ == 0)
+        entryHeight_ = std::max(1, QFontMetrics(CellFont()).height());
+    return entryHeight_;
 }
 
 int MonthView::LinesShown(int index) const
@@ -287,6 +289,9 @@ void MonthView::wheelEvent(QWheelEvent* event)
 
 bool MonthView::event(QEvent* event)
 {
+    // The cell font is measured at the screen's resolution.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        entryHeight_ = 0;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         int entry = -1;

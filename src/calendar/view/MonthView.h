@@ -73,6 +73,8 @@ private:
 
     std::array<int, MonthCellCount> firstShown_{}; // the first entry line of each list
     int pressedLabel_ = -1;
+    // The entry line's height, measured once: the layout and the paint ask for it per cell.
+    mutable int entryHeight_ = 0;
 };
 
 } // namespace kv
