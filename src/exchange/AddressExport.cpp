@@ -4,6 +4,7 @@
 #include "contacts/records/ContactStore.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "platform/LargeBuffer.h"
 #include "records/PoolSort.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -14,7 +15,14 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <openssl/crypto.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -73,26 +81,24 @@ QByteArray ToBytes(const QString& text)
 
 const QByteArray kLineEnd("\r\n");
 
-// The line of one contact, its texts stored as texts taken from bytes when given: those bytes
-// are already the code page's, so they are copied with the line breakers blanked rather than
-// widened to characters and narrowed back.
-QByteArray ExportLine(const ContactValues& values, const ContactTextBytes* bytes)
+// The line of one contact appended to line, its texts stored as texts taken from bytes when
+// given: those bytes are already the code page's, so they are copied with the line breakers
+// blanked rather than widened to characters and narrowed back.
+void AppendExportLine(std::string& line, const ContactValues& values, const ContactTextBytes* bytes)
 {
-    QByteArray line;
-    line.reserve(256);
     const auto append = [&line](const QString& text) {
         for (const QChar c : text) {
             const char16_t unit = c.unicode();
             const bool breaks = unit == u'\t' || unit == u'\r' || unit == u'\n';
-            line.append(static_cast<char>(CharToByte(breaks ? u' ' : unit)));
+            line.push_back(static_cast<char>(CharToByte(breaks ? u' ' : unit)));
         }
     };
     for (int field = kFirstExportedField; field < ContactField::Count; ++field) {
         const auto index = static_cast<std::size_t>(field);
         if (bytes && (*bytes)[index]) {
-            const qsizetype at = line.size();
-            line.append((*bytes)[index]->data(), static_cast<qsizetype>((*bytes)[index]->size()));
-            for (char* c = line.data() + at; c != line.data() + line.size(); ++c)
+            const std::size_t at = line.size();
+            line.append(*(*bytes)[index]);
+            for (auto c = line.begin() + static_cast<std::ptrdiff_t>(at); c != line.end(); ++c)
                 if (*c == '\t' || *c == '\r' || *c == '\n')
                     *c = ' ';
         } else {
@@ -102,11 +108,75 @@ QByteArray ExportLine(const ContactValues& values, const ContactTextBytes* bytes
             else
                 append(ValueText(value));
         }
-        line.append('\t');
+        line.push_back('\t');
     }
-    line.append(kLineEnd);
-    return line;
+    line.append(kLineEnd.constData(), static_cast<std::size_t>(kLineEnd.size()));
 }
+
+// The export's lines, each copied by the decrypt worker that made it to the end of a large block
+// of that worker's, rather than each kept in an allocation of its own: at a million contacts
+// those were a million allocations made on the workers and freed again on the thread that
+// joins the lines, and their rounding up was a third more memory to fault in and wipe.
+class ExportLineBlocks {
+public:
+    ExportLineBlocks() : serial_(NextSerial()) {}
+    ~ExportLineBlocks()
+    {
+        for (const std::unique_ptr<Block>& block : blocks_)
+            OPENSSL_cleanse(block->Data.get(), block->Used);
+    }
+    ExportLineBlocks(const ExportLineBlocks&) = delete;
+    ExportLineBlocks& operator=(const ExportLineBlocks&) = delete;
+
+    // Keeps a copy of the line until the blocks go; may be called on several threads at once.
+    std::string_view Keep(std::string_view line)
+    {
+        thread_local Cursor cursor;
+        if (line.size() > kBlockBytes / 4)
+            return Copy(*Add(line.size()), line); // the current block is kept for the next
+        if (cursor.Serial != serial_ || kBlockBytes - cursor.To->Used < line.size())
+            cursor = {serial_, Add(kBlockBytes)};
+        return Copy(*cursor.To, line);
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+    struct Block {
+        std::unique_ptr<char[]> Data;
+        std::size_t Used = 0; // written by one worker; read once the read has ended
+    };
+    // A thread's block, for the blocks of one export only: another export may be given the
+    // same address.
+    struct Cursor {
+        std::uint64_t Serial = 0;
+        Block* To = nullptr;
+    };
+    static std::uint64_t NextSerial()
+    {
+        static std::atomic<std::uint64_t> serial{0};
+        return ++serial;
+    }
+    Block* Add(std::size_t size)
+    {
+        auto block = std::make_unique<Block>();
+        // Left unwritten: pages of a block that no line reaches are never touched.
+        block->Data = std::make_unique_for_overwrite<char[]>(size);
+        std::lock_guard guard(lock_);
+        blocks_.push_back(std::move(block));
+        return blocks_.back().get();
+    }
+    static std::string_view Copy(Block& block, std::string_view line)
+    {
+        char* at = block.Data.get() + block.Used;
+        std::memcpy(at, line.data(), line.size());
+        block.Used += line.size();
+        return {at, line.size()};
+    }
+
+    const std::uint64_t serial_;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+};
 
 } // namespace
 
@@ -120,7 +190,11 @@ QByteArray AddressExportHeader()
 
 QByteArray AddressExportLine(const ContactValues& values)
 {
-    return ExportLine(values, nullptr);
+    std::string line;
+    AppendExportLine(line, values, nullptr);
+    QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
+    WipeString(line);
+    return bytes;
 }
 
 QByteArray AddressExportText(Database& db, bool showPrivate)
@@ -130,17 +204,21 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
     // keeps no more of a contact than its list row.
     struct Line {
         std::int32_t Key;
-        QByteArray Text; // empty: the contact is left out
+        std::string_view Text; // empty: the contact is left out
     };
     std::vector<Line> lines;
-    ContactCache().ReadThrough<QByteArray>(
+    ExportLineBlocks blocks;
+    const std::string_view unreadable(kLineEnd.constData(),
+                                      static_cast<std::size_t>(kLineEnd.size()));
+    ContactCache().ReadThrough<std::string_view>(
         db, AllContactsScope(),
-        [showPrivate](std::int32_t, const ClearValues&, std::string_view payload,
-                      const RowTexts&) -> std::optional<QByteArray> {
+        [showPrivate, &blocks](std::int32_t, const ClearValues&, std::string_view payload,
+                               const RowTexts&) -> std::optional<std::string_view> {
             // Only the slots of values the payload holds as other than texts are filled, and
             // emptied again before the next contact: most contacts are texts alone, and an
             // array of every field made, moved and wiped per contact cost more than its line.
             thread_local ContactValues values;
+            thread_local std::string line;
             ContactTextBytes bytes;
             ContactFieldSet filled;
             const auto empty = [](QVariant& slot) {
@@ -160,35 +238,39 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
                     empty(values[number]);
                     bytes[number] = stored;
                 });
-            std::optional<QByteArray> line;
+            std::optional<std::string_view> kept;
             if (readable) {
                 const QVariant& flag = values[ContactField::Private];
                 const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
-                line.emplace();
-                if (!isPrivate || showPrivate)
-                    *line = ExportLine(values, &bytes);
+                kept.emplace();
+                if (!isPrivate || showPrivate) {
+                    AppendExportLine(line, values, &bytes);
+                    *kept = blocks.Keep(line);
+                    // The thread's line buffer is kept for its next contact, wiped meanwhile.
+                    OPENSSL_cleanse(line.data(), line.size());
+                    line.clear();
+                }
             }
             for (std::size_t number = 0; number < filled.size(); ++number)
                 if (filled[number])
                     empty(values[number]);
-            return line;
+            return kept;
         },
-        [](QByteArray& line) { line.fill('\0'); },
-        [&](std::int32_t key, std::optional<QByteArray>& line) {
+        nullptr,
+        [&](std::int32_t key, std::optional<std::string_view>& line) {
             // A row that does not decrypt or decode keeps its place as an empty line.
-            lines.push_back({key, line ? std::move(*line) : kLineEnd});
+            lines.push_back({key, line ? *line : unreadable});
         },
         false);
     SortOnDecryptPool(lines, [](const Line& a, const Line& b) { return a.Key < b.Key; });
     QByteArray text = AddressExportHeader();
     qsizetype size = text.size();
     for (const Line& line : lines)
-        size += line.Text.size();
+        size += static_cast<qsizetype>(line.Text.size());
     text.reserve(size);
-    for (Line& line : lines) {
-        text += line.Text;
-        line.Text.fill('\0');
-    }
+    AdviseLargePages(text.data() + text.size(), static_cast<std::size_t>(size - text.size()));
+    for (const Line& line : lines)
+        text.append(line.Text.data(), static_cast<qsizetype>(line.Text.size()));
     return text;
 }
 

@@ -106,6 +106,15 @@ QByteArray Line(const std::map<int, QByteArray>& values)
     return line + "\r\n";
 }
 
+// The lines in the order of their keys.
+QByteArray Joined(const std::map<std::int32_t, QByteArray>& lines)
+{
+    QByteArray joined;
+    for (const auto& [key, line] : lines)
+        joined += line;
+    return joined;
+}
+
 QString NoRule(const QString&)
 {
     return QString();
@@ -182,10 +191,16 @@ protected:
         std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
         if (showPrivate)
             lines[secretKey_] = SecretLine();
-        QByteArray body;
-        for (const auto& [key, line] : lines)
-            body += line;
-        return body;
+        return Joined(lines);
+    }
+
+    // The export, private contacts left out, decoded on four workers at once.
+    QByteArray ExportOnFourWorkers()
+    {
+        ContactCache().SetDecryptThreads(4);
+        QByteArray text = AddressExportText(Db(), false);
+        ContactCache().SetDecryptThreads(0);
+        return text;
     }
 
     ScriptedImportUi ui;
@@ -227,14 +242,42 @@ TEST_F(AddressExportTest, ManyContactsKeepTheOrderOfTheirKeys)
                                  {8, QByteArray("Company ") + QByteArray::number(i % 7)}});
     }
     Db().CommitTrans();
-    QByteArray body;
-    for (const auto& [key, line] : lines)
-        body += line;
+    EXPECT_EQ(ExportOnFourWorkers(), Header() + Joined(lines));
+}
 
-    ContactCache().SetDecryptThreads(4);
-    const QByteArray text = AddressExportText(Db(), false);
-    ContactCache().SetDecryptThreads(0);
-    EXPECT_EQ(text, Header() + body);
+// Lines of every length, long notes among them, made on several workers at once: each line keeps
+// every byte of its own contact, also where the lines of one worker outgrow the room it keeps
+// them in, and a note far longer than the others.
+TEST_F(AddressExportTest, LongAndShortLinesKeepEveryByteOnSeveralWorkers)
+{
+    std::map<std::int32_t, QByteArray> lines{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
+    Db().BeginTrans();
+    for (int i = 0; i < 240; ++i) {
+        // Mostly a few kilobytes; every 60th contact has a line of more than 80,000 bytes,
+        // in two texts since one holds no more than 65,000 characters.
+        const bool longLine = i % 60 == 7;
+        const int length = longLine ? 60000 + i : 1000 + (i * 397) % 9000;
+        const QByteArray user1 = longLine ? QByteArray(20000, 'u') : QByteArray();
+        QByteArray note(length, 'a' + static_cast<char>(i % 26));
+        note[0] = '#';
+        note[length - 1] = '$';
+        Contact c;
+        c.Values[ContactField::Owner] = 1;
+        c.Values[ContactField::FirstName] = QStringLiteral("N%1").arg(i);
+        c.Values[ContactField::Notes] = QString::fromLatin1(note);
+        if (longLine)
+            c.Values[ContactField::User1] = QString::fromLatin1(user1);
+        c.FileAs = QStringLiteral("N%1").arg(i);
+        ASSERT_EQ(SaveContact(Db(), c, &NoRule), 0);
+        lines[c.Key] =
+            Line({{4, QByteArray("N") + QByteArray::number(i)}, {37, user1}, {72, note}});
+    }
+    Db().CommitTrans();
+    const QByteArray text = ExportOnFourWorkers();
+    const QByteArray expected = Header() + Joined(lines);
+    // Compared whole rather than shown: a difference would print megabytes.
+    ASSERT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
 }
 
 // A contact's line from payloads as other writers leave them: values under another type, a
