@@ -164,20 +164,6 @@ ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>&
     return query;
 }
 
-RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count)
-{
-    RowTexts texts;
-    texts.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int column = first + static_cast<int>(i);
-        if (rs.IsNull(column))
-            texts.emplace_back();
-        else
-            texts.emplace_back(ByteString(rs.Bytes(column)));
-    }
-    return texts;
-}
-
 void ReadRowTextsInto(const RowStream& rs, int first, std::size_t count, RowTexts& texts)
 {
     texts.resize(count);
@@ -190,6 +176,13 @@ void ReadRowTextsInto(const RowStream& rs, int first, std::size_t count, RowText
         else
             texts[i].emplace(rs.Bytes(column));
     }
+}
+
+RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count)
+{
+    RowTexts texts;
+    ReadRowTextsInto(rs, first, count, texts);
+    return texts;
 }
 
 void DecryptRowTexts(std::span<const std::int32_t> keys, std::span<RowTexts> texts,
@@ -509,9 +502,9 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
                           std::size_t run)
 {
     // Indices are claimed a run at a time; fewer than two runs are not worth waking a thread.
-    const std::size_t kRun = std::max<std::size_t>(run, 1);
+    run = std::max<std::size_t>(run, 1);
     const auto threads = static_cast<std::size_t>(UsableCpuCount());
-    if (count < 2 * kRun || threads <= 1) {
+    if (count < 2 * run || threads <= 1) {
         for (std::size_t i = 0; i < count; ++i)
             body(i);
         return;
@@ -530,7 +523,7 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
     };
     auto shared = std::make_shared<Shared>();
     shared->count = count;
-    shared->run = kRun;
+    shared->run = run;
     shared->body = &body;
     const auto work = [](Shared& s) {
         for (;;) {
@@ -553,7 +546,7 @@ void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_
                 s.finished.notify_all();
         }
     };
-    const std::size_t helpers = std::min(threads, (count + kRun - 1) / kRun) - 1;
+    const std::size_t helpers = std::min(threads, (count + run - 1) / run) - 1;
     std::vector<std::function<void()>> tasks;
     tasks.reserve(helpers);
     for (std::size_t t = 0; t < helpers; ++t)
