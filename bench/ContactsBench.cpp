@@ -112,6 +112,17 @@ int RunContacts(int argc, char** argv)
             OpenOwnedText(job.Key, job.Cipher);
     });
     const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
+    // For comparison only: the same payloads and names decrypted on every core at once, which
+    // tells how far D / cores is from what this machine's cores give together.
+    double parallelDecrypt = 0;
+    {
+        std::vector<DecryptJob> jobs = std::move(names);
+        RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec=11"));
+        while (rs.Next())
+            jobs.push_back({static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
+        rs = RowStream();
+        parallelDecrypt = kvbench::ParallelDecryptSeconds(jobs, cores);
+    }
 
     // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
     // and one category of the twenty (about a tenth of the rows, half of them private).
@@ -157,6 +168,9 @@ int RunContacts(int argc, char** argv)
     std::printf("  D  payload and name decrypt on one core    %9.2f ms  (payloads %.2f ms; D / "
                 "%d cores %.2f ms; the names one at a time %.2f ms)\n",
                 D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3, nameSingly * 1e3);
+    std::printf("  the same decrypt on %d threads at once       %9.2f ms  (%.2f x D / cores; for "
+                "comparison only)\n",
+                cores, parallelDecrypt * 1e3, parallelDecrypt / (D / cores));
     std::printf("  cache held per contact                     %9.0f bytes (target <= 512)\n",
                 bytesPerRow);
     std::printf("  export of every contact (%lld bytes)    %9.2f ms  export / max(R, payload D / "
@@ -174,6 +188,8 @@ int RunContacts(int argc, char** argv)
     std::printf("  F  first fill of the list                  %9.2f ms  F / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
+    std::printf("  F / the same decrypt on %d threads at once     %9.2f  (for comparison only)\n",
+                cores, first / parallelDecrypt);
     kvbench::PrintVerdict("the contact list's first fill, every contact, nothing decrypted yet",
                           "max(R, D / cores): the plain read of the same rows, or their payload "
                           "and name decrypt spread over every core",
