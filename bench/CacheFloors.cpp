@@ -61,12 +61,12 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
     return floors;
 }
 
-double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads)
+double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, int runs)
 {
     const auto parts = static_cast<std::size_t>(std::max(threads, 1));
     const std::size_t count = jobs.size();
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         std::atomic<bool> go{false};
         std::atomic<std::size_t> ready{0};
         std::vector<std::thread> workers;
