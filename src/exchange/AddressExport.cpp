@@ -83,8 +83,11 @@ const QByteArray kLineEnd("\r\n");
 
 // The line of one contact appended to line, its texts stored as texts taken from bytes when
 // given: those bytes are already the code page's, so they are copied with the line breakers
-// blanked rather than widened to characters and narrowed back.
-void AppendExportLine(std::string& line, const ContactValues& values, const ContactTextBytes* bytes)
+// blanked rather than widened to characters and narrowed back. With filled given, only the
+// values it names are looked at, the others being empty: a contact fills a few of its fields,
+// and asking every empty value of the rest for its type and text cost more than the line.
+void AppendExportLine(std::string& line, const ContactValues& values, const ContactTextBytes* bytes,
+                      const ContactFieldSet* filled = nullptr)
 {
     const auto append = [&line](const QString& text) {
         for (const QChar c : text) {
@@ -101,7 +104,7 @@ void AppendExportLine(std::string& line, const ContactValues& values, const Cont
             for (auto c = line.begin() + static_cast<std::ptrdiff_t>(at); c != line.end(); ++c)
                 if (*c == '\t' || *c == '\r' || *c == '\n')
                     *c = ' ';
-        } else {
+        } else if (!filled || (*filled)[index]) {
             const QVariant& value = values[index];
             if (value.typeId() == QMetaType::QString)
                 append(*static_cast<const QString*>(value.constData()));
@@ -229,13 +232,18 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
             const bool readable = VisitContactFields(
                 payload, ContactFieldSet().set(),
                 [&](std::size_t number, QVariant& value) {
-                    empty(values[number]);
+                    if (filled[number])
+                        empty(values[number]);
                     values[number] = std::move(value);
                     bytes[number].reset();
                     filled.set(number);
                 },
                 [&](std::size_t number, std::string_view stored) {
-                    empty(values[number]);
+                    // Only a slot filled for this contact holds anything.
+                    if (filled[number]) {
+                        empty(values[number]);
+                        filled.reset(number);
+                    }
                     bytes[number] = stored;
                 });
             std::optional<std::string_view> kept;
@@ -244,7 +252,7 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
                 const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
                 kept.emplace();
                 if (!isPrivate || showPrivate) {
-                    AppendExportLine(line, values, &bytes);
+                    AppendExportLine(line, values, &bytes, &filled);
                     *kept = blocks.Keep(line);
                     // The thread's line buffer is kept for its next contact, wiped meanwhile.
                     OPENSSL_cleanse(line.data(), line.size());

@@ -281,8 +281,9 @@ TEST_F(AddressExportTest, LongAndShortLinesKeepEveryByteOnSeveralWorkers)
 }
 
 // A contact's line from payloads as other writers leave them: values under another type, a
-// field stored twice, every byte of the code page in a text, and a field that does not read,
-// which empties the whole line as it does for a payload that does not open.
+// field stored twice (as a text after a number, and the other way round), every byte of the code
+// page in a text, and a field that does not read, which empties the whole line as it does for a
+// payload that does not open.
 TEST_F(AddressExportTest, LinesFollowThePayloadAsStored)
 {
     const auto packed = [](const QVariant& value, std::uint8_t tag, int field) {
@@ -308,6 +309,11 @@ TEST_F(AddressExportTest, LinesFollowThePayloadAsStored)
                                                        {4, "42"},
                                                        {6, "a\x81"
                                                            "b c  d\xff\x80"}});
+    // Read after the line above, on the same thread: its number in FirstName stays behind.
+    lines[add(packed(5, TypeTag::Long, ContactField::CompanyName) +
+              packed(QStringLiteral("Acme"), TypeTag::Text, ContactField::CompanyName) +
+              packed(QStringLiteral("x"), TypeTag::Text, ContactField::Department) +
+              packed(9, TypeTag::Long, ContactField::Department))] = Line({{8, "Acme"}, {9, "9"}});
     lines[add(packed(QStringLiteral("kept out"), TypeTag::Text, ContactField::FirstName) +
               ByteString("\x1d\x19\x01\x00\x00\x80", 6))] = "\r\n";
     QByteArray body;
