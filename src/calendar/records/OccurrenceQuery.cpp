@@ -5,6 +5,7 @@
 #include "storage/DateUnits.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kv {
 namespace {
@@ -145,8 +146,33 @@ void ExpandOccurrences(const RedoWindow& window, const std::vector<DecodedAppoin
 
 void SortOccurrences(OccurrenceList& occurrences)
 {
-    std::stable_sort(occurrences.begin(), occurrences.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.Start < b.Start; });
+    // A busy month gathers tens of thousands of occurrences; a merge sort of them took as long
+    // as their expansion. Counting passes over the start's bytes keep equal starts in their
+    // order too, and a byte that every start shares (the high ones, in any window) is skipped.
+    constexpr std::size_t kCountedFrom = 256;
+    if (occurrences.size() < kCountedFrom) {
+        std::stable_sort(
+            occurrences.begin(), occurrences.end(),
+            [](const Occurrence& a, const Occurrence& b) { return a.Start < b.Start; });
+        return;
+    }
+    // Flipping the sign bit orders negative starts before the others as unsigned numbers.
+    const auto sortKey = [](const Occurrence& o) {
+        return static_cast<std::uint32_t>(o.Start) ^ 0x80000000u;
+    };
+    OccurrenceList spare(occurrences.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> place{};
+        for (const Occurrence& o : occurrences)
+            ++place[((sortKey(o) >> shift) & 0xFFu) + 1];
+        if (std::find(place.begin() + 1, place.end(), occurrences.size()) != place.end())
+            continue;
+        for (std::size_t b = 1; b < place.size(); ++b)
+            place[b] += place[b - 1];
+        for (const Occurrence& o : occurrences)
+            spare[place[(sortKey(o) >> shift) & 0xFFu]++] = o;
+        occurrences.swap(spare);
+    }
 }
 
 OccurrenceResult QueryOccurrences(Database& db, const QDate& firstDay, const QDate& lastDay)

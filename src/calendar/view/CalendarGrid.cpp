@@ -1,5 +1,6 @@
 #include "calendar/view/CalendarGrid.h"
 
+#include "calendar/view/GridScrollBar.h"
 #include "calendar/view/StatusGlyphPainter.h"
 #include "calendar/view/frmCalendar.h"
 #include "shell/Twips.h"
@@ -56,7 +57,7 @@ CalendarGrid::CalendarGrid(frmCalendar& window, QWidget* parent) : QWidget(paren
 {
     setObjectName(QStringLiteral("WeekFrame"));
     setFocusPolicy(Qt::StrongFocus);
-    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_ = new GridScrollBar(this);
     scroll_->setObjectName(QStringLiteral("VScroll1"));
     scroll_->setMinimum(0);
     connect(scroll_, &QScrollBar::valueChanged, this,

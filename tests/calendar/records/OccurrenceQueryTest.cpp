@@ -349,3 +349,40 @@ TEST_F(OccurrenceQueryTest, WritesKeepTheCacheCurrentWithoutReadingAgain)
     EXPECT_TRUE(Query(day.addDays(1), day.addDays(1)).empty());
     EXPECT_EQ(store.DecryptCount(), decrypts);
 }
+
+TEST(OccurrenceSortTest, StartsAscendAndEqualStartsKeepTheirOrder)
+{
+    // Short lists and lists long enough to be sorted by counting, with negative starts, starts
+    // that differ only in a high byte, and runs of equal starts.
+    for (const std::size_t repeat : {std::size_t{1}, std::size_t{200}}) {
+        const std::vector<std::int32_t> pattern = {
+            600, -5, 600, 0, INT32_MAX, -1, INT32_MIN, 0x01000000, 600, 0x00010000, -1, 0};
+        // The pattern's starts in ascending order, written out by hand.
+        const std::vector<std::int32_t> ascending = {
+            INT32_MIN, -5, -1, -1, 0, 0, 600, 600, 600, 0x00010000, 0x01000000, INT32_MAX};
+        OccurrenceList list;
+        for (std::size_t r = 0; r < repeat; ++r)
+            for (std::size_t i = 0; i < pattern.size(); ++i)
+                list.push_back({static_cast<std::int32_t>(r * pattern.size() + i), pattern[i],
+                                static_cast<std::uint32_t>(r)});
+        SortOccurrences(list);
+        ASSERT_EQ(list.size(), repeat * pattern.size());
+        std::size_t at = 0;
+        for (const std::int32_t start : ascending) {
+            // Every start's occurrences in the order they were gathered: repeat by repeat, and
+            // within a repeat by position.
+            const std::size_t equal =
+                static_cast<std::size_t>(std::count(ascending.begin(), ascending.end(), start));
+            if (at > 0 && list[at - 1].Start == start)
+                continue;
+            std::int32_t previousKey = -1;
+            for (std::size_t k = 0; k < equal * repeat; ++k, ++at) {
+                ASSERT_EQ(list[at].Start, start) << "at " << at;
+                EXPECT_GT(list[at].Key, previousKey) << "at " << at;
+                EXPECT_EQ(static_cast<std::size_t>(list[at].Key) / pattern.size(), list[at].Record);
+                previousKey = list[at].Key;
+            }
+        }
+        EXPECT_EQ(at, list.size());
+    }
+}
