@@ -3,11 +3,12 @@
 // read under the store's lock, but the search's visitor runs the event loop, and nothing may
 // reach the store while it is held: so each row's candidate is gathered first and handed over
 // after, and every candidate, handed over or not, is wiped at the end (they hold decrypted
-// texts). The rows are matched (when the visitor tells its query) and their candidates made
-// while the rows are read: on the decrypt workers for the rows decrypted now (RecordStore::Sync
-// with a look), so a first search costs the store's first fill and little more. A row's texts
-// are matched before its candidate is made, so a row the query misses costs little more than
-// its texts.
+// texts). The rows are matched (when the visitor tells its query) while they are read: on the
+// decrypt workers for the rows decrypted now (RecordStore::SyncThen with a look), so a first
+// search costs the store's first fill and little more. A match keeps only the row's place; the
+// hits' candidates are made once the read is done, on the decrypt threads, while the store
+// still holds the rows: made during the read, their texts' allocations and a list shared by the
+// workers held up the reading thread, which the whole fill waits on.
 //
 //     SearchStore(MemoCache(), db, MemoScope(-1), visit, MemoFields,
 //                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
@@ -15,9 +16,12 @@
 //                 });
 #include "records/RecordCache.h"
 #include "records/RecordSearch.h"
+#include "records/ThreadLists.h"
 #include "storage/RecordFields.h"
 
-#include <mutex>
+#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,6 +38,12 @@ public:
 
     void Add(SearchCandidate candidate) { candidates_.push_back(std::move(candidate)); }
     std::size_t Size() const { return candidates_.size(); }
+
+    // Adds make(i) for every i below count that it gives a candidate for, in the order of i;
+    // make runs on the decrypt threads, several at once. The first exception thrown passes, and
+    // whatever was made is wiped.
+    void AddMade(std::size_t count,
+                 const std::function<std::optional<SearchCandidate>(std::size_t)>& make);
 
     // Hands the candidates to visit in the order of their keys (the order their rows were
     // written) until visit returns false, then wipes every one of them.
@@ -55,24 +65,34 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
                  const SearchVisitor& visit, const Table& fields, Make&& make)
 {
     SearchCandidateList candidates;
-    std::mutex adding;
     const SearchMatcher* matcher = visit.Matcher();
-    store.Sync(db, scope, [&](const CachedRecord<Record>& row) {
-        // Most rows miss: they are passed over without a copy of their texts.
-        if (matcher && !AnyFieldText(fields, row.Value,
-                                     [&](const QString& text) { return matcher->Finds(text); }))
-            return;
-        std::optional<SearchCandidate> candidate = make(row);
-        if (!candidate)
-            return;
-        if (matcher && !matcher->Shows(candidate->Private)) {
-            WipeCandidate(*candidate);
-            return;
-        }
-        candidate->Texts = FieldTexts(fields, row.Value);
-        std::lock_guard guard(adding);
-        candidates.Add(std::move(*candidate));
-    });
+    ThreadLists<const CachedRecord<Record>*> picked;
+    store.SyncThen(
+        db, scope,
+        [&](const CachedRecord<Record>& row) {
+            // Most rows miss: they are passed over without a copy of their texts.
+            if (matcher && !AnyFieldText(fields, row.Value,
+                                         [&](const QString& text) { return matcher->Finds(text); }))
+                return;
+            picked.Add(&row);
+        },
+        [&] {
+            // The rows picked stay in place until this returns.
+            std::vector<const CachedRecord<Record>*> rows = picked.Take();
+            std::sort(rows.begin(), rows.end(),
+                      [](const auto* a, const auto* b) { return a->Key < b->Key; });
+            candidates.AddMade(rows.size(), [&](std::size_t i) -> std::optional<SearchCandidate> {
+                const CachedRecord<Record>& row = *rows[i];
+                std::optional<SearchCandidate> candidate = make(row);
+                if (candidate && matcher && !matcher->Shows(candidate->Private)) {
+                    WipeCandidate(*candidate);
+                    return std::nullopt;
+                }
+                if (candidate)
+                    candidate->Texts = FieldTexts(fields, row.Value);
+                return candidate;
+            });
+        });
     candidates.Visit(visit);
 }
 
