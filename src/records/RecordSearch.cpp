@@ -50,30 +50,6 @@ SearchCandidateList::~SearchCandidateList()
         WipeCandidate(candidate);
 }
 
-void SearchCandidateList::AddMade(
-    std::size_t count, const std::function<std::optional<SearchCandidate>(std::size_t)>& make)
-{
-    struct Made {
-        std::vector<std::optional<SearchCandidate>> Slots;
-        ~Made()
-        {
-            for (std::optional<SearchCandidate>& candidate : Slots)
-                if (candidate)
-                    WipeCandidate(*candidate);
-        }
-    } made{std::vector<std::optional<SearchCandidate>>(count)};
-    // A candidate takes about a microsecond: the hundred hits of a small section are made here
-    // sooner than the decrypt threads would wake for them.
-    ForEachOnDecryptPool(
-        count, [&](std::size_t i) { made.Slots[i] = make(i); }, 128);
-    candidates_.reserve(candidates_.size() + count);
-    for (std::optional<SearchCandidate>& candidate : made.Slots)
-        if (candidate) {
-            candidates_.push_back(std::move(*candidate));
-            candidate.reset();
-        }
-}
-
 void SearchCandidateList::Visit(const SearchVisitor& visit)
 {
     std::sort(candidates_.begin(), candidates_.end(),

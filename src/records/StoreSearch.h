@@ -6,9 +6,10 @@
 // texts). The rows are matched (when the visitor tells its query) while they are read: on the
 // decrypt workers for the rows decrypted now (RecordStore::SyncThen with a look), so a first
 // search costs the store's first fill and little more. A match keeps only the row's place; the
-// hits' candidates are made once the read is done, on the decrypt threads, while the store
-// still holds the rows: made during the read, their texts' allocations and a list shared by the
-// workers held up the reading thread, which the whole fill waits on.
+// hits' candidates are made once the read is done, on the calling thread, while the store still
+// holds the rows. Made on the workers during the read, their texts' allocations and the list
+// they shared kept the reading thread, which the whole fill waits on, waiting for the
+// allocator's and the list's locks; made on the workers after it, they wait for each other's.
 //
 //     SearchStore(MemoCache(), db, MemoScope(-1), visit, MemoFields,
 //                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
@@ -20,8 +21,6 @@
 #include "storage/RecordFields.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -39,12 +38,6 @@ public:
     void Add(SearchCandidate candidate) { candidates_.push_back(std::move(candidate)); }
     std::size_t Size() const { return candidates_.size(); }
 
-    // Adds make(i) for every i below count that it gives a candidate for, in the order of i;
-    // make runs on the decrypt threads, several at once. The first exception thrown passes, and
-    // whatever was made is wiped.
-    void AddMade(std::size_t count,
-                 const std::function<std::optional<SearchCandidate>(std::size_t)>& make);
-
     // Hands the candidates to visit in the order of their keys (the order their rows were
     // written) until visit returns false, then wipes every one of them.
     void Visit(const SearchVisitor& visit);
@@ -57,9 +50,8 @@ private:
 // make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
 // with a query, of every such row the query matches. fields is the record's field table: the
 // query is looked for in its text members, in place, and they become the candidate's Texts
-// (FieldTexts). make gives the rest of a candidate; it runs while the store is held, on several
-// threads at once: it must not call back into the store nor change what it captured. DaoError
-// passes.
+// (FieldTexts). make gives the rest of a candidate; it runs on the calling thread while the
+// store is held: it must not call back into the store. DaoError passes.
 template <class Record, class Table, class Make>
 void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
                  const SearchVisitor& visit, const Table& fields, Make&& make)
@@ -81,17 +73,17 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
             std::vector<const CachedRecord<Record>*> rows = picked.Take();
             std::sort(rows.begin(), rows.end(),
                       [](const auto* a, const auto* b) { return a->Key < b->Key; });
-            candidates.AddMade(rows.size(), [&](std::size_t i) -> std::optional<SearchCandidate> {
-                const CachedRecord<Record>& row = *rows[i];
-                std::optional<SearchCandidate> candidate = make(row);
-                if (candidate && matcher && !matcher->Shows(candidate->Private)) {
+            for (const CachedRecord<Record>* row : rows) {
+                std::optional<SearchCandidate> candidate = make(*row);
+                if (!candidate)
+                    continue;
+                if (matcher && !matcher->Shows(candidate->Private)) {
                     WipeCandidate(*candidate);
-                    return std::nullopt;
+                    continue;
                 }
-                if (candidate)
-                    candidate->Texts = FieldTexts(fields, row.Value);
-                return candidate;
-            });
+                candidate->Texts = FieldTexts(fields, row->Value);
+                candidates.Add(std::move(*candidate));
+            }
         });
     candidates.Visit(visit);
 }

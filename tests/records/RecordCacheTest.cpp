@@ -1235,9 +1235,9 @@ TEST_F(NoteCache, TheSearchMatchesAsItFillsAndLeavesTheRowsForTheLists)
     EXPECT_EQ(Notes().DecryptCount(), before + 51);
 }
 
-// Enough hits that their candidates are made on several threads: each is handed over once, in
-// the order of the keys, with its own texts, and a private hit only while private records are
-// shown; what a failing make leaves is never handed over, and the error passes.
+// Many hits, found on several threads: each is handed over once, in the order of the keys, with
+// its own texts, and a private hit only while private records are shown; what a failing make
+// leaves is never handed over, and the error passes.
 TEST_F(NoteCache, TheSearchMakesManyHitsInKeyOrder)
 {
     db_.BeginTrans();

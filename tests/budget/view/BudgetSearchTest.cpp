@@ -114,7 +114,7 @@ TEST_F(BudgetSearch, ABudgetGuardedByAPinIsSearchedOnceItsPinWasGiven)
 }
 
 // Each hit shows its day in the short form of the locale in use, and its budget's caption and
-// key; enough hits that they are made on several threads, handed over in the order of their keys.
+// key; many hits, found on several threads, are handed over in the order of their keys.
 TEST_F(BudgetSearch, HitsShowTheirDayInTheLocalesShortForm)
 {
     constexpr int kHits = 300;
