@@ -6,7 +6,10 @@
 #include "storage/Wipe.h"
 
 #include <algorithm>
+#include <atomic>
+#include <span>
 #include <sys/resource.h>
+#include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -56,6 +59,38 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
         }
     }
     return floors;
+}
+
+double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, int runs)
+{
+    const auto parts = static_cast<std::size_t>(std::max(threads, 1));
+    const std::size_t count = jobs.size();
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        std::atomic<bool> go{false};
+        std::atomic<std::size_t> ready{0};
+        std::vector<std::thread> workers;
+        workers.reserve(parts);
+        for (std::size_t p = 0; p < parts; ++p)
+            workers.emplace_back([&, p] {
+                const std::size_t begin = count * p / parts;
+                const std::size_t end = count * (p + 1) / parts;
+                ready.fetch_add(1);
+                while (!go.load(std::memory_order_acquire))
+                    std::this_thread::yield();
+                kv::DecryptBatch(std::span<kv::DecryptJob>(jobs.data() + begin, end - begin));
+            });
+        while (ready.load() < parts)
+            std::this_thread::yield();
+        best = std::min(best, Seconds([&] {
+                            go.store(true, std::memory_order_release);
+                            for (std::thread& worker : workers)
+                                worker.join();
+                        }));
+        for (kv::DecryptJob& job : jobs)
+            kv::WipeString(job.Plain);
+    }
+    return best;
 }
 
 double CpuSeconds(const std::function<void()>& f)

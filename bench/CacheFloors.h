@@ -40,6 +40,13 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
                    const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
                    const std::function<void(std::int32_t key, std::string_view payload)>& decode);
 
+// The wall time of DecryptBatch over jobs split into threads equal parts, each part on a thread
+// of its own, the threads started and waiting before the clock starts: the most a fill that
+// decrypts the same values on that many threads could reach on this machine, where D / cores
+// assumes that every core decrypts as fast alone as beside the others. Best of runs; every
+// Plain is wiped after.
+double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, int runs);
+
 // The processor time of the whole process (every thread, user and system) while f runs, in
 // seconds: beside the wall time it tells work from waiting for a core on a loaded machine.
 double CpuSeconds(const std::function<void()>& f);

@@ -6,7 +6,11 @@
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the bytes of heap the cache holds per contact after the fill;
 //   - the address export of every contact (the file's text, as the export writes it) against
-//     max(R, D / cores) of the payloads it decrypts.
+//     max(R, D / cores) of the payloads it decrypts;
+//   - for comparison only, the values of D decrypted on every core at once (the same batched
+//     step on threads started before the clock), and F against that: D / cores takes every core
+//     to decrypt as fast beside the others as alone, which a shared or throttled machine does not
+//     give, and this tells the fill's own cost from the machine's.
 // Sizes: --contacts-rows=N (10000; 100000 and 1000000 on demand), --contacts-threads=N (0: every
 // core).
 #include "BenchRegistry.h"
@@ -112,13 +116,25 @@ int RunContacts(int argc, char** argv)
             OpenOwnedText(job.Key, job.Cipher);
     });
     const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
+    // Fewer runs of a large file: each takes seconds, and the best of fewer is no better.
+    const int runs = rows > 200000 ? 2 : 5;
+    // For comparison only: the same payloads and names decrypted on every core at once, which
+    // tells how far D / cores is from what this machine's cores give together; best of as many
+    // runs as F.
+    double parallelDecrypt = 0;
+    {
+        std::vector<DecryptJob> jobs = std::move(names);
+        RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec=11"));
+        while (rs.Next())
+            jobs.push_back({static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
+        rs = RowStream();
+        parallelDecrypt = kvbench::ParallelDecryptSeconds(jobs, cores, runs);
+    }
 
     // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
     // and one category of the twenty (about a tenth of the rows, half of them private).
     double first = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
-    // Fewer runs of a large file: each takes seconds, and the best of fewer is no better.
-    const int runs = rows > 200000 ? 2 : 5;
     for (int run = 0; run < runs; ++run) {
         ContactCache().Wipe();
         first = std::min(first, Seconds([&] { listed = ListContacts(db, -1, true).size(); }));
@@ -157,6 +173,9 @@ int RunContacts(int argc, char** argv)
     std::printf("  D  payload and name decrypt on one core    %9.2f ms  (payloads %.2f ms; D / "
                 "%d cores %.2f ms; the names one at a time %.2f ms)\n",
                 D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3, nameSingly * 1e3);
+    std::printf("  the same decrypt on %d threads at once       %9.2f ms  (%.2f x D / cores; for "
+                "comparison only)\n",
+                cores, parallelDecrypt * 1e3, parallelDecrypt / (D / cores));
     std::printf("  cache held per contact                     %9.0f bytes (target <= 512)\n",
                 bytesPerRow);
     std::printf("  export of every contact (%lld bytes)    %9.2f ms  export / max(R, payload D / "
@@ -174,6 +193,8 @@ int RunContacts(int argc, char** argv)
     std::printf("  F  first fill of the list                  %9.2f ms  F / max(R, D/cores) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
+    std::printf("  F / the same decrypt on %d threads at once     %9.2f  (for comparison only)\n",
+                cores, first / parallelDecrypt);
     kvbench::PrintVerdict("the contact list's first fill, every contact, nothing decrypted yet",
                           "max(R, D / cores): the plain read of the same rows, or their payload "
                           "and name decrypt spread over every core",
