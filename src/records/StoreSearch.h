@@ -3,11 +3,13 @@
 // read under the store's lock, but the search's visitor runs the event loop, and nothing may
 // reach the store while it is held: so each row's candidate is gathered first and handed over
 // after, and every candidate, handed over or not, is wiped at the end (they hold decrypted
-// texts). The rows are matched (when the visitor tells its query) and their candidates made
-// while the rows are read: on the decrypt workers for the rows decrypted now (RecordStore::Sync
-// with a look), so a first search costs the store's first fill and little more. A row's texts
-// are matched before its candidate is made, so a row the query misses costs little more than
-// its texts.
+// texts). The rows are matched (when the visitor tells its query) while they are read: on the
+// decrypt workers for the rows decrypted now (RecordStore::SyncThen with a look), so a first
+// search costs the store's first fill and little more. A match keeps only the row's place; the
+// hits' candidates are made once the read is done, on the calling thread, while the store still
+// holds the rows. Made on the workers during the read, their texts' allocations and the list
+// they shared kept the reading thread, which the whole fill waits on, waiting for the
+// allocator's and the list's locks; made on the workers after it, they wait for each other's.
 //
 //     SearchStore(MemoCache(), db, MemoScope(-1), visit, MemoFields,
 //                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
@@ -15,9 +17,10 @@
 //                 });
 #include "records/RecordCache.h"
 #include "records/RecordSearch.h"
+#include "records/ThreadLists.h"
 #include "storage/RecordFields.h"
 
-#include <mutex>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,32 +50,41 @@ private:
 // make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
 // with a query, of every such row the query matches. fields is the record's field table: the
 // query is looked for in its text members, in place, and they become the candidate's Texts
-// (FieldTexts). make gives the rest of a candidate; it runs while the store is held, on several
-// threads at once: it must not call back into the store nor change what it captured. DaoError
-// passes.
+// (FieldTexts). make gives the rest of a candidate; it runs on the calling thread while the
+// store is held: it must not call back into the store. DaoError passes.
 template <class Record, class Table, class Make>
 void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
                  const SearchVisitor& visit, const Table& fields, Make&& make)
 {
     SearchCandidateList candidates;
-    std::mutex adding;
     const SearchMatcher* matcher = visit.Matcher();
-    store.Sync(db, scope, [&](const CachedRecord<Record>& row) {
-        // Most rows miss: they are passed over without a copy of their texts.
-        if (matcher && !AnyFieldText(fields, row.Value,
-                                     [&](const QString& text) { return matcher->Finds(text); }))
-            return;
-        std::optional<SearchCandidate> candidate = make(row);
-        if (!candidate)
-            return;
-        if (matcher && !matcher->Shows(candidate->Private)) {
-            WipeCandidate(*candidate);
-            return;
-        }
-        candidate->Texts = FieldTexts(fields, row.Value);
-        std::lock_guard guard(adding);
-        candidates.Add(std::move(*candidate));
-    });
+    ThreadLists<const CachedRecord<Record>*> picked;
+    store.SyncThen(
+        db, scope,
+        [&](const CachedRecord<Record>& row) {
+            // Most rows miss: they are passed over without a copy of their texts.
+            if (matcher && !AnyFieldText(fields, row.Value,
+                                         [&](const QString& text) { return matcher->Finds(text); }))
+                return;
+            picked.Add(&row);
+        },
+        [&] {
+            // The rows picked stay in place until this returns.
+            std::vector<const CachedRecord<Record>*> rows = picked.Take();
+            std::sort(rows.begin(), rows.end(),
+                      [](const auto* a, const auto* b) { return a->Key < b->Key; });
+            for (const CachedRecord<Record>* row : rows) {
+                std::optional<SearchCandidate> candidate = make(*row);
+                if (!candidate)
+                    continue;
+                if (matcher && !matcher->Shows(candidate->Private)) {
+                    WipeCandidate(*candidate);
+                    continue;
+                }
+                candidate->Texts = FieldTexts(fields, row->Value);
+                candidates.Add(std::move(*candidate));
+            }
+        });
     candidates.Visit(visit);
 }
 

@@ -1234,3 +1234,72 @@ TEST_F(NoteCache, TheSearchMatchesAsItFillsAndLeavesTheRowsForTheLists)
     EXPECT_EQ(handed, std::vector<std::int32_t>(all.begin(), all.begin() + 3));
     EXPECT_EQ(Notes().DecryptCount(), before + 51);
 }
+
+// Many hits, found on several threads: each is handed over once, in the order of the keys, with
+// its own texts, and a private hit only while private records are shown; what a failing make
+// leaves is never handed over, and the error passes.
+TEST_F(NoteCache, TheSearchMakesManyHitsInKeyOrder)
+{
+    db_.BeginTrans();
+    std::vector<std::int32_t> hits;
+    std::vector<std::int32_t> shownHits;
+    for (int i = 0; i < 1500; ++i) {
+        const bool hit = i % 3 != 0;
+        const std::string text = (hit ? "needle " : "hay ") + std::to_string(i);
+        const std::int32_t key = Add(i % 2, text.c_str());
+        if (hit) {
+            hits.push_back(key);
+            if (key % 5 != 0)
+                shownHits.push_back(key);
+        }
+    }
+    db_.CommitTrans();
+
+    // A fifth of the rows are private, by key.
+    const auto make = [](const CachedRecord<Note>& row) -> std::optional<SearchCandidate> {
+        SearchCandidate candidate;
+        candidate.Key = row.Key;
+        candidate.Private = row.Key % 5 == 0;
+        candidate.Item = row.Value.Text;
+        return candidate;
+    };
+    const auto search = [&](bool showPrivate) {
+        SearchQuery query;
+        query.Text = QStringLiteral("NEEDLE");
+        query.ShowPrivate = showPrivate;
+        std::vector<std::int32_t> handed;
+        SearchStore(
+            Notes(), db_, RecordScope(),
+            SearchVisitor(query,
+                          [&](SearchCandidate& candidate) {
+                              handed.push_back(candidate.Key);
+                              EXPECT_EQ(candidate.Texts.size(), 1u);
+                              EXPECT_EQ(candidate.Item, candidate.Texts.at(0));
+                              EXPECT_TRUE(candidate.Item.startsWith(QStringLiteral("needle ")))
+                                  << candidate.Item.toStdString();
+                              return true;
+                          }),
+            Fields(Field{1, TypeTag::Text, &Note::Text}), make);
+        return handed;
+    };
+    // The first pass fills the store; the second finds it complete.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(search(true), hits) << pass;
+        EXPECT_EQ(search(false), shownHits) << pass;
+    }
+
+    int handed = 0;
+    std::atomic<int> made{0};
+    EXPECT_THROW(SearchStore(Notes(), db_, RecordScope(), SearchVisitor([&](SearchCandidate&) {
+                                 ++handed;
+                                 return true;
+                             }),
+                             Fields(Field{1, TypeTag::Text, &Note::Text}),
+                             [&](const CachedRecord<Note>& row) -> std::optional<SearchCandidate> {
+                                 if (++made == 700)
+                                     throw std::runtime_error("make failed");
+                                 return make(row);
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(handed, 0);
+}

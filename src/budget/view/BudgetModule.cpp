@@ -92,10 +92,17 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
         return;
     // The user's own budgets only, and of those guarded by a PIN only the ones whose PIN was
     // given: rows under any other number cannot be shown in the budget window anyway.
-    std::map<int, QString> searched;
+    // A hit's section texts are its budget's, made once here and shared by its hits.
+    struct Searched {
+        QString Text;
+        QString Key;
+    };
+    std::map<int, Searched> searched;
     for (const BudgetName& budget : budgets)
         if (!budget.RequestPin || PinVerifiedBudgets()[budget.Number])
-            searched.emplace(budget.Number, budget.Name);
+            searched.emplace(budget.Number,
+                             Searched{QStringLiteral("$ ") + budget.Name,
+                                      QStringLiteral("$") + QString::number(budget.Number)});
 
     const RecordScope every = BudgetScope(-1);
     SearchStore(BudgetCache(), db, every, visit, TransactionFields,
@@ -107,8 +114,8 @@ void BudgetModule::SearchRecords(const SearchVisitor& visit)
                     SearchCandidate candidate;
                     candidate.Key = row.Value.Key;
                     candidate.Private = row.Value.Private;
-                    candidate.SectionText = QStringLiteral("$ ") + budget->second;
-                    candidate.SectionKey = QStringLiteral("$") + QString::number(number);
+                    candidate.SectionText = budget->second.Text;
+                    candidate.SectionKey = budget->second.Key;
                     candidate.Item = row.Value.Description;
                     candidate.Date = row.Value.DatePaid;
                     candidate.Spec = ShortDateText(row.Value.DatePaid);

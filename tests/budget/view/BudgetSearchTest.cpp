@@ -4,10 +4,13 @@
 #include "BudgetWindowFixture.h"
 #include "budget/records/BudgetRecords.h"
 #include "budget/view/BudgetModule.h"
+#include "records/RecordSearch.h"
 #include "shell/frmFind.h"
 #include "shell/frmMDI.h"
 
 #include <QTreeWidget>
+#include <algorithm>
+#include <vector>
 
 using namespace kv;
 using namespace kvtest;
@@ -108,4 +111,48 @@ TEST_F(BudgetSearch, ABudgetGuardedByAPinIsSearchedOnceItsPinWasGiven)
     EXPECT_EQ(found, (QStringList{QStringLiteral("$ Budget 1|open rent"),
                                   QStringLiteral("$ Budget 3|guarded rent")}));
     PinVerifiedBudgets()[2] = false;
+}
+
+// Each hit shows its day in the short form of the locale in use, and its budget's caption and
+// key; many hits, found on several threads, are handed over in the order of their keys.
+TEST_F(BudgetSearch, HitsShowTheirDayInTheLocalesShortForm)
+{
+    constexpr int kHits = 300;
+    Session().CurrentDatabase.BeginTrans();
+    for (int i = 0; i < kHits; ++i)
+        AddWithNote(static_cast<std::uint8_t>(i % 2), QDate(2023, 3, 9), QStringLiteral("rent"),
+                    QStringLiteral("to Kowalski"));
+    Add(0, QDate(2023, 3, 9), "5", 1, QStringLiteral("lunch"));
+    Session().CurrentDatabase.CommitTrans();
+    BudgetModule budget;
+    const struct {
+        QLocale locale;
+        const char* day;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "09.03.23"}, // the week starts on Monday
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/9/23"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        for (int pass = 0; pass < 2; ++pass) { // the first fills the cache, the second reads it
+            SearchQuery query;
+            query.Text = QStringLiteral("KOWAL");
+            query.ShowPrivate = true;
+            std::vector<std::int32_t> keys;
+            QStringList sections;
+            budget.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
+                keys.push_back(candidate.Key);
+                EXPECT_EQ(candidate.Spec, QLatin1String(c.day)) << c.locale.name().toStdString();
+                EXPECT_EQ(candidate.Item, QStringLiteral("rent"));
+                sections << candidate.SectionText + QLatin1Char('|') + candidate.SectionKey;
+                WipeCandidate(candidate);
+                return true;
+            }));
+            ASSERT_EQ(keys.size(), static_cast<std::size_t>(kHits));
+            EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+            EXPECT_EQ(sections.count(QStringLiteral("$ Budget 1|$0")), kHits / 2);
+            EXPECT_EQ(sections.count(QStringLiteral("$ Budget 2|$1")), kHits / 2);
+        }
+        WipeBudgetCache();
+    }
 }
