@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <tuple>
 
 namespace kv {
 namespace {
@@ -27,12 +26,7 @@ struct BarLook {
     qint64 Palette = 0;
     const QStyle* Style = nullptr;
 
-    auto Tied() const
-    {
-        return std::tie(Size, Ratio, State, Minimum, Maximum, Position, Value, PageStep, SingleStep,
-                        Orientation, UpsideDown, Direction, Palette, Style);
-    }
-    friend bool operator==(const BarLook& a, const BarLook& b) { return a.Tied() == b.Tied(); }
+    bool operator==(const BarLook&) const = default;
 };
 
 struct BarPicture {
