@@ -229,40 +229,50 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
                     ZeroInPlace(*static_cast<QString*>(slot.data()));
                 slot = QVariant();
             };
-            const bool readable = VisitContactFields(
-                payload, ContactFieldSet().set(),
-                [&](std::size_t number, QVariant& value) {
+            // The thread's slots and line buffer outlive the export: they are emptied however
+            // the contact ends, a line that fails part-way included, since the next contact
+            // empties only the slots it fills itself.
+            const auto emptyAll = [&] {
+                for (std::size_t number = 0; number < filled.size(); ++number)
                     if (filled[number])
                         empty(values[number]);
-                    values[number] = std::move(value);
-                    bytes[number].reset();
-                    filled.set(number);
-                },
-                [&](std::size_t number, std::string_view stored) {
-                    // Only a slot filled for this contact holds anything.
-                    if (filled[number]) {
-                        empty(values[number]);
-                        filled.reset(number);
+                OPENSSL_cleanse(line.data(), line.size());
+                line.clear();
+            };
+            try {
+                const bool readable = VisitContactFields(
+                    payload, ContactFieldSet().set(),
+                    [&](std::size_t number, QVariant& value) {
+                        if (filled[number])
+                            empty(values[number]);
+                        values[number] = std::move(value);
+                        bytes[number].reset();
+                        filled.set(number);
+                    },
+                    [&](std::size_t number, std::string_view stored) {
+                        // Only a slot filled for this contact holds anything.
+                        if (filled[number]) {
+                            empty(values[number]);
+                            filled.reset(number);
+                        }
+                        bytes[number] = stored;
+                    });
+                std::optional<std::string_view> kept;
+                if (readable) {
+                    const QVariant& flag = values[ContactField::Private];
+                    const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
+                    kept.emplace();
+                    if (!isPrivate || showPrivate) {
+                        AppendExportLine(line, values, &bytes, &filled);
+                        *kept = blocks.Keep(line);
                     }
-                    bytes[number] = stored;
-                });
-            std::optional<std::string_view> kept;
-            if (readable) {
-                const QVariant& flag = values[ContactField::Private];
-                const bool isPrivate = flag.typeId() == QMetaType::Bool && flag.toBool();
-                kept.emplace();
-                if (!isPrivate || showPrivate) {
-                    AppendExportLine(line, values, &bytes, &filled);
-                    *kept = blocks.Keep(line);
-                    // The thread's line buffer is kept for its next contact, wiped meanwhile.
-                    OPENSSL_cleanse(line.data(), line.size());
-                    line.clear();
                 }
+                emptyAll();
+                return kept;
+            } catch (...) {
+                emptyAll();
+                throw;
             }
-            for (std::size_t number = 0; number < filled.size(); ++number)
-                if (filled[number])
-                    empty(values[number]);
-            return kept;
         },
         nullptr,
         [&](std::int32_t key, std::optional<std::string_view>& line) {
