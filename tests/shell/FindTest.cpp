@@ -232,8 +232,11 @@ TEST_F(FindTest, CancelStopsALongSearchAndKeepsItsRows)
     ASSERT_LT(section->handed, TinySection::kBound) << "Cancel did not stop the search";
     const int found = List().topLevelItemCount();
     EXPECT_GT(found, 0);
+    // How many rows came before the Cancel depends on the machine's speed; one hit reads
+    // "1 item found".
     EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
-              QString::number(found) + GetMessageText(111));
+              found == 1 ? QStringLiteral("1 item found")
+                         : QString::number(found) + QStringLiteral(" items found"));
     // The dialog stays open after a Cancel during the search.
     EXPECT_EQ(dialog->result(), 0);
     EXPECT_FALSE(dialog->ChosenHit());
