@@ -190,6 +190,9 @@ int RunCalendarWindowBench(int argc, char** argv)
     session.DbPath = path;
     session.CurrentDatabase = DBEngine::OpenDatabase(path);
     session.DatabaseOpen = true;
+    // A signed-in user's id is the record key of the user's row, never 0; at 0 the category
+    // box's read would match every appointment without an alarm, which no real session does.
+    session.CurrentUser.Id = 12345;
     session.CurrentUser.Number = 1;
     session.ShowPrivate = true;
     session.UserSettings.CalView = CalendarView::Week;
