@@ -192,25 +192,34 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         p.setRenderHint(QPainter::Antialiasing, true);
         // Stroking a glyph costs more than anything else in a box: one that cannot reach a
         // pixel of the clipped box (the margins take in its pen and the rounding of the clip)
-        // is passed over. Narrow boxes of a crowded day clip all but their first glyph.
+        // is passed over. Narrow boxes of a crowded day clip most glyphs away, often all.
         const QRectF reach = inside.intersected(shown).adjusted(-2, -2, 2, 2);
         const double pen = std::max(1.0, glyphSide / 9);
+        const auto shows = [&](const StatusGlyph& glyph, const QRectF& square) {
+            return square.adjusted(-pen, -pen, pen, pen).intersects(reach) &&
+                   StatusGlyphCanReach(p, glyph.Letter, square, inside);
+        };
+        bool anyShown = false;
+        for (std::size_t i = 0; i < b.Glyphs.size() && !anyShown; ++i)
+            anyShown = shows(b.Glyphs[i], QRectF(x + static_cast<double>(i) * (glyphSide + 1),
+                                                 top + 1, glyphSide, glyphSide));
         const bool copied =
+            !anyShown ||
             PaintStatusGlyphRow(p, b.Glyphs, QPointF(x, top + 1), glyphSide,
                                 b.Highlighted ? kHighlight : QColor(Qt::white), inside);
         for (const StatusGlyph& glyph : b.Glyphs) {
             const QRectF square(x, top + 1, glyphSide, glyphSide);
-            if (!copied && square.adjusted(-pen, -pen, pen, pen).intersects(reach))
+            if (!copied && shows(glyph, square))
                 PaintStatusGlyph(p, glyph.Letter, glyph.Colour, square);
             x += glyphSide + 1;
         }
         p.setRenderHint(QPainter::Antialiasing, false);
         if (!b.Glyphs.empty())
             x += glyphGap;
-        p.setFont(boxFont);
         p.setPen(Qt::black);
         if (!b.Subject.isEmpty()) {
-            // The first line starts after the glyphs; the rest use the box's whole width.
+            // The first line starts after the glyphs; the rest use the box's whole width. The
+            // lines carry their font: the painter's is not asked for.
             SubjectLayout(b.Subject, boxFont, area.width() - 4, x - area.left() - 2, area.height())
                 ->draw(&p, QPointF(area.left() + 2, top));
         }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +14,9 @@ namespace {
 // What the pixels of a glyph row depend on: its letters and colours, its size, its ground and
 // where its first square falls inside the image (the fraction of a device pixel, and the margin).
 struct GlyphRowKey {
-    QString Letters; // letter, colour, letter, colour, ...
+    // Each glyph's letter (high half) and colour (low half); a box has four glyphs at most, and
+    // a row is looked up for every box painted, so the key is made without the heap.
+    QVarLengthArray<quint64, 4> Letters;
     double Side = 0;
     double X = 0;
     double Y = 0;
@@ -93,6 +96,52 @@ void PaintStatusGlyph(QPainter& p, QChar letter, const QColor& colour, const QRe
     p.restore();
 }
 
+bool StatusGlyphCanReach(const QPainter& p, QChar letter, const QRectF& square, const QRectF& clip)
+{
+    const QTransform device = p.deviceTransform();
+    if (device.type() > QTransform::TxTranslate)
+        return true;
+    // Where each shape of PaintStatusGlyph lies in its square, as fractions of the side: left,
+    // top, right, bottom.
+    struct Extent {
+        double Left, Top, Right, Bottom;
+    };
+    Extent extent{0, 0, 1, 1};
+    switch (letter.unicode()) {
+    case 'A':
+        extent = {0.15, 0.12, 0.85, 0.96};
+        break;
+    case 'B':
+        extent = {0.18, 0.08, 0.82, 0.9};
+        break;
+    case 'C':
+        extent = {0.15, -0.01, 0.875, 0.85}; // the arrow's head reaches a little above the ring
+        break;
+    default:
+        extent = {0.2, 0.08, 0.8, 0.92};
+        break;
+    }
+    const double w = square.width();
+    const double pen = std::max(1.0, w / 9);
+    // A pen of one pixel is drawn as a hairline, whose antialiased edge spills onto the pixels
+    // on either side of its centre; a wider one reaches half its width out. A little more takes
+    // in the rounding of the rasteriser's coordinates.
+    const double margin = (pen <= 1 ? 1.0 : pen / 2) + 1.0 / 16;
+    const double left = square.left() + device.dx() + extent.Left * w - margin;
+    const double right = square.left() + device.dx() + extent.Right * w + margin;
+    const double top = square.top() + device.dy() + extent.Top * w - margin;
+    const double bottom = square.top() + device.dy() + extent.Bottom * w + margin;
+    // The pixels the shape can touch, and those whose centres the clip holds (a hair more on
+    // either side than the rounding the painter clips with).
+    const double slack = 1.0 / 64;
+    const double clipLeft = std::ceil(clip.left() + device.dx() - 0.5 - slack);
+    const double clipRight = std::floor(clip.right() + device.dx() - 0.5 + slack);
+    const double clipTop = std::ceil(clip.top() + device.dy() - 0.5 - slack);
+    const double clipBottom = std::floor(clip.bottom() + device.dy() - 0.5 + slack);
+    return std::floor(left) <= clipRight && std::ceil(right) - 1 >= clipLeft &&
+           std::floor(top) <= clipBottom && std::ceil(bottom) - 1 >= clipTop;
+}
+
 bool PaintStatusGlyphRow(QPainter& p, const std::vector<StatusGlyph>& glyphs, const QPointF& first,
                          double side, const QColor& background, const QRectF& plain)
 {
@@ -133,8 +182,8 @@ bool PaintStatusGlyphRow(QPainter& p, const std::vector<StatusGlyph>& glyphs, co
 
     GlyphRowKey key;
     for (const StatusGlyph& glyph : glyphs) {
-        key.Letters += glyph.Letter;
-        key.Letters += QString::number(glyph.Colour.rgba(), 16);
+        key.Letters.append(static_cast<quint64>(glyph.Letter.unicode()) << 32 |
+                           glyph.Colour.rgba());
     }
     key.Side = side;
     key.X = left - area.left() + kRowImageMargin;

@@ -17,6 +17,13 @@ namespace kv {
 // Strokes one glyph in the square r (antialiasing as the painter has it).
 void PaintStatusGlyph(QPainter& p, QChar letter, const QColor& colour, const QRectF& r);
 
+// Whether stroking `letter` in `square` as PaintStatusGlyph does can change a device pixel that
+// the painter's clip, set to the rectangle `clip` (painter coordinates), lets through. False only
+// when it certainly cannot: the painter merely moves, and the shape with its pen lies wholly
+// outside the pixels whose centres the clip holds. A glyph in a box narrower than itself is
+// mostly clipped away, and stroking it costs as much as stroking one in plain sight.
+bool StatusGlyphCanReach(const QPainter& p, QChar letter, const QRectF& square, const QRectF& clip);
+
 // Paints glyphs left to right, the first in the square of side `side` at `first` and each next
 // one side + 1 further right, with antialiasing, as PaintStatusGlyph would stroke them on a
 // ground of `background`. `plain` (the painter's coordinates) holds that ground and nothing else

@@ -28,11 +28,20 @@ QImage PaintBox(const std::vector<StatusGlyph>& glyphs, const QRectF& area, cons
     p.setClipRect(inside);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPointF first(area.left() + 2, area.top() + 3);
-    copied = copy && PaintStatusGlyphRow(p, glyphs, first, side, ground, inside);
+    // The week frame passes over glyphs its clip keeps out of sight, and a row of none of them.
+    const auto shows = [&](const StatusGlyph& glyph, double x) {
+        return !copy ||
+               StatusGlyphCanReach(p, glyph.Letter, QRectF(x, first.y(), side, side), inside);
+    };
+    bool anyShown = false;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        anyShown = anyShown || shows(glyphs[i], first.x() + static_cast<double>(i) * (side + 1));
+    copied = copy && (!anyShown || PaintStatusGlyphRow(p, glyphs, first, side, ground, inside));
     if (!copied) {
         double x = first.x();
         for (const StatusGlyph& glyph : glyphs) {
-            PaintStatusGlyph(p, glyph.Letter, glyph.Colour, QRectF(x, first.y(), side, side));
+            if (shows(glyph, x))
+                PaintStatusGlyph(p, glyph.Letter, glyph.Colour, QRectF(x, first.y(), side, side));
             x += side + 1;
         }
     }
@@ -60,7 +69,9 @@ TEST(StatusGlyphPainterTest, CopiedRowsMatchStrokedOnesToThePixel)
     const QPointF shifts[] = {
         {0, 0}, {0, -37.4}, {0, 12.0666666666}, {-1000, -1650.45}, {-523, -311.3}};
     const QColor grounds[] = {Qt::white, QColor(255, 255, 0)};
-    const BoxCase boxes[] = {{120, 40, true}, {7.6, 40, false}, {4, 40, false}, {90, 9.5, false}};
+    // The narrowest are the boxes of a day of two hundred overlapping appointments.
+    const BoxCase boxes[] = {{120, 40, true},   {7.6, 40, false}, {4, 40, false},
+                             {3.37, 40, false}, {90, 9.5, false}, {90, 4.2, false}};
     for (const auto& glyphs : rows)
         for (const double side : {9.0, 11.0, 14.0})
             for (const double fx : fractions)
@@ -115,4 +126,74 @@ TEST(StatusGlyphPainterTest, ARowNearTheOutlineOrOnATurnedPainterIsLeftToTheCall
         p.end();
         EXPECT_EQ(image, before);
     }
+}
+
+TEST(StatusGlyphPainterTest, AGlyphJudgedOutOfReachOfTheClipChangesNoPixel)
+{
+    // Each glyph stroked on a clear image through narrow clips beside, above, below and over it,
+    // at fractions of a pixel and on a moved painter; wherever it is judged out of reach the
+    // image stays clear. Sides of nine and less stroke a one-pixel pen, drawn as a hairline.
+    const QPointF shifts[] = {{0, 0}, {0.5, -37.4}, {-11.3, 12.0666666666}};
+    int judgedOut = 0;
+    int judgedIn = 0;
+    for (const char letter : {'A', 'B', 'C', 'G'})
+        for (const double side : {6.0, 9.0, 10.0, 11.0, 14.0})
+            for (const double fraction : {0.0, 0.13, 0.5, 0.77, 0.999})
+                for (const QPointF& shift : shifts) {
+                    const QRectF square(40 + fraction, 30 + fraction / 3, side, side);
+                    for (double at = -4; at < side + 4; at += 0.37) {
+                        const QRectF clips[] = {
+                            QRectF(square.left() + at, square.top() - 5, 1.37, side + 10),
+                            QRectF(square.left() - 5, square.top() + at, side + 10, 1.37)};
+                        for (const QRectF& clip : clips) {
+                            QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
+                            image.fill(Qt::transparent);
+                            QPainter p(&image);
+                            p.translate(shift);
+                            p.setClipRect(clip.translated(-shift));
+                            p.setRenderHint(QPainter::Antialiasing, true);
+                            const QRectF placed = square.translated(-shift);
+                            if (StatusGlyphCanReach(p, QLatin1Char(letter), placed,
+                                                    clip.translated(-shift))) {
+                                ++judgedIn;
+                                continue;
+                            }
+                            ++judgedOut;
+                            PaintStatusGlyph(p, QLatin1Char(letter), Qt::blue, placed);
+                            p.end();
+                            QImage clear(image.size(), image.format());
+                            clear.fill(Qt::transparent);
+                            ASSERT_EQ(image, clear)
+                                << letter << ", side " << side << ", fraction " << fraction
+                                << ", clip " << clip.left() << ", " << clip.top() << " "
+                                << clip.width() << " x " << clip.height() << ", shift " << shift.x()
+                                << ", " << shift.y();
+                        }
+                    }
+                }
+    // Both answers occur: the clips were near enough to tell.
+    EXPECT_GT(judgedOut, 1000);
+    EXPECT_GT(judgedIn, 1000);
+}
+
+TEST(StatusGlyphPainterTest, TheFirstGlyphOfACrowdedDaysBoxIsOutOfReach)
+{
+    // A box 3.37 pixels wide: its inside, a pixel in from the outline, lets through the pixel
+    // column 101 only (centre 101.5); the glyph square starts two pixels in, at 102, and the
+    // bell's ink a pixel and a half further right less half its pen of 10 / 9.
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.translate(-60, 0);
+    const QRectF inside(101, 11, 1.37, 38);
+    EXPECT_FALSE(StatusGlyphCanReach(p, QLatin1Char('A'), QRectF(102, 12, 10, 10), inside));
+    // The same glyph in a roomy box, and one whose square starts at the clip's column.
+    EXPECT_TRUE(
+        StatusGlyphCanReach(p, QLatin1Char('A'), QRectF(102, 12, 10, 10), QRectF(101, 11, 30, 38)));
+    EXPECT_TRUE(StatusGlyphCanReach(p, QLatin1Char('A'), QRectF(100.5, 12, 10, 10), inside));
+    // Below a box too low for it.
+    EXPECT_FALSE(
+        StatusGlyphCanReach(p, QLatin1Char('G'), QRectF(102, 12, 10, 10), QRectF(101, 5, 30, 6.2)));
+    // A turning painter is never judged.
+    p.rotate(5);
+    EXPECT_TRUE(StatusGlyphCanReach(p, QLatin1Char('A'), QRectF(102, 12, 10, 10), inside));
 }
