@@ -10,7 +10,8 @@
 //   - for comparison only, the values of D decrypted on every core at once (the same batched
 //     step on threads started before the clock), and F against that: D / cores takes every core
 //     to decrypt as fast beside the others as alone, which a shared or throttled machine does not
-//     give, and this tells the fill's own cost from the machine's.
+//     give, and this tells the fill's own cost from the machine's; the same for the payloads
+//     alone, and the export against that.
 // Sizes: --contacts-rows=N (10000; 100000 and 1000000 on demand), --contacts-threads=N (0: every
 // core).
 #include "BenchRegistry.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -121,13 +123,19 @@ int RunContacts(int argc, char** argv)
     // For comparison only: the same payloads and names decrypted on every core at once, which
     // tells how far D / cores is from what this machine's cores give together; best of as many
     // runs as F.
-    double parallelDecrypt = 0;
+    // The payloads alone the same way tell the export's distance from the machine's.
+    double parallelDecrypt = 0, parallelPayloads = 0;
     {
-        std::vector<DecryptJob> jobs = std::move(names);
+        std::vector<DecryptJob> payloads;
         RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec=11"));
         while (rs.Next())
-            jobs.push_back({static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
+            payloads.push_back(
+                {static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
         rs = RowStream();
+        parallelPayloads = kvbench::ParallelDecryptSeconds(payloads, cores, runs);
+        std::vector<DecryptJob> jobs = std::move(names);
+        jobs.insert(jobs.end(), std::make_move_iterator(payloads.begin()),
+                    std::make_move_iterator(payloads.end()));
         parallelDecrypt = kvbench::ParallelDecryptSeconds(jobs, cores, runs);
     }
 
@@ -183,6 +191,10 @@ int RunContacts(int argc, char** argv)
                 static_cast<long long>(exportSize), exported * 1e3, exported / exportBound);
     std::printf("  compared: the address export's text of every contact, nothing decrypted "
                 "before | against: max(R, D / cores) of the same rows' payloads\n");
+    std::printf("  export / the payloads' decrypt on %d threads at once (%.2f ms; %.2f x payload D "
+                "/ cores)  %.2f  (for comparison only)\n",
+                cores, parallelPayloads * 1e3, parallelPayloads / (floors.Decrypt / cores),
+                exported / parallelPayloads);
     std::printf("  refill, every row                          %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);

@@ -280,7 +280,10 @@ QByteArray AddressExportText(Database& db, bool showPrivate)
             lines.push_back({key, line ? *line : unreadable});
         },
         false);
-    SortOnDecryptPool(lines, [](const Line& a, const Line& b) { return a.Key < b.Key; });
+    // The batches come back about in the order they were read, and the engine walks the rows in
+    // the order of their keys: a sort of every line on the pool, which the caller waited for at
+    // the end, found little to do.
+    SortShuffledRuns(lines, [](const Line& a, const Line& b) { return a.Key < b.Key; });
     QByteArray text = AddressExportHeader();
     qsizetype size = text.size();
     for (const Line& line : lines)

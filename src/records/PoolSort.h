@@ -72,4 +72,55 @@ template <class T, class Less> void SortOnDecryptPool(std::vector<T>& items, Les
         items.swap(other);
 }
 
+// Sorts items by less as SortOnDecryptPool does, in one pass when they come as a few long runs
+// each in order: the rows of a read that walks them in order, handed back batch by batch as each
+// batch's decrypt ends, which is about the order they were read in. The runs are merged at
+// once, a stretch of a run at a time, taking from the run whose next item comes first for as
+// long as it does; items in short runs are sorted on the pool.
+template <class T, class Less> void SortShuffledRuns(std::vector<T>& items, Less less)
+{
+    // Below this many items to a run on the average, a merge of them all is no better than the
+    // sort on every core.
+    constexpr std::size_t kRunItems = 8;
+    struct Run {
+        std::size_t Next;
+        std::size_t End;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (i == 0 || less(items[i], items[i - 1]))
+            runs.push_back({i, i + 1});
+        else
+            runs.back().End = i + 1;
+    if (runs.size() < 2)
+        return;
+    if (runs.size() > items.size() / kRunItems) {
+        SortOnDecryptPool(items, less);
+        return;
+    }
+    // A heap of the runs with the one whose next item comes first on top.
+    const auto after = [&](const Run& a, const Run& b) {
+        return less(items[b.Next], items[a.Next]);
+    };
+    std::make_heap(runs.begin(), runs.end(), after);
+    std::vector<T> ordered;
+    ordered.reserve(items.size());
+    while (runs.size() > 1) {
+        std::pop_heap(runs.begin(), runs.end(), after);
+        Run& run = runs.back();
+        // Every item of the run up to the next item of any other run comes before all of theirs.
+        const T& others = items[runs.front().Next];
+        do
+            ordered.push_back(std::move(items[run.Next++]));
+        while (run.Next < run.End && !less(others, items[run.Next]));
+        if (run.Next == run.End)
+            runs.pop_back();
+        else
+            std::push_heap(runs.begin(), runs.end(), after);
+    }
+    for (std::size_t i = runs.front().Next; i < runs.front().End; ++i)
+        ordered.push_back(std::move(items[i]));
+    items.swap(ordered);
+}
+
 } // namespace kv

@@ -245,6 +245,54 @@ TEST_F(AddressExportTest, ManyContactsKeepTheOrderOfTheirKeys)
     EXPECT_EQ(ExportOnFourWorkers(), Header() + Joined(lines));
 }
 
+// Enough contacts for fifty batches on four workers, handed back as each one's decrypt ends,
+// rows that do not open and private contacts among them: the lines come in the order of the
+// keys however the batches came back, export after export.
+TEST_F(AddressExportTest, ManyBatchesComeBackInTheOrderOfTheKeysExportAfterExport)
+{
+    std::map<std::int32_t, QByteArray> shown{
+        {annKey_, AnnLine()}, {secretKey_, SecretLine()}, {brokenKey_, "\r\n"}};
+    std::map<std::int32_t, QByteArray> hidden{{annKey_, AnnLine()}, {brokenKey_, "\r\n"}};
+    Db().BeginTrans();
+    for (int i = 0; i < 800; ++i) {
+        if (i % 97 == 5) {
+            Recordset rs = Db().OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);
+            rs.AddNew();
+            rs.SetValue("fSec", ContactSectionCode);
+            rs.SetValue("fEtx", DbValue(ByteString("not a payload either")));
+            const auto key = static_cast<std::int32_t>(rs.Value("fPK").AsInteger());
+            rs.Update();
+            shown[key] = hidden[key] = "\r\n";
+            continue;
+        }
+        const bool isPrivate = i % 5 == 0;
+        const QByteArray note(i % 300, 'a' + static_cast<char>(i % 26));
+        Contact c;
+        c.Values[ContactField::Owner] = 1;
+        c.Values[ContactField::Private] = isPrivate;
+        c.Values[ContactField::FirstName] = QStringLiteral("First%1").arg(i);
+        c.Values[ContactField::Notes] = QString::fromLatin1(note);
+        c.FileAs = QStringLiteral("Name %1").arg(i);
+        ASSERT_EQ(SaveContact(Db(), c, &NoRule), 0);
+        const QByteArray line = Line({{1, isPrivate ? "True" : "False"},
+                                      {4, QByteArray("First") + QByteArray::number(i)},
+                                      {72, note}});
+        shown[c.Key] = line;
+        if (!isPrivate)
+            hidden[c.Key] = line;
+    }
+    Db().CommitTrans();
+    ContactCache().SetDecryptThreads(4);
+    const QByteArray first = AddressExportText(Db(), true);
+    const QByteArray second = AddressExportText(Db(), false);
+    const QByteArray third = AddressExportText(Db(), true);
+    ContactCache().SetDecryptThreads(0);
+    // Compared whole rather than shown: a difference would print a quarter of a megabyte.
+    EXPECT_TRUE(first == Header() + Joined(shown));
+    EXPECT_TRUE(second == Header() + Joined(hidden));
+    EXPECT_TRUE(third == first);
+}
+
 // Lines of every length, long notes among them, made on several workers at once: each line keeps
 // every byte of its own contact, also where the lines of one worker outgrow the room it keeps
 // them in, and a note far longer than the others.
