@@ -1,8 +1,9 @@
 #pragma once
 // The program's widget style: the platform's own, unchanged in every pixel, except that the
 // standard icons it reads from image files are decoded once per process. Every date control
-// asks for its two month arrows as it is built, and the style decodes each arrow's images anew
-// for every such control; a window with a date control would otherwise pay for it on each open.
+// asks for its two month arrows as it is built, and every sub-window of the main window's area
+// for its title bar's buttons, and the style decodes each icon's images anew for every such
+// control; a section window would otherwise pay for it on each open.
 #include <QIcon>
 #include <QProxyStyle>
 #include <array>
@@ -18,10 +19,10 @@ public:
                        const QWidget* widget = nullptr) const override;
 
 private:
-    // The arrows, by direction; a null icon is not decoded yet.
-    mutable std::array<QIcon, 6> arrows_;
-    // The icon theme the arrows were decoded under: another theme may give other arrows.
-    mutable QString arrowTheme_;
+    // The arrows, by direction, and the title bar's buttons; a null icon is not decoded yet.
+    mutable std::array<QIcon, 11> icons_;
+    // The icon theme the icons were decoded under: another theme may give other icons.
+    mutable QString iconTheme_;
 };
 
 // Makes ProgramStyle the application's style, around the style it has; again, nothing.

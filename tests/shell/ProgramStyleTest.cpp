@@ -4,6 +4,9 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -101,6 +104,49 @@ TEST(ProgramStyleTest, DateControlsShareArrowsDecodedOnce)
     const QCalendarWidget themed;
     EXPECT_NE(PreviousMonthIcon(themed).cacheKey(), arrow.cacheKey());
     QIcon::setThemeName(theme);
+}
+
+// The title bar's buttons as every sub-window of the main window's area asks for them, with and
+// without an application icon set (which the menu button might have followed): the program's
+// style hands out one decoded icon per button, painting as the plain style's.
+TEST(ProgramStyleTest, SubWindowsShareTitleBarButtonsDecodedOnce)
+{
+    const PlainStyleAfterwards restore;
+    const QStyle::StandardPixmap buttons[] = {
+        QStyle::SP_TitleBarMenuButton, QStyle::SP_TitleBarMinButton, QStyle::SP_TitleBarMaxButton,
+        QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton};
+    const auto images = [](const QIcon& icon) {
+        QList<QImage> out;
+        for (const int size : {16, 32})
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+                out << icon.pixmap(size, mode).toImage();
+        return out;
+    };
+    QMdiArea area;
+    auto* sub = area.addSubWindow(new QWidget, Qt::FramelessWindowHint);
+    std::vector<QList<QImage>> plain;
+    for (const QStyle::StandardPixmap button : buttons)
+        plain.push_back(images(QApplication::style()->standardIcon(button, nullptr, sub)));
+    InstallProgramStyle();
+    QMdiArea programArea;
+    auto* first = programArea.addSubWindow(new QWidget, Qt::FramelessWindowHint);
+    auto* second = programArea.addSubWindow(new QWidget);
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    for (std::size_t i = 0; i < std::size(buttons); ++i) {
+        SCOPED_TRACE(static_cast<int>(buttons[i]));
+        const QIcon icon = QApplication::style()->standardIcon(buttons[i], nullptr, first);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(QApplication::style()->standardIcon(buttons[i], nullptr, second).cacheKey(),
+                  icon.cacheKey());
+        EXPECT_EQ(QApplication::style()->standardIcon(buttons[i]).cacheKey(), icon.cacheKey());
+        EXPECT_TRUE(images(icon) == plain[i]);
+        // The application's icon does not change what the style draws for the button.
+        QApplication::setWindowIcon(QIcon(red));
+        const std::unique_ptr<QStyle> plainStyle(QStyleFactory::create(restore.name));
+        EXPECT_TRUE(images(plainStyle->standardIcon(buttons[i], nullptr, second)) == plain[i]);
+        QApplication::setWindowIcon(QIcon());
+    }
 }
 
 } // namespace
