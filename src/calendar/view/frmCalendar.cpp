@@ -85,10 +85,13 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     calDate_->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>((LocaleFirstWeekday() + 5) % 7 + 1));
     firstLayoutPending_ = true;
     InitViewSettings();
-    const QSize calendarSize = calDate_->sizeHint();
-    geometry_.SidePanelWidth = TwipsX(calendarSize.width(), this) + 30 + 60;
-    datePanelWidth_ = TwipsX(calendarSize.width(), this) + 30;
-    datePanelHeight_ = 105 + TwipsY(calendarSize.height(), this) + 60 +
+    // The date control's size is measured once: the side panel is laid out from it at every
+    // resize, and measuring it again gives the same size at a cost (each month and weekday
+    // name measured in its font).
+    calendarSize_ = calDate_->sizeHint();
+    geometry_.SidePanelWidth = TwipsX(calendarSize_.width(), this) + 30 + 60;
+    datePanelWidth_ = TwipsX(calendarSize_.width(), this) + 30;
+    datePanelHeight_ = 105 + TwipsY(calendarSize_.height(), this) + 60 +
                        TwipsY(cmdToday_->sizeHint().height(), this) + 60;
     if (vScroll1_->singleStep() != geometry_.RowsPerHour)
         vScroll1_->setSingleStep(geometry_.RowsPerHour);
@@ -256,10 +259,9 @@ void frmCalendar::PlaceSidePanel()
 {
     const int width = TwipsX(this->width(), this);
     const int x = static_cast<int>(RoundHalfEven(width - datePanelWidth_ - 30.0));
-    const QSize calendarSize = calDate_->sizeHint();
     calFrame_->setGeometry(PixelRect(x, 0, datePanelWidth_, datePanelHeight_, this));
-    calDate_->setGeometry(TwipsToPixelsX(15, this), TwipsToPixelsY(105, this), calendarSize.width(),
-                          calendarSize.height());
+    calDate_->setGeometry(TwipsToPixelsX(15, this), TwipsToPixelsY(105, this),
+                          calendarSize_.width(), calendarSize_.height());
     // The today button and the week buttons under the month control.
     const int buttonsTop = calDate_->geometry().bottom() + TwipsToPixelsY(60, this);
     const QSize todaySize = cmdToday_->sizeHint();

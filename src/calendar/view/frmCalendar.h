@@ -290,6 +290,7 @@ private:
     QString timeSeparator_ = QStringLiteral(":");
     int queryCount_ = 0;
     std::uint64_t boxGeneration_ = 0;
+    QSize calendarSize_; // the date control's size hint, taken as the window is built
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;
     QString draggedItemText_;
