@@ -1,6 +1,8 @@
 #include "shell/ProgramStyle.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <iterator>
 
 namespace kv {
 namespace {
@@ -8,35 +10,17 @@ namespace {
 // The standard icons that are image files and depend on nothing but the icon theme: no option,
 // widget, palette, window icon or state changes what the style hands back for them. The
 // title bar's buttons are asked for by every sub-window of the main window's area as it is made.
-int IconSlot(QStyle::StandardPixmap icon)
-{
-    switch (icon) {
-    case QStyle::SP_ArrowUp:
-        return 0;
-    case QStyle::SP_ArrowDown:
-        return 1;
-    case QStyle::SP_ArrowLeft:
-        return 2;
-    case QStyle::SP_ArrowRight:
-        return 3;
-    case QStyle::SP_ArrowBack:
-        return 4;
-    case QStyle::SP_ArrowForward:
-        return 5;
-    case QStyle::SP_TitleBarMenuButton:
-        return 6;
-    case QStyle::SP_TitleBarMinButton:
-        return 7;
-    case QStyle::SP_TitleBarMaxButton:
-        return 8;
-    case QStyle::SP_TitleBarCloseButton:
-        return 9;
-    case QStyle::SP_TitleBarNormalButton:
-        return 10;
-    default:
-        return -1;
-    }
-}
+constexpr QStyle::StandardPixmap kKeptIcons[] = {QStyle::SP_ArrowUp,
+                                                 QStyle::SP_ArrowDown,
+                                                 QStyle::SP_ArrowLeft,
+                                                 QStyle::SP_ArrowRight,
+                                                 QStyle::SP_ArrowBack,
+                                                 QStyle::SP_ArrowForward,
+                                                 QStyle::SP_TitleBarMenuButton,
+                                                 QStyle::SP_TitleBarMinButton,
+                                                 QStyle::SP_TitleBarMaxButton,
+                                                 QStyle::SP_TitleBarCloseButton,
+                                                 QStyle::SP_TitleBarNormalButton};
 
 } // namespace
 
@@ -45,15 +29,16 @@ ProgramStyle::ProgramStyle(QStyle* base) : QProxyStyle(base ? base : QApplicatio
 QIcon ProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
                                  const QWidget* widget) const
 {
-    const int slot = IconSlot(icon);
-    if (slot < 0 || option)
+    static_assert(std::size(kKeptIcons) == std::tuple_size_v<decltype(icons_)>);
+    const auto* kept = std::find(std::begin(kKeptIcons), std::end(kKeptIcons), icon);
+    if (kept == std::end(kKeptIcons) || option)
         return QProxyStyle::standardIcon(icon, option, widget);
     const QString theme = QIcon::themeName();
     if (theme != iconTheme_) {
         icons_.fill(QIcon());
         iconTheme_ = theme;
     }
-    QIcon& decoded = icons_[static_cast<std::size_t>(slot)];
+    QIcon& decoded = icons_[static_cast<std::size_t>(kept - std::begin(kKeptIcons))];
     if (decoded.isNull())
         decoded = QProxyStyle::standardIcon(icon, nullptr, widget);
     return decoded;

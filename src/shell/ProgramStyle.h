@@ -19,7 +19,7 @@ public:
                        const QWidget* widget = nullptr) const override;
 
 private:
-    // The arrows, by direction, and the title bar's buttons; a null icon is not decoded yet.
+    // The arrows and the title bar's buttons, one to each kept icon; a null one is not decoded yet.
     mutable std::array<QIcon, 11> icons_;
     // The icon theme the icons were decoded under: another theme may give other icons.
     mutable QString iconTheme_;
