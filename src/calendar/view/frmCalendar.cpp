@@ -5,6 +5,7 @@
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
+#include "shell/DateControl.h"
 #include "shell/DialogState.h"
 #include "shell/SystemServices.h"
 #include "shell/Twips.h"
@@ -132,7 +133,7 @@ void frmCalendar::BuildControls()
 
     calFrame_ = new QFrame(this);
     named(calFrame_, "calFrame");
-    calDate_ = new QCalendarWidget(calFrame_);
+    calDate_ = new DateControl(calFrame_);
     named(calDate_, "calDate");
     calDate_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calDate_->setGridVisible(false);
