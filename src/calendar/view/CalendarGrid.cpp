@@ -1,5 +1,6 @@
 #include "calendar/view/CalendarGrid.h"
 
+#include "calendar/view/BoxOutline.h"
 #include "calendar/view/GridScrollBar.h"
 #include "calendar/view/StatusGlyphPainter.h"
 #include "calendar/view/frmCalendar.h"
@@ -178,9 +179,8 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
             !stripe.adjusted(-1, -1, 1, 1).intersects(shown))
             return;
         p.fillRect(stripe, kStripe);
-        p.setPen(QPen(Qt::black, 1));
-        p.setBrush(b.Highlighted ? kHighlight : QColor(Qt::white));
-        p.drawRect(area.adjusted(0, 0, -1, -1));
+        PaintBoxOutline(p, area.adjusted(0, 0, -1, -1), Qt::black,
+                        b.Highlighted ? kHighlight : QColor(Qt::white));
         const QRectF inside = area.adjusted(1, 1, -1, -1);
         if (inside.width() <= 0 || inside.height() <= 0)
             return;
@@ -189,7 +189,6 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         const double top = area.top() + 2;
         p.save();
         p.setClipRect(inside);
-        p.setRenderHint(QPainter::Antialiasing, true);
         // Stroking a glyph costs more than anything else in a box: one that cannot reach a
         // pixel of the clipped box (the margins take in its pen and the rounding of the clip)
         // is passed over. Narrow boxes of a crowded day clip most glyphs away, often all.
@@ -209,11 +208,14 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
                                 b.Highlighted ? kHighlight : QColor(Qt::white), inside);
         for (const StatusGlyph& glyph : b.Glyphs) {
             const QRectF square(x, top + 1, glyphSide, glyphSide);
-            if (!copied && shows(glyph, square))
+            if (!copied && shows(glyph, square)) {
+                // Glyphs are stroked smooth; the box's text is drawn as the painter was.
+                p.setRenderHint(QPainter::Antialiasing, true);
                 PaintStatusGlyph(p, glyph.Letter, glyph.Colour, square);
+                p.setRenderHint(QPainter::Antialiasing, false);
+            }
             x += glyphSide + 1;
         }
-        p.setRenderHint(QPainter::Antialiasing, false);
         if (!b.Glyphs.empty())
             x += glyphGap;
         p.setPen(Qt::black);
@@ -237,12 +239,13 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     p.fillRect(R(0, frameHeight - afterHeight, g.GridWidth, afterHeight), kOffHours);
     p.fillRect(R(0, 0, GridTwips::TimeColumnWidth, frameHeight), kLabelBack);
     p.setPen(kHourColumnBorder);
-    p.drawRect(R(0, 0, GridTwips::TimeColumnWidth, frameHeight));
+    PaintBoxOutline(p, R(0, 0, GridTwips::TimeColumnWidth, frameHeight), kHourColumnBorder,
+                    QColor());
     p.setPen(QPen(kGridInk, 1));
     for (int i = 0; i < g.RowCount(); ++i) {
         const double y = std::round(i * GridTwips::RowHeight * sy);
-        p.drawLine(QPointF(std::round(RowLineStart(i, g.RowsPerHour) * sx), y),
-                   QPointF(g.GridWidth * sx, y));
+        PaintLevelLine(p, QPointF(std::round(RowLineStart(i, g.RowsPerHour) * sx), y),
+                       QPointF(g.GridWidth * sx, y), kGridInk);
     }
     QFont hourFont = font();
     hourFont.setPointSizeF(13.5);
@@ -262,7 +265,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         const QRectF divider = R(g.ColumnLeft(i), -15, GridTwips::DividerWidth, frameHeight + 30);
         p.fillRect(divider, kDayFrameBack);
         p.setPen(kGridInk);
-        p.drawRect(divider.adjusted(0, 0, -1, -1));
+        PaintBoxOutline(p, divider.adjusted(0, 0, -1, -1), kGridInk, QColor());
     }
     const auto label = [&](const SelectionLabel& l) {
         if (l.Visible)
@@ -310,7 +313,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
             R(g.ColumnLeft(i), -15, GridTwips::DividerWidth, g.GridTopOffset + 30.0);
         p.fillRect(divider, kDayFrameBack);
         p.setPen(kGridInk);
-        p.drawRect(divider.adjusted(0, 0, -1, -1));
+        PaintBoxOutline(p, divider.adjusted(0, 0, -1, -1), kGridInk, QColor());
     }
     label(window_.selAreaD());
     for (const AppointmentBox& b : window_.appoD())
