@@ -1,6 +1,7 @@
 #include "calendar/view/MonthView.h"
 
 #include "shell/Twips.h"
+#include "storage/DateUnits.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 namespace {
@@ -74,6 +76,34 @@ void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
 }
 
+void FillCell(QPainter& painter, const QRect& rect, const QColor& back, const QColor& border)
+{
+    const QTransform& device = painter.deviceTransform();
+    const bool unscaled = device.type() <= QTransform::TxTranslate &&
+                          device.dx() == std::round(device.dx()) &&
+                          device.dy() == std::round(device.dy());
+    // A pen only two pixels across draws its two sides over each other.
+    if (!unscaled || painter.testRenderHint(QPainter::Antialiasing) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || rect.width() < 3 ||
+        rect.height() < 3) {
+        painter.fillRect(rect, back);
+        painter.setPen(border);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        return;
+    }
+    const QRect inside = rect.adjusted(1, 1, -1, -1);
+    if (back.alpha() == 255 && border.alpha() == 255) {
+        painter.fillRect(rect, border);
+        painter.fillRect(inside, back);
+        return;
+    }
+    painter.fillRect(rect, back);
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), border);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), border);
+    painter.fillRect(QRect(rect.left(), inside.top(), 1, inside.height()), border);
+    painter.fillRect(QRect(rect.right(), inside.top(), 1, inside.height()), border);
+}
+
 MonthView::MonthView(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("monFrame"));
@@ -91,6 +121,7 @@ void MonthView::ClearEntries()
         entries.clear();
     Selected.fill(-1);
     firstShown_.fill(0);
+    timeTexts_.clear();
     update();
 }
 
@@ -134,8 +165,16 @@ int MonthView::LinesShown(int index) const
 const QString& MonthView::TextOf(int index, int entry)
 {
     MonthEntry& shown = Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)];
-    if (shown.Text.isNull() && FormatTime)
-        shown.Text = MonthEntryText(shown, FormatTime);
+    if (shown.Text.isNull() && FormatTime) {
+        if (timeTexts_.empty())
+            timeTexts_.resize(1440);
+        shown.Text = MonthEntryText(shown, [this](std::int32_t minutes) -> QString {
+            QString& time = timeTexts_[static_cast<std::size_t>(MinuteOfDay(minutes))];
+            if (time.isNull())
+                time = FormatTime(minutes);
+            return time;
+        });
+    }
     return shown.Text;
 }
 
@@ -189,9 +228,7 @@ void MonthView::paintEvent(QPaintEvent* event)
         const auto k = static_cast<std::size_t>(i);
         const MonthCell& cell = Dates.Cells[k];
         const QRect list = DayListRect(i);
-        p.fillRect(list, cell.ListBack);
-        p.setPen(border);
-        p.drawRect(list.adjusted(0, 0, -1, -1));
+        FillCell(p, list, cell.ListBack, border);
         p.save();
         p.setClipRect(list.adjusted(1, 1, -1, -1));
         const std::vector<MonthEntry>& entries = Entries[k];
@@ -217,9 +254,7 @@ void MonthView::paintEvent(QPaintEvent* event)
         p.restore();
 
         const QRect label = DayLabelRect(i);
-        p.fillRect(label, cell.LabelBack);
-        p.setPen(border);
-        p.drawRect(label.adjusted(0, 0, -1, -1));
+        FillCell(p, label, cell.LabelBack, border);
         p.setPen(cell.LabelText);
         p.drawText(label, Qt::AlignCenter, cell.Caption);
     }

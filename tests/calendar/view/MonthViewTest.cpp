@@ -227,6 +227,63 @@ TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
     }
 }
 
+// A cell's fill and outline give the pixels of fillRect and a one-pixel pen's drawRect: at every
+// small size (none, a line, too narrow for an inside) and a cell's, at the device pixel ratios a
+// screen may have, moved by whole and by half pixels, smoothed or not, with opaque and
+// translucent colours (a translucent outline must not be laid twice on its corners).
+TEST(MonthCellPaint, FillCellGivesThePensPixels)
+{
+    struct Colours {
+        QColor Back;
+        QColor Border;
+    };
+    const Colours colours[] = {
+        {QColor(234, 227, 208), QColor(160, 160, 160)},
+        {QColor(234, 227, 208), QColor(10, 20, 200, 128)},
+        {QColor(255, 255, 255, 90), QColor(160, 160, 160)},
+        {QColor(0, 128, 0, 200), QColor(200, 0, 0, 60)},
+    };
+    const int sizes[] = {0, 1, 2, 3, 4, 7, 151};
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const QPointF shift :
+             {QPointF(0, 0), QPointF(2, 1), QPointF(0.5, 0), QPointF(0, 0.5)}) {
+            for (const bool smooth : {false, true}) {
+                for (const Colours& c : colours) {
+                    for (const int width : sizes) {
+                        for (const int height : sizes) {
+                            const QRect rect(3, 2, width, height);
+                            const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+                                const QSize size(static_cast<int>((rect.right() + 6) * ratio),
+                                                 static_cast<int>((rect.bottom() + 6) * ratio));
+                                QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                                image.setDevicePixelRatio(ratio);
+                                image.fill(QColor(90, 90, 255));
+                                QPainter painter(&image);
+                                painter.setRenderHint(QPainter::Antialiasing, smooth);
+                                painter.translate(shift);
+                                draw(painter);
+                                return image;
+                            };
+                            const QImage expected = paint([&](QPainter& p) {
+                                p.fillRect(rect, c.Back);
+                                p.setPen(c.Border);
+                                p.drawRect(rect.adjusted(0, 0, -1, -1));
+                            });
+                            const QImage filled =
+                                paint([&](QPainter& p) { FillCell(p, rect, c.Back, c.Border); });
+                            ASSERT_EQ(filled, expected)
+                                << width << "x" << height << " at ratio " << ratio << ", shifted "
+                                << shift.x() << "," << shift.y() << (smooth ? ", smoothed" : "")
+                                << ", border alpha " << c.Border.alpha() << ", back alpha "
+                                << c.Back.alpha();
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 class MonthWindowTest : public kvtest::CalendarWindowFixture {
 protected:
     QStringList Texts(const frmCalendar& w, const QDate& day) const
