@@ -34,7 +34,7 @@ const QColor kHeaderText = WindowsColour(0xFF0000);
 
 } // namespace
 
-void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
+void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text, EntryLayouts* layouts)
 {
     // What the painter would split into lines, expand (tabs) or measure with its trailing spaces
     // is left to it.
@@ -44,18 +44,23 @@ void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
                                   c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
                        });
     if (plain) {
-        QTextLayout layout(text, painter.font());
-        QTextOption option;
-        option.setTextDirection(painter.layoutDirection());
-        layout.setTextOption(option);
-        // Keeps the shaped glyphs past the layout: without them the draw shapes again.
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        if (layout.lineCount() == 1 && line.naturalTextWidth() <= rect.width()) {
+        std::unique_ptr<QTextLayout> own;
+        std::unique_ptr<QTextLayout>& layout = layouts ? (*layouts)[text] : own;
+        if (!layout) {
+            layout = std::make_unique<QTextLayout>(text, painter.font());
+            QTextOption option;
+            option.setTextDirection(painter.layoutDirection());
+            layout->setTextOption(option);
+            // Keeps the shaped glyphs past the layout: without them the draw shapes again.
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout->endLayout();
+        }
+        QTextLine line = layout->lineAt(0);
+        if (layout->lineCount() == 1 && line.naturalTextWidth() <= rect.width()) {
             // Placed as the painter places one line in a rectangle: centred on the line's
             // unrounded height, and clipped to the rectangle when it reaches past it.
             const qreal height = line.ascent() + line.descent();
@@ -223,6 +228,7 @@ void MonthView::paintEvent(QPaintEvent* event)
     }
 
     p.setFont(CellFont());
+    EntryLayouts layouts;
     const int line = EntryHeight();
     for (int i = 0; i < MonthCellCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -242,7 +248,7 @@ void MonthView::paintEvent(QPaintEvent* event)
             } else {
                 p.setPen(Qt::black);
             }
-            DrawEntryText(p, row.adjusted(2, 0, -2, 0), TextOf(i, static_cast<int>(e)));
+            DrawEntryText(p, row.adjusted(2, 0, -2, 0), TextOf(i, static_cast<int>(e)), &layouts);
         }
         // More entries than the list shows: a mark at its foot, as a scroll bar would tell.
         const int shown = std::max(0, (list.height() - 2) / line);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 using namespace kv;
@@ -182,7 +183,9 @@ TEST(MonthGrid, EntryTextsAndTheRightClickSelection)
 // An entry's text drawn from one layout gives the pixels the painter gives for the elided text,
 // at every width from too narrow for a letter to wide enough for all of it: texts that fit,
 // texts cut short, scripts that shape (Greek, Japanese, Arabic, Hebrew, combining marks), and
-// the texts left to the painter (trailing space, tab, line break, none).
+// the texts left to the painter (trailing space, tab, line break, none). The same again from
+// layouts kept across the draws, as one paint keeps them for a text that recurs: drawn in
+// another place, width and colour than where it was laid out.
 TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
 {
     const QString texts[] = {
@@ -201,19 +204,20 @@ TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
     };
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
+    EntryLayouts layouts;
     const auto paint = [&](const QRect& rect, const std::function<void(QPainter&)>& draw) {
         QImage image(rect.right() + 8, rect.bottom() + 8, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setFont(font);
-        painter.setPen(Qt::black);
+        painter.setPen(rect.width() % 3 == 0 ? QColor(Qt::black) : QColor(200, 30, 0));
         draw(painter);
         return image;
     };
     for (const QString& text : texts) {
         for (const int height : {13, 14, 20}) {
             for (int width = 1; width <= 320; width += 1) {
-                const QRect rect(3, 2, width, height);
+                const QRect rect(3 + width % 5, 2 + width % 2, width, height);
                 const QImage expected = paint(rect, [&](QPainter& p) {
                     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                                p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
@@ -222,6 +226,10 @@ TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
                     paint(rect, [&](QPainter& p) { DrawEntryText(p, rect, text); });
                 ASSERT_EQ(drawn, expected)
                     << text.toStdString() << " in " << width << "x" << height;
+                const QImage again =
+                    paint(rect, [&](QPainter& p) { DrawEntryText(p, rect, text, &layouts); });
+                ASSERT_EQ(again, expected)
+                    << text.toStdString() << " in " << width << "x" << height << " from a layout";
             }
         }
     }
