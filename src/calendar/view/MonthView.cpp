@@ -1,6 +1,7 @@
 #include "calendar/view/MonthView.h"
 
 #include "shell/Twips.h"
+#include "storage/DateUnits.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 namespace {
@@ -32,7 +34,7 @@ const QColor kHeaderText = WindowsColour(0xFF0000);
 
 } // namespace
 
-void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
+void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text, EntryLayouts* layouts)
 {
     // What the painter would split into lines, expand (tabs) or measure with its trailing spaces
     // is left to it.
@@ -42,18 +44,23 @@ void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
                                   c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
                        });
     if (plain) {
-        QTextLayout layout(text, painter.font());
-        QTextOption option;
-        option.setTextDirection(painter.layoutDirection());
-        layout.setTextOption(option);
-        // Keeps the shaped glyphs past the layout: without them the draw shapes again.
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        if (layout.lineCount() == 1 && line.naturalTextWidth() <= rect.width()) {
+        std::unique_ptr<QTextLayout> own;
+        std::unique_ptr<QTextLayout>& layout = layouts ? (*layouts)[text] : own;
+        if (!layout) {
+            layout = std::make_unique<QTextLayout>(text, painter.font());
+            QTextOption option;
+            option.setTextDirection(painter.layoutDirection());
+            layout->setTextOption(option);
+            // Keeps the shaped glyphs past the layout: without them the draw shapes again.
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            QTextLine line = layout->createLine();
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+            layout->endLayout();
+        }
+        QTextLine line = layout->lineAt(0);
+        if (layout->lineCount() == 1 && line.naturalTextWidth() <= rect.width()) {
             // Placed as the painter places one line in a rectangle: centred on the line's
             // unrounded height, and clipped to the rectangle when it reaches past it.
             const qreal height = line.ascent() + line.descent();
@@ -74,6 +81,34 @@ void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text)
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
 }
 
+void FillCell(QPainter& painter, const QRect& rect, const QColor& back, const QColor& border)
+{
+    const QTransform& device = painter.deviceTransform();
+    const bool unscaled = device.type() <= QTransform::TxTranslate &&
+                          device.dx() == std::round(device.dx()) &&
+                          device.dy() == std::round(device.dy());
+    // A pen only two pixels across draws its two sides over each other.
+    if (!unscaled || painter.testRenderHint(QPainter::Antialiasing) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver || rect.width() < 3 ||
+        rect.height() < 3) {
+        painter.fillRect(rect, back);
+        painter.setPen(border);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        return;
+    }
+    const QRect inside = rect.adjusted(1, 1, -1, -1);
+    if (back.alpha() == 255 && border.alpha() == 255) {
+        painter.fillRect(rect, border);
+        painter.fillRect(inside, back);
+        return;
+    }
+    painter.fillRect(rect, back);
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), border);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), border);
+    painter.fillRect(QRect(rect.left(), inside.top(), 1, inside.height()), border);
+    painter.fillRect(QRect(rect.right(), inside.top(), 1, inside.height()), border);
+}
+
 MonthView::MonthView(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("monFrame"));
@@ -91,6 +126,7 @@ void MonthView::ClearEntries()
         entries.clear();
     Selected.fill(-1);
     firstShown_.fill(0);
+    timeTexts_.clear();
     update();
 }
 
@@ -134,8 +170,16 @@ int MonthView::LinesShown(int index) const
 const QString& MonthView::TextOf(int index, int entry)
 {
     MonthEntry& shown = Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)];
-    if (shown.Text.isNull() && FormatTime)
-        shown.Text = MonthEntryText(shown, FormatTime);
+    if (shown.Text.isNull() && FormatTime) {
+        if (timeTexts_.empty())
+            timeTexts_.resize(1440);
+        shown.Text = MonthEntryText(shown, [this](std::int32_t minutes) -> QString {
+            QString& time = timeTexts_[static_cast<std::size_t>(MinuteOfDay(minutes))];
+            if (time.isNull())
+                time = FormatTime(minutes);
+            return time;
+        });
+    }
     return shown.Text;
 }
 
@@ -184,14 +228,13 @@ void MonthView::paintEvent(QPaintEvent* event)
     }
 
     p.setFont(CellFont());
+    EntryLayouts layouts;
     const int line = EntryHeight();
     for (int i = 0; i < MonthCellCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const MonthCell& cell = Dates.Cells[k];
         const QRect list = DayListRect(i);
-        p.fillRect(list, cell.ListBack);
-        p.setPen(border);
-        p.drawRect(list.adjusted(0, 0, -1, -1));
+        FillCell(p, list, cell.ListBack, border);
         p.save();
         p.setClipRect(list.adjusted(1, 1, -1, -1));
         const std::vector<MonthEntry>& entries = Entries[k];
@@ -205,7 +248,7 @@ void MonthView::paintEvent(QPaintEvent* event)
             } else {
                 p.setPen(Qt::black);
             }
-            DrawEntryText(p, row.adjusted(2, 0, -2, 0), TextOf(i, static_cast<int>(e)));
+            DrawEntryText(p, row.adjusted(2, 0, -2, 0), TextOf(i, static_cast<int>(e)), &layouts);
         }
         // More entries than the list shows: a mark at its foot, as a scroll bar would tell.
         const int shown = std::max(0, (list.height() - 2) / line);
@@ -217,9 +260,7 @@ void MonthView::paintEvent(QPaintEvent* event)
         p.restore();
 
         const QRect label = DayLabelRect(i);
-        p.fillRect(label, cell.LabelBack);
-        p.setPen(border);
-        p.drawRect(label.adjusted(0, 0, -1, -1));
+        FillCell(p, label, cell.LabelBack, border);
         p.setPen(cell.LabelText);
         p.drawText(label, Qt::AlignCenter, cell.Caption);
     }

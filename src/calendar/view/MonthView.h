@@ -6,11 +6,15 @@
 #include "calendar/view/MonthGrid.h"
 
 #include <QFrame>
+#include <QString>
 #include <array>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
+class QTextLayout;
 
 namespace kv {
 
@@ -19,7 +23,21 @@ namespace kv {
 // AlignVCenter, elidedText(text, ElideRight, width)), pixel for pixel. A text that fits, as
 // nearly every entry's does, is shaped once rather than once to measure it and again to draw it:
 // those two shapings were most of a busy month's first paint.
-void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text);
+//
+// A recurring appointment shows the same text on several days of a month: given layouts, the
+// text is laid out on its first draw and that layout drawn again wherever it recurs. The layouts
+// hold for one painter font and layout direction, as in one paint of the month.
+using EntryLayouts = std::unordered_map<QString, std::unique_ptr<QTextLayout>>;
+void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text,
+                   EntryLayouts* layouts = nullptr);
+
+// Fills rect with back and outlines it in border: what fillRect(rect, back) and then drawRect
+// (rect less one pixel at its right and foot) with a one-pixel pen of border give, pixel for
+// pixel. On an unscaled painter the outline is four filled edges (or, both colours opaque, the
+// whole rect in border under its inside in back); the pen's stroker cost more than all the
+// month's fills together. Otherwise (scaled, smoothed, too small to have an inside) the pen
+// draws it.
+void FillCell(QPainter& painter, const QRect& rect, const QColor& back, const QColor& border);
 
 class MonthView : public QFrame {
 public:
@@ -75,6 +93,9 @@ private:
     int pressedLabel_ = -1;
     // The entry line's height, measured once: the layout and the paint ask for it per cell.
     mutable int entryHeight_ = 0;
+    // The time texts of the entries made so far, by minute of the day: a month's entries start
+    // and end on few minutes, and formatting a time cost more than the rest of the entry's text.
+    std::vector<QString> timeTexts_;
 };
 
 } // namespace kv

@@ -76,21 +76,12 @@ void frmCalendar::FillMonthEntries()
             monFrame_->Entries[static_cast<std::size_t>(cells[i])].push_back(
                 MonthEntryOf(rows[i], showPrivate));
     // A busy month lists tens of thousands of entries, a cell shows a few: those get their
-    // texts now, the rest when they are scrolled to, pointed at or chosen. Their times fall on
-    // few minutes of the day, each minute's text made once.
-    std::vector<QString> times(1440);
-    const auto format = [&](std::int32_t minutes) -> QString {
-        QString& time = times[static_cast<std::size_t>(MinuteOfDay(minutes))];
-        if (time.isNull())
-            time = FormatTime(minutes);
-        return time;
-    };
+    // texts now, the rest when they are scrolled to, pointed at or chosen.
     for (int i = 0; i < MonthCellCount; ++i) {
-        std::vector<MonthEntry>& entries = monFrame_->Entries[static_cast<std::size_t>(i)];
-        const auto shown =
-            std::min(entries.size(), static_cast<std::size_t>(monFrame_->LinesShown(i)));
+        const auto shown = std::min(monFrame_->Entries[static_cast<std::size_t>(i)].size(),
+                                    static_cast<std::size_t>(monFrame_->LinesShown(i)));
         for (std::size_t e = 0; e < shown; ++e)
-            entries[e].Text = MonthEntryText(entries[e], format);
+            (void)monFrame_->TextOf(i, static_cast<int>(e));
     }
     monFrame_->update();
 }

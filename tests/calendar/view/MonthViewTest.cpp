@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 using namespace kv;
@@ -182,7 +183,9 @@ TEST(MonthGrid, EntryTextsAndTheRightClickSelection)
 // An entry's text drawn from one layout gives the pixels the painter gives for the elided text,
 // at every width from too narrow for a letter to wide enough for all of it: texts that fit,
 // texts cut short, scripts that shape (Greek, Japanese, Arabic, Hebrew, combining marks), and
-// the texts left to the painter (trailing space, tab, line break, none).
+// the texts left to the painter (trailing space, tab, line break, none). The same again from
+// layouts kept across the draws, as one paint keeps them for a text that recurs: drawn in
+// another place, width and colour than where it was laid out.
 TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
 {
     const QString texts[] = {
@@ -201,19 +204,20 @@ TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
     };
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSizeF(8.25);
+    EntryLayouts layouts;
     const auto paint = [&](const QRect& rect, const std::function<void(QPainter&)>& draw) {
         QImage image(rect.right() + 8, rect.bottom() + 8, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
         painter.setFont(font);
-        painter.setPen(Qt::black);
+        painter.setPen(rect.width() % 3 == 0 ? QColor(Qt::black) : QColor(200, 30, 0));
         draw(painter);
         return image;
     };
     for (const QString& text : texts) {
         for (const int height : {13, 14, 20}) {
             for (int width = 1; width <= 320; width += 1) {
-                const QRect rect(3, 2, width, height);
+                const QRect rect(3 + width % 5, 2 + width % 2, width, height);
                 const QImage expected = paint(rect, [&](QPainter& p) {
                     p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                                p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
@@ -222,6 +226,67 @@ TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
                     paint(rect, [&](QPainter& p) { DrawEntryText(p, rect, text); });
                 ASSERT_EQ(drawn, expected)
                     << text.toStdString() << " in " << width << "x" << height;
+                const QImage again =
+                    paint(rect, [&](QPainter& p) { DrawEntryText(p, rect, text, &layouts); });
+                ASSERT_EQ(again, expected)
+                    << text.toStdString() << " in " << width << "x" << height << " from a layout";
+            }
+        }
+    }
+}
+
+// A cell's fill and outline give the pixels of fillRect and a one-pixel pen's drawRect: at every
+// small size (none, a line, too narrow for an inside) and a cell's, at the device pixel ratios a
+// screen may have, moved by whole and by half pixels, smoothed or not, with opaque and
+// translucent colours (a translucent outline must not be laid twice on its corners).
+TEST(MonthCellPaint, FillCellGivesThePensPixels)
+{
+    struct Colours {
+        QColor Back;
+        QColor Border;
+    };
+    const Colours colours[] = {
+        {QColor(234, 227, 208), QColor(160, 160, 160)},
+        {QColor(234, 227, 208), QColor(10, 20, 200, 128)},
+        {QColor(255, 255, 255, 90), QColor(160, 160, 160)},
+        {QColor(0, 128, 0, 200), QColor(200, 0, 0, 60)},
+    };
+    const int sizes[] = {0, 1, 2, 3, 4, 7, 151};
+    for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const QPointF shift :
+             {QPointF(0, 0), QPointF(2, 1), QPointF(0.5, 0), QPointF(0, 0.5)}) {
+            for (const bool smooth : {false, true}) {
+                for (const Colours& c : colours) {
+                    for (const int width : sizes) {
+                        for (const int height : sizes) {
+                            const QRect rect(3, 2, width, height);
+                            const auto paint = [&](const std::function<void(QPainter&)>& draw) {
+                                const QSize size(static_cast<int>((rect.right() + 6) * ratio),
+                                                 static_cast<int>((rect.bottom() + 6) * ratio));
+                                QImage image(size, QImage::Format_ARGB32_Premultiplied);
+                                image.setDevicePixelRatio(ratio);
+                                image.fill(QColor(90, 90, 255));
+                                QPainter painter(&image);
+                                painter.setRenderHint(QPainter::Antialiasing, smooth);
+                                painter.translate(shift);
+                                draw(painter);
+                                return image;
+                            };
+                            const QImage expected = paint([&](QPainter& p) {
+                                p.fillRect(rect, c.Back);
+                                p.setPen(c.Border);
+                                p.drawRect(rect.adjusted(0, 0, -1, -1));
+                            });
+                            const QImage filled =
+                                paint([&](QPainter& p) { FillCell(p, rect, c.Back, c.Border); });
+                            ASSERT_EQ(filled, expected)
+                                << width << "x" << height << " at ratio " << ratio << ", shifted "
+                                << shift.x() << "," << shift.y() << (smooth ? ", smoothed" : "")
+                                << ", border alpha " << c.Border.alpha() << ", back alpha "
+                                << c.Back.alpha();
+                        }
+                    }
+                }
             }
         }
     }
