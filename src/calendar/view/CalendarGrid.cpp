@@ -238,15 +238,14 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     const double afterHeight = (g.RowCount() - g.WorkdayEndRow) * GridTwips::RowHeight;
     p.fillRect(R(0, frameHeight - afterHeight, g.GridWidth, afterHeight), kOffHours);
     p.fillRect(R(0, 0, GridTwips::TimeColumnWidth, frameHeight), kLabelBack);
-    p.setPen(kHourColumnBorder);
     PaintBoxOutline(p, R(0, 0, GridTwips::TimeColumnWidth, frameHeight), kHourColumnBorder,
                     QColor());
-    p.setPen(QPen(kGridInk, 1));
     for (int i = 0; i < g.RowCount(); ++i) {
         const double y = std::round(i * GridTwips::RowHeight * sy);
         PaintLevelLine(p, QPointF(std::round(RowLineStart(i, g.RowsPerHour) * sx), y),
                        QPointF(g.GridWidth * sx, y), kGridInk);
     }
+    p.setPen(QPen(kGridInk, 1));
     QFont hourFont = font();
     hourFont.setPointSizeF(13.5);
     const QFont markFont = TahomaFont(7);
@@ -264,7 +263,6 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     for (int i = 0; i < g.DaysShown && i < 7; ++i) {
         const QRectF divider = R(g.ColumnLeft(i), -15, GridTwips::DividerWidth, frameHeight + 30);
         p.fillRect(divider, kDayFrameBack);
-        p.setPen(kGridInk);
         PaintBoxOutline(p, divider.adjusted(0, 0, -1, -1), kGridInk, QColor());
     }
     const auto label = [&](const SelectionLabel& l) {
@@ -312,7 +310,6 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         const QRectF divider =
             R(g.ColumnLeft(i), -15, GridTwips::DividerWidth, g.GridTopOffset + 30.0);
         p.fillRect(divider, kDayFrameBack);
-        p.setPen(kGridInk);
         PaintBoxOutline(p, divider.adjusted(0, 0, -1, -1), kGridInk, QColor());
     }
     label(window_.selAreaD());
