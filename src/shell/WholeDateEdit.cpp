@@ -2,75 +2,107 @@
 
 #include "storage/SystemCalendar.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <algorithm>
+#include <array>
 
 namespace kv {
 namespace {
 
-void AddFormatOnce(QStringList& formats, const QString& format)
+enum class Part { Day, Month, Year };
+
+// The order of day, month and year in the locale's short date form: 26/02/2027, 2/26/27 or
+// 2027. 02. 26.
+std::array<Part, 3> LocaleOrder()
 {
-    if (!format.isEmpty() && !formats.contains(format))
-        formats << format;
+    const QString format = SystemCalendar().ShortDateFormat();
+    std::array<std::pair<qsizetype, Part>, 3> found{
+        {{format.indexOf(QLatin1Char('d')), Part::Day},
+         {format.indexOf(QLatin1Char('M')), Part::Month},
+         {format.indexOf(QLatin1Char('y')), Part::Year}}};
+    for (auto& [position, part] : found) {
+        if (position < 0)
+            return {Part::Day, Part::Month, Part::Year};
+    }
+    std::sort(found.begin(), found.end());
+    return {found[0].second, found[1].second, found[2].second};
 }
 
-// The forms a date may be typed in: the locale's short and long forms, each also without its
-// weekday, with the short or the full month name, with one-digit days and months and with a
-// four-digit year where the form has two.
-QStringList TypedDateFormats()
+QString Folded(QString word)
 {
-    const QLocale locale;
-    QStringList bases;
-    for (const QString& format :
-         {SystemCalendar().ShortDateFormat(), SystemCalendar().LongDateFormat(),
-          locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat),
-          locale.dateFormat(QLocale::NarrowFormat)})
-        AddFormatOnce(bases, format);
+    word.remove(QLatin1Char('.'));
+    return word.toCaseFolded();
+}
 
-    static const QRegularExpression leadingWeekday(QStringLiteral("^d{3,4}[,.]?\\s*"));
-    static const QRegularExpression innerWeekday(QStringLiteral("[,.]?\\s*d{3,4}(?!d)"));
-    QStringList formats;
-    for (const QString& base : bases) {
-        QStringList forms{base};
-        QString withoutWeekday = base;
-        withoutWeekday.remove(leadingWeekday).remove(innerWeekday);
-        AddFormatOnce(forms, withoutWeekday.trimmed());
-        QStringList months;
-        for (const QString& form : forms) {
-            AddFormatOnce(months, form);
-            QString shortMonth = form;
-            shortMonth.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-            AddFormatOnce(months, shortMonth);
-            if (!form.contains(QStringLiteral("MMMM"))) {
-                QString fullMonth = form;
-                fullMonth.replace(QStringLiteral("MMM"), QStringLiteral("MMMM"));
-                AddFormatOnce(months, fullMonth);
+// The words a date may hold besides its month: the weekday names and the fixed words of the
+// locale's long form (such as "de" in "26 de febrero de 2027").
+QStringList IgnoredWords(const QLocale& locale, const QLocale& english)
+{
+    QStringList words;
+    for (const QLocale& names : {locale, english}) {
+        for (int day = 1; day <= 7; ++day) {
+            for (const auto kind : {QLocale::LongFormat, QLocale::ShortFormat}) {
+                words << Folded(names.dayName(day, kind));
+                words << Folded(names.standaloneDayName(day, kind));
             }
         }
-        for (const QString& form : months) {
-            // A form with a two-digit year is tried after its four-digit one.
-            if (!form.contains(QStringLiteral("yyyy")) && form.contains(QStringLiteral("yy"))) {
-                QString fourDigits = form;
-                AddFormatOnce(formats,
-                              fourDigits.replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
+    }
+    static const QRegularExpression quoted(QStringLiteral("'([^']+)'"));
+    for (const QString& format :
+         {locale.dateFormat(QLocale::LongFormat), SystemCalendar().LongDateFormat()}) {
+        for (const QRegularExpressionMatch& literal : quoted.globalMatch(format))
+            for (const QString& word :
+                 literal.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                words << Folded(word);
+    }
+    return words;
+}
+
+// The month a word names, in the locale's language or in English, by its full or short name or
+// (with beginnings) by a beginning of a name of three letters or more that fits one month only;
+// 0 for none.
+int MonthOfWord(const QString& word, const QLocale& locale, const QLocale& english,
+                bool withBeginnings)
+{
+    const QString typed = Folded(word);
+    if (typed.isEmpty())
+        return 0;
+    int byBeginning = 0;
+    int beginnings = 0;
+    for (int month = 1; month <= 12; ++month) {
+        bool begins = false;
+        for (const QLocale& names : {locale, english}) {
+            for (const QString& name : {names.monthName(month, QLocale::LongFormat),
+                                        names.monthName(month, QLocale::ShortFormat),
+                                        names.standaloneMonthName(month, QLocale::LongFormat),
+                                        names.standaloneMonthName(month, QLocale::ShortFormat)}) {
+                const QString folded = Folded(name);
+                if (folded == typed)
+                    return month;
+                if (withBeginnings && typed.size() >= 3 && folded.startsWith(typed))
+                    begins = true;
             }
-            AddFormatOnce(formats, form);
+        }
+        if (begins) {
+            byBeginning = month;
+            ++beginnings;
         }
     }
-    // One-digit days and months in the numeric forms.
-    const QStringList numeric = formats;
-    for (QString form : numeric) {
-        static const QRegularExpression twoDigitDay(QStringLiteral("(?<!d)dd(?!d)"));
-        static const QRegularExpression twoDigitMonth(QStringLiteral("(?<!M)MM(?!M)"));
-        AddFormatOnce(formats, form.replace(twoDigitDay, QStringLiteral("d"))
-                                   .replace(twoDigitMonth, QStringLiteral("M")));
-    }
-    return formats;
+    return beginnings == 1 ? byBeginning : 0;
+}
+
+// A year as typed: two digits or fewer mean 1950 to 2049.
+int FullYear(const QString& digits)
+{
+    const int year = digits.toInt();
+    if (digits.size() > 2)
+        return year;
+    return year < 50 ? 2000 + year : 1900 + year;
 }
 
 } // namespace
@@ -85,20 +117,93 @@ WholeDateEdit::WholeDateEdit(QWidget* parent) : QDateEdit(parent)
 
 QDate WholeDateEdit::ParseWholeDate(const QString& text)
 {
-    const QString typed = text.simplified();
-    if (typed.isEmpty())
-        return {};
     const QLocale locale;
-    for (const QString& format : TypedDateFormats()) {
-        QDate date = locale.toDate(typed, format);
-        if (!date.isValid())
-            continue;
-        if (!format.contains(QStringLiteral("yyyy")) && format.contains(QStringLiteral("yy")) &&
-            date.year() < 1950)
-            date = date.addYears(100);
-        return date;
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    // The text in numbers and words; everything else (blanks, dots, commas, slashes, dashes)
+    // only separates them.
+    QStringList numbers;
+    QStringList words;
+    QString token;
+    bool inNumber = false;
+    const auto endToken = [&] {
+        if (!token.isEmpty())
+            (inNumber ? numbers : words) << token;
+        token.clear();
+    };
+    for (const QChar c : text) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (digit || c.isLetter()) {
+            if (!token.isEmpty() && digit != inNumber)
+                endToken();
+            inNumber = digit;
+            token += c;
+        } else {
+            endToken();
+        }
     }
-    return {};
+    endToken();
+
+    int month = 0;
+    if (!words.isEmpty()) {
+        const QStringList ignored = IgnoredWords(locale, english);
+        for (const QString& word : words) {
+            // A month's own name wins over a weekday's that is spelt the same ("mar." is
+            // Tuesday and "mars" March in French); a mere beginning does not.
+            int named = MonthOfWord(word, locale, english, false);
+            if (named == 0 && ignored.contains(Folded(word)))
+                continue;
+            if (named == 0)
+                named = MonthOfWord(word, locale, english, true);
+            if (named == 0 || month != 0)
+                return {};
+            month = named;
+        }
+    }
+    for (const QString& number : numbers) {
+        if (number.size() > 4)
+            return {};
+    }
+
+    std::array<Part, 3> order = LocaleOrder();
+    int day = 0;
+    int year = 0;
+    if (month != 0) {
+        // A named month leaves the day and the year: the one of three or four digits is the
+        // year, else they stand in the locale's order.
+        if (numbers.size() != 2)
+            return {};
+        const auto dayFirst = std::find(order.begin(), order.end(), Part::Day) <
+                              std::find(order.begin(), order.end(), Part::Year);
+        int dayAt = dayFirst ? 0 : 1;
+        if (numbers[0].size() > 2)
+            dayAt = 1;
+        else if (numbers[1].size() > 2)
+            dayAt = 0;
+        day = numbers[dayAt].toInt();
+        year = FullYear(numbers[1 - dayAt]);
+    } else {
+        if (numbers.size() != 3)
+            return {};
+        // A four-digit first number is a year whatever the locale's order: 2027-02-26.
+        if (numbers[0].size() > 2)
+            order = {Part::Year, Part::Month, Part::Day};
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const QString& number = numbers[static_cast<qsizetype>(i)];
+            switch (order[i]) {
+            case Part::Day:
+                day = number.toInt();
+                break;
+            case Part::Month:
+                month = number.toInt();
+                break;
+            case Part::Year:
+                year = FullYear(number);
+                break;
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    return date.isValid() ? date : QDate();
 }
 
 void WholeDateEdit::keyPressEvent(QKeyEvent* event)
@@ -138,15 +243,16 @@ void WholeDateEdit::keyPressEvent(QKeyEvent* event)
         break;
     }
     // The text is the user's until it is taken: the box's own part-by-part editing must not
-    // see it (it would move the caret to the part under it and reinterpret each key).
+    // see it (it would move the caret to the part under it and reinterpret each key). The edit
+    // part gets the key directly, not through the application: a key it leaves unused (a bare
+    // Shift) would otherwise travel back up to this box and round again without end.
     const QSignalBlocker quiet(lineEdit());
-    QApplication::sendEvent(lineEdit(), event);
+    static_cast<QObject*>(lineEdit())->event(event);
 }
 
 void WholeDateEdit::focusOutEvent(QFocusEvent* event)
 {
-    if (typing_)
-        TakeTyped();
+    TakeTyped();
     QDateEdit::focusOutEvent(event);
 }
 
@@ -165,13 +271,35 @@ QValidator::State WholeDateEdit::validate(QString& input, int& pos) const
     return QDateEdit::validate(input, pos);
 }
 
-void WholeDateEdit::TakeTyped()
+bool WholeDateEdit::TakeTyped()
 {
+    if (!typing_)
+        return true;
     typing_ = false;
     const QDate typed = ParseWholeDate(lineEdit()->text());
-    if (typed.isValid() && typed >= minimumDate() && typed <= maximumDate())
+    const bool taken = typed.isValid() && typed >= minimumDate() && typed <= maximumDate();
+    if (taken)
         setDate(typed);
     ShowDate();
+    return taken;
+}
+
+bool WholeDateEdit::TakeTypedIn(QWidget* form)
+{
+    if (!form)
+        return true;
+    QList<QDateEdit*> boxes = form->findChildren<QDateEdit*>();
+    if (auto* self = qobject_cast<QDateEdit*>(form))
+        boxes.prepend(self);
+    bool allTaken = true;
+    for (QDateEdit* box : boxes) {
+        auto* whole = dynamic_cast<WholeDateEdit*>(box);
+        if (whole && !whole->TakeTyped() && allTaken) {
+            allTaken = false;
+            whole->setFocus();
+        }
+    }
+    return allTaken;
 }
 
 void WholeDateEdit::ShowDate()

@@ -2,10 +2,9 @@
 // A date box that takes a date typed whole. The plain date box edits one part of its date at a
 // time, so that "26 Feb 2027" typed over 1/2/2027 lands in the wrong parts and gives 1 February.
 // Here the first typed character starts a free text; Enter, the arrows, Tab or leaving the box
-// take the whole text as a date in the locale's short or long form (the weekday may be left
-// out, the month given by its short or full name), and a text that names no date inside the
-// box's range brings the date back as it was. Esc drops the text. The arrows, the calendar
-// pop-up and a value set by code work as in the plain box.
+// take the whole text as a date, and a text that names no date inside the box's range brings
+// the date back as it was. Esc drops the text. The arrows, the calendar pop-up and a value set
+// by code work as in the plain box.
 #include <QDate>
 #include <QDateEdit>
 
@@ -15,12 +14,24 @@ class WholeDateEdit : public QDateEdit {
 public:
     explicit WholeDateEdit(QWidget* parent = nullptr);
 
-    // The date a text names in one of the locale's forms; an invalid date when it names none. A
-    // year of two digits means 1950 to 2049.
+    // The date a text names; an invalid date when it names none. The text holds a day, a month
+    // and a year, as numbers in the order of the locale's short form (a first number of four
+    // digits is a year, then month and day) or with the month named in the locale's language or
+    // in English, by its full or short name or a beginning of three letters or more that fits
+    // one month only; any letter case, any separators, weekday names allowed. A year of two
+    // digits means 1950 to 2049.
     static QDate ParseWholeDate(const QString& text);
 
     // Whether a typed text is waiting to be taken.
     bool Typing() const { return typing_; }
+
+    // Takes a typed text now, as leaving the box does. False when the text named no date in the
+    // box's range: the date is then the one from before the typing.
+    bool TakeTyped();
+    // Takes the typed texts of every date box inside a form, for a command (Ctrl+Enter) that
+    // reads the boxes while the focus is still in one. False when a text named no date; the
+    // first such box gets the focus.
+    static bool TakeTypedIn(QWidget* form);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,8 +41,6 @@ protected:
     QValidator::State validate(QString& input, int& pos) const override;
 
 private:
-    // Takes the typed text, or brings the date back when it names none.
-    void TakeTyped();
     void ShowDate();
 
     bool typing_ = false;

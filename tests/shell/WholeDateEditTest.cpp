@@ -1,8 +1,11 @@
-// The date box that takes a date typed whole: the forms it reads under two locales, and typing
-// into the box with Enter, leaving it, Esc and a text that names no date.
+// The date box that takes a date typed whole: the forms it reads under several locales, and
+// typing into the box with Enter, leaving it, Esc, a text that names no date and every other key.
 #include "shell/WholeDateEdit.h"
 
+#include "support/KeyTable.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@ public:
     {
         QLocale::setDefault(QLocale(QLocale::English, country));
     }
+    explicit DateBoxLocale(const char* name) { QLocale::setDefault(QLocale(QLatin1String(name))); }
     ~DateBoxLocale() { QLocale::setDefault(QLocale::c()); }
 };
 
@@ -50,6 +54,69 @@ TEST(WholeDateEdit, ReadsTheLocalesShortAndLongForms)
     EXPECT_EQ(WholeDateEdit::ParseWholeDate("7/4/76"), QDate(1976, 7, 4)) << "two-digit years";
     for (const char* none : {"", "hello", "2/30/2027", "26 Fbr 2027", "13/26/2027"})
         EXPECT_FALSE(WholeDateEdit::ParseWholeDate(QLatin1String(none)).isValid()) << none;
+}
+
+TEST(WholeDateEdit, ReadsDayMonthAndYearInTheLocalesOrderWithMonthNamesInTwoLanguages)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        QDate expected; // invalid: the text names no date
+    };
+    const QDate jan20(2027, 1, 20);
+    const Case cases[] = {
+        // Day, month, year; German or English month names, any case, with or without dots.
+        {"de_DE", "20 jan 2027", jan20},
+        {"de_DE", "20. Januar 2027", jan20},
+        {"de_DE", "20 JAN. 2027", jan20},
+        {"de_DE", "Mittwoch, 20. Januar 2027", jan20},
+        {"de_DE", "20.1.27", jan20},
+        {"de_DE", "20.01.2027", jan20},
+        {"de_DE", "2027-01-20", jan20},
+        {"de_DE", "3 Mai 2027", QDate(2027, 5, 3)},
+        {"de_DE", "3 may 2027", QDate(2027, 5, 3)},
+        {"de_DE", "5 März 2027", QDate(2027, 3, 5)},
+        {"de_DE", "5 march 2027", QDate(2027, 3, 5)},
+        {"de_DE", "26 Feb 2027", QDate(2027, 2, 26)},
+        {"de_DE", "1.2.27", QDate(2027, 2, 1)},
+        {"de_DE", "1.2.49", QDate(2049, 2, 1)},
+        {"de_DE", "1.2.50", QDate(1950, 2, 1)},
+        // Month, day, year.
+        {"en_US", "1/20/27", jan20},
+        {"en_US", "Jan 20, 2027", jan20},
+        {"en_US", "20 jan 2027", jan20},
+        {"en_US", "Wednesday, January 20, 2027", jan20},
+        {"en_US", "2/1/27", QDate(2027, 2, 1)},
+        {"en_US", "Sept 3 2027", QDate(2027, 9, 3)},
+        // Year, month, day; Hungarian or English month names.
+        {"hu_HU", "2027. 01. 20.", jan20},
+        {"hu_HU", "2027. január 20.", jan20},
+        {"hu_HU", "2027 jan 20", jan20},
+        {"hu_HU", "27.01.20", jan20},
+        {"hu_HU", "20 jan 2027", jan20},
+        {"hu_HU", "2027. február 26., péntek", QDate(2027, 2, 26)},
+        {"hu_HU", "27.2.1", QDate(2027, 2, 1)},
+        // A beginning that fits two months names neither.
+        {"fr_FR", "20 juil. 2027", QDate(2027, 7, 20)},
+        {"fr_FR", "20 jui 2027", {}},
+        // Texts that name no date.
+        {"de_DE", "", {}},
+        {"de_DE", "hello", {}},
+        {"de_DE", "20 jan", {}},
+        {"de_DE", "20 ja 2027", {}},
+        {"de_DE", "31.2.2027", {}},
+        {"de_DE", "20 jan feb 2027", {}},
+        {"de_DE", "20.13.2027", {}},
+        {"de_DE", "1.2.3.4", {}},
+        {"en_US", "13/20/2027", {}},
+        {"en_US", "next Friday", {}},
+        {"hu_HU", "2027.02.30", {}},
+    };
+    for (const Case& c : cases) {
+        DateBoxLocale locale(c.locale);
+        EXPECT_EQ(WholeDateEdit::ParseWholeDate(QString::fromUtf8(c.typed)), c.expected)
+            << c.locale << " " << c.typed;
+    }
 }
 
 class WholeDateEditBox : public testing::Test {
@@ -110,4 +177,50 @@ TEST_F(WholeDateEditBox, EscAndATextThatNamesNoDateKeepTheDate)
     // The arrows still step the part under the caret once nothing is typed.
     QTest::keyClick(&box, Qt::Key_Up);
     EXPECT_NE(box.date(), QDate(2027, 1, 1));
+}
+
+TEST_F(WholeDateEditBox, CapitalsTypedWithShiftGoIntoTheDate)
+{
+    // A person holds Shift for the capital: the bare Shift comes first, alone, while the box
+    // is already taking a typed text.
+    QTest::keyClicks(&box, "26 ");
+    QTest::keyPress(&box, Qt::Key_Shift);
+    QTest::keyClick(&box, 'F', Qt::ShiftModifier);
+    QTest::keyRelease(&box, Qt::Key_Shift);
+    QTest::keyClicks(&box, "eb 2027");
+    EXPECT_EQ(box.findChild<QLineEdit*>()->text(), "26 Feb 2027");
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.date(), QDate(2027, 2, 26));
+}
+
+TEST_F(WholeDateEditBox, EveryKeyReachesTheBoxAtMostOnce)
+{
+    // Before anything is typed, and while a text is being typed.
+    kvtest::ExpectEachKeyArrivesOnce(&box, "nothing typed", [](QWidget* box) {
+        auto* dateBox = static_cast<WholeDateEdit*>(box);
+        dateBox->TakeTyped();
+        dateBox->setFocus();
+        return box;
+    });
+    kvtest::ExpectEachKeyArrivesOnce(&box, "typing", [](QWidget* box) {
+        auto* dateBox = static_cast<WholeDateEdit*>(box);
+        dateBox->setFocus();
+        if (!dateBox->Typing())
+            QTest::keyClicks(dateBox, "2");
+        EXPECT_TRUE(dateBox->Typing());
+        return box;
+    });
+}
+
+TEST_F(WholeDateEditBox, ACommandTakesTheTypedTextOrSaysItNamesNoDate)
+{
+    QTest::keyClicks(&box, "26 Feb 2027");
+    EXPECT_TRUE(WholeDateEdit::TakeTypedIn(&box));
+    EXPECT_EQ(box.date(), QDate(2027, 2, 26));
+    EXPECT_TRUE(WholeDateEdit::TakeTypedIn(&box)) << "nothing typed";
+
+    QTest::keyClicks(&box, "26 Fbr 2027");
+    EXPECT_FALSE(WholeDateEdit::TakeTypedIn(&box));
+    EXPECT_EQ(box.date(), QDate(2027, 2, 26));
+    EXPECT_FALSE(box.Typing());
 }

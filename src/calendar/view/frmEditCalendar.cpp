@@ -54,6 +54,7 @@ constexpr int kIdConflictMessage = 11;
 constexpr int kNoWeekdayMessage = 10;
 constexpr int kNoSubjectMessage = 369;
 constexpr int kUpdateImpossibleMessage = 16;
+constexpr int kNoDateMessage = 49;
 
 struct Lead {
     const char* Caption;
@@ -728,6 +729,11 @@ bool frmEditCalendar::eventFilter(QObject* watched, QEvent* event)
 
 void frmEditCalendar::cmdOK_Click()
 {
+    // Ctrl+Enter may come while a date is still being typed.
+    if (!WholeDateEdit::TakeTypedIn(this)) {
+        ShowOkMessage(GetMessageText(kNoDateMessage));
+        return;
+    }
     // Enter reaches OK without leaving the time box it was typed in.
     if (auto* box = qobject_cast<QLineEdit*>(focusWidget()); box && !ValidateTimeBox(box))
         return;

@@ -3,9 +3,12 @@
 #include "EditorFixture.h"
 #include "platform/DateTime.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
 #include "storage/PayloadCodec.h"
+#include "support/KeyTable.h"
+#include "support/ModalBound.h"
 #include "texts/MessageTable.h"
 
 #include <QPushButton>
@@ -432,4 +435,54 @@ TEST_F(EditorTest, EditOpensThroughTheShellsModalDisplay)
     EXPECT_EQ(result.SelectionEnd, Minutes(kDay, 19));
     ASSERT_EQ(Keys().size(), 1u);
     EXPECT_EQ(Stored(Keys()[0]).Subject, QStringLiteral("Gym"));
+}
+
+TEST_F(EditorTest, NoKeyComesBackToADateBoxAndCapitalsTypeWithShift)
+{
+    kvtest::CloseModalsAfter bound{5000};
+    frmEditCalendar& w = Open(Selection(Minutes(kDay, 10), Minutes(kDay, 10, 45)));
+    SetText("ctlSubject", QStringLiteral("Dentist"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* date = Get<QDateEdit>("ctlDate");
+    date->setFocus();
+    // A person holds Shift for the capital, alone first, while the date is being typed.
+    QTest::keyClicks(date, "26 ");
+    QTest::keyPress(date, Qt::Key_Shift);
+    QTest::keyClick(date, 'F', Qt::ShiftModifier);
+    QTest::keyRelease(date, Qt::Key_Shift);
+    QTest::keyClicks(date, "eb 2027");
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(date->date(), QDate(2027, 2, 26));
+
+    for (const char* name : {"ctlDate", "ctlDateStartRedo", "ctlDateEndRedo"}) {
+        auto* box = Get<QDateEdit>(name);
+        ASSERT_NE(box, nullptr);
+        kvtest::ExpectEachKeyArrivesOnce(box, name, [&w](QWidget* target) {
+            if (!w.isVisible())
+                w.show();
+            target->setFocus();
+            auto* dateBox = static_cast<WholeDateEdit*>(target);
+            if (!dateBox->Typing())
+                QTest::keyClicks(dateBox, "2");
+            return target;
+        });
+    }
+}
+
+TEST_F(EditorTest, OkTakesADateStillBeingTyped)
+{
+    frmEditCalendar& w = Open(Selection(Minutes(kDay, 10), Minutes(kDay, 10, 45)));
+    SetText("ctlSubject", QStringLiteral("Dentist"));
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* date = Get<QDateEdit>("ctlDate");
+    date->setFocus();
+    QTest::keyClicks(date, "Feb 26, 2027");
+    // OK by its access key, say, leaves the focus in the date box.
+    Ok();
+    EXPECT_TRUE(w.Result().Accepted);
+    EXPECT_EQ(DialogState().DialogResult.toDateTime(), QDateTime(QDate(2027, 2, 26), QTime(10, 0)));
 }

@@ -2,6 +2,8 @@
 // controls with a scripted shell answering the questions.
 #include "CalendarWindowFixture.h"
 #include "calendar/view/frmEnterDate.h"
+#include "shell/WholeDateEdit.h"
+#include "support/KeyTable.h"
 #include "support/ModalBound.h"
 #include "texts/MessageTable.h"
 
@@ -255,4 +257,31 @@ TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing
     EXPECT_EQ(Sha256(archivePath), archiveBefore);
     EXPECT_EQ(w.appo().size(), 1u);
     EXPECT_EQ(sectionBar, QList<bool>({false, true}));
+}
+
+TEST_F(GotoDateArchiveTest, TheDateIsTypedWholeWithCapitalsAndNoKeyComesBack)
+{
+    frmEnterDate dialog(EnterDateRequest{QStringLiteral("Go to"), QDate(2024, 5, 15), false});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* date = Control<QDateEdit>(dialog, "ctlDate");
+    date->setFocus();
+    QTest::keyClicks(date, "26 ");
+    QTest::keyPress(date, Qt::Key_Shift);
+    QTest::keyClick(date, 'F', Qt::ShiftModifier);
+    QTest::keyRelease(date, Qt::Key_Shift);
+    QTest::keyClicks(date, "eb 2027");
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(date->date(), QDate(2027, 2, 26));
+
+    kvtest::ExpectEachKeyArrivesOnce(date, "ctlDate", [&dialog](QWidget* target) {
+        if (!dialog.isVisible())
+            dialog.show();
+        target->setFocus();
+        auto* dateBox = static_cast<WholeDateEdit*>(target);
+        if (!dateBox->Typing())
+            QTest::keyClicks(dateBox, "2");
+        return target;
+    });
 }
