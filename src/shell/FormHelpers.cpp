@@ -195,10 +195,14 @@ QString StripNonNumeric(const QString& text)
     if (SystemNumberFromText(text) && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
         return text;
     const QChar separator = DialogState().DecimalSeparatorChar;
+    const QString group = QLocale().groupSeparator();
+    const bool blankGroups = !group.isEmpty() && group.front().isSpace();
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : text) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == separator)
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == separator ||
+            c == QLatin1Char('.') || c == QLatin1Char(',') || group.contains(c) ||
+            (blankGroups && c == QLatin1Char(' ')))
             kept.append(c);
     }
     return kept;

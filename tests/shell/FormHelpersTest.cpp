@@ -80,7 +80,10 @@ TEST(FormHelpersTest, StripNonNumericKeepsNumbersAndCleansTheRest)
             {"-12,5", "-12,5"},
             {"", ""},
             {"abc", ""},
-            {"12.50", "1250"},
+            // A separator that does not fit stays for the amount check to refuse: dropping it
+            // would turn 12.50 into 1250 without a word.
+            {"12.50", "12.50"},
+            {"7.50 EUR", "7.50"},
             {"inf", ""},
             {"1.234,5", "1.234,5"},
         };
@@ -91,10 +94,23 @@ TEST(FormHelpersTest, StripNonNumericKeepsNumbersAndCleansTheRest)
     ScopedLocale locale(kUs);
     DialogState().DecimalSeparatorChar = QLatin1Char('.');
     const Case cases[] = {
-        {"12.50", "12.50"}, {"1e5", "15"},     {"12 USD", "12"}, {"-12.5x", "12.5"},
-        {"-12.5", "-12.5"}, {"12,50", "1250"}, {" 7 ", " 7 "},   {"1,234.5", "1,234.5"},
+        {"12.50", "12.50"}, {"1e5", "15"},      {"12 USD", "12"}, {"-12.5x", "12.5"},
+        {"-12.5", "-12.5"}, {"12,50", "12,50"}, {" 7 ", " 7 "},   {"1,234.5", "1,234.5"},
     };
     for (const Case& c : cases)
+        EXPECT_EQ(StripNonNumeric(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+            << c.text;
+
+    // Groups separated by a blank (a no-break space in the locale, a plain one as typed).
+    ScopedLocale hungarian(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    DialogState().DecimalSeparatorChar = QLatin1Char(',');
+    const Case blanks[] = {
+        {"7.50", "7.50"},
+        {"1 234,5", "1 234,5"},
+        {"1 234,5x", "1 234,5"},
+        {"1\u00a0234,5 Ft", "1\u00a0234,5 "},
+    };
+    for (const Case& c : blanks)
         EXPECT_EQ(StripNonNumeric(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
             << c.text;
 }

@@ -13,8 +13,10 @@ namespace kv {
 std::optional<Currency> AmountFromText(const QString& text);
 
 // Says what form an amount takes under the user's locale, for a refused amount: "Expected form:
-// 1234.56 or 1,234.56" with the locale's separators.
-QString AmountFormHint();
+// 1234.56 or 1,234.56" with the locale's separators; for a text that is an amount with the
+// separators of another usual form, that amount as the locale writes it comes first: "7.50"
+// under a comma locale gives "Expected form: 7,50 (1234,56 or 1.234,56)".
+QString AmountFormHint(const QString& typed = QString());
 
 // The amount as the dialog shows it: "#,##0.00" with the locale's separators.
 QString AmountBoxText(Currency amount);

@@ -4,6 +4,7 @@
 #include "budget/view/PaymentCombo.h"
 #include "shell/DialogState.h"
 #include "shell/ListHelpers.h"
+#include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/Session.h"
@@ -118,9 +119,9 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     }
 
     const int dateTop = kGridTop + 4 * kGridStep;
-    ctlFrom_ = new QDateEdit(dateFrame_);
+    ctlFrom_ = new WholeDateEdit(dateFrame_);
     ctlFrom_->setObjectName(QStringLiteral("ctlFrom"));
-    ctlTo_ = new QDateEdit(dateFrame_);
+    ctlTo_ = new WholeDateEdit(dateFrame_);
     ctlTo_->setObjectName(QStringLiteral("ctlTo"));
     for (QDateEdit* picker : {ctlFrom_, ctlTo_}) {
         picker->setCalendarPopup(true);

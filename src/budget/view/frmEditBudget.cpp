@@ -13,6 +13,7 @@
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
 #include "shell/Twips.h"
+#include "shell/WholeDateEdit.h"
 #include "shell/frmEditCategories.h"
 #include "storage/BaseDates.h"
 #include "storage/PayloadCodec.h"
@@ -107,7 +108,7 @@ void frmEditBudget::BuildControls()
     ctlAmount_ = new QLineEdit(EditBudgetFrame_);
     ctlAmount_->setObjectName(QStringLiteral("ctlAmount"));
     ctlAmount_->setAlignment(Qt::AlignRight);
-    ctlXDate_ = new QDateEdit(EditBudgetFrame_);
+    ctlXDate_ = new WholeDateEdit(EditBudgetFrame_);
     ctlXDate_->setObjectName(QStringLiteral("ctlXDate"));
     ctlXDate_->setCalendarPopup(true);
     ctlXDate_->setDateRange(CalendarMinDate, CalendarMaxDate);
@@ -327,6 +328,11 @@ void frmEditBudget::Unload(bool cancelled)
 
 void frmEditBudget::cmdOK_Click()
 {
+    // Ctrl+Enter may come while a date is still being typed.
+    if (!WholeDateEdit::TakeTypedIn(this)) {
+        ShowOkMessage(GetMessageText(InvalidDateMessage));
+        return;
+    }
     if (!IsDialogChanged()) {
         Unload(true);
         return;
@@ -334,7 +340,7 @@ void frmEditBudget::cmdOK_Click()
     const std::optional<Currency> amount = AmountFromText(ctlAmount_->text());
     if (!amount) {
         ShowOkMessage(GetMessageText(NoValidAmountMessage) + QStringLiteral("\n\n") +
-                      AmountFormHint());
+                      AmountFormHint(ctlAmount_->text()));
         ctlAmount_->setFocus();
         return;
     }
@@ -412,7 +418,8 @@ void frmEditBudget::ExplainRefusedAmount()
 {
     // A tool tip rather than a message box: a box would take the focus from the amount and
     // come again with every click that follows.
-    const QString why = GetMessageText(NoValidAmountMessage) + QLatin1Char('\n') + AmountFormHint();
+    const QString why = GetMessageText(NoValidAmountMessage) + QLatin1Char('\n') +
+                        AmountFormHint(ctlAmount_->text());
     ctlAmount_->setToolTip(why);
     QToolTip::showText(ctlAmount_->mapToGlobal(QPoint(0, ctlAmount_->height())), why, ctlAmount_);
 }

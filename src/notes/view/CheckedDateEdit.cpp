@@ -19,7 +19,7 @@ CheckedDateEdit::CheckedDateEdit(QWidget* parent) : QWidget(parent)
 {
     check_ = new QCheckBox(this);
     check_->setObjectName(QStringLiteral("chkDate"));
-    date_ = new QDateEdit(this);
+    date_ = new WholeDateEdit(this);
     date_->setObjectName(QStringLiteral("dtpDate"));
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
@@ -75,6 +75,16 @@ void CheckedDateEdit::SetWidthTwips(int twips)
 {
     widthTwips_ = twips;
     ArrangeParts();
+}
+
+bool CheckedDateEdit::FinishTyping()
+{
+    const bool taken = date_->TakeTyped();
+    if (typedPending_) {
+        typedPending_ = false;
+        UserChange();
+    }
+    return taken;
 }
 
 void CheckedDateEdit::UserChange()

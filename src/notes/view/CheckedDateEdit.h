@@ -4,12 +4,13 @@
 // reach the change handler; the user's ticks, unticks and date changes do, a typed date once the
 // user leaves the date box or presses Enter, a date chosen from the calendar or stepped with the
 // mouse at once.
+#include "shell/WholeDateEdit.h"
+
 #include <QDate>
 #include <QWidget>
 #include <functional>
 
 class QCheckBox;
-class QDateEdit;
 
 namespace kv {
 
@@ -29,7 +30,12 @@ public:
     int WidthTwips() const { return widthTwips_; }
 
     QCheckBox* CheckBox() const { return check_; }
-    QDateEdit* DateBox() const { return date_; }
+    WholeDateEdit* DateBox() const { return date_; }
+
+    // Takes a date still being typed, and runs the change handler for a typed date not yet
+    // reported, for a command that reads the picker while the focus is in it. False when the
+    // typed text named no date.
+    bool FinishTyping();
 
     // The user ticked, unticked or changed the date.
     std::function<void()> Changed;
@@ -39,7 +45,7 @@ private:
     void ArrangeParts();
 
     QCheckBox* check_ = nullptr;
-    QDateEdit* date_ = nullptr;
+    WholeDateEdit* date_ = nullptr;
     int widthTwips_ = 510;
     bool typedPending_ = false;
 };

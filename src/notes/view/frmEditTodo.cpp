@@ -28,6 +28,7 @@ namespace {
 constexpr int kDescriptionMissingMessage = 297;
 constexpr int kAlreadyCompletedMessage = 23;
 constexpr int kDateInThePastMessage = 24;
+constexpr int kNoDateMessage = 49;
 // A picker narrower than this has only just been ticked from its collapsed state.
 constexpr int kCollapsedLimit = 600;
 
@@ -194,6 +195,14 @@ QString frmEditTodo::DiscardedText() const
 
 void frmEditTodo::cmdOK_Click()
 {
+    // Ctrl+Enter may come while a date is still being typed.
+    const bool dueTaken = ctlDateDue_->FinishTyping();
+    const bool completedTaken = ctlDateCompleted_->FinishTyping();
+    if (!dueTaken || !completedTaken) {
+        ShowNoteMessage(kNoDateMessage,
+                        dueTaken ? ctlDateCompleted_->DateBox() : ctlDateDue_->DateBox());
+        return;
+    }
     if (ctlTask_->text().isEmpty()) {
         ShowNoteMessage(kDescriptionMissingMessage, ctlTask_);
         return;

@@ -496,9 +496,11 @@ TEST_F(TransactionDialog, TheAmountBoxKeepsOnlyANumberAfterEveryKey)
         bool pasted = false; // put in whole, then one key released in the box
     };
     const Case cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), "12a,5", "125"},
+        // The comma stays where it is not the decimal separator: the amount is then refused
+        // with a message instead of becoming 125.
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12a,5", "12,5"},
         {QLocale(QLocale::German, QLocale::Germany), "12a,5", "12,5", true},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "12a,5", "125", true},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "12a,5", "12,5", true},
         {QLocale(QLocale::English, QLocale::UnitedStates), "1e3", "13"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "-3", "-3", true},
     };

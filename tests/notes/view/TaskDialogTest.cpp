@@ -6,6 +6,7 @@
 #include "notes/view/frmEditTodo.h"
 #include "records/RecordState.h"
 #include "storage/BaseDates.h"
+#include "support/KeyTable.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -260,4 +261,76 @@ TEST_F(TaskDialog, TheDialogsValuesAreStored)
     EXPECT_EQ(stored.DueDate, kToday);
     EXPECT_FALSE(stored.Completed);
     EXPECT_TRUE(RecordState().DataChanged);
+}
+
+TEST_F(TaskDialog, DatesAreTypedWholeInTheLocalesOrder)
+{
+    struct Case {
+        const char* locale;
+        const char* due;
+        const char* completed;
+    };
+    // Due 20 January 2027, completed 10 May 2024, each written as the locale has it or with
+    // the month named in the locale's language or in English.
+    const Case cases[] = {
+        {"de_DE", "20 Jan 2027", "10.5.24"},  {"de_DE", "20. Januar 2027", "10 Mai 2024"},
+        {"en_US", "1/20/27", "May 10, 2024"}, {"hu_HU", "2027. 01. 20.", "2024. május 10."},
+        {"hu_HU", "20 jan 2027", "24.5.10"},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+        frmEditTodo dialog(Entry(kToday.addDays(3)), Links());
+        ASSERT_TRUE(Activate(dialog));
+        CheckedDateEdit* due = Picker(dialog, "ctlDateDue");
+        due->DateBox()->setFocus();
+        TypeText(due->DateBox(), QString::fromUtf8(c.due));
+        Child<QWidget>(dialog, "ctlNote")->setFocus(); // leaving the box takes the date
+
+        // The completion date is ticked first, as before; then typed, and OK comes by
+        // Ctrl+Enter while it is still being typed.
+        CheckedDateEdit* completed = Picker(dialog, "ctlDateCompleted");
+        Tick(completed);
+        completed->DateBox()->setFocus();
+        TypeText(completed->DateBox(), QString::fromUtf8(c.completed));
+        QTest::keyClick(completed->DateBox(), Qt::Key_Return, Qt::ControlModifier);
+
+        EXPECT_TRUE(dialog.DialogResult().Changed) << c.locale;
+        EXPECT_EQ(dialog.DialogResult().Values.DueDate, QDate(2027, 1, 20))
+            << c.locale << " " << c.due;
+        EXPECT_TRUE(dialog.DialogResult().Values.Completed) << c.locale;
+        EXPECT_EQ(dialog.DialogResult().Values.CompletionDate, QDate(2024, 5, 10))
+            << c.locale << " " << c.completed;
+        EXPECT_TRUE(Messages().isEmpty()) << c.locale;
+    }
+}
+
+TEST_F(TaskDialog, ATypedTextThatNamesNoDateKeepsTheDialogOpenWithAMessage)
+{
+    frmEditTodo dialog(Entry(kToday.addDays(3)), Links());
+    ASSERT_TRUE(Activate(dialog));
+    CheckedDateEdit* due = Picker(dialog, "ctlDateDue");
+    due->DateBox()->setFocus();
+    QTest::keyClicks(due->DateBox(), QStringLiteral("20 Jam 2027"));
+    QTest::keyClick(due->DateBox(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Messages(), QStringList{GetMessageText(49)});
+    EXPECT_EQ(due->Date(), kToday.addDays(3));
+}
+
+TEST_F(TaskDialog, NoKeyComesBackToADateBox)
+{
+    frmEditTodo dialog(Entry(kToday.addDays(3), kToday), Links());
+    ASSERT_TRUE(Activate(dialog));
+    for (const char* name : {"ctlDateDue", "ctlDateCompleted"}) {
+        QWidget* box = Picker(dialog, name)->DateBox();
+        ExpectEachKeyArrivesOnce(box, name, [&dialog](QWidget* target) {
+            if (!dialog.isVisible())
+                Activate(dialog);
+            target->setFocus();
+            auto* dateBox = static_cast<WholeDateEdit*>(target);
+            if (!dateBox->Typing())
+                QTest::keyClicks(dateBox, "2");
+            return target;
+        });
+    }
 }
