@@ -276,7 +276,9 @@ bool WholeDateEdit::TakeTyped()
     if (!typing_)
         return true;
     typing_ = false;
-    const QDate typed = ParseWholeDate(lineEdit()->text());
+    QDate typed = ParseWholeDate(lineEdit()->text());
+    if (typed.isValid() && clamped_)
+        typed = std::clamp(typed, minimumDate(), maximumDate());
     const bool taken = typed.isValid() && typed >= minimumDate() && typed <= maximumDate();
     if (taken)
         setDate(typed);

@@ -33,6 +33,10 @@ public:
     // first such box gets the focus.
     static bool TakeTypedIn(QWidget* form);
 
+    // A typed date outside the box's range becomes the nearer end of the range, where it would
+    // otherwise name no date.
+    void SetTypedDatesClamped(bool clamped) { clamped_ = clamped; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -44,6 +48,7 @@ private:
     void ShowDate();
 
     bool typing_ = false;
+    bool clamped_ = false;
 };
 
 } // namespace kv

@@ -119,9 +119,14 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     }
 
     const int dateTop = kGridTop + 4 * kGridStep;
-    ctlFrom_ = new WholeDateEdit(dateFrame_);
+    auto* from = new WholeDateEdit(dateFrame_);
+    auto* to = new WholeDateEdit(dateFrame_);
+    // A typed date outside the dates the budget knows becomes the nearer of its ends.
+    from->SetTypedDatesClamped(true);
+    to->SetTypedDatesClamped(true);
+    ctlFrom_ = from;
     ctlFrom_->setObjectName(QStringLiteral("ctlFrom"));
-    ctlTo_ = new WholeDateEdit(dateFrame_);
+    ctlTo_ = to;
     ctlTo_->setObjectName(QStringLiteral("ctlTo"));
     for (QDateEdit* picker : {ctlFrom_, ctlTo_}) {
         picker->setCalendarPopup(true);

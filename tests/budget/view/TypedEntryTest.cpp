@@ -171,6 +171,14 @@ TEST_F(TypedEntry, BalanceDatesAreTypedWhole)
     QTest::keyClick(to, Qt::Key_Return);
     EXPECT_EQ(to->date(), QDate(2026, 3, 5));
     EXPECT_EQ(from->date(), QDate(2026, 3, 5)) << "a to date before the from date moves it";
+
+    // Beyond the dates the budget knows, a typed date becomes the nearer end.
+    QTest::keyClicks(from, QStringLiteral("1.1.1900"));
+    QTest::keyClick(from, Qt::Key_Return);
+    EXPECT_EQ(from->date(), QDate(1907, 7, 3));
+    QTest::keyClicks(to, QStringLiteral("1.1.2100"));
+    QTest::keyClick(to, Qt::Key_Return);
+    EXPECT_EQ(to->date(), QDate(2076, 3, 31));
 }
 
 TEST_F(TypedEntry, NoKeyComesBackToABudgetDateBox)
