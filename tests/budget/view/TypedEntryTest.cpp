@@ -130,27 +130,30 @@ TEST_F(TypedEntry, ADateTypedWholeIsStoredInTheLocalesOrder)
         {"hu_HU", "27.2.3", QDate(2027, 2, 3)},
         {"hu_HU", "2027. február 26.", QDate(2027, 2, 26)},
     };
-    for (const Case& c : cases) {
-        Locale(c.locale);
-        today = c.stored; // the month list shows the month of the new row
-        frmBudget& w = Open();
-        scripts.push_back([&](QDialog& dialog) {
-            SetText(dialog, "ctlAmount", QStringLiteral("3"));
-            SetText(dialog, "ctlSubject", QStringLiteral("Bread"));
-            auto* date = Child<QDateEdit>(dialog, "ctlXDate");
-            date->setDate(QDate(2027, 1, 1));
-            TypeText(date, QString::fromUtf8(c.typed));
-            // Ctrl+Enter while the date is still being typed.
-            QTest::keyClick(date, Qt::Key_Return, Qt::ControlModifier);
-        });
-        w.addTransaction(1);
-        ASSERT_EQ(Model().rowCount(), 1) << c.locale << " " << c.typed;
-        const auto stored = Stored(Model().Row(0).Key);
-        ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->DatePaid, c.stored) << c.locale << " " << c.typed;
-        EXPECT_TRUE(Messages().isEmpty()) << c.typed;
-        DeleteTransaction(Session().CurrentDatabase, stored->Key);
-    }
+    // A zone with daylight saving and one without: the stored day must not move with either.
+    for (const char* zone : {"Europe/Berlin", "UTC"})
+        for (const Case& c : cases) {
+            ScopedTimeZone inZone(zone);
+            Locale(c.locale);
+            today = c.stored; // the month list shows the month of the new row
+            frmBudget& w = Open();
+            scripts.push_back([&](QDialog& dialog) {
+                SetText(dialog, "ctlAmount", QStringLiteral("3"));
+                SetText(dialog, "ctlSubject", QStringLiteral("Bread"));
+                auto* date = Child<QDateEdit>(dialog, "ctlXDate");
+                date->setDate(QDate(2027, 1, 1));
+                TypeText(date, QString::fromUtf8(c.typed));
+                // Ctrl+Enter while the date is still being typed.
+                QTest::keyClick(date, Qt::Key_Return, Qt::ControlModifier);
+            });
+            w.addTransaction(1);
+            ASSERT_EQ(Model().rowCount(), 1) << c.locale << " " << c.typed;
+            const auto stored = Stored(Model().Row(0).Key);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->DatePaid, c.stored) << zone << " " << c.locale << " " << c.typed;
+            EXPECT_TRUE(Messages().isEmpty()) << c.typed;
+            DeleteTransaction(Session().CurrentDatabase, stored->Key);
+        }
 }
 
 TEST_F(TypedEntry, BalanceDatesAreTypedWhole)
