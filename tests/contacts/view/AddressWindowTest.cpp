@@ -11,6 +11,7 @@
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowServices.h"
 #include "storage/RandomValues.h"
+#include "support/KeyTable.h"
 #include "support/Screenshot.h"
 
 #include <QMenu>
@@ -450,3 +451,36 @@ TEST_F(AddressWindow, TheContactCountStaysAfterAnImport)
 }
 
 } // namespace
+
+TEST_F(AddressWindow, NoKeyComesBackToTheControlsWhoseKeysTheWindowTakes)
+{
+    Add(QStringLiteral("Adams"));
+    frmAddress& w = Open();
+    w.show();
+    // The window takes Ctrl+N, Ctrl+E and Ctrl+D from its controls and opens the list of the
+    // category filter on any key; every other key goes on as usual.
+    for (QWidget* control :
+         {static_cast<QWidget*>(w.CategoryFilter()), static_cast<QWidget*>(w.List())}) {
+        ExpectEachKeyArrivesOnce(control, control->objectName().toLatin1().constData(),
+                                 [&w, this](QWidget* target) {
+                                     // Enter or F2 on the list opens the editor.
+                                     if (scripts.empty())
+                                         scripts.push_back([](QDialog& d) { d.reject(); });
+                                     w.CategoryFilter()->hidePopup();
+                                     target->setFocus();
+                                     return target;
+                                 });
+    }
+    scripts.clear();
+    // Ctrl+E is handed from the list to the window once: one editor, left with Esc.
+    ClickRow(QStringLiteral("Adams"));
+    int editors = 0;
+    scripts.push_back([&editors](QDialog& dialog) {
+        ++editors;
+        dialog.reject();
+    });
+    KeyDeliveryCounter counter(w.List());
+    QTest::keyClick(w.List(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(editors, 1);
+    EXPECT_LE(counter.presses, 1);
+}
