@@ -450,3 +450,43 @@ TEST_F(AddressWindow, TheContactCountStaysAfterAnImport)
 }
 
 } // namespace
+
+// The status line's count follows every change of the list: an add, a single delete (down to
+// none left under a filter) and the delete of all.
+TEST_F(AddressWindow, TheContactCountFollowsEveryChange)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Add(QStringLiteral("Baker"), QStringLiteral("5 3"));
+    Open();
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
+
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Zoe"));
+        Box(e, "ctlLastName")->setText(QStringLiteral("Young"));
+    });
+    window->cmdAdd_Click();
+    EXPECT_EQ(status, QStringLiteral("3 contacts in <<  All  >>"));
+
+    ClickRow(QStringLiteral("Adams"));
+    shell.answers = {MessageAnswer::Ok};
+    window->cmdDelete_Click();
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
+
+    // Under a category's filter the count names what is listed.
+    ChooseFilter(5);
+    EXPECT_EQ(status, QStringLiteral("1 contact in <Friends>"));
+    ClickRow(QStringLiteral("Baker"));
+    shell.answers = {MessageAnswer::Ok};
+    window->cmdDelete_Click();
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(status, QStringLiteral("0 contacts in <Friends>"));
+
+    ChooseFilter(-1);
+    EXPECT_EQ(status, QStringLiteral("1 contact in <<  All  >>"));
+    Session().CurrentUser.IsAdministrator = true;
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window->mnuAddressDeleteAll(false);
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(status, QStringLiteral("0 contacts in <<  All  >>"));
+}
