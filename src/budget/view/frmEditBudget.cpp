@@ -365,9 +365,16 @@ void frmEditBudget::cmdOK_Click()
 
 bool frmEditBudget::HoldsUnsavedValues() const
 {
-    // A text typed and typed back, or a choice made and undone, loses nothing.
-    if (ctlAmount_->text() != filled_.Amount || ctlSubject_->text() != filled_.Subject ||
-        ctlPartner_->text() != filled_.Partner || ctlNote_->toPlainText() != filled_.Note)
+    // A text typed and typed back, or a choice made and undone, loses nothing; nor does an
+    // amount the box wrote anew in another form of the same value.
+    if (ctlAmount_->text() != filled_.Amount) {
+        const std::optional<Currency> now = AmountFromText(ctlAmount_->text());
+        const std::optional<Currency> before = AmountFromText(filled_.Amount);
+        if (!now || !before || now->scaled != before->scaled)
+            return true;
+    }
+    if (ctlSubject_->text() != filled_.Subject || ctlPartner_->text() != filled_.Partner ||
+        ctlNote_->toPlainText() != filled_.Note)
         return true;
     if (ctlXDate_->date() != filled_.Date || ctlBW_->isChecked() != filled_.Private)
         return true;

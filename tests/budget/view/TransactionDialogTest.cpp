@@ -230,6 +230,13 @@ TEST_F(TransactionDialog, TheDiscardQuestionDefaultsToKeepingAndComesOnlyWhenSom
         QTest::keyClick(subject, Qt::Key_Escape);
     });
     w.cmdEdit_Click();
+    // The amount typed in another form of the same value.
+    Select(w.MonthModel()->RowOfKey(key));
+    scripts.push_back([](QDialog& dialog) {
+        SetText(dialog, "ctlAmount", QStringLiteral("10"));
+        Click(dialog, "cmdEsc");
+    });
+    w.cmdEdit_Click();
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(Model().rowCount(), 1) << "nothing was added";
