@@ -401,8 +401,6 @@ void frmAddress::cmdEditCat_Click()
                         .toInt() == created
             ? created
             : current);
-    // A renamed or deleted category changes what the count names, and a refill may not follow.
-    ShowContactCount();
 }
 
 void frmAddress::RefreshCategories()

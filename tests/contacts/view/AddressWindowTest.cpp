@@ -13,6 +13,7 @@
 #include "storage/RandomValues.h"
 #include "support/Screenshot.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -489,4 +490,29 @@ TEST_F(AddressWindow, TheContactCountFollowsEveryChange)
     window->mnuAddressDeleteAll(false);
     EXPECT_EQ(Rows(), QStringList());
     EXPECT_EQ(status, QStringLiteral("0 contacts in <<  All  >>"));
+}
+
+// A category renamed in the editor while the list is filtered on it: the list stays, and the
+// count names the category by its new name.
+TEST_F(AddressWindow, TheCountNamesACategoryRenamedInTheEditor)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Add(QStringLiteral("Baker"), QStringLiteral("5 3"));
+    Open();
+    ChooseFilter(3);
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <Family>"));
+    inputAnswer = QStringLiteral("Kin");
+    scripts.push_back([](QDialog& dialog) {
+        dialog.show(); // the editor reads the catalogue as it is shown
+        auto* entries = dialog.findChild<QListWidget*>(QStringLiteral("CatList"));
+        const auto found = entries->findItems(QStringLiteral("Family"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        entries->setCurrentItem(found.front());
+        Click(dialog, "cmdRename");
+        Click(dialog, "cmdOK");
+    });
+    window->cmdEditCat_Click();
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(Rows(), (QStringList{"Adams", "Baker"}));
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <Kin>"));
 }
