@@ -3,12 +3,14 @@
 #include "platform/DaoErrors.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Confirmations.h"
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
 #include "shell/UiHooks.h"
 #include "storage/Categories.h"
+#include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
@@ -42,6 +44,35 @@ void ShowFailure(int code)
     else
         ShowOkMessage(GetMessageText(206) + QLatin1Char(' ') + QString::number(code) +
                       QLatin1Char('\n') + DaoErrorText(code));
+}
+
+constexpr int kAddressSection = 11;
+
+// The rows of the section (of the budget, for the budget section) filed under the category: a
+// row's category column, and for the address book also its list of ids. Every owner's rows
+// count, as the section's lists show them.
+std::int64_t RecordsFiledUnder(int section, std::optional<int> budget, int id)
+{
+    Database& db = Session().CurrentDatabase;
+    QString sql = QStringLiteral("SELECT fG1, fT5 FROM tt WHERE fSec=?");
+    DbParams params{DbValue(static_cast<std::int64_t>(section))};
+    if (budget) {
+        sql += QStringLiteral(" And fSub=?");
+        params.push_back(DbValue(static_cast<std::int64_t>(*budget)));
+    }
+    const QString idText = QString::number(id);
+    std::int64_t count = 0;
+    Recordset rs =
+        db.OpenRecordset(sql + QStringLiteral(" WITH OWNERACCESS OPTION;"), dbOpenSnapshot, params);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        bool filed = rs.Value(0).AsInteger() == id;
+        if (!filed && section == kAddressSection && !rs.Value(1).IsNull())
+            filed =
+                rs.Value(1).AsText().split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(idText);
+        if (filed)
+            ++count;
+    }
+    return count;
 }
 
 } // namespace
@@ -175,9 +206,21 @@ void frmEditCategories::cmdDelete_Click()
     const int id = item->data(ItemDataRole).toInt();
     if (id < FirstCategoryId || id == KeptCategoryId)
         return;
-    const MessageAnswer answer =
-        Shell().ShowMessage(GetMessageText(19), MessageButtons::OkCancel, MessageIcon::Exclamation);
-    if (answer != MessageAnswer::Ok)
+    const DialogStateValues& state = DialogState();
+    std::optional<int> budget;
+    if (state.CategorySection == BudgetSectionCode)
+        budget = CategoryBudgetFromDialogResult();
+    std::int64_t filed = 0;
+    try {
+        filed = RecordsFiledUnder(state.CategorySection, budget, id);
+    } catch (const DaoError& error) {
+        ShowOkMessage(error.description());
+        return;
+    }
+    const QString what = QLatin1Char('"') + item->text().trimmed() + QStringLiteral("\": ") +
+                         CountText(filed, QStringLiteral("record"), QStringLiteral("records")) +
+                         QStringLiteral(" filed under it");
+    if (!ConfirmLoss(GetMessageText(19), what))
         return;
     delete CatList_->takeItem(CatList_->row(item));
     DialogState().DialogFlag1 = true;

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CompressedBackup.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowSlots.h"
@@ -230,8 +231,8 @@ void frmRestore::cmdDelete_Click()
     QTreeWidgetItem* item = LV_->currentItem();
     if (!item || !item->isSelected())
         return;
-    if (Shell().ShowMessage(GetMessageText(145), MessageButtons::YesNo, MessageIcon::None) !=
-        MessageAnswer::Yes)
+    if (!ConfirmLoss(GetMessageText(145), QFileInfo(item->data(0, kTagRole).toString()).fileName(),
+                     MessageButtons::YesNo, MessageIcon::None))
         return;
     QFile::remove(item->data(0, kTagRole).toString());
     delete item;
@@ -316,10 +317,10 @@ void frmRestore::cmdRestore_Click()
         return;
 
     ShellServices& shell = Shell();
-    if (shell.ShowMessage(GetMessageText(138), MessageButtons::OkCancel,
-                          MessageIcon::Exclamation) != MessageAnswer::Ok &&
-        shell.ShowMessage(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None) ==
-            MessageAnswer::Yes) {
+    // The restore replaces the database: Enter keeps it, at both questions.
+    if (!ConfirmLoss(GetMessageText(138)) &&
+        shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
+                                     MessageAnswer::Yes) == MessageAnswer::Yes) {
         DialogState().ProgrammaticChange = true;
         Finish(Outcome::Cancelled);
         return;

@@ -276,7 +276,8 @@ TEST_F(CategoryEditor, RenameAndDeleteFollowTheIdRules)
     shell.answers = {MessageAnswer::Ok};
     Click("cmdDelete");
     ASSERT_EQ(shell.messages.size(), 2u);
-    EXPECT_EQ(shell.messages[1].text, GetMessageText(19));
+    EXPECT_EQ(shell.messages[1].text,
+              GetMessageText(19) + "\r\n\r\n   \"Edit\": 0 records filed under it");
     EXPECT_EQ(shell.messages[1].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(shell.messages[1].icon, MessageIcon::Exclamation);
     EXPECT_TRUE(DialogState().DialogFlag1);
@@ -284,6 +285,67 @@ TEST_F(CategoryEditor, RenameAndDeleteFollowTheIdRules)
     Click("cmdOK");
     EXPECT_TRUE(DialogState().DialogFlag1);
     EXPECT_EQ(Stored(14), QStringLiteral("Home;1;Always;255;Zero;0"));
+}
+
+// The delete question names the category and how many records are filed under it, counted over
+// every user's rows of the section (of the budget edited, for the budget section); Cancel, which
+// keeps the category, is its default.
+TEST_F(CategoryEditor, DeleteNamesTheCategoryAndHowManyRecordsAreFiledUnderIt)
+{
+    struct Row {
+        int section, sub, category;
+        const char* categoryIds; // fT5; nullptr for Null
+    };
+    const Row rows[] = {
+        {14, 0, 2, nullptr}, {14, 0, 2, nullptr},   {14, 0, 1, nullptr},  {15, 0, 2, nullptr},
+        {11, 0, 1, "1 2"},   {11, 0, 2, "2"},       {11, 0, 3, "3 12 2"}, {11, 0, 0, nullptr},
+        {11, 0, 12, "12"},   {17, 3, 2, nullptr},   {17, 3, 2, nullptr},  {17, 0, 2, nullptr},
+        {12, 0, 2, nullptr}, {11, 0, 1, " 1  21 "},
+    };
+    for (const Row& r : rows)
+        ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub, fG1, fT5) VALUES (?, ?, ?, ?)"),
+                  {DbValue(r.section), DbValue(r.sub), DbValue(r.category),
+                   r.categoryIds ? DbValue(r.categoryIds) : DbValue()});
+    struct Case {
+        int section;
+        int budget;
+        const char* catalogue;
+        const char* chosen;
+        const char* named;
+    };
+    const Case cases[] = {
+        {14, 0, "Home;1;Work;2", "Work", "\"Work\": 2 records filed under it"},
+        {14, 0, "Home;1;Work;2", "Home", "\"Home\": 1 record filed under it"},
+        {15, 0, "Work;2", "Work", "\"Work\": 1 record filed under it"},
+        // Contacts are filed under every category their list names.
+        {11, 0, "Home;1;Work;2", "Work", "\"Work\": 3 records filed under it"},
+        {11, 0, "Home;1;Work;2", "Home", "\"Home\": 2 records filed under it"},
+        {17, 3, "Rent;2", "Rent", "\"Rent\": 2 records filed under it"},
+        {17, 5, "Rent;2", "Rent", "\"Rent\": 0 records filed under it"},
+    };
+    for (const Case& c : cases) {
+        DialogState().DialogResult = c.budget;
+        frmEditCategories editor;
+        ASSERT_EQ(SaveCategory(QLatin1String(c.catalogue), c.section, c.budget), 0);
+        DialogState().CategorySection = c.section;
+        editor.show();
+        auto* entries = editor.findChild<QListWidget*>(QStringLiteral("CatList"));
+        const QList<QListWidgetItem*> found =
+            entries->findItems(QLatin1String(c.chosen), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        entries->setCurrentItem(found.front());
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        shell.answers = {MessageAnswer::Cancel};
+        QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("cmdDelete")),
+                          Qt::LeftButton);
+        const QString question = GetMessageText(19) + "\r\n\r\n   " + QLatin1String(c.named);
+        EXPECT_EQ(shell.messageTexts(), QStringList{question}) << c.section << " " << c.chosen;
+        ASSERT_EQ(shell.defaultButtons.size(), 1u);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
+        EXPECT_EQ(entries->count(), 2 - (QLatin1String(c.catalogue).count(';') == 1 ? 1 : 0))
+            << "Cancel keeps the category";
+    }
 }
 
 TEST_F(CategoryEditor, DeleteThenEscKeepsTheCatalogueAndClearsTheFlag)

@@ -384,6 +384,10 @@ TEST_F(DatabaseToolsTest, CancelAfterTheQuestionKeepsTheDatabaseOpenAndTheExpand
     const QByteArray bytes = FileBytes(db);
     DbRestore();
     EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(139)}));
+    // Enter keeps the database at both questions: Cancel the restore, Yes to cancelling it.
+    ASSERT_EQ(shell.defaultButtons.size(), 2u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
+    EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::Yes);
     EXPECT_TRUE(Opened());
     EXPECT_TRUE(DialogState().ProgrammaticChange);
     EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
@@ -417,7 +421,13 @@ TEST_F(DatabaseToolsTest, DeleteRemovesTheChosenBackupOnlyAfterYes)
     Click(dialog, "cmdDelete");
     EXPECT_EQ(Backups(), QStringList{QStringLiteral("my071208153046.kvz")});
     EXPECT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(shell.messageTexts(), QStringList(2, GetMessageText(145)));
+    // The question names the file; No, which keeps it, is the default.
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{GetMessageText(145) + "\r\n\r\n   my071208153045.kvz",
+                           GetMessageText(145) + "\r\n\r\n   my071208153045.kvz"}));
+    ASSERT_EQ(shell.defaultButtons.size(), 2u);
+    for (const auto& [text, button] : shell.defaultButtons)
+        EXPECT_EQ(button, MessageAnswer::No);
 }
 
 TEST_F(DatabaseToolsTest, RestoreWithoutAnOpenDatabaseAsksForThePassphrase)

@@ -6,6 +6,7 @@
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
+#include "shell/Confirmations.h"
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
@@ -234,6 +235,11 @@ void frmEditBudget::TransactionToDialog(const TransactionEntry& entry)
     ctlCD_[1 - option]->setChecked(false);
     ctlCD_Click(option);
     filled_.Kind = option;
+    filled_.ShownKind = option;
+    filled_.Amount = ctlAmount_->text();
+    filled_.Subject = ctlSubject_->text();
+    filled_.Partner = ctlPartner_->text();
+    filled_.Note = ctlNote_->toPlainText();
     textsChanged_ = false;
 }
 
@@ -266,6 +272,8 @@ void frmEditBudget::PresetKind(int kind)
 {
     ctlCD_[kCreditOption]->setChecked(kind == 1);
     ctlCD_[kDebitOption]->setChecked(kind == 2);
+    // The preset is what the dialog opens with: only a choice the user makes can be lost.
+    filled_.ShownKind = ShownKind();
     ArrangeDebitCredit();
     EditBudgetFrame_->setVisible(kind > 0);
 }
@@ -361,12 +369,49 @@ void frmEditBudget::cmdOK_Click()
     Unload(false);
 }
 
+bool frmEditBudget::HoldsUnsavedValues() const
+{
+    // A text typed and typed back, or a choice made and undone, loses nothing; nor does an
+    // amount the box wrote anew in another form of the same value.
+    if (ctlAmount_->text() != filled_.Amount) {
+        const std::optional<Currency> now = AmountFromText(ctlAmount_->text());
+        const std::optional<Currency> before = AmountFromText(filled_.Amount);
+        if (!now || !before || now->scaled != before->scaled)
+            return true;
+    }
+    if (ctlSubject_->text() != filled_.Subject || ctlPartner_->text() != filled_.Partner ||
+        ctlNote_->toPlainText() != filled_.Note)
+        return true;
+    if (ctlXDate_->date() != filled_.Date || ctlBW_->isChecked() != filled_.Private)
+        return true;
+    if (ShownKind() != filled_.ShownKind)
+        return true;
+    return GetSelectedCategoryId(cboCategory_) != filled_.Category ||
+           GetSelectedCategoryId(ctlPayment_) != filled_.PayMode;
+}
+
+int frmEditBudget::ShownKind() const
+{
+    if (ctlCD_[kCreditOption]->isChecked())
+        return kCreditOption;
+    return ctlCD_[kDebitOption]->isChecked() ? kDebitOption : -1;
+}
+
 void frmEditBudget::cmdEsc_Click()
 {
-    if (IsDialogChanged() && Shell().ShowMessage(GetMessageText(20), MessageButtons::YesNo,
-                                                 MessageIcon::None) != MessageAnswer::Yes)
+    if (HoldsUnsavedValues() && !ConfirmDiscard(DiscardedText()))
         return;
     Unload(true);
+}
+
+QString frmEditBudget::DiscardedText() const
+{
+    const QString description = ctlSubject_->text().trimmed();
+    const QString amount = ctlAmount_->text().trimmed();
+    QString what = description.isEmpty() ? QStringLiteral("The transaction") : description;
+    if (!amount.isEmpty())
+        what += QStringLiteral(" (") + amount + QLatin1Char(')');
+    return what;
 }
 
 void frmEditBudget::reject()

@@ -8,8 +8,9 @@
 // private box, the credit/debit choice, the category and the payment mode with the values of the
 // fill. OK closes with a result only for a changed transaction that passes the checks (a numeric
 // amount in the amount range, the zero question, a description); OK without a change closes as
-// cancelled. Esc, as the key and as the button, never stores: it asks "Discard changes?" when
-// anything changed. Ctrl+Enter runs OK. The close control and the idle close cancel silently.
+// cancelled. Esc, as the key and as the button, never stores: it asks "Discard changes?" (No the
+// default) only when a value differs from what the dialog opened with. Ctrl+Enter runs OK. The
+// close control and the idle close cancel silently.
 #include "budget/records/BudgetTransaction.h"
 
 #include <QDialog>
@@ -107,6 +108,13 @@ private:
     // The amount box refused to be left: says why, beside the box.
     void ExplainRefusedAmount();
     void Unload(bool cancelled);
+    // Whether leaving now would lose anything: a value differs from what the dialog opened with.
+    // Unlike IsDialogChanged, a text typed and put back as it was is no change.
+    bool HoldsUnsavedValues() const;
+    // 0 credit, 1 debit, -1 neither chosen.
+    int ShownKind() const;
+    // What the discard question names: the description and the amount.
+    QString DiscardedText() const;
 
     // The values of the fill, for the change test.
     struct Filled {
@@ -115,6 +123,8 @@ private:
         int Kind = 0;
         int Category = 0;
         int PayMode = 0;
+        int ShownKind = 0; // as the dialog opened, the add command's preset included
+        QString Amount, Subject, Partner, Note;
     };
 
     WindowLinks links_;

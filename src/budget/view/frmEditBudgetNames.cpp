@@ -3,6 +3,7 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/view/ListEditorSupport.h"
 #include "shell/ApplyFormTexts.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -322,11 +323,11 @@ void frmEditBudgetNames::cmdDelete_Click()
         ShowOkMessage(GetMessageText(PrimaryBudgetMessage));
         return;
     }
-    if (Shell().ShowMessage(GetMessageText(kWarningMessage), MessageButtons::YesNo,
-                            MessageIcon::Exclamation) != MessageAnswer::Yes)
-        return;
-    if (Shell().ShowMessage(GetMessageText(kSureMessage), MessageButtons::YesNo,
-                            MessageIcon::Question) != MessageAnswer::Yes)
+    const QString what = QLatin1Char('"') + entry->text(kNameColumn) + QLatin1Char('"');
+    if (!ConfirmLoss(GetMessageText(kWarningMessage), what, MessageButtons::YesNo,
+                     MessageIcon::Exclamation) ||
+        !ConfirmLoss(GetMessageText(kSureMessage), what, MessageButtons::YesNo,
+                     MessageIcon::Question))
         return;
 
     // The list is saved as it stands, with the changes made earlier in this visit.

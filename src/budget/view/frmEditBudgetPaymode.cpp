@@ -3,6 +3,7 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/view/ListEditorSupport.h"
 #include "shell/ApplyFormTexts.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -209,9 +210,7 @@ void frmEditBudgetPaymode::cmdDelete_Click()
         QStringLiteral("Confirm deletion of the payment mode \"%1\". Its transactions will show "
                        "the payment mode <%2>.")
             .arg(editor_.Modes()[*selected].Name, GetMessageText(kNotSpecifiedMessage));
-    const MessageAnswer answer =
-        Shell().ShowMessage(question, MessageButtons::OkCancel, MessageIcon::Exclamation);
-    if (answer != MessageAnswer::Ok)
+    if (!ConfirmLoss(question))
         return;
     if (editor_.Remove(*selected))
         ShowModes(std::nullopt);

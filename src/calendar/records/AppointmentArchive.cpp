@@ -53,6 +53,14 @@ ArchiveBounds ArchiveBoundsOf(const QDate& before)
     return bounds;
 }
 
+std::int64_t CountArchivedAppointments(Database& db, const std::optional<QDate>& before)
+{
+    std::int64_t count = 0;
+    for (const RowCondition& condition : ConditionsOf(before))
+        count += static_cast<std::int64_t>(KeysWhere(db, condition).size());
+    return count;
+}
+
 ArchiveOutcome ArchiveAppointments(Database& db, const ArchiveRequest& request)
 {
     ArchiveOutcome outcome;

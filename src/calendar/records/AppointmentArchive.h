@@ -36,6 +36,10 @@ struct ArchiveOutcome {
 // database file itself.
 ArchiveOutcome ArchiveAppointments(Database& db, const ArchiveRequest& request);
 
+// The number of calendar rows a request with that cut-off (nothing: every appointment) removes;
+// a series counts once, whatever its number of occurrences.
+std::int64_t CountArchivedAppointments(Database& db, const std::optional<QDate>& before);
+
 // The index bounds of a cut-off day: series whose last day lies below LastDayBelow, single
 // appointments whose start slot is at most StartSlotAtMost.
 struct ArchiveBounds {

@@ -3,7 +3,9 @@
 #include "calendar/records/AppointmentArchive.h"
 #include "calendar/view/frmCalendar.h"
 #include "calendar/view/frmEnterDate.h"
+#include "platform/DaoErrors.h"
 #include "records/RecordState.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "storage/DatabaseFile.h"
 #include "storage/Session.h"
@@ -22,10 +24,12 @@ QString Joined(std::initializer_list<QString> parts)
     return list.join(QLatin1Char(' '));
 }
 
-bool Confirmed(const QString& text, MessageButtons buttons, MessageIcon icon)
+// What the questions name: how many rows go. Counted before any question is asked, so that a
+// removal that would take nothing asks nothing.
+QString RemovedText(std::int64_t count)
 {
-    const MessageAnswer answer = Shell().ShowMessage(text, buttons, icon);
-    return answer == MessageAnswer::Ok || answer == MessageAnswer::Yes;
+    return CountText(count, QStringLiteral("appointment"), QStringLiteral("appointments")) +
+           QStringLiteral(" of every user (a recurring series counts once)");
 }
 
 } // namespace
@@ -51,28 +55,46 @@ void frmCalendar::mnuArchive()
         return;
     const bool archive = dialog.DialogFlag1;
     ArchiveRequest request;
-    if (dialog.DialogFlag2) {
+    if (!dialog.DialogFlag2) {
+        const QDate cutOff = dialog.DialogResult.toDate();
+        dialog.DialogResult = cutOff.addDays(-1);
+        request.Before = cutOff;
+    }
+    std::int64_t count = 0;
+    try {
+        count = CountArchivedAppointments(Session().CurrentDatabase, request.Before);
+    } catch (const DaoError& error) {
+        ShowOkMessage(error.description());
+        return;
+    }
+    const QString what = RemovedText(count);
+    if (count == 0) {
+        ShowOkMessage(QStringLiteral("Nothing to %1: there are no appointments %2.")
+                          .arg(archive ? QStringLiteral("archive") : QStringLiteral("delete"),
+                               request.Before
+                                   ? QStringLiteral("before ") +
+                                         QLocale().toString(*request.Before, QLocale::ShortFormat)
+                                   : QStringLiteral("in the calendar")));
+        return;
+    }
+    if (!request.Before) {
         const QString question =
             archive ? Joined({GetMessageText(248), GetMessageText(162)}) : GetMessageText(248);
-        if (!Confirmed(question, MessageButtons::OkCancel, MessageIcon::None))
+        if (!ConfirmLoss(question, what, MessageButtons::OkCancel, MessageIcon::None))
             return;
-        if (!archive && !Confirmed(Joined({GetMessageText(81), GetMessageText(249)}),
-                                   MessageButtons::YesNo, MessageIcon::Exclamation))
+        if (!archive && !ConfirmLoss(Joined({GetMessageText(81), GetMessageText(249)}), what,
+                                     MessageButtons::YesNo, MessageIcon::Exclamation))
             return;
     } else {
-        const QDate cutOff = dialog.DialogResult.toDate();
-        const QDate lastDay = cutOff.addDays(-1);
-        dialog.DialogResult = lastDay;
-        const QString day = QLocale().toString(lastDay, QLocale::ShortFormat);
+        const QString day = QLocale().toString(request.Before->addDays(-1), QLocale::ShortFormat);
         QString question = Joined({GetMessageText(152), day, GetMessageText(153)});
         if (archive)
             question = Joined({question, GetMessageText(162)});
-        if (!Confirmed(question, MessageButtons::OkCancel, MessageIcon::None))
+        if (!ConfirmLoss(question, what, MessageButtons::OkCancel, MessageIcon::None))
             return;
-        if (!archive && !Confirmed(Joined({GetMessageText(163), day}), MessageButtons::YesNo,
-                                   MessageIcon::Exclamation))
+        if (!archive && !ConfirmLoss(Joined({GetMessageText(163), day}), what,
+                                     MessageButtons::YesNo, MessageIcon::Exclamation))
             return;
-        request.Before = cutOff;
     }
     if (archive) {
         request.ArchivePath = CreateArchiveDatabase();

@@ -14,6 +14,7 @@
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/UiHooks.h"
 #include "storage/BaseDates.h"
@@ -51,6 +52,20 @@ std::int64_t FloorTo(std::int64_t value, std::int64_t step)
 int SlotMinutes()
 {
     return std::max<int>(1, Session().UserSettings.AppDuration);
+}
+
+// What the delete question of a single appointment names: its subject and its start.
+QString DeletedAppointmentText(Database& db, std::int32_t key)
+{
+    AppointmentRecord record;
+    if (LoadAppointment(db, key, record) != AppointmentLoad::Loaded)
+        return QString();
+    const QString subject =
+        record.Private && !Session().ShowPrivate ? QStringLiteral("***") : record.Subject.trimmed();
+    const QDateTime start(DateOfMinutes(record.Start),
+                          QTime(0, 0).addSecs(MinuteOfDay(record.Start) * 60));
+    const QString when = QLocale().toString(start, QLocale::ShortFormat);
+    return subject.isEmpty() ? when : subject + QStringLiteral(" (") + when + QLatin1Char(')');
 }
 
 std::int32_t KeyOf(const AppointmentBox& box)
@@ -527,8 +542,8 @@ bool frmCalendar::DeleteAppointmentAt(std::int32_t key, std::int32_t occurrenceS
         int scope = DeleteScope::Cancelled;
         if (IsRecurringAppointment(db, key)) {
             scope = frmInputCalendarDeleteRedo::Ask(this);
-        } else if (Shell().ShowMessage(GetMessageText(7), MessageButtons::YesNo,
-                                       MessageIcon::Exclamation) == MessageAnswer::Yes) {
+        } else if (ConfirmLoss(GetMessageText(7), DeletedAppointmentText(db, key),
+                               MessageButtons::YesNo, MessageIcon::Exclamation)) {
             scope = DeleteScope::All;
         }
         if (scope != DeleteScope::Cancelled) {

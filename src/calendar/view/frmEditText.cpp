@@ -1,12 +1,12 @@
 #include "calendar/view/frmEditText.h"
 
+#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/MainWindowServices.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
+#include "shell/StorableText.h"
 #include "shell/Twips.h"
-#include "storage/ShellServices.h"
-#include "texts/MessageTable.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +24,6 @@ constexpr int kSubjectBandTwips = 360;
 constexpr int kSubjectHeightTwips = 300;
 constexpr int kButtonWidthTwips = 900;
 constexpr int kButtonHeightTwips = 330;
-constexpr int kDiscardChangesMessage = 20;
 
 QPointer<frmEditText>& ShownEditor()
 {
@@ -194,6 +193,10 @@ void frmEditText::resizeEvent(QResizeEvent* event)
 
 void frmEditText::cmdOK_Click()
 {
+    // A character the stored text cannot keep is named first; going back keeps the editor open
+    // with everything typed.
+    if (!StorableTextCheck().Box(txtSubject_).Box(txt_).Confirm())
+        return;
     DialogStateValues& state = DialogState();
     state.TextEditorText = txt_->toPlainText();
     state.TextEditorSubject = txtSubject_->text();
@@ -207,14 +210,22 @@ void frmEditText::cmdEsc_Click()
     DialogStateValues& state = DialogState();
     if (txtSubject_->text() != state.TextEditorSubject ||
         txt_->toPlainText() != state.TextEditorText) {
-        if (Shell().ShowMessage(GetMessageText(kDiscardChangesMessage), MessageButtons::YesNo,
-                                MessageIcon::None) != MessageAnswer::Yes)
+        if (!ConfirmDiscard(DiscardedText()))
             return;
     }
     // Discarded: nothing of it may be stored.
     state.RecordStored = false;
     state.DialogCancelled = true;
     done(QDialog::Rejected);
+}
+
+QString frmEditText::DiscardedText() const
+{
+    const QString edited = CountText(txt_->toPlainText().size(), QStringLiteral("character"),
+                                     QStringLiteral("characters")) +
+                           QStringLiteral(" of edited text");
+    const QString heading = margin_->text().trimmed();
+    return heading.isEmpty() ? edited : heading + QStringLiteral(": ") + edited;
 }
 
 bool frmEditText::HandleKey(QObject* watched, QKeyEvent* key)

@@ -8,8 +8,10 @@
 // TextEditorText, TextEditorSubject, TextEditorHeading (the caption behind the boxes).
 // Out: TextEditorText and TextEditorSubject on OK only; RecordStored set by every key pressed in
 // the text and every change of text or subject, cleared by Esc; DialogCancelled true after Esc,
-// false after OK. Closing it any other way leaves the texts as they came and RecordStored as the
-// keys set it. The caller stores when RecordStored is set.
+// false after OK. OK names the characters the stored text cannot keep and lets the user go back;
+// Esc after a change asks "Discard changes?" with No, which keeps the editor open, the default.
+// Closing it any other way leaves the texts as they came and RecordStored as the keys set it. The
+// caller stores when RecordStored is set.
 #include <QDialog>
 #include <QPoint>
 
@@ -49,6 +51,8 @@ private:
     // Places the controls in the client area.
     void LayOut();
     bool HandleKey(QObject* watched, QKeyEvent* key);
+    // What the discard question names: the heading and the length of the edited text.
+    QString DiscardedText() const;
 
     QLabel* margin_ = nullptr;
     QPlainTextEdit* txt_ = nullptr;

@@ -302,7 +302,7 @@ void frmAddress::RunImport(const SectionImport& import)
     window->ShowListItems();
 });
 // The import's end clears the status line after the refill: the count is shown again.
-if (window && (ListSelect_->topLevelItemCount() > 0 || ContactCache().Size() > 0))
+if (window)
     ShowContactCount();
 } // namespace kv
 
@@ -460,6 +460,8 @@ void frmAddress::ShowListItems()
     if (!anyContact) {
         ClearPane();
         ListSelect_ItemClick(nullptr);
+        // The count follows every change, down to none left.
+        ShowContactCount();
         return;
     }
     QList<QTreeWidgetItem*> items;
@@ -790,6 +792,7 @@ void frmAddress::cmdDelete_Click()
         ShowPaneForList();
     }
     SetButtonState(true, remain, remain);
+    ShowContactCount();
 }
 
 void frmAddress::mnuAddressDeleteAll(bool onlyCategory)

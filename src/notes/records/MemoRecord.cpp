@@ -181,12 +181,9 @@ std::int64_t DeleteMemo(Database& db, std::int32_t key)
     return deleted;
 }
 
-std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t userId,
-                            std::optional<int> category)
+std::int64_t DeleteAllMemos(Database& db, std::optional<int> category)
 {
     OwnerRowsFilter filter;
-    filter.OwnerNumber = ownerNumber;
-    filter.UserId = userId;
     filter.Category = category;
     filter.DeleteCatalogue = !category.has_value();
     MemoWriteGuard cache(MemoCache(), db);
@@ -196,10 +193,9 @@ std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t
     return deleted;
 }
 
-std::int64_t CountAllMemos(Database& db, std::uint8_t ownerNumber, std::optional<int> category)
+std::int64_t CountAllMemos(Database& db, std::optional<int> category)
 {
     OwnerRowsFilter filter;
-    filter.OwnerNumber = ownerNumber;
     filter.Category = category;
     return CountOwnerRows(db, MemoSectionCode, filter);
 }

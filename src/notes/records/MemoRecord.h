@@ -105,12 +105,12 @@ NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumb
 // rows deleted. Saves, imports and deletes keep the record cache current.
 std::int64_t DeleteMemo(Database& db, std::int32_t key);
 
-// Deletes, in one transaction, the memos the user owns, of one category when given; deleting
-// all of them also deletes the user's memo categories. Other users' memos stay.
-std::int64_t DeleteAllMemos(Database& db, std::uint8_t ownerNumber, std::int32_t userId,
-                            std::optional<int> category);
-// The number of memos DeleteAllMemos takes with the same owner and category.
-std::int64_t CountAllMemos(Database& db, std::uint8_t ownerNumber, std::optional<int> category);
+// Deletes, in one transaction, the memos of every user, private ones included, of one category
+// when given, as the memo list shows every user's; deleting all of them also deletes the memo
+// categories of every user.
+std::int64_t DeleteAllMemos(Database& db, std::optional<int> category);
+// The number of memos DeleteAllMemos takes with the same category.
+std::int64_t CountAllMemos(Database& db, std::optional<int> category);
 
 // The text a memo is listed under: its subject; for an empty subject the first line of its
 // text (at most 40 characters, trimmed); for a memo without either "< Memo >".

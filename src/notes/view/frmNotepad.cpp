@@ -341,16 +341,20 @@ void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
     const std::optional<int> category =
         onlyCategory ? std::optional<int>(FilterId()) : std::nullopt;
     std::int64_t count = 0;
-    if (!Guarded([&] { count = CountAllMemos(Session().CurrentDatabase, UserNumber(), category); }))
+    if (!Guarded([&] { count = CountAllMemos(Session().CurrentDatabase, category); }))
         return;
     QString what = CountText(count, QStringLiteral("memo"), QStringLiteral("memos"));
+    // The list shows every user's memos; the delete takes what it shows, and the hidden private
+    // ones with them.
     what += onlyCategory
-                ? QStringLiteral(" in the category ") + cboCategories_->currentText().trimmed()
-                : QStringLiteral(" of every category");
+                ? QStringLiteral(" in the category ") + cboCategories_->currentText().trimmed() +
+                      QStringLiteral(", of every user")
+                : QStringLiteral(" of every category and user");
+    what += QStringLiteral(", private ones included");
     if (!ConfirmDeleteAll(onlyCategory ? 102 : 80, what))
         return;
     Guarded([&] {
-        DeleteAllMemos(Session().CurrentDatabase, UserNumber(), UserId(), category);
+        DeleteAllMemos(Session().CurrentDatabase, category);
         FillMemoCategoryCombos();
     });
     // The memo shown may be gone: the first remaining one is shown.

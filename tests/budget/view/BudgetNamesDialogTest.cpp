@@ -257,10 +257,15 @@ TEST_F(BudgetNamesDialog, NoToEitherQuestionChangesNothing)
         Select(1);
         Click("cmdDelete");
         EXPECT_EQ(shell.messages.size(), answers.size());
+        // Each question names the budget; No, which keeps it, is the default.
         EXPECT_EQ(shell.messages[0].text,
-                  QStringLiteral(
-                      "WARNING: all items of this budget will be definitively erased! Proceed?"));
+                  QStringLiteral("WARNING: all items of this budget will be definitively erased! "
+                                 "Proceed?\r\n\r\n   \"Budget 2\""));
         EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
+        ASSERT_EQ(shell.defaultButtons.size(), answers.size());
+        for (const auto& [text, button] : shell.defaultButtons)
+            EXPECT_EQ(button, MessageAnswer::No);
+        shell.defaultButtons.clear();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(LV1()->topLevelItemCount(), 3);
         EXPECT_EQ(Count(QStringLiteral("fSec=17 And fSub=1")), 1);
@@ -284,7 +289,8 @@ TEST_F(BudgetNamesDialog, ADeletionTakesTheUsersRowsAndSavesTheListAsShown)
     Select(1);
     Click("cmdDelete");
     ASSERT_EQ(shell.messages.size(), 2u);
-    EXPECT_EQ(shell.messages[1].text, QStringLiteral("Are you absolutely sure?"));
+    EXPECT_EQ(shell.messages[1].text,
+              QStringLiteral("Are you absolutely sure?\r\n\r\n   \"Budget 2\""));
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(DialogState().DialogCancelled);
 

@@ -219,6 +219,8 @@ TEST_F(PaymentModesDialog, ADeletionReachesTheFileOnlyWithOK)
                              "will show the payment mode <N.S.>."));
     EXPECT_EQ(shell.messages[0].buttons, MessageButtons::OkCancel);
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
+    ASSERT_EQ(shell.defaultButtons.size(), 1u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel) << "Enter keeps the mode";
     EXPECT_EQ(CatList()->count(), 9);
 
     // Deleted, then Esc: the file is as it was.

@@ -145,7 +145,7 @@ TEST_F(TransactionDialog, EscDiscardsAndAsksOnlyWhenSomethingChanged)
         QTest::keyClick(Child<QLineEdit>(dialog, "ctlAmount"), Qt::Key_Escape);
     });
     w.cmdEdit_Click();
-    EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20)));
+    EXPECT_EQ(Messages(), QStringList(2, GetMessageText(20) + "\r\n\r\n   Dinner (10.00)"));
     EXPECT_EQ(Stored(key)->Description, QStringLiteral("Lunch"));
 
     // Without a change neither the key nor the button asks, and nothing is written.
@@ -170,6 +170,76 @@ TEST_F(TransactionDialog, EscDiscardsAndAsksOnlyWhenSomethingChanged)
                   .Value(0)
                   .AsInteger(),
               before.AsInteger());
+}
+
+// The question defaults to No, which keeps the typing, and names the transaction in the user's
+// number format; a dialog whose values are as it opened them loses nothing and asks nothing,
+// also a new one whose kind the add command preset, and a text typed and put back.
+TEST_F(TransactionDialog, TheDiscardQuestionDefaultsToKeepingAndComesOnlyWhenSomethingWouldGo)
+{
+    struct Case {
+        QLocale locale;
+        const char* named;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Dinner (1,234.50)"},
+        {QLocale(QLocale::German, QLocale::Germany), "Dinner (1.234,50)"},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t key = Add(0, today, "1234.5", 1, QStringLiteral("Lunch"));
+        QLocale::setDefault(c.locale);
+        frmBudget& w = Open();
+        Select(w.MonthModel()->RowOfKey(key));
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+        scripts.push_back([&](QDialog& dialog) {
+            SetText(dialog, "ctlSubject", QStringLiteral("Dinner"));
+            Click(dialog, "cmdEsc");
+            EXPECT_FALSE(DialogState().DialogCancelled) << "No keeps the dialog";
+            Click(dialog, "cmdEsc");
+        });
+        w.cmdEdit_Click();
+        const QString question = GetMessageText(20) + "\r\n\r\n   " + QString::fromUtf8(c.named);
+        EXPECT_EQ(Messages(), QStringList(2, question)) << c.locale.name().toStdString();
+        ASSERT_EQ(shell.defaultButtons.size(), 2u);
+        for (const auto& [text, button] : shell.defaultButtons)
+            EXPECT_EQ(button, MessageAnswer::No);
+        EXPECT_EQ(Stored(key)->Description, QStringLiteral("Lunch"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        ExecuteOn(path, QStringLiteral("DELETE FROM tt WHERE fPK=?"), {DbValue(key)});
+        WipeBudgetCache();
+    }
+
+    const std::int32_t key = Add(0, today, "10", 1, QStringLiteral("Lunch"));
+    frmBudget& w = Open();
+    shell.messages.clear();
+    // A new transaction, with the kind left open, preset to debit, or preset to credit.
+    for (const int preset : {0, 1, 2}) {
+        scripts.push_back([](QDialog& dialog) { Click(dialog, "cmdEsc"); });
+        w.addTransaction(preset);
+    }
+    // A text typed and put back.
+    Select(w.MonthModel()->RowOfKey(key));
+    scripts.push_back([](QDialog& dialog) {
+        auto* subject = Child<QLineEdit>(dialog, "ctlSubject");
+        subject->setFocus();
+        subject->end(false);
+        QTest::keyClick(subject, Qt::Key_X);
+        QTest::keyClick(subject, Qt::Key_Backspace);
+        QTest::keyClick(subject, Qt::Key_Escape);
+    });
+    w.cmdEdit_Click();
+    // The amount typed in another form of the same value.
+    Select(w.MonthModel()->RowOfKey(key));
+    scripts.push_back([](QDialog& dialog) {
+        SetText(dialog, "ctlAmount", QStringLiteral("10"));
+        Click(dialog, "cmdEsc");
+    });
+    w.cmdEdit_Click();
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(Model().rowCount(), 1) << "nothing was added";
 }
 
 TEST_F(TransactionDialog, CtrlEnterRunsOkAndCtrlShiftEnterDoesNothing)

@@ -104,6 +104,22 @@ TEST_F(AppointmentArchiveTest, ACutOffDayTakesWhatEndsOrStartsBeforeIt)
         EXPECT_FALSE(gone.count(o.Key)) << o.Key;
 }
 
+// The count the questions name is what the removal then takes: a series once, whatever its
+// occurrences, and no row of another section.
+TEST_F(AppointmentArchiveTest, TheCountIsWhatTheRemovalTakes)
+{
+    EXPECT_EQ(CountArchivedAppointments(db_, C), 0);
+    EXPECT_EQ(CountArchivedAppointments(db_, std::nullopt), 0);
+    Seed();
+    EXPECT_EQ(CountArchivedAppointments(db_, C), 2);
+    EXPECT_EQ(CountArchivedAppointments(db_, C.addDays(1)), 4) << "the series ending on C and "
+                                                                  "the single one at its midnight";
+    EXPECT_EQ(CountArchivedAppointments(db_, std::nullopt), 7);
+    EXPECT_EQ(ArchiveAppointments(db_, {C, QString()}).Deleted, 2);
+    EXPECT_EQ(CountArchivedAppointments(db_, C), 0);
+    EXPECT_EQ(CountArchivedAppointments(db_, std::nullopt), 5);
+}
+
 TEST_F(AppointmentArchiveTest, DeletingWithoutArchiveAndDeletingAll)
 {
     const Seeded s = Seed();

@@ -427,8 +427,12 @@ TEST_F(CalendarPointerTest, DeletingASingleAppointmentAsksFirst)
     Click(InBox(BoxIndex(key)));
     Key(Qt::Key_Delete);
     ASSERT_EQ(shell.messageTexts().size(), 1);
-    EXPECT_EQ(shell.messageTexts()[0], "Confirm deletion of the appointment");
+    // The question names the appointment and its start; No, which keeps it, is the default.
+    EXPECT_EQ(shell.messageTexts()[0],
+              "Confirm deletion of the appointment\r\n\r\n   Dentist (6/4/08 2:00 PM)");
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
+    ASSERT_EQ(shell.defaultButtons.size(), 1u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
     EXPECT_EQ(Occurrences(key).size(), 1u);
 
     shell.answers = {MessageAnswer::Yes};

@@ -260,3 +260,55 @@ TEST_F(DiaryWindowTest, OtherUsersEntriesStayHidden)
     EXPECT_TRUE(Box(*window, 3)->toPlainText().isEmpty());
     EXPECT_EQ(window->DayKey(3), -1);
 }
+
+// Characters outside the stored code page are named before the day is stored, under the
+// heading the user's locale writes; No goes back to the editor with everything typed, Yes
+// stores each of them as "?" and the box shows what was stored.
+TEST_F(DiaryWindowTest, CharactersThatCannotBeStoredAreNamedBeforeTheDayIsStored)
+{
+    struct Case {
+        QLocale locale;
+        const char* heading; // Monday 18 March 2024, the user's long date
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Monday, March 18, 2024"},
+        {QLocale(QLocale::Hungarian, QLocale::Hungary), "2024. március 18., hétfő"},
+    };
+    const QString typed = QStringLiteral("Caf\u00E9 \u0151 \u0171 \u0159 \u2615");
+    const QString question =
+        QStringLiteral("These characters cannot be stored: \u0151  \u0171  \u0159  \u2615\r\n\r\n"
+                       "Store each of them as \"?\"? No goes back to the text.");
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        SystemCalendarScope localWeek{std::make_shared<FixedSystemCalendar>(
+            1, FirstWeekOfYear::ContainsJanuary1, c.locale.dateFormat(QLocale::ShortFormat),
+            c.locale.dateFormat(QLocale::LongFormat))};
+        auto window = Open(1);
+        Choose(*window, kWednesday);
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+        scripts.push_back([&](frmEditText& editor) {
+            EXPECT_EQ(Child<QLabel>(editor, "margin")->text(), QString::fromUtf8(c.heading));
+            Type(editor, "txt", typed);
+            Click(editor, "cmdOK");
+            // No: the editor stays with the text as typed, and nothing is stored yet.
+            EXPECT_TRUE(editor.isVisible());
+            EXPECT_EQ(EditorText(editor)->toPlainText(), typed);
+            EXPECT_EQ(CountRows(path, QStringLiteral("fSec=13")), 0);
+            Click(editor, "cmdOK");
+        });
+        ClickBox(*window, 1);
+        ASSERT_EQ(shell.messageTexts(), (QStringList{question, question}))
+            << c.locale.name().toStdString();
+        for (const auto& [text, button] : shell.defaultButtons)
+            EXPECT_EQ(button, MessageAnswer::No) << "going back is the default";
+        EXPECT_EQ(Box(*window, 1)->toPlainText(), QStringLiteral("Caf\u00E9 ? ? ? ?"));
+        DiaryCache().Wipe();
+        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
+                  QStringLiteral("Caf\u00E9 ? ? ? ?"));
+        // The next case starts from an empty day.
+        ExecuteOn(path, QStringLiteral("DELETE FROM tt WHERE fSec=13"));
+        DiaryCache().Wipe();
+    }
+}

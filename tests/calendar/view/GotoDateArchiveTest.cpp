@@ -160,9 +160,14 @@ TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)
     shell.answers = {MessageAnswer::Ok, MessageAnswer::No};
     archiveBefore(false);
     w.mnuArchive();
+    // Both name how many appointments go, and both default to the answer that keeps them.
+    const QString one = "\r\n\r\n   1 appointment of every user (a recurring series counts once)";
     ASSERT_EQ(shell.messages.size(), 2u);
-    EXPECT_TRUE(shell.messages[0].text.startsWith(GetMessageText(152) + " 6/2/08 "));
-    EXPECT_EQ(shell.messages[1].text, GetMessageText(163) + " 6/2/08");
+    EXPECT_EQ(shell.messages[0].text, GetMessageText(152) + " 6/2/08 " + GetMessageText(153) + one);
+    EXPECT_EQ(shell.messages[1].text, GetMessageText(163) + " 6/2/08" + one);
+    ASSERT_EQ(shell.defaultButtons.size(), 2u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
+    EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::No);
     EXPECT_EQ(DialogState().DialogResult, QVariant(QDate(2008, 6, 2)));
     EXPECT_EQ(w.appo().size(), 2u);
 
@@ -172,7 +177,7 @@ TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)
     archiveBefore(true);
     w.mnuArchive();
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_TRUE(shell.messages[0].text.endsWith(GetMessageText(162)));
+    EXPECT_TRUE(shell.messages[0].text.endsWith(GetMessageText(162) + one));
     EXPECT_EQ(sectionBar, QList<bool>({false, true}));
     ASSERT_EQ(w.appo().size(), 1u);
     EXPECT_EQ(w.appo()[0].Tag, QString::number(kept));
@@ -198,18 +203,25 @@ TEST_F(GotoDateArchiveTest, DeletingEverythingWithoutTheArchiveAsksTwice)
         const char* text;
         MessageButtons buttons;
         MessageIcon icon;
+        MessageAnswer keep;
     };
+    // Both name how many go; Enter keeps them at either.
     const Question questions[] = {
-        {"Confirm deletion of ALL events!", MessageButtons::OkCancel, MessageIcon::None},
-        {"Are you sure? Data can NOT be recovered!", MessageButtons::YesNo,
-         MessageIcon::Exclamation},
+        {"Confirm deletion of ALL events!\r\n\r\n   2 appointments of every user (a recurring "
+         "series counts once)",
+         MessageButtons::OkCancel, MessageIcon::None, MessageAnswer::Cancel},
+        {"Are you sure? Data can NOT be recovered!\r\n\r\n   2 appointments of every user (a "
+         "recurring series counts once)",
+         MessageButtons::YesNo, MessageIcon::Exclamation, MessageAnswer::No},
     };
     const auto expectBothQuestions = [&] {
         ASSERT_EQ(shell.messages.size(), 2u);
+        ASSERT_EQ(shell.defaultButtons.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(shell.messages[i].text, QLatin1String(questions[i].text)) << i;
             EXPECT_EQ(shell.messages[i].buttons, questions[i].buttons) << i;
             EXPECT_EQ(shell.messages[i].icon, questions[i].icon) << i;
+            EXPECT_EQ(shell.defaultButtons[i].second, questions[i].keep) << i;
         }
     };
 
@@ -221,6 +233,7 @@ TEST_F(GotoDateArchiveTest, DeletingEverythingWithoutTheArchiveAsksTwice)
     EXPECT_EQ(w.appo().size(), 2u);
 
     shell.messages.clear();
+    shell.defaultButtons.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
     deleteAll();
     w.mnuArchive();
@@ -229,6 +242,17 @@ TEST_F(GotoDateArchiveTest, DeletingEverythingWithoutTheArchiveAsksTwice)
     Recordset rs = Session().CurrentDatabase.OpenRecordset(
         QStringLiteral("SELECT fPK FROM tt WHERE fSec=12"), dbOpenSnapshot);
     EXPECT_TRUE(rs.Eof());
+
+    // With nothing left to lose there is no question, only a word that nothing went.
+    shell.messages.clear();
+    shell.defaultButtons.clear();
+    deleteAll();
+    w.mnuArchive();
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text,
+              QStringLiteral("Nothing to delete: there are no appointments in the calendar."));
+    EXPECT_EQ(shell.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_TRUE(shell.defaultButtons.empty());
 }
 
 TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing)
@@ -251,7 +275,9 @@ TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing
     });
     w.mnuArchive();
     ASSERT_EQ(shell.messages.size(), 2u);
-    EXPECT_EQ(shell.messages[0].text, GetMessageText(248) + " " + GetMessageText(162));
+    EXPECT_EQ(shell.messages[0].text,
+              GetMessageText(248) + " " + GetMessageText(162) +
+                  "\r\n\r\n   1 appointment of every user (a recurring series counts once)");
     EXPECT_TRUE(shell.messages[1].text.contains("unchanged"));
     EXPECT_EQ(Sha256(path), dbBefore);
     EXPECT_EQ(Sha256(archivePath), archiveBefore);

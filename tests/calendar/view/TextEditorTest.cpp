@@ -3,9 +3,13 @@
 #include "DiaryViewFixture.h"
 #include "shell/FormHelpers.h"
 #include "shell/ProtectedEntry.h"
+#include "shell/QtShellServices.h"
 #include "shell/Twips.h"
+#include "support/ModalBound.h"
 
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 using namespace kv;
 using namespace kvtest;
@@ -147,7 +151,13 @@ TEST_F(TextEditorTest, NoToTheDiscardQuestionKeepsTheEditorOpenWithTheEdits)
         Type(editor, "txt", QStringLiteral("X"));
         shell.answers = {MessageAnswer::No};
         Click(editor, "cmdEsc");
-        EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(20)});
+        // The question names the day and how much text would go; No, which keeps it, is the
+        // default.
+        EXPECT_EQ(shell.messageTexts(),
+                  QStringList{GetMessageText(20) + "\r\n\r\n   Monday, March 18, 2024: 11 "
+                                                   "characters of edited text"});
+        ASSERT_EQ(shell.defaultButtons.size(), 1u);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
         EXPECT_TRUE(editor.isVisible());
         EXPECT_EQ(EditorText(editor)->toPlainText(), QStringLiteral("Dear diaryX"));
         // Shown again (as after the question), it keeps what was typed.
@@ -195,4 +205,37 @@ TEST_F(TextEditorTest, ClosedAnyOtherWayItHandsBackNothing)
     Open();
     EXPECT_EQ(DialogState().TextEditorText, QStringLiteral("Dear diary"));
     EXPECT_TRUE(DialogState().RecordStored) << "as the keys set it";
+}
+
+// Esc, then Enter at the question as it pops up: Enter answers No, and the editor stays open
+// with what was typed. Run with the program's own message boxes.
+TEST_F(TextEditorTest, EnterAtTheDiscardQuestionKeepsTheText)
+{
+    QtShellServices boxes;
+    InstallShellServices(&boxes);
+    struct Reinstall {
+        ScriptedShell& shell;
+        ~Reinstall() { InstallShellServices(&shell); }
+    } reinstall{shell};
+    const CloseModalsAfter bound(10000);
+    const QString typed = QString(300, QLatin1Char('x'));
+    QMessageBox::StandardButton preferred = QMessageBox::NoButton;
+    scripts.push_back([&](frmEditText& editor) {
+        Type(editor, "txt", typed);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (box->defaultButton())
+                preferred = box->standardButton(box->defaultButton());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::keyClick(EditorText(editor), Qt::Key_Escape);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(EditorText(editor)->toPlainText(), QStringLiteral("Dear diary") + typed);
+        Click(editor, "cmdOK");
+    });
+    Open();
+    EXPECT_EQ(preferred, QMessageBox::No);
+    EXPECT_TRUE(DialogState().RecordStored);
+    EXPECT_EQ(DialogState().TextEditorText, QStringLiteral("Dear diary") + typed);
 }

@@ -14,6 +14,7 @@
 #include "support/KeyTable.h"
 #include "support/Screenshot.h"
 
+#include <QListWidget>
 #include <QMenu>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -483,4 +484,69 @@ TEST_F(AddressWindow, NoKeyComesBackToTheControlsWhoseKeysTheWindowTakes)
     QTest::keyClick(w.List(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(editors, 1);
     EXPECT_LE(counter.presses, 1);
+}
+
+// The status line's count follows every change of the list: an add, a single delete (down to
+// none left under a filter) and the delete of all.
+TEST_F(AddressWindow, TheContactCountFollowsEveryChange)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Add(QStringLiteral("Baker"), QStringLiteral("5 3"));
+    Open();
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
+
+    EditorScript([](frmEditAddress& e) {
+        Box(e, "ctlFirstName")->setText(QStringLiteral("Zoe"));
+        Box(e, "ctlLastName")->setText(QStringLiteral("Young"));
+    });
+    window->cmdAdd_Click();
+    EXPECT_EQ(status, QStringLiteral("3 contacts in <<  All  >>"));
+
+    ClickRow(QStringLiteral("Adams"));
+    shell.answers = {MessageAnswer::Ok};
+    window->cmdDelete_Click();
+    EXPECT_EQ(Rows().size(), 2);
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <<  All  >>"));
+
+    // Under a category's filter the count names what is listed.
+    ChooseFilter(5);
+    EXPECT_EQ(status, QStringLiteral("1 contact in <Friends>"));
+    ClickRow(QStringLiteral("Baker"));
+    shell.answers = {MessageAnswer::Ok};
+    window->cmdDelete_Click();
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(status, QStringLiteral("0 contacts in <Friends>"));
+
+    ChooseFilter(-1);
+    EXPECT_EQ(status, QStringLiteral("1 contact in <<  All  >>"));
+    Session().CurrentUser.IsAdministrator = true;
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
+    window->mnuAddressDeleteAll(false);
+    EXPECT_EQ(Rows(), QStringList());
+    EXPECT_EQ(status, QStringLiteral("0 contacts in <<  All  >>"));
+}
+
+// A category renamed in the editor while the list is filtered on it: the list stays, and the
+// count names the category by its new name.
+TEST_F(AddressWindow, TheCountNamesACategoryRenamedInTheEditor)
+{
+    Add(QStringLiteral("Adams"), QStringLiteral("3"));
+    Add(QStringLiteral("Baker"), QStringLiteral("5 3"));
+    Open();
+    ChooseFilter(3);
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <Family>"));
+    inputAnswer = QStringLiteral("Kin");
+    scripts.push_back([](QDialog& dialog) {
+        dialog.show(); // the editor reads the catalogue as it is shown
+        auto* entries = dialog.findChild<QListWidget*>(QStringLiteral("CatList"));
+        const auto found = entries->findItems(QStringLiteral("Family"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        entries->setCurrentItem(found.front());
+        Click(dialog, "cmdRename");
+        Click(dialog, "cmdOK");
+    });
+    window->cmdEditCat_Click();
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(Rows(), (QStringList{"Adams", "Baker"}));
+    EXPECT_EQ(status, QStringLiteral("2 contacts in <Kin>"));
 }

@@ -277,7 +277,7 @@ TEST_F(Memos, DeletingOneRowNeedsAMemoKey)
     EXPECT_EQ(Count(QStringLiteral("fSec=14")), 0);
 }
 
-TEST_F(Memos, DeleteAllTakesOnlyTheUsersMemosAndCategories)
+TEST_F(Memos, DeleteAllTakesEveryUsersMemosAsTheListShowsThem)
 {
     ASSERT_EQ(SaveCategory(QStringLiteral("Home;1;Work;2"), 14, 0), 0);
     // Another user's catalogue of the same section.
@@ -286,23 +286,26 @@ TEST_F(Memos, DeleteAllTakesOnlyTheUsersMemosAndCategories)
               {DbValue(myId + 100)});
     const std::int32_t home = Add(QStringLiteral("Home"), QString(), 1);
     const std::int32_t work = Add(QStringLiteral("Work"), QString(), 2);
+    const std::int32_t secret = Add(QStringLiteral("Secret"), QString(), 2, true);
     const std::int32_t bare = Add(QString(), QStringLiteral("text only"), 2);
     const std::int32_t theirs = AddOfUser(4, QStringLiteral("Theirs"), 2);
+    const std::int32_t theirsHome = AddOfUser(4, QStringLiteral("Theirs at home"), 1);
     const std::int32_t task = OtherSectionRow(15);
 
-    // One category first: the catalogue stays.
-    EXPECT_EQ(DeleteAllMemos(Db(), me, myId, 2), 2);
-    EXPECT_EQ(Column(work, "fSec").IsNull(), true);
-    EXPECT_EQ(Column(bare, "fSec").IsNull(), true) << "found by its payload's owner";
+    // One category first: mine, the private one and the other user's go; the catalogues stay.
+    EXPECT_EQ(CountAllMemos(Db(), 2), 4);
+    EXPECT_EQ(DeleteAllMemos(Db(), 2), 4);
+    for (const std::int32_t key : {work, secret, bare, theirs})
+        EXPECT_TRUE(Column(key, "fSec").IsNull()) << key;
     EXPECT_EQ(Column(home, "fSec").AsInteger(), 14);
-    EXPECT_EQ(Column(theirs, "fSec").AsInteger(), 14);
+    EXPECT_EQ(Column(theirsHome, "fSec").AsInteger(), 14);
     EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14")), 2);
 
-    EXPECT_EQ(DeleteAllMemos(Db(), me, myId, std::nullopt), 1);
-    EXPECT_EQ(Count(QStringLiteral("fSec=14")), 1);
-    EXPECT_EQ(Column(theirs, "fSec").AsInteger(), 14);
-    EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14 And fR1=?"), {DbValue(myId)}), 0);
-    EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14")), 1) << "the other user's list stays";
+    // Then all: what the count said, and every user's memo categories with them.
+    EXPECT_EQ(CountAllMemos(Db(), std::nullopt), 2);
+    EXPECT_EQ(DeleteAllMemos(Db(), std::nullopt), 2);
+    EXPECT_EQ(Count(QStringLiteral("fSec=14")), 0);
+    EXPECT_EQ(Count(QStringLiteral("fSec=10 And fSub=14")), 0);
     EXPECT_EQ(Column(task, "fSec").AsInteger(), 15);
 }
 
@@ -313,7 +316,7 @@ TEST_F(Memos, DeleteAllIsOneTransaction)
     const std::int32_t third = Add(QStringLiteral("Three"));
     RawSql("CREATE TRIGGER refuse BEFORE DELETE ON tt WHEN old.fPK = " + std::to_string(third) +
            " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    EXPECT_THROW(DeleteAllMemos(Db(), me, myId, std::nullopt), DaoError);
+    EXPECT_THROW(DeleteAllMemos(Db(), std::nullopt), DaoError);
     for (const std::int32_t key : {first, second, third})
         EXPECT_EQ(Column(key, "fSec").AsInteger(), 14) << "rolled back";
 }

@@ -114,7 +114,7 @@ TEST_F(NoteStores, TheSectionsWritesKeepTheListsCurrent)
     EXPECT_TRUE(Tasks(-1, true).isEmpty());
     EXPECT_EQ(TaskCache().ScopeReads(), taskReads);
 
-    EXPECT_EQ(DeleteAllMemos(Db(), me, myId, 1), 2);
+    EXPECT_EQ(DeleteAllMemos(Db(), 1), 2);
     EXPECT_EQ(Memos(-1), QStringList{"moved on"});
 }
 

@@ -257,43 +257,52 @@ TEST_F(MemoWindow, DeleteAsksWithTheSubjectAndLeavesTheListWithoutSelection)
     EXPECT_FALSE(Shown(window, "cmdEdit"));
 }
 
-TEST_F(MemoWindow, DeleteAllTakesTheUsersMemosOfTheCategoryOrAll)
+TEST_F(MemoWindow, DeleteAllTakesEveryUsersMemosAsTheListShowsThemAndSaysHowMany)
 {
+    Session().ShowPrivate = false;
     Add(QStringLiteral("Bank"), 1);
     Add(QStringLiteral("Car"), 2);
     Add(QStringLiteral("Theirs"), 1, false, 200);
+    Add(QStringLiteral("Their secret"), 1, true, 200);
+    Add(QStringLiteral("Their car"), 2, false, 200);
     frmNotepad window;
+    EXPECT_EQ(ListTexts(window).size(), 4) << "every user's memos are listed";
     // Chosen from the category entry with the filter on all categories: message 80, naming how
     // many memos go; Cancel is the default of both questions.
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Cancel};
     window.mnuMemoDeleteAll(true);
-    const QString all = QStringLiteral("\r\n\r\n   2 memos of every category");
+    const QString all =
+        QStringLiteral("\r\n\r\n   5 memos of every category and user, private ones included");
     EXPECT_EQ(Messages(), (QStringList{GetMessageText(80) + all, GetMessageText(81) + all}));
     EXPECT_EQ(shell.defaultButtons.size(), 2u);
     for (const auto& [text, button] : shell.defaultButtons)
         EXPECT_EQ(button, MessageAnswer::Cancel) << text.toStdString();
-    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 3) << "Cancel at the second";
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 5) << "Cancel at the second";
 
     shell.messages.clear();
     Filter(window, 1);
-    const QString category = QStringLiteral("\r\n\r\n   1 memo in the category ") +
-                             window.CategoryFilter()->currentText().trimmed();
+    EXPECT_EQ(ListTexts(window), (QStringList{"Bank", "Theirs"}));
+    const QString category = QStringLiteral("\r\n\r\n   3 memos in the category ") +
+                             window.CategoryFilter()->currentText().trimmed() +
+                             QStringLiteral(", of every user, private ones included");
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window.mnuMemoDeleteAll(true);
     EXPECT_EQ(Messages(),
               (QStringList{GetMessageText(102) + category, GetMessageText(81) + category}));
-    EXPECT_EQ(ListTexts(window), QStringList{"Theirs"}) << "another user's memo stays";
+    EXPECT_TRUE(ListTexts(window).isEmpty());
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 2) << "the other category's stay";
 
     // One category with an empty list: nothing, not even a question.
     shell.messages.clear();
-    Filter(window, 0);
     window.mnuMemoDeleteAll(true);
     EXPECT_TRUE(Messages().isEmpty());
 
-    // All, also with an empty list: the user's memos and memo categories go.
+    // All, also with an empty list: every user's memos and memo categories go.
+    Filter(window, 0);
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok};
     window.mnuMemoDeleteAll(false);
-    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 1);
+    EXPECT_TRUE(Messages().constFirst().contains(QStringLiteral("   2 memos of every category")));
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 0);
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=10 And fSub=14")), 0);
     EXPECT_EQ(window.CategoryFilter()->count(), 2) << "All and Unfiled";
 }
