@@ -3,6 +3,7 @@
 #include "budget/view/BudgetWidgets.h"
 #include "budget/view/PaymentCombo.h"
 #include "shell/DialogState.h"
+#include "shell/ListColumns.h"
 #include "shell/ListHelpers.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <numeric>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -177,6 +179,7 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     LV2_->setColumnCount(10);
     LV2_->header()->setStretchLastSection(false);
     LV2_->header()->setSectionsClickable(false);
+    ShowWholeTextInTips(LV2_);
     resultRow_ = new QWidget(resultFrame_);
     resultRow_->setFixedHeight(PxY(240, this) + 2);
     for (int j = 0; j < 9; ++j) {
@@ -195,6 +198,7 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     frameColumn->addLayout(listRow, 1);
     frameColumn->addWidget(resultRow_);
     resultFrame_->installEventFilter(this);
+    LV2_->viewport()->installEventFilter(this);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(dateFrame_);
@@ -305,6 +309,9 @@ void BalancePage::SetupColumns(bool split)
     for (int column = 0; column < 10; ++column) {
         const int width = widths[static_cast<std::size_t>(column)];
         LV2_->setColumnHidden(column, width == 0);
+        designWidths_[static_cast<std::size_t>(column)] = width > 0 ? Px(width, this) : 0;
+        neededWidths_[static_cast<std::size_t>(column)] =
+            designWidths_[static_cast<std::size_t>(column)];
         if (width > 0)
             LV2_->setColumnWidth(column, Px(width, this));
         LV2_->headerItem()->setTextAlignment(column, column == 0
@@ -388,7 +395,7 @@ void BalancePage::FitColumns()
     for (int column = 0; column < 10; ++column) {
         if (LV2_->isColumnHidden(column))
             continue;
-        int width = LV2_->columnWidth(column);
+        int width = designWidths_[static_cast<std::size_t>(column)];
         for (int row = 0; row < LV2_->topLevelItemCount(); ++row)
             width = std::max(width, cells.horizontalAdvance(LV2_->topLevelItem(row)->text(column)) +
                                         padding);
@@ -396,10 +403,43 @@ void BalancePage::FitColumns()
             width = std::max(width, totals.horizontalAdvance(
                                         result_[static_cast<std::size_t>(column - 1)]->text()) +
                                         padding);
-        LV2_->setColumnWidth(column, width);
+        neededWidths_[static_cast<std::size_t>(column)] = width;
         sum += width;
     }
     LV2_->setMaximumWidth(std::max(Px(listWidth_, this), sum + Px(315, this)));
+    StretchColumns();
+}
+
+void BalancePage::StretchColumns()
+{
+    // The amounts keep the width they need; the category names give up width, down to their
+    // heading, so that the last amount column stays in sight in a narrow window.
+    if (stretching_)
+        return;
+    stretching_ = true;
+    const QFontMetrics captions(LV2_->header()->font());
+    std::vector<ColumnClaim> claims;
+    std::vector<int> shown;
+    int needed = 0;
+    for (int column = 0; column < 10; ++column) {
+        if (LV2_->isColumnHidden(column))
+            continue;
+        const int need = neededWidths_[static_cast<std::size_t>(column)];
+        if (column == 0)
+            claims.push_back(
+                {need, std::min(need, captions.horizontalAdvance(LV2_->headerItem()->text(0)) + 14),
+                 designWidths_[0]});
+        else
+            claims.push_back({need, need, 0});
+        shown.push_back(column);
+        needed += need;
+    }
+    const int available = LV2_->window()->isVisible() ? LV2_->viewport()->width() : needed;
+    const std::vector<int> widths = FitColumnWidths(claims, available);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (LV2_->columnWidth(shown[i]) != widths[i])
+            LV2_->setColumnWidth(shown[i], widths[i]);
+    stretching_ = false;
     ColumnsResize2();
 }
 
@@ -494,6 +534,8 @@ bool BalancePage::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::Resize && watched == resultFrame_) {
         ColumnsResize2();
+    } else if (event->type() == QEvent::Resize && watched == LV2_->viewport()) {
+        StretchColumns();
     }
     return QWidget::eventFilter(watched, event);
 }
