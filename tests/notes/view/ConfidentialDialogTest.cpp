@@ -6,6 +6,8 @@
 #include "notes/view/frmEditConfidential.h"
 #include "shell/CategoryCombo.h"
 #include "shell/ClipboardGuard.h"
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowServices.h"
 #include "shell/ProtectedEntry.h"
 
 #include <QAction>
@@ -147,6 +149,29 @@ TEST_F(ConfidentialDialog, TabAndEnterMoveToTheNextFieldShown)
     EXPECT_EQ(QApplication::focusWidget(), Box(five, 4));
     QTest::keyClick(Box(five, 4), Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(five, "txtNotes"));
+}
+
+// Ctrl+C in an empty masked field copies nothing, keeps the clipboard, and says so in the
+// status bar as Edit > Copy does.
+TEST_F(ConfidentialDialog, CtrlCInAnEmptyMaskedFieldSaysThereIsNothingToCopy)
+{
+    ClipboardGuard guard(nullptr, [](QClipboard::Mode) { return true; });
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString panel;
+    MainWindowServices().StatusComment = [&](const QString& text) { panel = text; };
+    std::array<QString, 5> card = kCard;
+    card[4].clear();
+    frmEditConfidential dialog(Input(7, card));
+    ASSERT_TRUE(Activate(dialog));
+    QLineEdit* pin = Box(dialog, 4);
+    ASSERT_EQ(pin->echoMode(), QLineEdit::Password);
+    pin->setFocus();
+    QTest::keyClick(pin, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(panel, NothingToCopyComment());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    MainWindowServices().StatusComment = nullptr;
+    StatusNoticeTimer()->stop();
+    guard.WipeClipboard();
 }
 
 TEST_F(ConfidentialDialog, AChangedRecordNeedsAName)
