@@ -310,8 +310,7 @@ void BalancePage::SetupColumns(bool split)
         const int width = widths[static_cast<std::size_t>(column)];
         LV2_->setColumnHidden(column, width == 0);
         designWidths_[static_cast<std::size_t>(column)] = width > 0 ? Px(width, this) : 0;
-        neededWidths_[static_cast<std::size_t>(column)] =
-            designWidths_[static_cast<std::size_t>(column)];
+        neededWidths_[static_cast<std::size_t>(column)] = 0;
         if (width > 0)
             LV2_->setColumnWidth(column, Px(width, this));
         LV2_->headerItem()->setTextAlignment(column, column == 0
@@ -390,12 +389,13 @@ void BalancePage::FitColumns()
 {
     const QFontMetrics cells(LV2_->font());
     const QFontMetrics totals(result_[0]->font());
+    const QFontMetrics captions(LV2_->header()->font());
     constexpr int padding = 14;
     int sum = 0;
     for (int column = 0; column < 10; ++column) {
         if (LV2_->isColumnHidden(column))
             continue;
-        int width = designWidths_[static_cast<std::size_t>(column)];
+        int width = captions.horizontalAdvance(LV2_->headerItem()->text(column)) + padding;
         for (int row = 0; row < LV2_->topLevelItemCount(); ++row)
             width = std::max(width, cells.horizontalAdvance(LV2_->topLevelItem(row)->text(column)) +
                                         padding);
@@ -404,7 +404,7 @@ void BalancePage::FitColumns()
                                         result_[static_cast<std::size_t>(column - 1)]->text()) +
                                         padding);
         neededWidths_[static_cast<std::size_t>(column)] = width;
-        sum += width;
+        sum += std::max(width, designWidths_[static_cast<std::size_t>(column)]);
     }
     LV2_->setMaximumWidth(std::max(Px(listWidth_, this), sum + Px(315, this)));
     StretchColumns();
@@ -412,33 +412,44 @@ void BalancePage::FitColumns()
 
 void BalancePage::StretchColumns()
 {
-    // The amounts keep the width they need; the category names give up width, down to their
-    // heading, so that the last amount column stays in sight in a narrow window.
+    // Every column is at least as wide as designed while the list has room for that; in a
+    // narrow window an amount column may be as narrow as its widest amount and its heading,
+    // never narrower, and the category names give up width down to their heading, so that the
+    // last amount column stays in sight.
     if (stretching_)
         return;
     stretching_ = true;
     const QFontMetrics captions(LV2_->header()->font());
+    const auto shown = [this](int column) { return !LV2_->isColumnHidden(column); };
+    int designed = 0;
+    for (int column = 0; column < 10; ++column)
+        if (shown(column))
+            designed += std::max(neededWidths_[static_cast<std::size_t>(column)],
+                                 designWidths_[static_cast<std::size_t>(column)]);
+    const int available = LV2_->window()->isVisible() ? LV2_->viewport()->width() : designed;
+    const bool roomy = designed <= available;
     std::vector<ColumnClaim> claims;
-    std::vector<int> shown;
-    int needed = 0;
+    std::vector<int> columns;
     for (int column = 0; column < 10; ++column) {
-        if (LV2_->isColumnHidden(column))
+        if (!shown(column))
             continue;
-        const int need = neededWidths_[static_cast<std::size_t>(column)];
-        if (column == 0)
+        const int content = neededWidths_[static_cast<std::size_t>(column)];
+        const int design = designWidths_[static_cast<std::size_t>(column)];
+        if (column == 0) {
+            const int need = std::max(content, design);
             claims.push_back(
                 {need, std::min(need, captions.horizontalAdvance(LV2_->headerItem()->text(0)) + 14),
-                 designWidths_[0]});
-        else
+                 design});
+        } else {
+            const int need = roomy ? std::max(content, design) : content;
             claims.push_back({need, need, 0});
-        shown.push_back(column);
-        needed += need;
+        }
+        columns.push_back(column);
     }
-    const int available = LV2_->window()->isVisible() ? LV2_->viewport()->width() : needed;
     const std::vector<int> widths = FitColumnWidths(claims, available);
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        if (LV2_->columnWidth(shown[i]) != widths[i])
-            LV2_->setColumnWidth(shown[i], widths[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (LV2_->columnWidth(columns[i]) != widths[i])
+            LV2_->setColumnWidth(columns[i], widths[i]);
     stretching_ = false;
     ColumnsResize2();
 }

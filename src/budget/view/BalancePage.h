@@ -80,8 +80,8 @@ private:
     int periodCode_ = PeriodYearToDate;
     bool settingDates_ = false;
     int listWidth_ = 0;
-    // Per column of the balance list: the designed width and the width its widest entry and its
-    // total need (pixels; 0 for a hidden column).
+    // Per column of the balance list: the designed width, and the width its heading, its widest
+    // entry and its total need (pixels; 0 for a hidden column).
     std::array<int, 10> designWidths_{};
     std::array<int, 10> neededWidths_{};
     bool stretching_ = false;

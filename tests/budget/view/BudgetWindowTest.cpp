@@ -560,9 +560,10 @@ TEST_F(BudgetWindow, TheBalanceKeepsEveryAmountInSightInASmallWindow)
     ASSERT_EQ(
         SaveCategory(QStringLiteral("Household and repairs of the flat;4"), BudgetSectionCode, 0),
         0);
-    Add(0, today, "98765.43", 0, QStringLiteral("salary"), 4);
-    Add(0, today, "12345.67", 1, QStringLiteral("rent"), 4);
-    Add(0, today, "2345.60", 3, QStringLiteral("private out"), 4);
+    // Seven-digit credits: wider than an amount column's designed width.
+    Add(0, today, "1234567.89", 0, QStringLiteral("sale of the house"), 4);
+    Add(0, today, "12.34", 1, QStringLiteral("rent"), 4);
+    Add(0, today, "2.60", 3, QStringLiteral("private out"), 4);
     frmBudget& w = Open();
     w.resize(800, 460);
     w.show();
