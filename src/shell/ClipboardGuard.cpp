@@ -2,6 +2,7 @@
 
 #include "platform/ByteString.h"
 #include "shell/AddressText.h"
+#include "shell/FormHelpers.h"
 #include "shell/TextBoxAccess.h"
 #include "storage/RandomValues.h"
 
@@ -221,8 +222,15 @@ bool ClipboardGuard::CopySelectionOf(QWidget* control, bool cut)
             ReplaceSelection(box, QString());
     } else {
         ArmClipboardTimer();
+        // The keys say what Edit > Copy says: an empty box or no selection copies nothing.
+        ShowStatusNotice(NothingToCopyComment());
     }
     return true;
+}
+
+QString NothingToCopyComment()
+{
+    return QStringLiteral("Nothing to copy: no text is selected");
 }
 
 void WipeClipboard()

@@ -76,8 +76,9 @@ public:
     void mnuEditPaste_Click(QWidget* control);
 
     // The copy and cut of a text box's own keys (Ctrl+C, Ctrl+X) in a protected dialog: what
-    // the Edit menu's Copy and Cut take, through the guard; the timer is armed either way. False
-    // when the control is no text box.
+    // the Edit menu's Copy and Cut take, through the guard; the timer is armed either way, and
+    // a box with nothing to copy says so in the status bar. False when the control is no text
+    // box.
     bool CopySelectionOf(QWidget* control, bool cut);
 
     // Whether the clipboard (or selection) holds data this program put there.
@@ -97,6 +98,8 @@ private:
 // Program-wide forms for code without the main window's guard; no-ops when there is none.
 void WipeClipboard();
 void ArmClipboardTimer();
+// The status comment for a copy or cut that finds no text.
+QString NothingToCopyComment();
 void CopyStripped(const QVariant& text);
 
 } // namespace kv

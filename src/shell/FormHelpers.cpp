@@ -15,8 +15,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -222,10 +224,57 @@ void NormalizeAmountBox(QLineEdit* box)
     box->setCursorPosition(static_cast<int>(box->text().size()));
 }
 
-void SetStatusComment(const QString& text)
+namespace {
+
+struct StatusPanel {
+    QString standing;    // the comment set last
+    bool remark = false; // a passing remark covers it
+};
+
+StatusPanel& Panel()
+{
+    static StatusPanel panel;
+    return panel;
+}
+
+void WriteStatusComment(const QString& text)
 {
     if (MainWindowServices().StatusComment)
         MainWindowServices().StatusComment(text);
+}
+
+} // namespace
+
+void SetStatusComment(const QString& text)
+{
+    Panel().standing = text;
+    Panel().remark = false;
+    WriteStatusComment(text);
+}
+
+QTimer* StatusNoticeTimer()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setObjectName(QStringLiteral("timerStatusNotice"));
+        timer->setSingleShot(true);
+        timer->setInterval(StatusNoticeMilliseconds);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (!Panel().remark)
+                return;
+            Panel().remark = false;
+            WriteStatusComment(Panel().standing);
+        });
+    }
+    return timer;
+}
+
+void ShowStatusNotice(const QString& text)
+{
+    Panel().remark = true;
+    WriteStatusComment(text);
+    StatusNoticeTimer()->start();
 }
 
 } // namespace kv

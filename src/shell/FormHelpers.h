@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
 namespace kv {
@@ -57,5 +58,13 @@ void NormalizeAmountBox(QLineEdit* box);
 
 // The text of the main window's status comment panel.
 void SetStatusComment(const QString& text);
+
+// A passing remark in the status comment panel ("Nothing to copy"): after
+// StatusNoticeMilliseconds the panel shows again the comment it held before, unless a comment or
+// another remark has come since.
+inline constexpr int StatusNoticeMilliseconds = 5000;
+void ShowStatusNotice(const QString& text);
+// The single-shot timer that ends the remark shown (tests shorten it).
+QTimer* StatusNoticeTimer();
 
 } // namespace kv

@@ -162,12 +162,19 @@ void IdleMonitor::timerTimeout_Timer()
         return;
     }
     const qint64 minutes = handlers_.IdleMinutes ? handlers_.IdleMinutes() : 0;
-    // A negative count (a damaged settings row) means never, like 0.
-    if (minutes <= 0)
+    // A negative count (a damaged settings row) means never, like 0. A count still shown from
+    // before the time was set to never would stand still there as if it were running: it goes.
+    if (minutes <= 0) {
+        if (countdownShown_ && handlers_.ShowCountdown)
+            handlers_.ShowCountdown(QString());
+        countdownShown_ = false;
         return;
+    }
     const qint64 idle = IdleMilliseconds();
-    if (handlers_.ShowCountdown)
+    if (handlers_.ShowCountdown) {
         handlers_.ShowCountdown(IdleCountdownText(minutes * 60 - idle / 1000));
+        countdownShown_ = true;
+    }
     if (idle >= minutes * 60000)
         BeginIdleAction(handlers_.IdleAction ? handlers_.IdleAction() : 0);
 }

@@ -92,6 +92,8 @@ private:
     MonotonicClock clock_;
     bool installed_ = false;
     std::optional<int> pending_;
+    // The panel shows a count, which a change of the idle time to "never" must take away.
+    bool countdownShown_ = false;
     // The event loop level at which every closed dialog's loop has returned.
     int pendingLoopLevel_ = 0;
 };

@@ -22,10 +22,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -110,6 +112,8 @@ frmFind::frmFind(QWidget* parent, const QString& enabledSections) : QDialog(pare
         if (LV_->topLevelItemCount() > 0 && LV_->isEnabled())
             cmdGoto_Click();
     });
+    // Enter on a hit goes to it as a double click does, not to the Find button.
+    LV_->installEventFilter(this);
 
     auto* top = new QGridLayout;
     top->addWidget(Label1, 0, 0);
@@ -127,6 +131,14 @@ frmFind::frmFind(QWidget* parent, const QString& enabledSections) : QDialog(pare
     layout->addLayout(upper);
     layout->addWidget(LV_, 1);
     layout->addWidget(lblSummary_);
+    // Wide enough from the start for the result list's columns side by side: the list comes in
+    // with the first search, and the dialog then only grows downwards.
+    int columns = 0;
+    for (const int twips : kColumnTwips)
+        columns += TwipsToPixelsX(twips, this);
+    layout->addSpacerItem(new QSpacerItem(columns + 2 * LV_->frameWidth() +
+                                              style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                                          0, QSizePolicy::Fixed, QSizePolicy::Fixed));
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     Form_Load(enabledSections.isEmpty() ? EnabledSections() : enabledSections);
@@ -159,6 +171,19 @@ void frmFind::Form_Load(const QString& enabledSections)
     // The list and the summary show from the first search on.
     LV_->hide();
     lblSummary_->hide();
+}
+
+bool frmFind::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LV_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && LV_->isEnabled() &&
+            LV_->currentItem()) {
+            cmdGoto_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool frmFind::AnyBoxTicked() const

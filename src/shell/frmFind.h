@@ -29,6 +29,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load(const QString& enabledSections);

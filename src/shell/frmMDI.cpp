@@ -61,7 +61,6 @@ frmMDI* g_mainWindow = nullptr;
 
 const QString kWindowTitle = QStringLiteral("Kelvane ");
 const QString kTipsSwitch = QStringLiteral("Startup\\ShowTipsAtStartup");
-const QString kNothingToCopy = QStringLiteral("Nothing to copy: no text is selected");
 
 // Section codes of the section bar's buttons, in bar order.
 constexpr int kSectionBarCodes[] = {12, 15, 11, 14, 13, 16, 17, 0};
@@ -930,13 +929,13 @@ bool frmMDI::eventFilter(QObject* watched, QEvent* event)
 void frmMDI::mnuEditCopy_Click()
 {
     if (clipboard_ && !clipboard_->mnuEditCopy_Click(ActiveControl(this)))
-        SetStatusComment(kNothingToCopy);
+        ShowStatusNotice(NothingToCopyComment());
 }
 
 void frmMDI::mnuEditCut_Click()
 {
     if (clipboard_ && !clipboard_->mnuEditCut_Click(ActiveControl(this)))
-        SetStatusComment(kNothingToCopy);
+        ShowStatusNotice(NothingToCopyComment());
 }
 
 void frmMDI::mnuEditPaste_Click()

@@ -4,15 +4,20 @@
 #include "MainWindowFixture.h"
 #include "ShellTestHooks.h"
 #include "shell/ShellState.h"
+#include "shell/Twips.h"
 #include "shell/frmFind.h"
 #include "storage/Session.h"
 #include "support/Screenshot.h"
 #include "texts/MessageTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -274,6 +279,37 @@ TEST_F(FindTest, GoToHandsTheChosenHitToItsSection)
     ASSERT_EQ(section->Opened.size(), 1u);
     EXPECT_EQ(section->Opened.front().Key, 8);
     Session().CurrentSection = 0;
+}
+
+// The dialog opens wide enough for the result list's three columns side by side, the first
+// search shows them all without a sideways scroll bar, and Enter on a hit goes to it.
+TEST_F(FindTest, OpensWideEnoughForItsColumnsAndEnterGoesToAHit)
+{
+    section->Memos = {Memo(5, "Shopping", "milk", false), Memo(8, "Milk run", "", false)};
+    Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const int columns = TwipsToPixelsX(1200 + 3600 + 2700, dialog.get());
+    EXPECT_GT(dialog->width(), columns);
+    const int opened = dialog->width();
+    Search("milk");
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->width(), opened);
+    QTreeWidget& list = List();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_GT(list.columnWidth(column), 0) << column;
+        EXPECT_LE(list.header()->sectionViewportPosition(column) + list.columnWidth(column),
+                  list.viewport()->width())
+            << column;
+    }
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+
+    list.setFocus();
+    list.setCurrentItem(list.topLevelItem(1));
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_TRUE(dialog->ChosenHit());
+    EXPECT_EQ(dialog->ChosenHit()->Key, 8);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
 TEST(SearchHitSection, ReadsTheSectionKey)

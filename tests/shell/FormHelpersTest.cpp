@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -268,6 +270,40 @@ TEST(FormHelpersTest, StatusCommentGoesToTheRegisteredPanel)
     MainWindowServices().StatusComment = [&](const QString& text) { panel = text; };
     SetStatusComment(QStringLiteral("Stand By"));
     EXPECT_EQ(panel, QStringLiteral("Stand By"));
+}
+
+// A passing remark shows for a while and then gives the panel back to the comment it covered;
+// a comment set while the remark shows is kept when the remark's time is up.
+TEST(FormHelpersTest, APassingRemarkGivesWayToTheStandingComment)
+{
+    ShellTestHooks hooks;
+    QString panel;
+    MainWindowServices().StatusComment = [&](const QString& text) { panel = text; };
+    QTimer* timer = StatusNoticeTimer();
+    EXPECT_EQ(timer->interval(), StatusNoticeMilliseconds);
+    EXPECT_TRUE(timer->isSingleShot());
+    struct Case {
+        const char* name;
+        const char* meanwhile; // a comment set while the remark shows, or none
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the covered comment comes back", nullptr, "200 contacts"},
+        {"a newer comment stays", "Importing Categories", "Importing Categories"}};
+    for (const Case& c : cases) {
+        SetStatusComment(QStringLiteral("200 contacts"));
+        ShowStatusNotice(QStringLiteral("Nothing to copy"));
+        EXPECT_EQ(panel, QStringLiteral("Nothing to copy")) << c.name;
+        EXPECT_TRUE(timer->isActive()) << c.name;
+        if (c.meanwhile)
+            SetStatusComment(QString::fromLatin1(c.meanwhile));
+        timer->setInterval(1);
+        timer->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 5000)) << c.name;
+        timer->setInterval(StatusNoticeMilliseconds);
+        EXPECT_EQ(panel, QString::fromLatin1(c.after)) << c.name;
+    }
+    SetStatusComment(QString());
 }
 
 TEST(FormHelpersTest, ApplyFormFontReplacesOnlyTheOldSystemFont)

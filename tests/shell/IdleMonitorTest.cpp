@@ -115,6 +115,25 @@ TEST_F(IdleFixture, NoMinutesMeansNoCountdownAndNoAction)
     }
 }
 
+// Idle time set to never while a count is shown: the count goes from the panel instead of
+// standing still at the value it last had, and nothing runs.
+TEST_F(IdleFixture, ACountShownGoesWhenTheIdleTimeBecomesNever)
+{
+    auto monitor = MakeMonitor();
+    TickAt(*monitor, 0);
+    EXPECT_EQ(panel.back(), QStringLiteral("Idle Countdown:  05:00"));
+    minutes = 0;
+    TickAt(*monitor, 1000);
+    EXPECT_EQ(panel.back(), QString());
+    const std::size_t shown = panel.size();
+    TickAt(*monitor, 10LL * 3600 * 1000);
+    EXPECT_EQ(panel.size(), shown);
+    EXPECT_TRUE(calls.empty());
+    minutes = 5;
+    TickAt(*monitor, 10LL * 3600 * 1000 + 1000);
+    EXPECT_TRUE(panel.back().startsWith(QStringLiteral("Idle Countdown:  "))) << "counts again";
+}
+
 TEST_F(IdleFixture, TheResetFlagHoldsTheCountAtTheFullTime)
 {
     auto monitor = MakeMonitor();

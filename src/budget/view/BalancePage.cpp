@@ -3,6 +3,7 @@
 #include "budget/view/BudgetWidgets.h"
 #include "budget/view/PaymentCombo.h"
 #include "shell/DialogState.h"
+#include "shell/ListColumns.h"
 #include "shell/ListHelpers.h"
 #include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <numeric>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -183,6 +185,7 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     LV2_->setColumnCount(10);
     LV2_->header()->setStretchLastSection(false);
     LV2_->header()->setSectionsClickable(false);
+    ShowWholeTextInTips(LV2_);
     resultRow_ = new QWidget(resultFrame_);
     resultRow_->setFixedHeight(PxY(240, this) + 2);
     for (int j = 0; j < 9; ++j) {
@@ -201,6 +204,7 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     frameColumn->addLayout(listRow, 1);
     frameColumn->addWidget(resultRow_);
     resultFrame_->installEventFilter(this);
+    LV2_->viewport()->installEventFilter(this);
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(dateFrame_);
@@ -311,6 +315,8 @@ void BalancePage::SetupColumns(bool split)
     for (int column = 0; column < 10; ++column) {
         const int width = widths[static_cast<std::size_t>(column)];
         LV2_->setColumnHidden(column, width == 0);
+        designWidths_[static_cast<std::size_t>(column)] = width > 0 ? Px(width, this) : 0;
+        neededWidths_[static_cast<std::size_t>(column)] = 0;
         if (width > 0)
             LV2_->setColumnWidth(column, Px(width, this));
         LV2_->headerItem()->setTextAlignment(column, column == 0
@@ -389,12 +395,13 @@ void BalancePage::FitColumns()
 {
     const QFontMetrics cells(LV2_->font());
     const QFontMetrics totals(result_[0]->font());
+    const QFontMetrics captions(LV2_->header()->font());
     constexpr int padding = 14;
     int sum = 0;
     for (int column = 0; column < 10; ++column) {
         if (LV2_->isColumnHidden(column))
             continue;
-        int width = LV2_->columnWidth(column);
+        int width = captions.horizontalAdvance(LV2_->headerItem()->text(column)) + padding;
         for (int row = 0; row < LV2_->topLevelItemCount(); ++row)
             width = std::max(width, cells.horizontalAdvance(LV2_->topLevelItem(row)->text(column)) +
                                         padding);
@@ -402,10 +409,54 @@ void BalancePage::FitColumns()
             width = std::max(width, totals.horizontalAdvance(
                                         result_[static_cast<std::size_t>(column - 1)]->text()) +
                                         padding);
-        LV2_->setColumnWidth(column, width);
-        sum += width;
+        neededWidths_[static_cast<std::size_t>(column)] = width;
+        sum += std::max(width, designWidths_[static_cast<std::size_t>(column)]);
     }
     LV2_->setMaximumWidth(std::max(Px(listWidth_, this), sum + Px(315, this)));
+    StretchColumns();
+}
+
+void BalancePage::StretchColumns()
+{
+    // Every column is at least as wide as designed while the list has room for that; in a
+    // narrow window an amount column may be as narrow as its widest amount and its heading,
+    // never narrower, and the category names give up width down to their heading, so that the
+    // last amount column stays in sight.
+    if (stretching_)
+        return;
+    stretching_ = true;
+    const QFontMetrics captions(LV2_->header()->font());
+    const auto shown = [this](int column) { return !LV2_->isColumnHidden(column); };
+    int designed = 0;
+    for (int column = 0; column < 10; ++column)
+        if (shown(column))
+            designed += std::max(neededWidths_[static_cast<std::size_t>(column)],
+                                 designWidths_[static_cast<std::size_t>(column)]);
+    const int available = LV2_->window()->isVisible() ? LV2_->viewport()->width() : designed;
+    const bool roomy = designed <= available;
+    std::vector<ColumnClaim> claims;
+    std::vector<int> columns;
+    for (int column = 0; column < 10; ++column) {
+        if (!shown(column))
+            continue;
+        const int content = neededWidths_[static_cast<std::size_t>(column)];
+        const int design = designWidths_[static_cast<std::size_t>(column)];
+        if (column == 0) {
+            const int need = std::max(content, design);
+            claims.push_back(
+                {need, std::min(need, captions.horizontalAdvance(LV2_->headerItem()->text(0)) + 14),
+                 design});
+        } else {
+            const int need = roomy ? std::max(content, design) : content;
+            claims.push_back({need, need, 0});
+        }
+        columns.push_back(column);
+    }
+    const std::vector<int> widths = FitColumnWidths(claims, available);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (LV2_->columnWidth(columns[i]) != widths[i])
+            LV2_->setColumnWidth(columns[i], widths[i]);
+    stretching_ = false;
     ColumnsResize2();
 }
 
@@ -500,6 +551,8 @@ bool BalancePage::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::Resize && watched == resultFrame_) {
         ColumnsResize2();
+    } else if (event->type() == QEvent::Resize && watched == LV2_->viewport()) {
+        StretchColumns();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -74,11 +74,17 @@ private:
     void PeriodDateTyped(bool fromPicker);
     void SetPeriodDates(const QDate& from, const QDate& to);
     void FitColumns();
+    void StretchColumns();
 
     std::function<QDate()> today_;
     int periodCode_ = PeriodYearToDate;
     bool settingDates_ = false;
     int listWidth_ = 0;
+    // Per column of the balance list: the designed width, and the width its heading, its widest
+    // entry and its total need (pixels; 0 for a hidden column).
+    std::array<int, 10> designWidths_{};
+    std::array<int, 10> neededWidths_{};
+    bool stretching_ = false;
 
     QWidget* dateFrame_ = nullptr;
     std::array<QLabel*, PeriodCount> cPeriod_{};

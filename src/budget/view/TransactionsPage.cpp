@@ -6,6 +6,7 @@
 #include "budget/view/MonthListModel.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
+#include "shell/ListColumns.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/MonthPicker.h"
@@ -180,6 +181,8 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
     LV1_->header()->setSectionsMovable(false);
     LV1_->header()->setStretchLastSection(false);
     LV1_->header()->setSortIndicatorShown(false);
+    LV1_->setTextElideMode(Qt::ElideRight);
+    ShowWholeTextInTips(LV1_);
     connect(LV1_->header(), &QHeaderView::sectionClicked, this, &TransactionsPage::LV1_ColumnClick);
     connect(LV1_->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (!stretching_ && column >= 0 && column < MonthColumn::Count) {
@@ -501,45 +504,42 @@ std::pair<Currency, Currency> TransactionsPage::FitColumns()
 
 void TransactionsPage::StretchColumns()
 {
-    // The list takes the width the window gives it; what its columns do not need goes to the
-    // text columns in proportion to their own widths. Dates, amounts and marks keep theirs.
+    // The list takes the width the window gives it. Dates, amounts and marks keep the width
+    // they need; the text columns take what is left over, or give it up down to their headings,
+    // so that no column is pushed out of sight.
     static constexpr std::array kTextColumns = {MonthColumn::Item, MonthColumn::Payment,
                                                 MonthColumn::BizPartner, MonthColumn::Category};
     if (stretching_)
         return;
     stretching_ = true;
-    int sum = 0;
-    int textSum = 0;
+    const QFontMetrics captions(LV1_->header()->font());
+    std::vector<ColumnClaim> claims;
+    std::vector<int> shown;
     for (int column = 0; column < MonthColumn::Count; ++column) {
         if (LV1_->isColumnHidden(column))
             continue;
-        sum += naturalWidths_[static_cast<std::size_t>(column)];
+        const int needed = naturalWidths_[static_cast<std::size_t>(column)];
+        const bool text =
+            std::find(kTextColumns.begin(), kTextColumns.end(), column) != kTextColumns.end() &&
+            !userSized_[static_cast<std::size_t>(column)];
+        const int heading =
+            captions.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 14;
+        claims.push_back({needed, std::min(needed, heading),
+                          text ? Px(kWidths[static_cast<std::size_t>(column)], this) : 0});
+        shown.push_back(column);
     }
-    const auto shares = [this](int column) {
-        return std::find(kTextColumns.begin(), kTextColumns.end(), column) != kTextColumns.end() &&
-               !userSized_[static_cast<std::size_t>(column)] && !LV1_->isColumnHidden(column);
-    };
-    int last = -1;
-    for (const int column : kTextColumns) {
-        if (!shares(column))
-            continue;
-        textSum += naturalWidths_[static_cast<std::size_t>(column)];
-        last = column;
+    // Until the window is shown the list has no width of its own: its columns take what they
+    // need.
+    int available = LV1_->viewport()->width();
+    if (!LV1_->window()->isVisible()) {
+        available = 0;
+        for (const ColumnClaim& claim : claims)
+            available += claim.Needed;
     }
-    const int spare = std::max(0, LV1_->viewport()->width() - sum);
-    int given = 0;
-    for (int column = 0; column < MonthColumn::Count; ++column) {
-        if (LV1_->isColumnHidden(column))
-            continue;
-        int width = naturalWidths_[static_cast<std::size_t>(column)];
-        if (textSum > 0 && shares(column)) {
-            const int share = column == last ? spare - given : spare * width / textSum;
-            given += share;
-            width += share;
-        }
-        if (LV1_->columnWidth(column) != width)
-            LV1_->setColumnWidth(column, width);
-    }
+    const std::vector<int> widths = FitColumnWidths(claims, available);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (LV1_->columnWidth(shown[i]) != widths[i])
+            LV1_->setColumnWidth(shown[i], widths[i]);
     stretching_ = false;
     PlaceMonthTotals();
 }

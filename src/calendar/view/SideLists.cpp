@@ -15,20 +15,46 @@ namespace {
 // Days since 30 December 1899, the serial the sort key counts in.
 const QDate kSerialBase(1899, 12, 30);
 
-QString DueText(const QDate& due)
+} // namespace
+
+QString MonthDaySeparator(const QLocale& locale)
 {
-    // Month and day without leading zeros, joined by the locale's date separator.
-    const QString shortFormat = QLocale().dateFormat(QLocale::ShortFormat);
-    QChar separator = QLatin1Char('/');
-    for (const QChar c : shortFormat)
-        if (!c.isLetter()) {
-            separator = c;
-            break;
+    // The characters between the first two fields of the short date, blanks aside ("yyyy. MM.
+    // dd." gives "."). A locale that writes the month as a word, or only blanks between the
+    // fields, has no separator of its own to join numbers with: the common "/" stands in.
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString between;
+    int fields = 0;
+    bool numericMonth = true;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c.isLetter()) {
+            qsizetype end = i;
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+            if (c == QLatin1Char('M') && end - i > 2)
+                numericMonth = false;
+            ++fields;
+            i = end;
+            continue;
         }
-    return QString::number(due.month()) + separator + QString::number(due.day());
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = format.indexOf(QLatin1Char('\''), i + 1);
+            i = close < 0 ? format.size() : close + 1;
+            continue;
+        }
+        if (fields == 1)
+            between += c;
+        ++i;
+    }
+    between = between.trimmed();
+    return numericMonth && !between.isEmpty() ? between : QStringLiteral("/");
 }
 
-} // namespace
+QString MonthDayText(const QDate& day, const QLocale& locale)
+{
+    return QString::number(day.month()) + MonthDaySeparator(locale) + QString::number(day.day());
+}
 
 std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, const QDate& today,
                                       std::uint8_t user, bool showPrivate)
@@ -39,8 +65,10 @@ std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, con
         if (task.Completed || task.Text.isEmpty() || task.Owner != user ||
             (task.Private && !showPrivate))
             continue;
+        // Only the flag says whether a task has a due day: a task without one may hold the zero
+        // day in the column, which lies after the filler.
         QDate due;
-        if (task.DueDay > fillerLimit && task.DueDay <= 32767)
+        if (task.HasDueDate && task.DueDay > fillerLimit && task.DueDay <= 32767)
             due = AddDays(static_cast<std::int16_t>(task.DueDay), DayColumnBaseDate);
         const bool overdue = task.HasDueDate && due.isValid() && due < today;
         TaskSideRow row;
@@ -48,7 +76,7 @@ std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, con
         row.Priority = QString::number(task.Priority);
         row.Text = task.Text;
         if (due.isValid() && FillerThresholdDay.daysTo(due) > 1)
-            row.Due = DueText(due);
+            row.Due = MonthDayText(due, QLocale());
         row.Image = overdue ? 1 : 2 + task.Priority;
         row.SortKey = QLatin1String(overdue ? "0" : "1") + row.Priority +
                       (task.HasDueDate

@@ -5,6 +5,7 @@
 #include "platform/Dao.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,12 @@
 namespace kv {
 
 struct TaskSummary;
+
+// The locale's date separator for joining month and day: what its short date puts between its
+// first two fields, blanks aside; "/" when that is nothing but blanks or the month is a word.
+QString MonthDaySeparator(const QLocale& locale);
+// The day as month and day without leading zeros, joined by that separator ("12/6", "12.6").
+QString MonthDayText(const QDate& day, const QLocale& locale);
 
 // One row of the task side list.
 struct TaskSideRow {

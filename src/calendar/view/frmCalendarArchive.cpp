@@ -38,7 +38,7 @@ void frmCalendar::mnuGotoDate()
 {
     DialogState().DialogCancelled = true;
     DialogState().DialogResult = 0;
-    frmEnterDate::Ask({QStringLiteral("Go To Date:"), calDate_->selectedDate(), false}, this);
+    frmEnterDate::Ask({QStringLiteral("Go To Date:"), calDate_->selectedDate(), false, {}}, this);
     const DialogStateValues& dialog = DialogState();
     if (!dialog.DialogCancelled && dialog.DialogResult.metaType().id() == QMetaType::QDate)
         calDate_DateClick(dialog.DialogResult.toDate());
@@ -48,8 +48,10 @@ void frmCalendar::mnuArchive()
 {
     DialogState().DialogCancelled = true;
     DialogState().DialogResult = 0;
-    frmEnterDate::Ask(
-        {QStringLiteral("Archive appointments prior to:"), calDate_->selectedDate(), true}, this);
+    // Unticked, the command deletes; only with "Archive deleted records" does it archive.
+    frmEnterDate::Ask({QStringLiteral("Delete appointments prior to:"), calDate_->selectedDate(),
+                       true, QStringLiteral("Archive appointments prior to:")},
+                      this);
     DialogStateValues& dialog = DialogState();
     if (dialog.DialogCancelled || dialog.DialogResult.metaType().id() != QMetaType::QDate)
         return;

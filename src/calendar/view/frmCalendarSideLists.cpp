@@ -108,6 +108,10 @@ void frmCalendar::ConnectSideLists()
             return TakeDraggedItemText(section, key);
         };
     todoList_->setMouseTracking(true);
+    // A name too long for the side list ends in "…" and shows whole as a tool tip.
+    addressList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    addressList_->setTextElideMode(Qt::ElideRight);
+    ShowWholeTextInTips(addressList_);
 }
 
 void frmCalendar::SetTodoListColumns()

@@ -49,12 +49,15 @@ frmEnterDate::frmEnterDate(const EnterDateRequest& request, QWidget* parent) : Q
     ApplyFormFont(this);
     ctlDate_->setMinimumDate(CalendarMinDate);
     ctlDate_->setMaximumDate(CalendarMaxDate);
-    lblDate_->setText(request.Prompt);
+    prompt_ = request.Prompt;
+    archivePrompt_ = request.ArchivePrompt.isEmpty() ? request.Prompt : request.ArchivePrompt;
+    lblDate_->setText(prompt_);
     ctlDate_->setDate(request.Date.isValid() ? request.Date : QDate::currentDate());
     chkArchive_->setVisible(request.Archive);
     chkDeleteAll_->setVisible(request.Archive);
 
     connect(chkDeleteAll_, &QCheckBox::toggled, this, [this] { chkDeleteAll_Click(); });
+    connect(chkArchive_, &QCheckBox::toggled, this, [this] { chkArchive_Click(); });
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }
@@ -70,6 +73,12 @@ void frmEnterDate::chkDeleteAll_Click()
     const bool dated = !chkDeleteAll_->isChecked();
     ctlDate_->setVisible(dated);
     lblDate_->setVisible(dated);
+}
+
+void frmEnterDate::chkArchive_Click()
+{
+    // The prompt says what OK will do: remove the appointments, or move them to the archive.
+    lblDate_->setText(chkArchive_->isChecked() ? archivePrompt_ : prompt_);
 }
 
 void frmEnterDate::cmdOK_Click()

@@ -17,9 +17,10 @@ class QPushButton;
 namespace kv {
 
 struct EnterDateRequest {
-    QString Prompt;       // lblDate
-    QDate Date;           // the picker's starting date
-    bool Archive = false; // the two check boxes are shown
+    QString Prompt;        // lblDate
+    QDate Date;            // the picker's starting date
+    bool Archive = false;  // the two check boxes are shown
+    QString ArchivePrompt; // lblDate while "Archive deleted records" is ticked, when not empty
 };
 
 class frmEnterDate : public QDialog {
@@ -33,6 +34,7 @@ public:
 
 private:
     void chkDeleteAll_Click();
+    void chkArchive_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
 
@@ -42,6 +44,8 @@ private:
     QCheckBox* chkDeleteAll_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
+    QString prompt_;
+    QString archivePrompt_;
 };
 
 } // namespace kv

@@ -30,6 +30,8 @@ void AddLine(QString& block, const QString& text)
         block += text + QLatin1Char('\n');
 }
 
+constexpr int kCustomFieldMessage = 370;
+
 void AddLabelled(QString& block, const QString& label, const QString& value)
 {
     if (!value.isEmpty())
@@ -89,6 +91,14 @@ ContactPaneLabels LoadContactPaneLabels()
     return labels;
 }
 
+QString UserFieldCaption(const QString& name, int index)
+{
+    // A line with a bare ":" would not tell which field it shows.
+    return name.isEmpty()
+               ? GetMessageText(kCustomFieldMessage) + QLatin1Char(' ') + QString::number(index + 1)
+               : name;
+}
+
 ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& input,
                              const ContactPaneLabels& labels)
 {
@@ -138,7 +148,8 @@ ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& inpu
     AddLabelled(personal, labels.Spouse, FieldText(values, ContactField::Spouse));
     AddLabelled(personal, labels.Children, FieldText(values, ContactField::Children));
     for (int i = 0; i < UserFieldCount; ++i)
-        AddLabelled(personal, input.UserFieldLabels[static_cast<std::size_t>(i)],
+        AddLabelled(personal,
+                    UserFieldCaption(input.UserFieldLabels[static_cast<std::size_t>(i)], i),
                     FieldText(values, ContactField::User1 + i));
     if (!personal.isEmpty())
         text += personal + QLatin1Char('\n');

@@ -54,6 +54,10 @@ struct ContactPaneInput {
     std::array<QString, UserFieldCount> UserFieldLabels;
 };
 
+// The caption of user field index (0 to 8): its name, or for a field the user never named
+// "Custom" and its number from 1 ("Custom 5"), as the editor and the pane both call it.
+QString UserFieldCaption(const QString& name, int index);
+
 // Builds the pane of the values. A Birthday or Anniversary holding the other programs' "no
 // date" is emptied in the values on the way, as the editor does.
 ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& input,

@@ -12,6 +12,7 @@
 #include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
+#include "shell/ListColumns.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowServices.h"
 #include "shell/MainWindowSlots.h"
@@ -145,6 +146,7 @@ void frmAddress::BuildControls()
     ListSelect_->setSelectionMode(QAbstractItemView::SingleSelection);
     ListSelect_->setContextMenuPolicy(Qt::CustomContextMenu);
     ListSelect_->setAllColumnsShowFocus(true);
+    ShowWholeTextInTips(ListSelect_);
     connect(ListSelect_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { ListSelect_ItemClick(item); });
     connect(ListSelect_, &QTreeWidget::currentItemChanged, this,

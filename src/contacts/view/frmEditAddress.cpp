@@ -1,9 +1,10 @@
 #include "contacts/view/frmEditAddress.h"
 
+#include "contacts/records/ContactPane.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
-#include "shell/Controls.h"
 #include "shell/Confirmations.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr char kChangedMark[] = "ChangedMark";
 constexpr int kNoNameMessage = 15;
-constexpr int kCustomFieldMessage = 370;
 constexpr int kComSlotPitchTwips = 300;
 
 const char* const kBlocks[3] = {"Home", "Business", "Other"};
@@ -558,11 +558,8 @@ void frmEditAddress::Form_Activate()
     recordStored_ = false;
     const auto& labels = Session().UserFieldLabels;
     for (int i = 0; i < UserFieldCount; ++i) {
-        const QString& label = labels[static_cast<std::size_t>(i)];
         lblUserDef_[static_cast<std::size_t>(i)]->setText(
-            label.isEmpty()
-                ? GetMessageText(kCustomFieldMessage) + QLatin1Char(' ') + QString::number(i + 1)
-                : label);
+            UserFieldCaption(labels[static_cast<std::size_t>(i)], i));
     }
     chkAdd2CalendarB_->setChecked(Session().UserSettings.Birthday2Calendar);
     chkAdd2CalendarA_->setChecked(Session().UserSettings.Anniversary2Calendar);

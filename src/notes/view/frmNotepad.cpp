@@ -471,14 +471,24 @@ void frmNotepad::resizeEvent(QResizeEvent* event)
     PlaceTwips(ListSelect_, L, T, listWidth, LH);
     PlaceTwips(txtMargin_, ML, 0, marginWidth, LH);
     PlaceTwips(txtSubject_, IL, 510, inputWidth, 300);
-    const int inputHeight = std::max(600, LH - 870 - 450);
+    // The two dates share a line under the text when they fit side by side; when they do not
+    // (long date forms, a narrow pad) the last change goes on a line of its own and the text
+    // gives up that line's height, so that neither date covers the other.
+    ctlDateCreated_->adjustSize();
+    ctlLastModified_->adjustSize();
+    const int dateRight = TwipsToPixelsX(IL + inputWidth, this);
+    const int gap = TwipsToPixelsX(120, this);
+    const bool stacked = !ctlDateCreated_->text().isEmpty() &&
+                         !ctlLastModified_->text().isEmpty() &&
+                         ctlDateCreated_->x() + ctlDateCreated_->width() + gap >
+                             dateRight - ctlLastModified_->width();
+    const int dateStep = th(std::max(ctlDateCreated_->height(), ctlLastModified_->height())) + 30;
+    const int inputHeight = std::max(600, LH - 870 - 450 - (stacked ? dateStep : 0));
     PlaceTwips(txtInput_, IL, 870, inputWidth, inputHeight);
     const int dateTop = 870 + inputHeight + 90;
-    ctlDateCreated_->adjustSize();
     ctlDateCreated_->move(ctlDateCreated_->x(), TwipsToPixelsY(dateTop, this));
-    ctlLastModified_->adjustSize();
-    ctlLastModified_->move(TwipsToPixelsX(IL + inputWidth, this) - ctlLastModified_->width(),
-                           TwipsToPixelsY(dateTop, this));
+    ctlLastModified_->move(dateRight - ctlLastModified_->width(),
+                           TwipsToPixelsY(dateTop + (stacked ? dateStep : 0), this));
     const int editWidth = tw(cmdEdit_->width());
     PlaceTwips(cmdEdit_, marginWidth + PL - editWidth, th(cmdEdit_->y()), editWidth,
                th(cmdEdit_->height()));

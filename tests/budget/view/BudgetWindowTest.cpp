@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -549,4 +550,45 @@ TEST_F(BudgetWindow, MonthTotalsWiderThanEveryAmountAreShownWhole)
         credit->geometry().right() - credit->fontMetrics().horizontalAdvance(credit->text()),
         credit->y(), credit->fontMetrics().horizontalAdvance(credit->text()), credit->height());
     EXPECT_FALSE(debit->geometry().intersects(creditDigits));
+}
+
+// At the window's first size inside the main window, with the balance split into public and
+// private columns, every amount column shows whole and within the list: the category names give
+// up width (a long one ends in "…"), not the last amounts.
+TEST_F(BudgetWindow, TheBalanceKeepsEveryAmountInSightInASmallWindow)
+{
+    ASSERT_EQ(
+        SaveCategory(QStringLiteral("Household and repairs of the flat;4"), BudgetSectionCode, 0),
+        0);
+    // Seven-digit credits: wider than an amount column's designed width.
+    Add(0, today, "1234567.89", 0, QStringLiteral("sale of the house"), 4);
+    Add(0, today, "12.34", 1, QStringLiteral("rent"), 4);
+    Add(0, today, "2.60", 3, QStringLiteral("private out"), 4);
+    frmBudget& w = Open();
+    w.resize(800, 460);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Child<QTabBar>(w, "tbsOptions")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto* list = Child<QTreeWidget>(w, "LV2");
+    ASSERT_FALSE(list->isColumnHidden(2)) << "the split layout";
+    const QFontMetrics metrics(list->font());
+    for (int column = 0; column < 10; ++column) {
+        if (list->isColumnHidden(column))
+            continue;
+        EXPECT_LE(list->header()->sectionViewportPosition(column) + list->columnWidth(column),
+                  list->viewport()->width())
+            << column;
+        if (column == 0)
+            continue;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            EXPECT_GT(list->columnWidth(column),
+                      metrics.horizontalAdvance(list->topLevelItem(row)->text(column)))
+                << column;
+        }
+    }
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(folder) +
+                      QStringLiteral("/frmBudget-balance-800.png"));
 }

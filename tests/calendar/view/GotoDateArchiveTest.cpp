@@ -90,7 +90,7 @@ TEST_F(GotoDateArchiveTest, TheDialogsResults)
             Control<QCheckBox>(d, "chkArchive")->click();
             c.close(d);
         });
-        frmEnterDate::Ask({"Prompt", QDate(2008, 6, 4), true}, nullptr);
+        frmEnterDate::Ask({"Prompt", QDate(2008, 6, 4), true, {}}, nullptr);
         EXPECT_EQ(state.DialogCancelled, c.cancelled) << c.name;
         if (c.cancelled) {
             EXPECT_EQ(state.DialogResult, QVariant(0)) << c.name;
@@ -148,10 +148,14 @@ TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)
 
     const auto archiveBefore = [](bool archive) {
         OnDialog([archive](QDialog& d) {
-            EXPECT_EQ(Control<QLabel>(d, "lblDate")->text(), "Archive appointments prior to:");
+            // The prompt names what OK does: delete, or archive once the box is ticked.
+            auto* prompt = Control<QLabel>(d, "lblDate");
+            EXPECT_EQ(prompt->text(), "Delete appointments prior to:");
             Control<QDateEdit>(d, "ctlDate")->setDate(QDate(2008, 6, 3));
-            if (archive)
+            if (archive) {
                 Control<QCheckBox>(d, "chkArchive")->click();
+                EXPECT_EQ(prompt->text(), "Archive appointments prior to:");
+            }
             Control<QPushButton>(d, "cmdOK")->click();
         });
     };

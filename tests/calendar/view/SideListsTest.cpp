@@ -87,6 +87,45 @@ TEST(SideLists, TasksOrderedOverdueThenPriorityThenDueDay)
     EXPECT_EQ(shown.size(), 7u);
 }
 
+// A task without a due day shows no due day whatever its day column holds: the filler, or the
+// zero day a Palm import stores (day 0 is the column's base day, which lies after the filler).
+TEST(SideLists, ATaskWithoutDueDayShowsNoneWhateverItsDayColumnHolds)
+{
+    const QDate today(2008, 6, 4);
+    TaskSummary filler = Summary(1, 2, std::nullopt, "filler");
+    TaskSummary zero = Summary(2, 2, std::nullopt, "zero day");
+    zero.DueDay = 0;
+    TaskSummary dated = Summary(3, 2, QDate(2008, 7, 1), "dated");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::vector<TaskSideRow> rows = TaskSideRows({filler, zero, dated}, today, 1, false);
+    QLocale::setDefault(QLocale::c());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Due, "7/1");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].Due, "") << rows[i].Text.toStdString();
+        EXPECT_EQ(rows[i].Image, 4) << rows[i].Text.toStdString();
+        EXPECT_EQ(rows[i].SortKey, "121999999") << rows[i].Text.toStdString();
+    }
+}
+
+// Month and day are joined by the locale's own separator; a locale that has none between
+// numbers (the C locale writes the month as a word) joins them with "/", never with a blank.
+TEST(SideLists, MonthAndDayAreJoinedByTheLocalesSeparator)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "12/6"}, {"en_US", "12/6"}, {"de_DE", "12.6"}, {"hu_HU", "12.6"}};
+    for (const auto& [name, expected] : cases) {
+        const QLocale locale(QString::fromLatin1(name));
+        EXPECT_EQ(MonthDayText(QDate(2008, 12, 6), locale), QString::fromLatin1(expected)) << name;
+        QLocale::setDefault(locale);
+        const std::vector<TaskSideRow> rows =
+            TaskSideRows({Summary(1, 1, QDate(2008, 12, 6), "due")}, QDate(2008, 6, 4), 1, false);
+        QLocale::setDefault(QLocale::c());
+        ASSERT_EQ(rows.size(), 1u) << name;
+        EXPECT_EQ(rows[0].Due, QString::fromLatin1(expected)) << name;
+    }
+}
+
 class SideListWindowTest : public kvtest::CalendarWindowFixture {
 protected:
     std::int32_t AddTask(const QString& text, int category, bool completed = false,
@@ -287,10 +326,21 @@ TEST_F(SideListWindowTest, TheTaskListsColumnsShowTheirContentsWhole)
     task.DueDate = today.addDays(20);
     task.CompletionDate = TaskFillerDay();
     ASSERT_TRUE(SaveTask(Session().CurrentDatabase, task, Session().CurrentUser.Number).ok());
+    // A text far wider than the side list is cut at the list's edge, not past it.
+    const QString longText = QStringLiteral("Collect the documents for the tax return: payslips, "
+                                            "bank statements, receipts and the insurance letters");
+    task.Key = 0;
+    task.Subject = longText;
+    task.Priority = 1;
+    task.HasDueDate = false;
+    task.DueDate = TaskFillerDay();
+    ASSERT_TRUE(SaveTask(Session().CurrentDatabase, task, Session().CurrentUser.Number).ok());
     frmCalendar& w = Open(CalendarView::Week, QSize(1600, 1000));
     QTreeWidget* list = w.TodoList();
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    QTreeWidgetItem* row = list->topLevelItem(0);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* row = list->topLevelItem(1);
+    ASSERT_EQ(list->topLevelItem(0)->text(2), longText);
+    EXPECT_LT(list->columnWidth(2), QFontMetrics(list->font()).horizontalAdvance(longText));
     const QFontMetrics metrics(list->font());
     EXPECT_GT(list->columnWidth(0),
               list->iconSize().width() + metrics.horizontalAdvance(row->text(0)));

@@ -100,7 +100,8 @@ TEST_F(ContactPaneTest, PersonalBlockAndCategoryLine)
     values[ContactField::User9] = QStringLiteral("nine");
     input.UserFieldLabels[8] = QStringLiteral("Ninth");
     QStringList lines = Lines();
-    EXPECT_EQ(lines.mid(0, 3), (QStringList{"Spouse:\tBo", ":\tone", "Ninth:\tnine"}));
+    // A field the user never named is called what the editor calls it.
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{"Spouse:\tBo", "Custom 1:\tone", "Ninth:\tnine"}));
     EXPECT_FALSE(values[ContactField::Birthday].isValid());
 
     const struct {

@@ -6,6 +6,8 @@
 #include "notes/view/frmEditConfidential.h"
 #include "shell/CategoryCombo.h"
 #include "shell/ClipboardGuard.h"
+#include "shell/FormHelpers.h"
+#include "shell/MainWindowServices.h"
 #include "shell/ProtectedEntry.h"
 
 #include <QAction>
@@ -147,6 +149,51 @@ TEST_F(ConfidentialDialog, TabAndEnterMoveToTheNextFieldShown)
     EXPECT_EQ(QApplication::focusWidget(), Box(five, 4));
     QTest::keyClick(Box(five, 4), Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(five, "txtNotes"));
+}
+
+// Where the second field is the tall box, Tab from it goes on to the third field, and from
+// there through the others to the notes; none is skipped.
+TEST_F(ConfidentialDialog, TabFromTheTallSecondFieldGoesOnToTheThirdField)
+{
+    for (const int kind : {5, 9, 15}) {
+        SCOPED_TRACE(kind);
+        frmEditConfidential dialog(Input(kind, {}));
+        ASSERT_TRUE(Activate(dialog));
+        QWidget* tall = Child<QWidget>(dialog, "tmpTxt");
+        tall->setFocus();
+        QTest::keyClick(tall, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Box(dialog, 2));
+        const int fields = static_cast<int>(ConfidentialKindLabels(kind).size());
+        for (int i = 2; i + 1 < fields; ++i) {
+            QTest::keyClick(Box(dialog, i), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), Box(dialog, i + 1));
+        }
+        QTest::keyClick(Box(dialog, fields - 1), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(dialog, "txtNotes"));
+    }
+}
+
+// Ctrl+C in an empty masked field copies nothing, keeps the clipboard, and says so in the
+// status bar as Edit > Copy does.
+TEST_F(ConfidentialDialog, CtrlCInAnEmptyMaskedFieldSaysThereIsNothingToCopy)
+{
+    ClipboardGuard guard(nullptr, [](QClipboard::Mode) { return true; });
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString panel;
+    MainWindowServices().StatusComment = [&](const QString& text) { panel = text; };
+    std::array<QString, 5> card = kCard;
+    card[4].clear();
+    frmEditConfidential dialog(Input(7, card));
+    ASSERT_TRUE(Activate(dialog));
+    QLineEdit* pin = Box(dialog, 4);
+    ASSERT_EQ(pin->echoMode(), QLineEdit::Password);
+    pin->setFocus();
+    QTest::keyClick(pin, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(panel, NothingToCopyComment());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    MainWindowServices().StatusComment = nullptr;
+    StatusNoticeTimer()->stop();
+    guard.WipeClipboard();
 }
 
 TEST_F(ConfidentialDialog, AChangedRecordNeedsAName)

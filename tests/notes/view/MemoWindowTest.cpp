@@ -374,3 +374,40 @@ TEST_F(MemoWindow, TheListWidensForItsSubjectsAndThePadFillsTheWindow)
     EXPECT_GE(pad->geometry().right(), 1600 - 20);
     SaveScreenshot(window, QStringLiteral("frmNotepad"));
 }
+
+// The creation and change dates under the text never cover each other, whatever the locale
+// makes of them, at the window's first size inside the main window and at a large one; each
+// stays inside the pad, below the text.
+TEST_F(MemoWindow, TheTwoDatesUnderTheTextNeverOverlap)
+{
+    Add(QStringLiteral("Bank"));
+    const QLocale before;
+    const char* locales[] = {"C", "en_US", "de_DE"};
+    const QSize sizes[] = {QSize(800, 460), QSize(1600, 1000)};
+    for (const char* name : locales) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        for (const QSize& size : sizes) {
+            frmNotepad window;
+            window.resize(size);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const auto* created = Child<QLabel>(window, "ctlDateCreated");
+            const auto* modified = Child<QLabel>(window, "ctlLastModified");
+            const auto* text = Child<QWidget>(window, "txtInput");
+            const auto* pad = Child<QWidget>(window, "padFrame");
+            const std::string where = std::string(name) + " " + std::to_string(size.width());
+            ASSERT_FALSE(created->text().isEmpty()) << where;
+            EXPECT_FALSE(created->geometry().intersects(modified->geometry())) << where;
+            for (const QLabel* date : {created, modified}) {
+                EXPECT_GE(date->width(), date->sizeHint().width()) << where;
+                EXPECT_GT(date->y(), text->geometry().bottom()) << where;
+                EXPECT_LE(date->geometry().right(), pad->width()) << where;
+                EXPECT_LE(date->geometry().bottom(), pad->height()) << where;
+            }
+            if (size.width() == 800)
+                SaveScreenshot(window,
+                               QStringLiteral("frmNotepad-dates-") + QString::fromLatin1(name));
+        }
+    }
+    QLocale::setDefault(before);
+}

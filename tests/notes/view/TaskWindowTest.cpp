@@ -8,6 +8,7 @@
 #include "support/Screenshot.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 using namespace kv;
@@ -356,5 +357,47 @@ TEST_F(TaskWindow, TheListFillsAWideWindowAndShowsItsDatesWhole)
         SaveScreenshot(window, QStringLiteral("frmTodo-") + locale.name());
         window.close();
         DeleteAllTasks(Session().CurrentDatabase);
+    }
+}
+
+// One long description neither widens the list past the window nor pushes the columns after
+// it out of sight: at the window's first size and at a large one every column ends inside the
+// list, the dates and the category show whole, and the description is cut short.
+TEST_F(TaskWindow, ALongDescriptionKeepsEveryColumnInSight)
+{
+    QString subject = QStringLiteral("Sort out the insurance claim for the water damage");
+    // Three times: far wider than the list at either size, within what a description may hold.
+    for (int i = 0; i < 3; ++i)
+        subject += QStringLiteral(", then call the plumber, the landlord and the neighbours");
+    Add(subject, TaskPriority::High, QDate(2024, 12, 31), std::nullopt, 2, true, "details");
+    Add("Short", TaskPriority::Low, std::nullopt, QDate(2024, 5, 2), 1);
+    Session().UserSettings.TodoShowCompleted = 1;
+    for (const QSize& size : {QSize(800, 460), QSize(1600, 1000)}) {
+        frmTodo window(Links());
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        QTreeWidget* list = window.TodoList();
+        EXPECT_LE(list->geometry().right(), size.width()) << size.width();
+        const int inside = list->viewport()->width();
+        for (int c = 0; c < list->columnCount(); ++c) {
+            if (list->isColumnHidden(c) || list->columnWidth(c) == 0)
+                continue;
+            EXPECT_LE(list->header()->sectionViewportPosition(c) + list->columnWidth(c), inside)
+                << size.width() << " column " << c;
+        }
+        const QFontMetrics metrics(list->font());
+        QTreeWidgetItem* item = Item(window, subject);
+        ASSERT_NE(item, nullptr);
+        EXPECT_LT(list->columnWidth(frmTodo::kTask), metrics.horizontalAdvance(subject));
+        for (const int column : {static_cast<int>(frmTodo::kDue), static_cast<int>(frmTodo::kCat),
+                                 static_cast<int>(frmTodo::kExec)})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                EXPECT_GT(list->columnWidth(column),
+                          metrics.horizontalAdvance(list->topLevelItem(i)->text(column)))
+                    << size.width() << " column " << column;
+        if (size.width() == 800)
+            SaveScreenshot(window, QStringLiteral("frmTodo-long"));
     }
 }
