@@ -2,8 +2,11 @@
 // The week frame of the calendar window: day headers, all-day strip, hour grid and appointment
 // boxes, painted from the window's twips model, with the scroll bar VScroll1 at its right. The
 // hour grid scrolls behind the headers, as a frame sliding under another would.
+#include <QDate>
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +29,10 @@ public:
     // The box under a point (pixels of this widget): its index in appo (allDay false) or appoD
     // (true); -1 for none. Hidden boxes are not hit.
     int BoxAt(const QPoint& point, bool& allDay) const;
+
+    // The lines day header i shows in its column: the header's caption where it fits, else a
+    // shorter form of its date (TextFitting.h).
+    QStringList HeaderLines(int i) const;
 
     // Twips to this widget's pixels and back (shell/Twips.h does the conversion).
     double PixelsPerTwipX() const;
@@ -73,6 +80,15 @@ private:
             return qHashMulti(seed, key.Text, key.Width, key.Indent, key.Height);
         }
     };
+
+    // The lines of each day header as last fitted: for its date, width and locale.
+    struct FittedHeader {
+        QDate Date;
+        double Width = -1;
+        QString Locale;
+        QStringList Lines;
+    };
+    mutable std::array<FittedHeader, 7> headerLines_{};
 
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;

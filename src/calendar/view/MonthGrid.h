@@ -54,6 +54,10 @@ struct MonthEntry {
     bool AllDay = false;
     bool Masked = false; // a private row shown as " ***"
     QString Subject;
+    // What the cell shows where Text is too wide for it (a shorter time text, the subject cut
+    // short), for the width it was fitted to; null when Text fits. Made when first painted.
+    QString Shown;
+    int ShownWidth = -1;
 };
 // The entry of a row in its day's list, its text not made yet.
 MonthEntry MonthEntryOf(const OccurrenceRow& row, bool showPrivate);

@@ -30,6 +30,9 @@ namespace kv {
 using EntryLayouts = std::unordered_map<QString, std::unique_ptr<QTextLayout>>;
 void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text,
                    EntryLayouts* layouts = nullptr);
+// The width an entry's text takes on one line in the painter's font, measured on the layout that
+// DrawEntryText then draws from layouts.
+double EntryTextWidth(const QPainter& painter, const QString& text, EntryLayouts& layouts);
 
 // Fills rect with back and outlines it in border: what fillRect(rect, back) and then drawRect
 // (rect less one pixel at its right and foot) with a one-pixel pen of border give, pixel for
@@ -49,8 +52,9 @@ public:
     std::array<QString, 7> WeekdayNames;
     // The entries of each day list, in the order they were added.
     std::array<std::vector<MonthEntry>, MonthCellCount> Entries;
-    // The time of day of an entry's text.
+    // The time of day of an entry's text, and its briefest form where a cell is narrow.
     std::function<QString(std::int32_t minutes)> FormatTime;
+    std::function<QString(std::int32_t minutes)> FormatBriefTime;
     // The selected entry of each list, -1 for none.
     std::array<int, MonthCellCount> Selected{};
 
@@ -77,6 +81,11 @@ public:
     int LinesShown(int index) const;
     // An entry's text, made now if it has not been yet.
     const QString& TextOf(int index, int entry);
+    // What a cell width pixels wide shows of an entry: its text, or a shorter form of it that
+    // keeps the subject in sight (TextFitting.h) where the text does not fit. measure gives the
+    // width of a text in the cell's font.
+    QString ShownTextOf(int index, int entry, int width,
+                        const std::function<double(const QString&)>& measure);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

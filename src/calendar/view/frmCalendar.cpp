@@ -334,6 +334,7 @@ void frmCalendar::ShowDayHeaders(const QDate& day)
             header.Back = WindowsColour(0xC00000);
         else
             header.Back = WindowsColour(0x808080);
+        header.Date = d;
         header.Caption = locale.dayName(d.dayOfWeek(), QLocale::LongFormat) + QLatin1Char('\n') +
                          locale.toString(d, QLocale::ShortFormat);
         header.Visible = i < geometry_.DaysShown;

@@ -93,7 +93,9 @@ struct AppointmentBox {
 
 // A day header (DLabel).
 struct DayHeader {
-    QString Caption; // weekday name, line break, short date
+    QDate Date;
+    QString Caption; // weekday name, line break, short date; the grid draws a shorter form of
+                     // the date where a narrow column has no room for this one
     QColor Back;
     bool Visible = false;
 };

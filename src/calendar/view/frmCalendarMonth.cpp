@@ -3,6 +3,7 @@
 // in a cell does.
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/MonthView.h"
+#include "calendar/view/TextFitting.h"
 #include "calendar/view/frmCalendar.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
@@ -56,6 +57,10 @@ void frmCalendar::FillMonthEntries()
     monFrame_->ClearEntries();
     if (!monFrame_->FormatTime)
         monFrame_->FormatTime = [this](std::int32_t minutes) { return FormatTime(minutes); };
+    if (!monFrame_->FormatBriefTime)
+        monFrame_->FormatBriefTime = [this](std::int32_t minutes) {
+            return BriefTime(MinuteOfDay(minutes), clockKind_, timeSeparator_);
+        };
     const bool showPrivate = Session().ShowPrivate;
     const bool hideTotally = Session().UserSettings.CalendarDisplayPrivate;
     const std::vector<OccurrenceRow>& rows = table_.Rows;
