@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QPointF>
 #include <QPointer>
+#include <QTime>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -250,6 +251,19 @@ protected:
 private:
     void BuildControls();
     void InitViewSettings();
+    // The user's calendar preferences as the window last laid itself out for them.
+    struct AppliedSettings {
+        int AppDuration = 0;
+        QTime WorkdayStart;
+        QTime WorkdayEnd;
+        int FirstDayOfWeek = 0;
+        friend bool operator==(const AppliedSettings&, const AppliedSettings&) = default;
+    };
+    static AppliedSettings CurrentSettings();
+    // Lays the window out anew where the preferences changed since it last did: the grid's rows,
+    // the working day's bands, the week's first day in the period, the headers and the month's
+    // columns. The appointments are read again by the caller.
+    void ApplyChangedSettings();
     void BuildTimeGrid();
     void PlaceSidePanel();
     void PressViewButton(int view);
@@ -292,6 +306,7 @@ private:
     QString timeSeparator_ = QStringLiteral(":");
     int queryCount_ = 0;
     std::uint64_t boxGeneration_ = 0;
+    AppliedSettings appliedSettings_;
     QSize calendarSize_; // the date control's size hint, taken as the window is built
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;

@@ -475,3 +475,38 @@ TEST_F(MonthWindowTest, ScreenshotOfABusyMonth)
     const QString file = QDir(QString::fromLocal8Bit(folder)).filePath("calendar-month.png");
     EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
 }
+
+// The preferences dialog ends in a requery of the open window: a new first day of the week, a
+// new slot length or working day shows there at once, not at the next opening.
+TEST_F(MonthWindowTest, ChangedPreferencesShowAtOnce)
+{
+    frmCalendar& w = Open(CalendarView::Month);
+    w.calDate_DateClick(QDate(2027, 1, 11));
+    ASSERT_EQ(w.monFrame()->WeekdayNames[0], "Monday");
+    ASSERT_EQ(CalendarState().ShownPeriodStart, QDate(2026, 12, 28));
+
+    UserSettingsValues& settings = Session().UserSettings;
+    settings.FirstDayOfWeek = 1; // Sunday
+    w.RequeryForm();
+    EXPECT_EQ(w.monFrame()->WeekdayNames[0], "Sunday");
+    EXPECT_EQ(w.monFrame()->WeekdayNames[6], "Saturday");
+    // 1 January 2027, a Friday, stands in the sixth column under "Friday".
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2026, 12, 27));
+    EXPECT_EQ(w.monFrame()->Dates.Cells[5].Date, QDate(2027, 1, 1));
+
+    w.calView_Click(CalendarView::Week);
+    ASSERT_EQ(CalendarState().ShownPeriodStart, QDate(2027, 1, 10));
+    ASSERT_TRUE(w.DLabel()[0].Caption.startsWith("Sunday"));
+    const int topMinute = w.Geometry().FirstVisibleRow * 30;
+    settings.FirstDayOfWeek = 2;
+    settings.AppDuration = 15;
+    settings.WorkdayStart = QTime(9, 0);
+    settings.WorkdayEnd = QTime(18, 0);
+    w.RequeryForm();
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2027, 1, 11));
+    EXPECT_TRUE(w.DLabel()[0].Caption.startsWith("Monday"));
+    EXPECT_EQ(w.Geometry().RowsPerHour, 4);
+    EXPECT_EQ(w.Geometry().WorkdayStartRow, 36);
+    EXPECT_EQ(w.Geometry().WorkdayEndRow, 72);
+    EXPECT_EQ(w.Geometry().FirstVisibleRow * 15, topMinute); // the same time stays at the top
+}
