@@ -272,6 +272,11 @@ private:
     void ShowSideList();
     void DrawBoxes();
     void FillMonthEntries();
+    // The subject of a loaded appointment as the window may show it: empty while it is a
+    // hidden private one, or when it is not loaded.
+    QString ShownSubjectOf(std::int32_t key) const;
+    // Chooses entry in the day list of the current date's cell.
+    void SelectEntryOfCurrentDate(int entry);
     void ConnectSideLists();
     void StartDrag();
     void PlaceMonthFrame();
@@ -307,6 +312,13 @@ private:
     int queryCount_ = 0;
     std::uint64_t boxGeneration_ = 0;
     AppliedSettings appliedSettings_;
+    // The entry a left press in a day list chose (0 none, or a masked one), and whether the
+    // press turned the grid to another month.
+    struct MonthEntryPress {
+        std::int32_t Key = 0;
+        bool Turned = false;
+    };
+    MonthEntryPress monthEntryPressed_;
     QSize calendarSize_; // the date control's size hint, taken as the window is built
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;

@@ -4,12 +4,14 @@
 
 #include "CalendarWindowFixture.h"
 #include "calendar/view/MonthGrid.h"
+#include "shell/MainWindowSlots.h"
 #include "storage/DateUnits.h"
 #include "texts/MessageTable.h"
 
 #include <QCalendarWidget>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTest>
 #include <QTextLayout>
@@ -509,4 +511,45 @@ TEST_F(MonthWindowTest, ChangedPreferencesShowAtOnce)
     EXPECT_EQ(w.Geometry().WorkdayStartRow, 36);
     EXPECT_EQ(w.Geometry().WorkdayEndRow, 72);
     EXPECT_EQ(w.Geometry().FirstVisibleRow * 15, topMinute); // the same time stays at the top
+}
+
+// An entry in a grey cell of the next month: its press turns the grid, which moves its day to
+// another cell under another point. The double click that follows opens that entry, not a new
+// appointment for the cell that now lies under the pointer.
+TEST_F(MonthWindowTest, ADoubleClickOnAnEntryOfTheNextMonthOpensIt)
+{
+    Add(QDate(2008, 7, 1), 9, 0, 30, "Checkup");
+    frmCalendar& w = Open(CalendarView::Month);
+    QStringList opened;
+    MainWindowSlots().ShowModal = [&](QDialog& dialog) {
+        if (auto* subject = dialog.findChild<QLineEdit*>("ctlSubject"))
+            opened << subject->text();
+        dialog.reject();
+        return dialog.result();
+    };
+    const int cell = static_cast<int>(CalendarState().ShownPeriodStart.daysTo(QDate(2008, 7, 1)));
+    ASSERT_EQ(Texts(w, QDate(2008, 7, 1)).size(), 1);
+    w.monDayList_MouseDown(cell, Qt::LeftButton, 0);
+    ASSERT_EQ(w.monFrame()->Dates.MonthFirstDay, QDate(2008, 7, 1));
+    // The entry stays chosen where its day now stands.
+    const auto july1 =
+        static_cast<std::size_t>(CalendarState().ShownPeriodStart.daysTo(QDate(2008, 7, 1)));
+    EXPECT_EQ(w.monFrame()->Selected[july1], 0);
+    w.monDayList_DblClick(cell);
+    EXPECT_EQ(opened, QStringList{"Checkup"});
+    MainWindowSlots() = MainWindowSlotTable();
+
+    // Within the month shown, a double click on empty space still makes a new appointment.
+    opened.clear();
+    MainWindowSlots().ShowModal = [&](QDialog& dialog) {
+        if (auto* subject = dialog.findChild<QLineEdit*>("ctlSubject"))
+            opened << subject->text();
+        dialog.reject();
+        return dialog.result();
+    };
+    const auto july2 = static_cast<int>(july1) + 1;
+    w.monDayList_MouseDown(july2, Qt::LeftButton, -1);
+    w.monDayList_DblClick(july2);
+    EXPECT_EQ(opened, QStringList{""});
+    MainWindowSlots() = MainWindowSlotTable();
 }
