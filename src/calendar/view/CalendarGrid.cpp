@@ -163,29 +163,34 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
 
 QStringList CalendarGrid::HeaderLines(int i) const
 {
-    const DayHeader& header = window_.DLabel()[static_cast<std::size_t>(i)];
+    const auto& headers = window_.DLabel();
+    const DayHeader& header = headers[static_cast<std::size_t>(i)];
+    if (!header.Date.isValid())
+        return header.Caption.split(QLatin1Char('\n'));
     const CalendarGeometry& g = window_.Geometry();
     // The header's column less a margin at each side.
     const double width = (g.DayColumnWidth - GridTwips::DividerWidth) * PixelsPerTwipX() - 4;
+    const int days = std::clamp(g.DaysShown, 1, 7);
     const QLocale locale;
-    FittedHeader& fitted = headerLines_[static_cast<std::size_t>(i)];
-    if (!header.Date.isValid())
-        return header.Caption.split(QLatin1Char('\n'));
-    if (fitted.Date != header.Date || fitted.Width != width || fitted.Locale != locale.name()) {
+    FittedHeaders& fitted = headerLines_;
+    if (fitted.First != headers[0].Date || fitted.Days != days || fitted.Width != width ||
+        fitted.Locale != locale.name()) {
         const QFontMetricsF metrics(TahomaFont(8.25), this);
-        const QStringList whole = header.Caption.split(QLatin1Char('\n'));
         const auto measure = [&metrics](const QString& text) {
             return metrics.horizontalAdvance(text);
         };
-        fitted.Date = header.Date;
+        int form = 0;
+        for (int k = 0; k < days; ++k)
+            form = std::max(form, DayHeaderForm(headers[static_cast<std::size_t>(k)].Date, width,
+                                                locale, measure));
+        fitted.First = headers[0].Date;
+        fitted.Days = days;
         fitted.Width = width;
         fitted.Locale = locale.name();
-        fitted.Lines = std::all_of(whole.begin(), whole.end(),
-                                   [&](const QString& line) { return measure(line) <= width; })
-                           ? whole
-                           : DayHeaderLines(header.Date, width, locale, measure);
+        for (std::size_t k = 0; k < fitted.Lines.size(); ++k)
+            fitted.Lines[k] = DayHeaderLinesOfForm(headers[k].Date, form, locale);
     }
-    return fitted.Lines;
+    return fitted.Lines[static_cast<std::size_t>(i)];
 }
 
 void CalendarGrid::paintEvent(QPaintEvent* event)

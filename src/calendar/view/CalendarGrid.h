@@ -30,8 +30,9 @@ public:
     // (true); -1 for none. Hidden boxes are not hit.
     int BoxAt(const QPoint& point, bool& allDay) const;
 
-    // The lines day header i shows in its column: the header's caption where it fits, else a
-    // shorter form of its date (TextFitting.h).
+    // The lines day header i shows in its column: the headers' captions where they all fit,
+    // else the longest shorter form of their dates in which every shown header fits
+    // (TextFitting.h), so that the headers read alike.
     QStringList HeaderLines(int i) const;
 
     // Twips to this widget's pixels and back (shell/Twips.h does the conversion).
@@ -81,14 +82,16 @@ private:
         }
     };
 
-    // The lines of each day header as last fitted: for its date, width and locale.
-    struct FittedHeader {
-        QDate Date;
+    // The lines of the day headers as last fitted: for the first header's date, the number of
+    // days shown, the column width and the locale.
+    struct FittedHeaders {
+        QDate First;
+        int Days = 0;
         double Width = -1;
         QString Locale;
-        QStringList Lines;
+        std::array<QStringList, 7> Lines;
     };
-    mutable std::array<FittedHeader, 7> headerLines_{};
+    mutable FittedHeaders headerLines_;
 
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;

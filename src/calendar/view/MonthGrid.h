@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QLocale>
 #include <QRectF>
 #include <QString>
 #include <array>
@@ -96,8 +97,9 @@ struct MonthMarks {
 void FillMonthDates(MonthDates& dates, const QDate& monthFirstDay, const MonthMarks& marks);
 
 // The weekday names of the header, from the user's first day of the week, in the locale's
-// language and long form.
-std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek);
+// language, in its long form unless another is asked for.
+std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek,
+                                         QLocale::FormatType format = QLocale::LongFormat);
 
 // An appointment's entry text in its day's list: the time range, or "---" for an all-day row,
 // then one blank and the subject, or " ***" in place of the subject while a private row is

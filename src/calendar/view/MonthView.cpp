@@ -229,6 +229,23 @@ QString MonthView::ShownTextOf(int index, int entry, int width,
     return shown.Shown.isNull() ? text : shown.Shown;
 }
 
+const std::array<QString, 7>& MonthView::ShownWeekdayNames() const
+{
+    const int width = Pixels(Layout.WeekdayHeader[0]).width();
+    if (width != measuredWidth_ || WeekdayNames != measuredNames_) {
+        measuredWidth_ = width;
+        measuredNames_ = WeekdayNames;
+        const QFontMetrics metrics(HeaderFont(), this);
+        longNamesFit_ =
+            std::all_of(WeekdayNames.begin(), WeekdayNames.end(), [&](const QString& name) {
+                return metrics.horizontalAdvance(name) <= width - 2;
+            });
+    }
+    const bool shortKnown = std::none_of(ShortWeekdayNames.begin(), ShortWeekdayNames.end(),
+                                         [](const QString& name) { return name.isEmpty(); });
+    return longNamesFit_ || !shortKnown ? WeekdayNames : ShortWeekdayNames;
+}
+
 int MonthView::DayLabelAt(const QPoint& point) const
 {
     for (int i = 0; i < MonthCellCount; ++i)
@@ -262,9 +279,10 @@ void MonthView::paintEvent(QPaintEvent* event)
 
     p.setFont(HeaderFont());
     p.setPen(kHeaderText);
+    const std::array<QString, 7>& names = ShownWeekdayNames();
     for (int c = 0; c < 7; ++c)
         p.drawText(Pixels(Layout.WeekdayHeader[static_cast<std::size_t>(c)]), Qt::AlignCenter,
-                   WeekdayNames[static_cast<std::size_t>(c)]);
+                   names[static_cast<std::size_t>(c)]);
     for (int r = 0; r < 6; ++r) {
         // The label is wider than its column; its number stands in the column's middle.
         QRectF label = Layout.WeekLabel[static_cast<std::size_t>(r)];

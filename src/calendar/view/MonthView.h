@@ -50,6 +50,10 @@ public:
     MonthLayout Layout;
     MonthDates Dates;
     std::array<QString, 7> WeekdayNames;
+    // Shown in place of WeekdayNames while one of those is wider than its column.
+    std::array<QString, 7> ShortWeekdayNames;
+    // The names the header shows at its present width.
+    const std::array<QString, 7>& ShownWeekdayNames() const;
     // The entries of each day list, in the order they were added.
     std::array<std::vector<MonthEntry>, MonthCellCount> Entries;
     // The time of day of an entry's text, and its briefest form where a cell is narrow.
@@ -105,6 +109,10 @@ private:
     // The time texts of the entries made so far, by minute of the day: a month's entries start
     // and end on few minutes, and formatting a time cost more than the rest of the entry's text.
     std::vector<QString> timeTexts_;
+    // Whether the long weekday names fit, for the names and header width last measured.
+    mutable std::array<QString, 7> measuredNames_;
+    mutable int measuredWidth_ = -1;
+    mutable bool longNamesFit_ = true;
 };
 
 } // namespace kv

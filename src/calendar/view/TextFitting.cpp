@@ -111,26 +111,41 @@ QString DayMonthFormat(const QString& shortDateFormat)
     return format.trimmed();
 }
 
+QStringList DayHeaderLinesOfForm(const QDate& day, int form, const QLocale& locale)
+{
+    const int weekday = day.dayOfWeek();
+    switch (form) {
+    case 0:
+        return {locale.dayName(weekday, QLocale::LongFormat),
+                locale.toString(day, QLocale::ShortFormat)};
+    case 1:
+        return {locale.dayName(weekday, QLocale::ShortFormat),
+                locale.toString(day, QLocale::ShortFormat)};
+    case 2:
+        return {locale.dayName(weekday, QLocale::ShortFormat),
+                locale.toString(day, DayMonthFormat(locale.dateFormat(QLocale::ShortFormat)))};
+    case 3:
+        return {locale.dayName(weekday, QLocale::ShortFormat), QString::number(day.day())};
+    default:
+        return {locale.dayName(weekday, QLocale::NarrowFormat), QString::number(day.day())};
+    }
+}
+
+int DayHeaderForm(const QDate& day, double width, const QLocale& locale, const TextMeasure& measure)
+{
+    for (int form = 0; form < DayHeaderFormCount - 1; ++form) {
+        const QStringList lines = DayHeaderLinesOfForm(day, form, locale);
+        if (std::all_of(lines.begin(), lines.end(),
+                        [&](const QString& line) { return Fits(line, width, measure); }))
+            return form;
+    }
+    return DayHeaderFormCount - 1;
+}
+
 QStringList DayHeaderLines(const QDate& day, double width, const QLocale& locale,
                            const TextMeasure& measure)
 {
-    const int weekday = day.dayOfWeek();
-    const QString longName = locale.dayName(weekday, QLocale::LongFormat);
-    const QString shortName = locale.dayName(weekday, QLocale::ShortFormat);
-    const QString narrowName = locale.dayName(weekday, QLocale::NarrowFormat);
-    const QString shortDate = locale.toString(day, QLocale::ShortFormat);
-    const QString dayMonth =
-        locale.toString(day, DayMonthFormat(locale.dateFormat(QLocale::ShortFormat)));
-    const QString dayNumber = QString::number(day.day());
-    const QStringList forms[] = {
-        {longName, shortDate},  {shortName, shortDate},  {shortName, dayMonth},
-        {shortName, dayNumber}, {narrowName, dayNumber},
-    };
-    for (const QStringList& form : forms)
-        if (std::all_of(form.begin(), form.end(),
-                        [&](const QString& line) { return Fits(line, width, measure); }))
-            return form;
-    return forms[std::size(forms) - 1];
+    return DayHeaderLinesOfForm(day, DayHeaderForm(day, width, locale, measure), locale);
 }
 
 QString FitMonthEntry(const EntryTimes& times, const QString& subject, double width,

@@ -32,10 +32,16 @@ QString ElideToWidth(const QString& text, double width, const TextMeasure& measu
 QStringList WrapWithEllipsis(const QString& text, double firstWidth, double width, int maxLines,
                              const TextMeasure& measure);
 
-// The two lines of a day header, weekday over date, in the longest of these forms whose lines
-// both fit width: the full weekday name over the short date, the abbreviated name over the
-// short date, the abbreviated name over the day and month, the abbreviated name over the day,
-// the narrow name over the day. The narrowest form when none fits.
+// The two lines of a day header, weekday over date, in one of five forms, longest first: the
+// full weekday name over the short date, the abbreviated name over the short date, the
+// abbreviated name over the day and month, the abbreviated name over the day, the narrow name
+// over the day.
+inline constexpr int DayHeaderFormCount = 5;
+QStringList DayHeaderLinesOfForm(const QDate& day, int form, const QLocale& locale);
+// The first of those forms whose lines both fit width; the last when none does.
+int DayHeaderForm(const QDate& day, double width, const QLocale& locale,
+                  const TextMeasure& measure);
+// The lines of that form.
 QStringList DayHeaderLines(const QDate& day, double width, const QLocale& locale,
                            const TextMeasure& measure);
 // The locale's short date format without its year ("dd/MM/yyyy" gives "dd/MM", "yyyy. MM. dd."

@@ -37,6 +37,8 @@ void frmCalendar::BuildMonthGrid()
     const int frameHeight = static_cast<int>(PixelsToTwipsY(monFrame_->height(), monFrame_));
     monFrame_->Layout = kv::BuildMonthGrid(clientWidth, frameHeight);
     monFrame_->WeekdayNames = MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek);
+    monFrame_->ShortWeekdayNames =
+        MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek, QLocale::ShortFormat);
     monFrame_->update();
 }
 

@@ -3,9 +3,11 @@
 #include "CalendarWindowFixture.h"
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/MonthView.h"
+#include "calendar/view/TextFitting.h"
 
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace kv;
 
@@ -46,9 +48,27 @@ TEST_F(ReadabilityTest, HeadersAndMonthEntriesFitTheSmallestWindow)
             EXPECT_TRUE(lines[1].contains(QString::number(w.DLabel()[i].Date.day())))
                 << lines[1].toStdString();
         }
+        // The headers read alike: all in one form.
+        std::set<int> forms;
+        for (int i = 0; i < 7; ++i)
+            for (int form = 0; form < DayHeaderFormCount; ++form)
+                if (grid->HeaderLines(i) ==
+                    DayHeaderLinesOfForm(w.DLabel()[i].Date, form, locale)) {
+                    forms.insert(form);
+                    break;
+                }
+        EXPECT_EQ(forms.size(), 1u) << locale.name().toStdString();
 
         w.calView_Click(CalendarView::Month);
         w.monFrame()->grab(); // paints, which fits the entries to their cells
+        QFont headerFont(QStringLiteral("MS Sans Serif"));
+        headerFont.setPointSizeF(8.25);
+        headerFont.setBold(true);
+        const QFontMetricsF weekday(headerFont, w.monFrame());
+        for (const QString& name : w.monFrame()->ShownWeekdayNames())
+            EXPECT_LE(weekday.horizontalAdvance(name),
+                      w.monFrame()->Layout.CellWidth * grid->PixelsPerTwipX())
+                << locale.name().toStdString() << " " << name.toStdString();
         const auto cell = static_cast<std::size_t>(CalendarState().ShownPeriodStart.daysTo(today));
         const int width = w.monFrame()->DayListRect(static_cast<int>(cell)).width() - 6;
         const QFontMetricsF entry(Tahoma(8.25), w.monFrame());
