@@ -52,8 +52,7 @@ std::int64_t FloorTo(std::int64_t value, std::int64_t step)
 
 // What the status line says when a drag cannot do what its outline showed.
 const QString kSeriesKeepsItsDaysText = QStringLiteral(
-    "A recurring appointment keeps its days: the new time applies to all its occurrences. "
-    "Open it to change its days.");
+    "A recurring appointment keeps its days when it is dragged: open it to change its days.");
 const QString kTimedOnStripText = QStringLiteral(
     "An appointment with a time cannot become an all-day event by dragging: open it to change "
     "that.");
@@ -845,8 +844,8 @@ void frmCalendar::CommitBoxMove(int index, bool allDay)
     const std::int32_t occurrenceStart = draggedBoxStart_;
     // A series is one record whose rule gives its days: a drag moves the time of all of them
     // and none to another day, which the box's outline cannot show.
-    const bool seriesKeptItsDay = !allDay && draggedBoxIsRecurring_ &&
-                                  DayOfMinuteCount(s) != DayOfMinuteCount(occurrenceStart);
+    const bool seriesKeptItsDay =
+        draggedBoxIsRecurring_ && DayOfMinuteCount(s) != DayOfMinuteCount(occurrenceStart);
     draggedBoxStart_ = s;
     draggedBoxEnd_ = e;
     try {

@@ -936,6 +936,36 @@ TEST_F(CalendarPointerTest, ADragThatCannotDoWhatItShowsSaysWhy)
     Release({ColumnX(5), RowY(12)});
     ASSERT_EQ(status.size(), 3);
     EXPECT_TRUE(status[2].contains("all-day")) << status[2].toStdString();
+
+    // An all-day series likewise keeps its days.
+    AppointmentRecord trip;
+    trip.Owner = 1;
+    trip.Start = Minutes(kMonday);
+    trip.End = trip.Start + 1440;
+    trip.AllDay = 1;
+    trip.Subject = "Trip";
+    trip.RedoString = Read(series).RedoString;
+    const std::int32_t allDaySeries = Store(trip);
+    RecordState().DataChanged = true;
+    w.RequeryForm();
+    const AppointmentBox* tuesday = nullptr;
+    for (const AppointmentBox& box : w.appoD()) {
+        const OccurrenceRow& row = w.Occurrences().Rows[static_cast<std::size_t>(box.Place.Row)];
+        if (box.Tag == QString::number(allDaySeries) &&
+            DayOfMinuteCount(row.Start) == DayOfMinuteCount(Minutes(kMonday.addDays(1))))
+            tuesday = &box;
+    }
+    ASSERT_NE(tuesday, nullptr);
+    Press({tuesday->Place.Left + 100, tuesday->Place.Top + 60});
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(4, 100), strip});
+    Release({ColumnX(4, 100), strip});
+    ASSERT_EQ(status.size(), 4);
+    EXPECT_TRUE(status[3].contains("keeps its days")) << status[3].toStdString();
+    std::vector<int> days;
+    for (const auto& [day, time] : Occurrences(allDaySeries))
+        days.push_back(day);
+    EXPECT_EQ(days, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
     MainWindowServices().StatusComment = nullptr;
 }
 
