@@ -204,7 +204,7 @@ void frmCalendar::BuildControls()
 frmCalendar::AppliedSettings frmCalendar::CurrentSettings()
 {
     const UserSettingsValues& settings = Session().UserSettings;
-    return {settings.AppDuration, settings.WorkdayStart, settings.WorkdayEnd,
+    return {settings.AppDuration, settings.WorkdayStart, settings.WorkdayEnd, settings.DisplayFrom,
             settings.FirstDayOfWeek};
 }
 
@@ -213,6 +213,7 @@ void frmCalendar::ApplyChangedSettings()
     const AppliedSettings now = CurrentSettings();
     if (now == appliedSettings_)
         return;
+    const bool newDisplayFrom = now.DisplayFrom != appliedSettings_.DisplayFrom;
     appliedSettings_ = now;
     const UserSettingsValues& settings = Session().UserSettings;
     const int oldRows = geometry_.RowsPerHour;
@@ -220,6 +221,9 @@ void frmCalendar::ApplyChangedSettings()
     if (oldRows > 0 && oldRows != geometry_.RowsPerHour)
         // The same time of day stays at the top of the grid.
         geometry_.FirstVisibleRow = geometry_.FirstVisibleRow * geometry_.RowsPerHour / oldRows;
+    // A new hour to show from is scrolled to, as the window opens there.
+    if (newDisplayFrom)
+        geometry_.FirstVisibleRow = TimeToGridRow(settings.DisplayFrom, geometry_.RowsPerHour);
     geometry_.WorkdayStartRow = TimeToGridRow(settings.WorkdayStart, geometry_.RowsPerHour);
     geometry_.WorkdayEndRow = TimeToGridRow(settings.WorkdayEnd, geometry_.RowsPerHour);
     vScroll1_->setSingleStep(geometry_.RowsPerHour);

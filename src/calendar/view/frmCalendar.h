@@ -256,6 +256,7 @@ private:
         int AppDuration = 0;
         QTime WorkdayStart;
         QTime WorkdayEnd;
+        QTime DisplayFrom;
         int FirstDayOfWeek = 0;
         friend bool operator==(const AppliedSettings&, const AppliedSettings&) = default;
     };

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -511,6 +512,12 @@ TEST_F(MonthWindowTest, ChangedPreferencesShowAtOnce)
     EXPECT_EQ(w.Geometry().WorkdayStartRow, 36);
     EXPECT_EQ(w.Geometry().WorkdayEndRow, 72);
     EXPECT_EQ(w.Geometry().FirstVisibleRow * 15, topMinute); // the same time stays at the top
+
+    // A new hour to show from scrolls the grid there.
+    settings.DisplayFrom = QTime(10, 0);
+    w.RequeryForm();
+    EXPECT_EQ(w.Geometry().FirstVisibleRow, 40);
+    EXPECT_EQ(w.findChild<QScrollBar*>("VScroll1")->value(), 40);
 }
 
 // An entry in a grey cell of the next month: its press turns the grid, which moves its day to
