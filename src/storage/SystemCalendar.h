@@ -4,9 +4,11 @@
 // calendar through this one interface, so that a test can run the same code under a week that
 // begins on Sunday and one that begins on Monday without touching the process's locale.
 //
-// Until something is installed, the settings are those of the default QLocale, read at each call.
+// Until something is installed, the settings are those of the default QLocale, read at each call;
+// the rule for the first week comes from the system's data for that locale (LocaleFirstWeek).
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -27,6 +29,14 @@ public:
     virtual QString ShortDateFormat() const = 0;
     virtual QString LongDateFormat() const = 0;
 };
+
+// The rule of a week 1 that holds at least minimalDays days of the new year, where one of the
+// three above is; nothing for the others.
+std::optional<FirstWeekOfYear> FirstWeekFromMinimalDays(int minimalDays);
+// The rule of a locale (its name, as "pt_PT"): the one the system's locale data gives it, or,
+// where the system does not know it, the first four-day week for weeks that begin on Monday and
+// the week of 1 January for the others. firstWeekday is Sunday-based.
+FirstWeekOfYear LocaleFirstWeek(const QString& localeName, int firstWeekday);
 
 // Fixed values, for tests and for settings taken from elsewhere.
 class FixedSystemCalendar final : public SystemCalendarSettings {

@@ -1,8 +1,12 @@
 // The week and month arithmetic the sections share (MakeDate, WeekOfYear in DateUnits).
+#include "platform/LocaleWeekRule.h"
 #include "storage/DateUnits.h"
 #include "storage/SystemCalendar.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 
 using namespace kv;
 
@@ -86,4 +90,65 @@ TEST(WeekOfYear, TakesTheLocalesRuleAndFirstWeekday)
         std::make_shared<FixedSystemCalendar>(1, FirstWeekOfYear::ContainsJanuary1));
     EXPECT_EQ(WeekOfYear(QDate(2027, 1, 10), 0), 3);
     EXPECT_EQ(WeekOfYear(QDate(2026, 12, 27), 0), 1);
+}
+
+// The locales' own first weeks, as their countries print them, for the turns of 2026/27 and
+// 2027/28 (1 January 2027 a Friday, 1 January 2028 a Saturday). Germany: weeks from Monday, the
+// first four-day week. Russia and Turkey: weeks from Monday, the week of 1 January. Portugal:
+// weeks from Sunday, the first four-day week. United States: weeks from Sunday, the week of
+// 1 January. A guess from the first weekday alone got Russia, Turkey and Portugal wrong.
+TEST(WeekOfYear, FollowsEachLocalesOwnFirstWeek)
+{
+    const QDate dates[] = {{2026, 12, 31}, {2027, 1, 1}, {2027, 1, 3}, {2027, 1, 4}, {2027, 3, 15},
+                           {2027, 12, 31}, {2028, 1, 1}, {2028, 1, 2}, {2028, 1, 3}};
+    struct Case {
+        const char* locale;
+        int weeks[std::size(dates)];
+    };
+    const Case cases[] = {
+        {"de_DE", {53, 53, 53, 1, 11, 52, 52, 52, 1}}, {"ru_RU", {1, 1, 1, 2, 12, 1, 1, 1, 2}},
+        {"tr_TR", {1, 1, 1, 2, 12, 1, 1, 1, 2}},       {"pt_PT", {52, 52, 1, 1, 11, 52, 52, 1, 1}},
+        {"en_US", {1, 1, 2, 2, 12, 1, 1, 2, 2}},
+    };
+    std::string missing;
+    for (const Case& c : cases)
+        if (!LocaleFirstWeekMinimalDays(QString::fromLatin1(c.locale)))
+            missing += std::string(" ") + c.locale;
+    if (!missing.empty())
+        GTEST_SKIP() << "locales not installed on this system (locales-all):" << missing;
+    const QLocale before;
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        for (std::size_t i = 0; i < std::size(dates); ++i)
+            EXPECT_EQ(WeekOfYear(dates[i], 0), c.weeks[i])
+                << c.locale << " " << dates[i].toString(Qt::ISODate).toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
+// Where the system has no rule for a locale, the first weekday decides as before.
+TEST(WeekOfYear, GuessesTheRuleOnlyWhereTheSystemHasNone)
+{
+    using R = FirstWeekOfYear;
+    struct Case {
+        const char* locale;
+        int firstWeekday;
+        R rule;
+    };
+    const Case cases[] = {
+        {"xx_XX", 2, R::FirstFourDayWeek},
+        {"xx_XX", 1, R::ContainsJanuary1},
+        {"xx_XX", 7, R::ContainsJanuary1},
+        {"C", 2, R::FirstFourDayWeek}, // the C locale's week is a placeholder
+        {"C", 1, R::ContainsJanuary1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LocaleFirstWeek(QString::fromLatin1(c.locale), c.firstWeekday), c.rule)
+            << c.locale << " first weekday " << c.firstWeekday;
+
+    EXPECT_EQ(FirstWeekFromMinimalDays(1), R::ContainsJanuary1);
+    EXPECT_EQ(FirstWeekFromMinimalDays(4), R::FirstFourDayWeek);
+    EXPECT_EQ(FirstWeekFromMinimalDays(7), R::FirstFullWeek);
+    EXPECT_FALSE(FirstWeekFromMinimalDays(3));
+    EXPECT_FALSE(FirstWeekFromMinimalDays(0));
 }

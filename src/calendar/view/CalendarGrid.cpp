@@ -3,11 +3,13 @@
 #include "calendar/view/BoxOutline.h"
 #include "calendar/view/GridScrollBar.h"
 #include "calendar/view/StatusGlyphPainter.h"
+#include "calendar/view/TextFitting.h"
 #include "calendar/view/frmCalendar.h"
 #include "shell/Twips.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QSet>
 #include <QTextLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -121,33 +124,73 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
                                                          double width, double indent,
                                                          double height) const
 {
-    // A box's text is shaped and broken into lines once for its size; a repaint, a scroll or
-    // another box of the same text and size draws the lines already made.
+    // A box's text is fitted and shaped once for its size; a repaint, a scroll or another box
+    // of the same text and size draws the lines already made.
     LayoutKey key{text, width, indent, height};
     if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
         return *it;
     if (subjectLayouts_.size() >= 8192)
         subjectLayouts_.clear();
-    auto layout = std::make_shared<QTextLayout>(text, font, this);
+    const QFontMetricsF metrics(font, this);
+    const double lineHeight = metrics.height();
+    // As many whole lines as the box holds, and one at the least: a short box shows its
+    // subject on one line.
+    const int maxLines = std::max(1, static_cast<int>(std::floor(height / lineHeight)));
+    const QStringList lines =
+        WrapWithEllipsis(text, width - indent, width, maxLines, [&metrics](const QString& part) {
+            return metrics.horizontalAdvance(part);
+        });
+    auto layout =
+        std::make_shared<QTextLayout>(lines.join(QChar(QChar::LineSeparator)), font, this);
     // The glyphs shaped for the lines are kept with them, so that drawing does not shape the
     // text again.
     layout->setCacheEnabled(true);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
     double lineTop = 0;
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        const double lineIndent = lineTop == 0 ? indent : 0;
+        const double lineIndent = layout->lineCount() == 1 ? indent : 0;
         line.setLineWidth(std::max(1.0, width - lineIndent));
         line.setPosition(QPointF(lineIndent, lineTop));
         lineTop += line.height();
-        if (lineTop > height)
-            break;
     }
     layout->endLayout();
     subjectLayouts_.insert(std::move(key), layout);
     return layout;
+}
+
+QStringList CalendarGrid::HeaderLines(int i) const
+{
+    const auto& headers = window_.DLabel();
+    const DayHeader& header = headers[static_cast<std::size_t>(i)];
+    if (!header.Date.isValid())
+        return header.Caption.split(QLatin1Char('\n'));
+    const CalendarGeometry& g = window_.Geometry();
+    // The header's column less a margin at each side.
+    const double width = (g.DayColumnWidth - GridTwips::DividerWidth) * PixelsPerTwipX() - 4;
+    const int days = std::clamp(g.DaysShown, 1, 7);
+    const QLocale locale;
+    FittedHeaders& fitted = headerLines_;
+    if (fitted.First != headers[0].Date || fitted.Days != days || fitted.Width != width ||
+        fitted.Locale != locale.name()) {
+        const QFontMetricsF metrics(TahomaFont(8.25), this);
+        const auto measure = [&metrics](const QString& text) {
+            return metrics.horizontalAdvance(text);
+        };
+        int form = 0;
+        for (int k = 0; k < days; ++k)
+            form = std::max(form, DayHeaderForm(headers[static_cast<std::size_t>(k)].Date, width,
+                                                locale, measure));
+        fitted.First = headers[0].Date;
+        fitted.Days = days;
+        fitted.Width = width;
+        fitted.Locale = locale.name();
+        for (std::size_t k = 0; k < fitted.Lines.size(); ++k)
+            fitted.Lines[k] = DayHeaderLinesOfForm(headers[k].Date, form, locale);
+    }
+    return fitted.Lines[static_cast<std::size_t>(i)];
 }
 
 void CalendarGrid::paintEvent(QPaintEvent* event)
@@ -171,10 +214,15 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     // Boxes wholly outside the part being painted (rows scrolled away, a partial update) are
     // passed over; a pixel of margin takes in their outline.
     QRectF shown = QRectF(event->rect());
-    const auto box = [&](const AppointmentBox& b) {
+    // A timed box too short for a line of its text is drawn one line high: its subject reads
+    // over the top of what follows it, which a later box paints over where one stands there.
+    const double shortestBox = std::ceil(boxMetrics.height()) + 4;
+    const auto box = [&](const AppointmentBox& b, bool timed) {
         const QRectF stripe =
             R(b.Place.StripeLeft, b.Place.StripeTop, GridTwips::StripeWidth, b.Place.StripeHeight);
-        const QRectF area = R(b.Place.Left, b.Place.Top, b.Place.Width, b.Place.Height);
+        QRectF area = R(b.Place.Left, b.Place.Top, b.Place.Width, b.Place.Height);
+        if (timed && area.height() < shortestBox)
+            area.setHeight(shortestBox);
         if (!area.adjusted(-1, -1, 1, 1).intersects(shown) &&
             !stripe.adjusted(-1, -1, 1, 1).intersects(shown))
             return;
@@ -222,7 +270,8 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
         if (!b.Subject.isEmpty()) {
             // The first line starts after the glyphs; the rest use the box's whole width. The
             // lines carry their font: the painter's is not asked for.
-            SubjectLayout(b.Subject, boxFont, area.width() - 4, x - area.left() - 2, area.height())
+            SubjectLayout(b.Subject, boxFont, area.width() - 4, x - area.left() - 2,
+                          area.height() - 3)
                 ->draw(&p, QPointF(area.left() + 2, top));
         }
         p.restore();
@@ -274,7 +323,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
                 .translated(0, -g.HourFrameTop() * sy);
     for (const AppointmentBox& b : window_.appo())
         if (b.Visible)
-            box(b);
+            box(b, true);
     shown = QRectF(event->rect());
     p.restore();
 
@@ -291,7 +340,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
               g.DayColumnWidth - GridTwips::DividerWidth, GridTwips::DayHeaderHeight);
         p.fillRect(area, headers[static_cast<std::size_t>(i)].Back);
         p.setPen(Qt::white);
-        p.drawText(area, Qt::AlignCenter, headers[static_cast<std::size_t>(i)].Caption);
+        p.drawText(area, Qt::AlignCenter, HeaderLines(i).join(QLatin1Char('\n')));
     }
     const QFont boldFont = TahomaFont(8.25, true);
     p.setFont(boldFont);
@@ -315,7 +364,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     label(window_.selAreaD());
     for (const AppointmentBox& b : window_.appoD())
         if (b.Visible)
-            box(b);
+            box(b, false);
 
     // The outline of a dragged box follows the pointer.
     if (window_.Dragging()) {
@@ -345,7 +394,7 @@ void CalendarGrid::ForgetUnshownLayouts() const
             if (b.Visible && !b.Subject.isEmpty())
                 shown.insert(b.Subject);
     for (auto it = subjectLayouts_.begin(); it != subjectLayouts_.end();) {
-        if (shown.contains((*it)->text()))
+        if (shown.contains(it.key().Text))
             ++it;
         else
             it = subjectLayouts_.erase(it);

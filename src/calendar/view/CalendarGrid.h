@@ -2,8 +2,11 @@
 // The week frame of the calendar window: day headers, all-day strip, hour grid and appointment
 // boxes, painted from the window's twips model, with the scroll bar VScroll1 at its right. The
 // hour grid scrolls behind the headers, as a frame sliding under another would.
+#include <QDate>
 #include <QHash>
+#include <QStringList>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +29,11 @@ public:
     // The box under a point (pixels of this widget): its index in appo (allDay false) or appoD
     // (true); -1 for none. Hidden boxes are not hit.
     int BoxAt(const QPoint& point, bool& allDay) const;
+
+    // The lines day header i shows in its column: the headers' captions where they all fit,
+    // else the longest shorter form of their dates in which every shown header fits
+    // (TextFitting.h), so that the headers read alike.
+    QStringList HeaderLines(int i) const;
 
     // Twips to this widget's pixels and back (shell/Twips.h does the conversion).
     double PixelsPerTwipX() const;
@@ -73,6 +81,17 @@ private:
             return qHashMulti(seed, key.Text, key.Width, key.Indent, key.Height);
         }
     };
+
+    // The lines of the day headers as last fitted: for the first header's date, the number of
+    // days shown, the column width and the locale.
+    struct FittedHeaders {
+        QDate First;
+        int Days = 0;
+        double Width = -1;
+        QString Locale;
+        std::array<QStringList, 7> Lines;
+    };
+    mutable FittedHeaders headerLines_;
 
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;

@@ -90,7 +90,7 @@ void FillMonthDates(MonthDates& dates, const QDate& monthFirstDay, const MonthMa
     }
 }
 
-std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek)
+std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek, QLocale::FormatType format)
 {
     const QLocale locale;
     std::array<QString, 7> names;
@@ -100,7 +100,7 @@ std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek)
     for (int c = 0; c < 7; ++c) {
         const int sundayBased = (first - 1 + c) % 7 + 1;
         const int qtDay = sundayBased == 1 ? 7 : sundayBased - 1;
-        names[static_cast<std::size_t>(c)] = locale.dayName(qtDay, QLocale::LongFormat);
+        names[static_cast<std::size_t>(c)] = locale.dayName(qtDay, format);
     }
     return names;
 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QLocale>
 #include <QRectF>
 #include <QString>
 #include <array>
@@ -54,6 +55,10 @@ struct MonthEntry {
     bool AllDay = false;
     bool Masked = false; // a private row shown as " ***"
     QString Subject;
+    // What the cell shows where Text is too wide for it (a shorter time text, the subject cut
+    // short), for the width it was fitted to; null when Text fits. Made when first painted.
+    QString Shown;
+    int ShownWidth = -1;
 };
 // The entry of a row in its day's list, its text not made yet.
 MonthEntry MonthEntryOf(const OccurrenceRow& row, bool showPrivate);
@@ -92,8 +97,9 @@ struct MonthMarks {
 void FillMonthDates(MonthDates& dates, const QDate& monthFirstDay, const MonthMarks& marks);
 
 // The weekday names of the header, from the user's first day of the week, in the locale's
-// language and long form.
-std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek);
+// language, in its long form unless another is asked for.
+std::array<QString, 7> MonthWeekdayNames(int firstDayOfWeek,
+                                         QLocale::FormatType format = QLocale::LongFormat);
 
 // An appointment's entry text in its day's list: the time range, or "---" for an all-day row,
 // then one blank and the subject, or " ***" in place of the subject while a private row is

@@ -1,5 +1,6 @@
 #include "calendar/view/MonthView.h"
 
+#include "calendar/view/TextFitting.h"
 #include "shell/Twips.h"
 #include "storage/DateUnits.h"
 
@@ -32,33 +33,54 @@ QFont HeaderFont()
 
 const QColor kHeaderText = WindowsColour(0xFF0000);
 
+// What the painter would split into lines, expand (tabs) or measure with its trailing spaces
+// is left to it.
+bool IsPlainEntryText(const QString& text)
+{
+    return !text.isEmpty() && !text.back().isSpace() &&
+           std::none_of(text.begin(), text.end(), [](QChar c) {
+               return c.unicode() < 0x20 || c.unicode() == 0x9c || c == QChar::LineSeparator ||
+                      c == QChar::ParagraphSeparator;
+           });
+}
+
+std::unique_ptr<QTextLayout> EntryLayout(const QPainter& painter, const QString& text)
+{
+    auto layout = std::make_unique<QTextLayout>(text, painter.font());
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    layout->setTextOption(option);
+    // Keeps the shaped glyphs past the layout: without them the draw shapes again.
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return layout;
+}
+
 } // namespace
+
+double EntryTextWidth(const QPainter& painter, const QString& text, EntryLayouts& layouts)
+{
+    if (!IsPlainEntryText(text))
+        return painter.fontMetrics().horizontalAdvance(text);
+    // Measured on the layout the draw then takes from the same map: the text is shaped once.
+    std::unique_ptr<QTextLayout>& layout = layouts[text];
+    if (!layout)
+        layout = EntryLayout(painter, text);
+    return layout->lineCount() == 1 ? layout->lineAt(0).naturalTextWidth()
+                                    : painter.fontMetrics().horizontalAdvance(text);
+}
 
 void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text, EntryLayouts* layouts)
 {
-    // What the painter would split into lines, expand (tabs) or measure with its trailing spaces
-    // is left to it.
-    const bool plain = !text.isEmpty() && !text.back().isSpace() &&
-                       std::none_of(text.begin(), text.end(), [](QChar c) {
-                           return c.unicode() < 0x20 || c.unicode() == 0x9c ||
-                                  c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-                       });
-    if (plain) {
+    if (IsPlainEntryText(text)) {
         std::unique_ptr<QTextLayout> own;
         std::unique_ptr<QTextLayout>& layout = layouts ? (*layouts)[text] : own;
-        if (!layout) {
-            layout = std::make_unique<QTextLayout>(text, painter.font());
-            QTextOption option;
-            option.setTextDirection(painter.layoutDirection());
-            layout->setTextOption(option);
-            // Keeps the shaped glyphs past the layout: without them the draw shapes again.
-            layout->setCacheEnabled(true);
-            layout->beginLayout();
-            QTextLine line = layout->createLine();
-            line.setLineWidth(0x01000000);
-            line.setPosition(QPointF(0, 0));
-            layout->endLayout();
-        }
+        if (!layout)
+            layout = EntryLayout(painter, text);
         QTextLine line = layout->lineAt(0);
         if (layout->lineCount() == 1 && line.naturalTextWidth() <= rect.width()) {
             // Placed as the painter places one line in a rectangle: centred on the line's
@@ -183,6 +205,47 @@ const QString& MonthView::TextOf(int index, int entry)
     return shown.Text;
 }
 
+QString MonthView::ShownTextOf(int index, int entry, int width,
+                               const std::function<double(const QString&)>& measure)
+{
+    const QString& text = TextOf(index, entry);
+    MonthEntry& shown = Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)];
+    if (shown.ShownWidth != width) {
+        shown.ShownWidth = width;
+        shown.Shown = QString();
+        if (measure(text) > width && FormatTime) {
+            EntryTimes times;
+            if (shown.AllDay) {
+                times.Range = QStringLiteral("---");
+            } else {
+                times.Start = FormatTime(shown.Start);
+                times.Range = times.Start + QLatin1Char('-') + FormatTime(shown.End);
+                times.Brief = FormatBriefTime ? FormatBriefTime(shown.Start) : times.Start;
+            }
+            shown.Shown = FitMonthEntry(times, shown.Masked ? QStringLiteral("***") : shown.Subject,
+                                        width, measure);
+        }
+    }
+    return shown.Shown.isNull() ? text : shown.Shown;
+}
+
+const std::array<QString, 7>& MonthView::ShownWeekdayNames() const
+{
+    const int width = Pixels(Layout.WeekdayHeader[0]).width();
+    if (width != measuredWidth_ || WeekdayNames != measuredNames_) {
+        measuredWidth_ = width;
+        measuredNames_ = WeekdayNames;
+        const QFontMetrics metrics(HeaderFont(), this);
+        longNamesFit_ =
+            std::all_of(WeekdayNames.begin(), WeekdayNames.end(), [&](const QString& name) {
+                return metrics.horizontalAdvance(name) <= width - 2;
+            });
+    }
+    const bool shortKnown = std::none_of(ShortWeekdayNames.begin(), ShortWeekdayNames.end(),
+                                         [](const QString& name) { return name.isEmpty(); });
+    return longNamesFit_ || !shortKnown ? WeekdayNames : ShortWeekdayNames;
+}
+
 int MonthView::DayLabelAt(const QPoint& point) const
 {
     for (int i = 0; i < MonthCellCount; ++i)
@@ -216,9 +279,10 @@ void MonthView::paintEvent(QPaintEvent* event)
 
     p.setFont(HeaderFont());
     p.setPen(kHeaderText);
+    const std::array<QString, 7>& names = ShownWeekdayNames();
     for (int c = 0; c < 7; ++c)
         p.drawText(Pixels(Layout.WeekdayHeader[static_cast<std::size_t>(c)]), Qt::AlignCenter,
-                   WeekdayNames[static_cast<std::size_t>(c)]);
+                   names[static_cast<std::size_t>(c)]);
     for (int r = 0; r < 6; ++r) {
         // The label is wider than its column; its number stands in the column's middle.
         QRectF label = Layout.WeekLabel[static_cast<std::size_t>(r)];
@@ -248,7 +312,12 @@ void MonthView::paintEvent(QPaintEvent* event)
             } else {
                 p.setPen(Qt::black);
             }
-            DrawEntryText(p, row.adjusted(2, 0, -2, 0), TextOf(i, static_cast<int>(e)), &layouts);
+            const QRect room = row.adjusted(2, 0, -2, 0);
+            DrawEntryText(
+                p, room,
+                ShownTextOf(i, static_cast<int>(e), room.width(),
+                            [&](const QString& text) { return EntryTextWidth(p, text, layouts); }),
+                &layouts);
         }
         // More entries than the list shows: a mark at its foot, as a scroll bar would tell.
         const int shown = std::max(0, (list.height() - 2) / line);

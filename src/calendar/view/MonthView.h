@@ -30,6 +30,9 @@ namespace kv {
 using EntryLayouts = std::unordered_map<QString, std::unique_ptr<QTextLayout>>;
 void DrawEntryText(QPainter& painter, const QRect& rect, const QString& text,
                    EntryLayouts* layouts = nullptr);
+// The width an entry's text takes on one line in the painter's font, measured on the layout that
+// DrawEntryText then draws from layouts.
+double EntryTextWidth(const QPainter& painter, const QString& text, EntryLayouts& layouts);
 
 // Fills rect with back and outlines it in border: what fillRect(rect, back) and then drawRect
 // (rect less one pixel at its right and foot) with a one-pixel pen of border give, pixel for
@@ -47,10 +50,15 @@ public:
     MonthLayout Layout;
     MonthDates Dates;
     std::array<QString, 7> WeekdayNames;
+    // Shown in place of WeekdayNames while one of those is wider than its column.
+    std::array<QString, 7> ShortWeekdayNames;
+    // The names the header shows at its present width.
+    const std::array<QString, 7>& ShownWeekdayNames() const;
     // The entries of each day list, in the order they were added.
     std::array<std::vector<MonthEntry>, MonthCellCount> Entries;
-    // The time of day of an entry's text.
+    // The time of day of an entry's text, and its briefest form where a cell is narrow.
     std::function<QString(std::int32_t minutes)> FormatTime;
+    std::function<QString(std::int32_t minutes)> FormatBriefTime;
     // The selected entry of each list, -1 for none.
     std::array<int, MonthCellCount> Selected{};
 
@@ -77,6 +85,11 @@ public:
     int LinesShown(int index) const;
     // An entry's text, made now if it has not been yet.
     const QString& TextOf(int index, int entry);
+    // What a cell width pixels wide shows of an entry: its text, or a shorter form of it that
+    // keeps the subject in sight (TextFitting.h) where the text does not fit. measure gives the
+    // width of a text in the cell's font.
+    QString ShownTextOf(int index, int entry, int width,
+                        const std::function<double(const QString&)>& measure);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -96,6 +109,10 @@ private:
     // The time texts of the entries made so far, by minute of the day: a month's entries start
     // and end on few minutes, and formatting a time cost more than the rest of the entry's text.
     std::vector<QString> timeTexts_;
+    // Whether the long weekday names fit, for the names and header width last measured.
+    mutable std::array<QString, 7> measuredNames_;
+    mutable int measuredWidth_ = -1;
+    mutable bool longNamesFit_ = true;
 };
 
 } // namespace kv

@@ -201,8 +201,52 @@ void frmCalendar::BuildControls()
     connect(tmrScrolldelay_, &QTimer::timeout, this, [this] { tmrScrolldelay_Timer(); });
 }
 
+frmCalendar::AppliedSettings frmCalendar::CurrentSettings()
+{
+    const UserSettingsValues& settings = Session().UserSettings;
+    return {settings.AppDuration, settings.WorkdayStart, settings.WorkdayEnd, settings.DisplayFrom,
+            settings.FirstDayOfWeek};
+}
+
+void frmCalendar::ApplyChangedSettings()
+{
+    const AppliedSettings now = CurrentSettings();
+    if (now == appliedSettings_)
+        return;
+    const bool newDisplayFrom = now.DisplayFrom != appliedSettings_.DisplayFrom;
+    appliedSettings_ = now;
+    const UserSettingsValues& settings = Session().UserSettings;
+    const int oldRows = geometry_.RowsPerHour;
+    geometry_.RowsPerHour = GridRowsPerHour(settings.AppDuration);
+    if (oldRows > 0 && oldRows != geometry_.RowsPerHour)
+        // The same time of day stays at the top of the grid.
+        geometry_.FirstVisibleRow = geometry_.FirstVisibleRow * geometry_.RowsPerHour / oldRows;
+    // A new hour to show from is scrolled to, as the window opens there.
+    if (newDisplayFrom)
+        geometry_.FirstVisibleRow = TimeToGridRow(settings.DisplayFrom, geometry_.RowsPerHour);
+    geometry_.WorkdayStartRow = TimeToGridRow(settings.WorkdayStart, geometry_.RowsPerHour);
+    geometry_.WorkdayEndRow = TimeToGridRow(settings.WorkdayEnd, geometry_.RowsPerHour);
+    vScroll1_->setSingleStep(geometry_.RowsPerHour);
+    CalendarStateValues& state = CalendarState();
+    if (firstLayoutPending_ || state.CurrentView > CalendarView::Month)
+        return;
+    const QDate date = calDate_->selectedDate();
+    const ViewPeriod period = GetViewPeriod(date, state.CurrentView, settings.FirstDayOfWeek);
+    state.ShownPeriodStart = period.FirstDay;
+    state.ShownPeriodEnd = period.LastDay;
+    RecordState().DataChanged = true;
+    if (state.CurrentView == CalendarView::Month) {
+        BuildMonthGrid();
+        FillMonthDates(date, true);
+    } else {
+        LayoutDayColumns();
+        ShowDayHeaders(date);
+    }
+}
+
 void frmCalendar::InitViewSettings()
 {
+    appliedSettings_ = CurrentSettings();
     const UserSettingsValues& settings = Session().UserSettings;
     geometry_.RowsPerHour = GridRowsPerHour(settings.AppDuration);
     geometry_.FirstVisibleRow = TimeToGridRow(settings.DisplayFrom, geometry_.RowsPerHour);
@@ -334,6 +378,7 @@ void frmCalendar::ShowDayHeaders(const QDate& day)
             header.Back = WindowsColour(0xC00000);
         else
             header.Back = WindowsColour(0x808080);
+        header.Date = d;
         header.Caption = locale.dayName(d.dayOfWeek(), QLocale::LongFormat) + QLatin1Char('\n') +
                          locale.toString(d, QLocale::ShortFormat);
         header.Visible = i < geometry_.DaysShown;
@@ -548,6 +593,8 @@ void frmCalendar::keyPressEvent(QKeyEvent* event)
 
 void frmCalendar::RequeryForm()
 {
+    // The preferences dialog ends here too: what it changed shows at once.
+    ApplyChangedSettings();
     LoadAppointments();
     RecordState().DataChanged = false;
     LoadTodoList();

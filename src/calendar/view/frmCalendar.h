@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QPointF>
 #include <QPointer>
+#include <QTime>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -93,7 +94,9 @@ struct AppointmentBox {
 
 // A day header (DLabel).
 struct DayHeader {
-    QString Caption; // weekday name, line break, short date
+    QDate Date;
+    QString Caption; // weekday name, line break, short date; the grid draws a shorter form of
+                     // the date where a narrow column has no room for this one
     QColor Back;
     bool Visible = false;
 };
@@ -248,6 +251,20 @@ protected:
 private:
     void BuildControls();
     void InitViewSettings();
+    // The user's calendar preferences as the window last laid itself out for them.
+    struct AppliedSettings {
+        int AppDuration = 0;
+        QTime WorkdayStart;
+        QTime WorkdayEnd;
+        QTime DisplayFrom;
+        int FirstDayOfWeek = 0;
+        friend bool operator==(const AppliedSettings&, const AppliedSettings&) = default;
+    };
+    static AppliedSettings CurrentSettings();
+    // Lays the window out anew where the preferences changed since it last did: the grid's rows,
+    // the working day's bands, the week's first day in the period, the headers and the month's
+    // columns. The appointments are read again by the caller.
+    void ApplyChangedSettings();
     void BuildTimeGrid();
     void PlaceSidePanel();
     void PressViewButton(int view);
@@ -256,6 +273,11 @@ private:
     void ShowSideList();
     void DrawBoxes();
     void FillMonthEntries();
+    // The subject of a loaded appointment as the window may show it: empty while it is a
+    // hidden private one, or when it is not loaded.
+    QString ShownSubjectOf(std::int32_t key) const;
+    // Chooses entry in the day list of the current date's cell.
+    void SelectEntryOfCurrentDate(int entry);
     void ConnectSideLists();
     void StartDrag();
     void PlaceMonthFrame();
@@ -290,6 +312,14 @@ private:
     QString timeSeparator_ = QStringLiteral(":");
     int queryCount_ = 0;
     std::uint64_t boxGeneration_ = 0;
+    AppliedSettings appliedSettings_;
+    // The entry a left press in a day list chose (0 none, or a masked one), and whether the
+    // press turned the grid to another month.
+    struct MonthEntryPress {
+        std::int32_t Key = 0;
+        bool Turned = false;
+    };
+    MonthEntryPress monthEntryPressed_;
     QSize calendarSize_; // the date control's size hint, taken as the window is built
     int datePanelWidth_ = 0;
     int datePanelHeight_ = 0;

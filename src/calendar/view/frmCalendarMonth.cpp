@@ -3,6 +3,7 @@
 // in a cell does.
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/MonthView.h"
+#include "calendar/view/TextFitting.h"
 #include "calendar/view/frmCalendar.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
@@ -16,6 +17,7 @@
 #include <QCalendarWidget>
 #include <QLocale>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -35,6 +37,8 @@ void frmCalendar::BuildMonthGrid()
     const int frameHeight = static_cast<int>(PixelsToTwipsY(monFrame_->height(), monFrame_));
     monFrame_->Layout = kv::BuildMonthGrid(clientWidth, frameHeight);
     monFrame_->WeekdayNames = MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek);
+    monFrame_->ShortWeekdayNames =
+        MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek, QLocale::ShortFormat);
     monFrame_->update();
 }
 
@@ -56,6 +60,10 @@ void frmCalendar::FillMonthEntries()
     monFrame_->ClearEntries();
     if (!monFrame_->FormatTime)
         monFrame_->FormatTime = [this](std::int32_t minutes) { return FormatTime(minutes); };
+    if (!monFrame_->FormatBriefTime)
+        monFrame_->FormatBriefTime = [this](std::int32_t minutes) {
+            return BriefTime(MinuteOfDay(minutes), clockKind_, timeSeparator_);
+        };
     const bool showPrivate = Session().ShowPrivate;
     const bool hideTotally = Session().UserSettings.CalendarDisplayPrivate;
     const std::vector<OccurrenceRow>& rows = table_.Rows;
@@ -105,6 +113,12 @@ void frmCalendar::monDayLabel_DblClick(int index)
 
 void frmCalendar::monDayList_DblClick(int index)
 {
+    if (const MonthEntryPress pressed = std::exchange(monthEntryPressed_, {});
+        pressed.Turned && pressed.Key != 0) {
+        monFrame_->ClearSelections();
+        OpenAppointment(pressed.Key);
+        return;
+    }
     const auto k = static_cast<std::size_t>(index);
     const int selected = monFrame_->Selected[k];
     if (selected < 0) {
@@ -135,14 +149,24 @@ void frmCalendar::monDayList_MouseDown(int index, Qt::MouseButton button, int en
                       locale.toString(CalendarMaxDate, QLocale::ShortFormat));
         return;
     }
+    const auto k = static_cast<std::size_t>(index);
     if (button == Qt::LeftButton) {
+        // A press in a cell of the month before or after turns the grid, which moves the
+        // pressed entry to another cell under another point: a double click goes to the entry
+        // pressed, and the entry stays chosen where its day now stands.
+        monthEntryPressed_ = {};
+        if (entry >= 0 && !monFrame_->TextOf(index, entry).contains(QLatin1String("***")))
+            monthEntryPressed_.Key = monFrame_->Entries[k][static_cast<std::size_t>(entry)].Key;
         const MonthDates& dates = monFrame_->Dates;
         calDate_DateClick(dates.MonthFirstDay.addDays(index - dates.MonthFirstColumn + 1));
+        monthEntryPressed_.Turned = state.ShownPeriodStart != shownStart;
+        if (monthEntryPressed_.Turned && entry >= 0)
+            SelectEntryOfCurrentDate(entry);
         return;
     }
+    monthEntryPressed_ = {};
     if (button != Qt::RightButton)
         return;
-    const auto k = static_cast<std::size_t>(index);
     const UserSettingsValues& settings = Session().UserSettings;
     if (entry < 0) {
         state.SelectedAppointmentKey = -1;
@@ -166,11 +190,17 @@ void frmCalendar::monDayList_MouseDown(int index, Qt::MouseButton button, int en
     // The chosen command has run; the pressed day becomes the current date.
     monFrame_->ClearSelections();
     calDate_DateClick(shownDate);
-    if (state.ShownPeriodStart != shownStart && entry >= 0) {
-        const qint64 cell = state.ShownPeriodStart.daysTo(calDate_->selectedDate());
-        if (cell >= 0 && cell < MonthCellCount &&
-            entry < static_cast<int>(monFrame_->Entries[static_cast<std::size_t>(cell)].size()))
-            monFrame_->Selected[static_cast<std::size_t>(cell)] = entry;
+    if (state.ShownPeriodStart != shownStart && entry >= 0)
+        SelectEntryOfCurrentDate(entry);
+}
+
+void frmCalendar::SelectEntryOfCurrentDate(int entry)
+{
+    const qint64 cell = CalendarState().ShownPeriodStart.daysTo(calDate_->selectedDate());
+    if (cell >= 0 && cell < MonthCellCount &&
+        entry < static_cast<int>(monFrame_->Entries[static_cast<std::size_t>(cell)].size())) {
+        monFrame_->Selected[static_cast<std::size_t>(cell)] = entry;
+        monFrame_->update();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "records/RecordState.h"
 #include "shell/Confirmations.h"
 #include "shell/DialogState.h"
+#include "shell/FormHelpers.h"
 #include "shell/UiHooks.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
@@ -27,6 +28,7 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -47,6 +49,23 @@ std::int64_t FloorTo(std::int64_t value, std::int64_t step)
 {
     const std::int64_t q = value / step;
     return (value % step != 0 && value < 0 ? q - 1 : q) * step;
+}
+
+// What the status line says when a drag cannot do what its outline showed.
+const QString kSeriesKeepsItsDaysText = QStringLiteral(
+    "A recurring appointment keeps its days when it is dragged: open it to change its days.");
+const QString kTimedOnStripText = QStringLiteral(
+    "An appointment with a time cannot become an all-day event by dragging: open it to change "
+    "that.");
+const QString kAllDayOnGridText =
+    QStringLiteral("An all-day event cannot be given a time by dragging: open it to change that.");
+
+// Whether a point y twips below a box's top lies on its lower edge, where a press resizes the
+// box: the lowest 202.5 twips, or the lowest third of a box too short for them to leave room to
+// take hold of it for a move.
+bool OnLowerEdge(double y, double height)
+{
+    return y > height - std::min(202.5, height / 3);
 }
 
 int SlotMinutes()
@@ -339,7 +358,10 @@ void frmCalendar::AppointmentMouseDown(int index, bool allDay, int button, doubl
         dragSourceIndex_ = index;
         dragSourceAllDay_ = allDay;
         pressedBoxEnd_ = draggedBoxEnd_;
-        resizing_ = !allDay && box.Highlighted && box.MousePointer == BoxPointer::SizeNorthSouth;
+        // The lower edge resizes whether the box was highlighted first or not.
+        resizing_ = !allDay && OnLowerEdge(y, box.Place.Height);
+        if (resizing_)
+            box.MousePointer = BoxPointer::SizeNorthSouth;
         if (!resizing_ && !tmrDelayBegin_->isActive())
             tmrDelayBegin_->start();
     } else if (button == 2) {
@@ -362,11 +384,16 @@ void frmCalendar::appo_MouseMove(int index, int button, double x, double y)
     if (!box || !box->Enabled || dragging_)
         return;
     const auto pointerFor = [&] {
-        box->MousePointer =
-            y > box->Place.Height - 202.5 ? BoxPointer::SizeNorthSouth : BoxPointer::Move;
+        box->MousePointer = OnLowerEdge(y, box->Place.Height) ? BoxPointer::SizeNorthSouth
+                            : box->Highlighted                ? BoxPointer::Move
+                                                              : BoxPointer::Arrow;
     };
-    if (!box->Highlighted) {
-        box->MousePointer = BoxPointer::Arrow;
+    if (!box->Highlighted && !resizing_) {
+        // Any box shows, over its lower edge, that the edge can be pulled.
+        if (button == 0)
+            pointerFor();
+        else
+            box->MousePointer = BoxPointer::Arrow;
         return;
     }
     if (box->MousePointer != BoxPointer::SizeNorthSouth && box->MousePointer != BoxPointer::Move) {
@@ -525,6 +552,14 @@ void frmCalendar::mnuCalendarRCAppoOpen()
 
 // ---- Deleting ----
 
+QString frmCalendar::ShownSubjectOf(std::int32_t key) const
+{
+    for (const OccurrenceRow& row : table_.Rows)
+        if (row.Key == key)
+            return row.Private && !Session().ShowPrivate ? QString() : row.Subject;
+    return {};
+}
+
 void frmCalendar::mnuCalendarRCAppoDelete()
 {
     const CalendarStateValues& state = CalendarState();
@@ -541,7 +576,8 @@ bool frmCalendar::DeleteAppointmentAt(std::int32_t key, std::int32_t occurrenceS
     try {
         int scope = DeleteScope::Cancelled;
         if (IsRecurringAppointment(db, key)) {
-            scope = frmInputCalendarDeleteRedo::Ask(this);
+            scope = frmInputCalendarDeleteRedo::Ask(this, ShownSubjectOf(key),
+                                                    DateOfMinutes(occurrenceStart));
         } else if (ConfirmLoss(GetMessageText(7), DeletedAppointmentText(db, key),
                                MessageButtons::YesNo, MessageIcon::Exclamation)) {
             scope = DeleteScope::All;
@@ -683,6 +719,7 @@ void frmCalendar::HourFrame_DragDrop(double x, double y)
     if (dragSourceAllDay_) {
         CancelDrag();
         HideDragAndSelection();
+        SetStatusComment(kAllDayOnGridText);
         return;
     }
     tmrScrolldelay_->stop();
@@ -720,6 +757,7 @@ void frmCalendar::DayFrame_DragDrop(double x)
     if (!dragSourceAllDay_) {
         CancelDrag(); // a timed box keeps its place
         HideDragAndSelection();
+        SetStatusComment(kTimedOnStripText);
         return;
     }
     tmrScrolldelay_->stop();
@@ -819,6 +857,10 @@ void frmCalendar::CommitBoxMove(int index, bool allDay)
     const bool dayChanged = MinutesOf(CurrentDay()) / 1440 != DayOfMinuteCount(s);
     const bool endOnly = !dayChanged && s == draggedBoxStart_;
     const std::int32_t occurrenceStart = draggedBoxStart_;
+    // A series is one record whose rule gives its days: a drag moves the time of all of them
+    // and none to another day, which the box's outline cannot show.
+    const bool seriesKeptItsDay =
+        draggedBoxIsRecurring_ && DayOfMinuteCount(s) != DayOfMinuteCount(occurrenceStart);
     draggedBoxStart_ = s;
     draggedBoxEnd_ = e;
     try {
@@ -844,6 +886,8 @@ void frmCalendar::CommitBoxMove(int index, bool allDay)
         RecordState().DataChanged = false;
     }
     HideDragAndSelection();
+    if (seriesKeptItsDay)
+        SetStatusComment(kSeriesKeepsItsDaysText);
 }
 
 } // namespace kv

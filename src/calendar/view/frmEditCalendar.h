@@ -87,6 +87,10 @@ struct AppointmentEditorResult {
     QDateTime FirstStart; // after OK; invalid after Esc
 };
 
+// The caption of the end mode "after … occurrences" for count occurrences: "occurrence" for
+// one, "occurrences" for any other number.
+QString CountedCaption(const QString& caption, std::int32_t count);
+
 class frmEditCalendar : public QDialog {
 public:
     struct Options {

@@ -196,6 +196,17 @@ QWidget* frmEditCalendar::BuildRedoArea()
 
 // ---- Layout ----
 
+QString CountedCaption(const QString& caption, std::int32_t count)
+{
+    static const QString plural = QStringLiteral("occurrences");
+    const QString singular = plural.chopped(1);
+    if (count == 1 && caption.endsWith(plural))
+        return caption.chopped(1);
+    if (count != 1 && caption.endsWith(singular))
+        return caption + QLatin1Char('s');
+    return caption;
+}
+
 void frmEditCalendar::ShowRedoFrames()
 {
     const RedoPanelState& s = redo_.State;
@@ -405,6 +416,9 @@ void frmEditCalendar::LayoutRedoPanel()
     if (s.AppointmentDate.isValid())
         ctlDate_->setDate(s.AppointmentDate);
     occFilter_->SetNumber(s.Count);
+    // The end modes show only with a recurrence; until then the caption keeps its plural.
+    if (s.KindOption != RedoKindOption::None)
+        RedoEnd_[1]->setText(CountedCaption(RedoEnd_[1]->text(), s.Count));
     switch (s.KindOption) {
     case RedoKindOption::Weekly:
         QQFilter_[1]->SetNumber(s.Interval);

@@ -9,21 +9,51 @@
 #include "shell/Twips.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <algorithm>
 
 namespace kv {
+namespace {
 
-frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent) : QDialog(parent)
+// Room for the line that names the occurrence, above the question (twips).
+constexpr int kNameLine = 315;
+
+} // namespace
+
+QString OccurrenceName(const QString& subject, const QDate& day, const QFontMetrics& metrics,
+                       int width)
 {
+    const QString date = QLocale().toString(day, QLocale::LongFormat);
+    const QString name = subject.simplified();
+    if (name.isEmpty())
+        return date;
+    const QString frame = QStringLiteral("\u201C%1\u201D on %2");
+    const int room = width - metrics.horizontalAdvance(frame.arg(QString(), date));
+    return frame.arg(metrics.elidedText(name, Qt::ElideRight, std::max(0, room)), date);
+}
+
+frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent, const QString& subject,
+                                                       const QDate& day)
+    : QDialog(parent)
+{
+    const bool named = day.isValid();
     setObjectName(QStringLiteral("frmInputCalendarDeleteRedo"));
     const auto place = [this](QWidget* widget, int left, int top, int width, int height) {
         widget->setGeometry(TwipsToPixelsX(left, this), TwipsToPixelsY(top, this),
                             TwipsToPixelsX(width, this), TwipsToPixelsY(height, this));
     };
+    const int drop = named ? kNameLine : 0;
+    lblAppointment_ = new QLabel(this);
+    lblAppointment_->setObjectName(QStringLiteral("lblAppointment"));
+    lblAppointment_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblAppointment_->setTextFormat(Qt::PlainText);
+    place(lblAppointment_, 240, 150, 4440, kNameLine - 30);
+    lblAppointment_->setVisible(named);
     lblPrompt_ = new QLabel(this);
     lblPrompt_->setObjectName(QStringLiteral("lblPrompt"));
     lblPrompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(lblPrompt_, 240, 180, 4440, 810);
+    place(lblPrompt_, 240, 180 + drop, 4440, 810);
     struct Button {
         const char* name;
         int left;
@@ -37,7 +67,7 @@ frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent) : QDialo
     for (const Button& b : buttons) { // in tab order
         auto* button = new QPushButton(this);
         button->setObjectName(QLatin1String(b.name));
-        place(button, b.left, 1155, 1155, 375);
+        place(button, b.left, 1155 + drop, 1155, 375);
         const int scope = b.scope;
         // Cancel, like Esc and the close box, leaves the 0 of the load.
         if (scope == DeleteScope::Cancelled)
@@ -54,17 +84,20 @@ frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent) : QDialo
             setTabOrder(previous, button);
         previous = button;
     }
-    setFixedSize(TwipsToPixelsX(4920, this), TwipsToPixelsY(1635, this));
+    setFixedSize(TwipsToPixelsX(4920, this), TwipsToPixelsY(1635 + drop, this));
 
     guard_ = ProtectedEntry::Attach(this);
     ApplyFormTexts(this);
     ApplyFormFont(this);
+    if (named)
+        lblAppointment_->setText(
+            OccurrenceName(subject, day, lblAppointment_->fontMetrics(), lblAppointment_->width()));
     DialogState().DialogResult = DeleteScope::Cancelled;
 }
 
-int frmInputCalendarDeleteRedo::Ask(QWidget* parent)
+int frmInputCalendarDeleteRedo::Ask(QWidget* parent, const QString& subject, const QDate& day)
 {
-    frmInputCalendarDeleteRedo dialog(parent);
+    frmInputCalendarDeleteRedo dialog(parent, subject, day);
     ShowModalDialog(dialog);
     bool ok = false;
     const int scope = DialogState().DialogResult.toInt(&ok);

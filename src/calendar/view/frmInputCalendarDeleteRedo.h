@@ -5,9 +5,14 @@
 // the close box. Enter without moving the focus answers the whole series. Like the other
 // protected dialogs it holds the keyboard hook while it is the active window.
 //
-//     const int scope = frmInputCalendarDeleteRedo::Ask(this);
+//     const int scope = frmInputCalendarDeleteRedo::Ask(this, subject, day);
+//
+// The line above the question names the appointment and the day of the occurrence chosen.
+#include <QDate>
 #include <QDialog>
+#include <QString>
 
+class QFontMetrics;
 class QLabel;
 class QPushButton;
 
@@ -15,18 +20,28 @@ namespace kv {
 
 class ProtectedEntry;
 
+// The appointment and day a question is about: the subject in quotes and the day in the
+// locale's long date form ("Standup" on Wednesday, 4 June 2008), the day alone for an empty
+// subject. A subject wider than width pixels in metrics is cut short with an ellipsis; the
+// day is never cut.
+QString OccurrenceName(const QString& subject, const QDate& day, const QFontMetrics& metrics,
+                       int width);
+
 class frmInputCalendarDeleteRedo : public QDialog {
 public:
-    explicit frmInputCalendarDeleteRedo(QWidget* parent = nullptr);
+    // Without a day (tests of the buttons alone) no appointment is named.
+    explicit frmInputCalendarDeleteRedo(QWidget* parent = nullptr, const QString& subject = {},
+                                        const QDate& day = {});
 
     // Shows the dialog modally (through the shell's modal display) and returns the answer.
-    static int Ask(QWidget* parent = nullptr);
+    static int Ask(QWidget* parent = nullptr, const QString& subject = {}, const QDate& day = {});
 
     ProtectedEntry* Guard() const { return guard_; }
 
 private:
     void Answer(int scope);
 
+    QLabel* lblAppointment_ = nullptr;
     QLabel* lblPrompt_ = nullptr;
     ProtectedEntry* guard_ = nullptr;
 };

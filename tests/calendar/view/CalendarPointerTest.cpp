@@ -13,6 +13,7 @@
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
 #include "records/RecordState.h"
 #include "shell/DialogState.h"
+#include "shell/MainWindowServices.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/UiHooks.h"
 #include "storage/BaseDates.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -846,4 +848,153 @@ TEST_F(CalendarPointerTest, HeadersAndTheStripChooseADay)
     EXPECT_TRUE(trip.IsAllDay());
     EXPECT_FALSE(w.selAreaD().Visible);
     EXPECT_EQ(CalendarState().SelectionStart, 0);
+}
+
+// The lower edge of a box resizes it without the click that highlights it first; a press
+// higher up still moves it.
+TEST_F(CalendarPointerTest, TheLowerEdgeOfAnyBoxResizesIt)
+{
+    const std::int32_t key = Add(kToday, 10, 0, 60, "Review");
+    frmCalendar& w = Open();
+    window->findChild<QScrollBar*>("VScroll1")->setValue(16);
+    const int box = BoxIndex(key);
+    const auto& shown = w.appo()[static_cast<std::size_t>(box)];
+    ASSERT_FALSE(shown.Highlighted);
+    const double height = shown.Place.Height;
+
+    Move(InBox(box, 100, height / 2), Qt::NoButton);
+    EXPECT_EQ(shown.MousePointer, BoxPointer::Arrow);
+    Move(InBox(box, 100, height - 60), Qt::NoButton);
+    EXPECT_EQ(shown.MousePointer, BoxPointer::SizeNorthSouth);
+    Press(InBox(box, 100, height - 60));
+    EXPECT_FALSE(Timer("tmrDelayBegin")->isActive()); // no move is on its way
+    Move(InBox(box, 100, height - 60 + GridTwips::RowHeight));
+    Move(InBox(box, 100, height - 60 + 2 * GridTwips::RowHeight));
+    Release(InBox(box, 100, height - 60 + 2 * GridTwips::RowHeight));
+    EXPECT_EQ(Read(key).Start, Minutes(kToday, 10));
+    EXPECT_EQ(Read(key).End, Minutes(kToday, 12)); // two rows longer
+    EXPECT_TRUE(shell.messageTexts().isEmpty());
+
+    // Higher up, the press of a box that is not highlighted begins its move.
+    const int again = BoxIndex(key);
+    Press(InBox(again, 100, 60));
+    EXPECT_TRUE(Timer("tmrDelayBegin")->isActive());
+    Release(InBox(again, 100, 60));
+}
+
+// A drag the calendar cannot carry out as its outline showed tells why on the status line;
+// one it carries out says nothing.
+TEST_F(CalendarPointerTest, ADragThatCannotDoWhatItShowsSaysWhy)
+{
+    QStringList status;
+    MainWindowServices().StatusComment = [&](const QString& text) {
+        if (!text.isEmpty()) // a busy pointer's end clears the line
+            status << text;
+    };
+    AppointmentRecord holiday;
+    holiday.Owner = 1;
+    holiday.Start = Minutes(kMonday.addDays(1));
+    holiday.End = holiday.Start + 1440;
+    holiday.AllDay = 1;
+    holiday.Subject = "Holiday";
+    Store(holiday);
+    const std::int32_t timed = Add(kToday, 14, 0, 60, "Review");
+    const std::int32_t series = AddDailySeries();
+    frmCalendar& w = Open();
+    window->findChild<QScrollBar*>("VScroll1")->setValue(12);
+    const double strip = GridTwips::DayHeaderHeight + 60.0;
+
+    // The series' box within its own day: a new time for all, nothing to explain.
+    Press(InBox(BoxIndex(series, 1), 100, 100));
+    w.tmrDelayBegin_Timer();
+    const double y = RowY(11) - GridTwips::RowHeight / 2.0 + 100;
+    Move({ColumnX(1), y});
+    Release({ColumnX(1), y});
+    EXPECT_TRUE(status.isEmpty()) << status.join("|").toStdString();
+    ASSERT_EQ(Occurrences(series).size(), 7u);
+
+    // Out to another day: the occurrences keep their days, and the user is told so.
+    Press(InBox(BoxIndex(series, 1), 100, 100));
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(1), y});
+    Move({ColumnX(2), y});
+    EXPECT_FALSE(w.Dragging());
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].contains("keeps its days")) << status[0].toStdString();
+    const std::vector<std::pair<int, int>> occurrences = Occurrences(series);
+    ASSERT_EQ(occurrences.size(), 7u);
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(occurrences[static_cast<std::size_t>(day)].first, day);
+
+    // A timed box let go on the all-day strip, an all-day box on the hour grid.
+    Press(InBox(BoxIndex(timed)));
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(5), strip});
+    Release({ColumnX(5), strip});
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_TRUE(status[1].contains("all-day")) << status[1].toStdString();
+    EXPECT_EQ(Read(timed).Start, Minutes(kToday, 14));
+    Press({w.appoD()[0].Place.Left + 100, strip});
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(5), RowY(12)});
+    Release({ColumnX(5), RowY(12)});
+    ASSERT_EQ(status.size(), 3);
+    EXPECT_TRUE(status[2].contains("all-day")) << status[2].toStdString();
+
+    // An all-day series likewise keeps its days.
+    AppointmentRecord trip;
+    trip.Owner = 1;
+    trip.Start = Minutes(kMonday);
+    trip.End = trip.Start + 1440;
+    trip.AllDay = 1;
+    trip.Subject = "Trip";
+    trip.RedoString = Read(series).RedoString;
+    const std::int32_t allDaySeries = Store(trip);
+    RecordState().DataChanged = true;
+    w.RequeryForm();
+    const AppointmentBox* tuesday = nullptr;
+    for (const AppointmentBox& box : w.appoD()) {
+        const OccurrenceRow& row = w.Occurrences().Rows[static_cast<std::size_t>(box.Place.Row)];
+        if (box.Tag == QString::number(allDaySeries) &&
+            DayOfMinuteCount(row.Start) == DayOfMinuteCount(Minutes(kMonday.addDays(1))))
+            tuesday = &box;
+    }
+    ASSERT_NE(tuesday, nullptr);
+    Press({tuesday->Place.Left + 100, tuesday->Place.Top + 60});
+    w.tmrDelayBegin_Timer();
+    Move({ColumnX(4, 100), strip});
+    Release({ColumnX(4, 100), strip});
+    ASSERT_EQ(status.size(), 4);
+    EXPECT_TRUE(status[3].contains("keeps its days")) << status[3].toStdString();
+    std::vector<int> days;
+    for (const auto& [day, time] : Occurrences(allDaySeries))
+        days.push_back(day);
+    EXPECT_EQ(days, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    MainWindowServices().StatusComment = nullptr;
+}
+
+// The question before part of a series goes names the appointment and the occurrence's day.
+TEST_F(CalendarPointerTest, TheSeriesQuestionNamesTheAppointmentAndItsDay)
+{
+    const std::int32_t key = AddDailySeries();
+    Open();
+    window->findChild<QScrollBar*>("VScroll1")->setValue(14);
+    QString named;
+    AnswerDialogs([&](QDialog& dialog) {
+        if (auto* label = dialog.findChild<QLabel*>("lblAppointment"); label && !label->isHidden())
+            named = label->text();
+        dialog.reject();
+    });
+    Click(InBox(BoxIndex(key, 3)));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(named, "\u201CStandup\u201D on Thursday, June 5, 2008");
+    EXPECT_EQ(Occurrences(key).size(), 7u);
+
+    // A subject too long for the line is cut; the day stays whole.
+    const QFontMetrics metrics(QFont(), nullptr);
+    const QString longName =
+        OccurrenceName(QString(200, QLatin1Char('x')), QDate(2008, 6, 5), metrics, 300);
+    EXPECT_TRUE(longName.endsWith("\u201D on Thursday, June 5, 2008")) << longName.toStdString();
+    EXPECT_TRUE(longName.contains("\u2026"));
+    EXPECT_EQ(OccurrenceName("", QDate(2008, 6, 5), metrics, 300), "Thursday, June 5, 2008");
 }

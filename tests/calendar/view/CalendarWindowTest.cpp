@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
@@ -523,4 +524,55 @@ TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
     window->resize(1600, 1000);
     QApplication::processEvents();
     EXPECT_EQ(window->grab().toImage(), first);
+}
+
+// Not a check: with KELVANE_BUSY_CALENDAR_FILE set, writes a keyed file (the fixture's
+// passphrase) holding a busy calendar around the real today, to look at in the program: long
+// subjects, boxes of ten and fifteen minutes, overlaps, a daily series, all-day and private
+// appointments.
+TEST_F(CalendarWindowTest, BusyCalendarFileToLookAt)
+{
+    const QByteArray target = qgetenv("KELVANE_BUSY_CALENDAR_FILE");
+    if (target.isEmpty())
+        GTEST_SKIP() << "KELVANE_BUSY_CALENDAR_FILE not set";
+    const QDate today = QDate::currentDate();
+    AppointmentRecord standup;
+    standup.Owner = 1;
+    standup.Start = Minutes(today.addDays(-40), 8);
+    standup.End = standup.Start + 15;
+    standup.Subject = "Standup with the platform team";
+    standup.RedoString = DailyRedo(today.addDays(-40), today.addDays(60));
+    Store(standup);
+    for (int d = -40; d <= 60; ++d) {
+        const QDate day = today.addDays(d);
+        const int weekday = day.dayOfWeek();
+        if (weekday >= 6) {
+            if (weekday == 6 && d % 3 == 0)
+                Add(day, 10, 0, 120, "Football with the kids");
+            continue;
+        }
+        Add(day, 9, 0, 90, "Quarterly budget review with finance");
+        if (weekday == 2 || weekday == 4)
+            Add(day, 9, 30, 30, "Call the bank about the mortgage");
+        Add(day, 10, 0, 10, "Coffee");
+        Add(day, 12, 0, 60, "Lunch with Anna");
+        if (d % 2 == 0)
+            Add(day, 12, 15, 15, "Pharmacy");
+        if (weekday == 3)
+            Add(day, 14, 0, 120, "Workshop: requirements for the new warehouse system");
+        if (weekday == 1 || weekday == 5)
+            Add(day, 16, 30, 45, "Physiotherapy appointment");
+        if (d % 7 == 2)
+            Add(day, 0, 0, 1440, "Company holiday", true);
+    }
+    AppointmentRecord doctor;
+    doctor.Owner = 1;
+    doctor.Start = Minutes(today.addDays(1), 15);
+    doctor.End = doctor.Start + 30;
+    doctor.Private = true;
+    doctor.Subject = "Doctor";
+    Store(doctor);
+    Session().CurrentDatabase.Close();
+    QFile::remove(QString::fromLocal8Bit(target));
+    EXPECT_TRUE(QFile::copy(path, QString::fromLocal8Bit(target)));
 }

@@ -4,13 +4,16 @@
 
 #include "CalendarWindowFixture.h"
 #include "calendar/view/MonthGrid.h"
+#include "shell/MainWindowSlots.h"
 #include "storage/DateUnits.h"
 #include "texts/MessageTable.h"
 
 #include <QCalendarWidget>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -474,4 +477,86 @@ TEST_F(MonthWindowTest, ScreenshotOfABusyMonth)
     QTest::qWait(200);
     const QString file = QDir(QString::fromLocal8Bit(folder)).filePath("calendar-month.png");
     EXPECT_TRUE(w.grab().save(file)) << file.toStdString();
+}
+
+// The preferences dialog ends in a requery of the open window: a new first day of the week, a
+// new slot length or working day shows there at once, not at the next opening.
+TEST_F(MonthWindowTest, ChangedPreferencesShowAtOnce)
+{
+    frmCalendar& w = Open(CalendarView::Month);
+    w.calDate_DateClick(QDate(2027, 1, 11));
+    ASSERT_EQ(w.monFrame()->WeekdayNames[0], "Monday");
+    ASSERT_EQ(CalendarState().ShownPeriodStart, QDate(2026, 12, 28));
+
+    UserSettingsValues& settings = Session().UserSettings;
+    settings.FirstDayOfWeek = 1; // Sunday
+    w.RequeryForm();
+    EXPECT_EQ(w.monFrame()->WeekdayNames[0], "Sunday");
+    EXPECT_EQ(w.monFrame()->WeekdayNames[6], "Saturday");
+    // 1 January 2027, a Friday, stands in the sixth column under "Friday".
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2026, 12, 27));
+    EXPECT_EQ(w.monFrame()->Dates.Cells[5].Date, QDate(2027, 1, 1));
+
+    w.calView_Click(CalendarView::Week);
+    ASSERT_EQ(CalendarState().ShownPeriodStart, QDate(2027, 1, 10));
+    ASSERT_TRUE(w.DLabel()[0].Caption.startsWith("Sunday"));
+    const int topMinute = w.Geometry().FirstVisibleRow * 30;
+    settings.FirstDayOfWeek = 2;
+    settings.AppDuration = 15;
+    settings.WorkdayStart = QTime(9, 0);
+    settings.WorkdayEnd = QTime(18, 0);
+    w.RequeryForm();
+    EXPECT_EQ(CalendarState().ShownPeriodStart, QDate(2027, 1, 11));
+    EXPECT_TRUE(w.DLabel()[0].Caption.startsWith("Monday"));
+    EXPECT_EQ(w.Geometry().RowsPerHour, 4);
+    EXPECT_EQ(w.Geometry().WorkdayStartRow, 36);
+    EXPECT_EQ(w.Geometry().WorkdayEndRow, 72);
+    EXPECT_EQ(w.Geometry().FirstVisibleRow * 15, topMinute); // the same time stays at the top
+
+    // A new hour to show from scrolls the grid there.
+    settings.DisplayFrom = QTime(10, 0);
+    w.RequeryForm();
+    EXPECT_EQ(w.Geometry().FirstVisibleRow, 40);
+    EXPECT_EQ(w.findChild<QScrollBar*>("VScroll1")->value(), 40);
+}
+
+// An entry in a grey cell of the next month: its press turns the grid, which moves its day to
+// another cell under another point. The double click that follows opens that entry, not a new
+// appointment for the cell that now lies under the pointer.
+TEST_F(MonthWindowTest, ADoubleClickOnAnEntryOfTheNextMonthOpensIt)
+{
+    Add(QDate(2008, 7, 1), 9, 0, 30, "Checkup");
+    frmCalendar& w = Open(CalendarView::Month);
+    QStringList opened;
+    MainWindowSlots().ShowModal = [&](QDialog& dialog) {
+        if (auto* subject = dialog.findChild<QLineEdit*>("ctlSubject"))
+            opened << subject->text();
+        dialog.reject();
+        return dialog.result();
+    };
+    const int cell = static_cast<int>(CalendarState().ShownPeriodStart.daysTo(QDate(2008, 7, 1)));
+    ASSERT_EQ(Texts(w, QDate(2008, 7, 1)).size(), 1);
+    w.monDayList_MouseDown(cell, Qt::LeftButton, 0);
+    ASSERT_EQ(w.monFrame()->Dates.MonthFirstDay, QDate(2008, 7, 1));
+    // The entry stays chosen where its day now stands.
+    const auto july1 =
+        static_cast<std::size_t>(CalendarState().ShownPeriodStart.daysTo(QDate(2008, 7, 1)));
+    EXPECT_EQ(w.monFrame()->Selected[july1], 0);
+    w.monDayList_DblClick(cell);
+    EXPECT_EQ(opened, QStringList{"Checkup"});
+    MainWindowSlots() = MainWindowSlotTable();
+
+    // Within the month shown, a double click on empty space still makes a new appointment.
+    opened.clear();
+    MainWindowSlots().ShowModal = [&](QDialog& dialog) {
+        if (auto* subject = dialog.findChild<QLineEdit*>("ctlSubject"))
+            opened << subject->text();
+        dialog.reject();
+        return dialog.result();
+    };
+    const auto july2 = static_cast<int>(july1) + 1;
+    w.monDayList_MouseDown(july2, Qt::LeftButton, -1);
+    w.monDayList_DblClick(july2);
+    EXPECT_EQ(opened, QStringList{""});
+    MainWindowSlots() = MainWindowSlotTable();
 }

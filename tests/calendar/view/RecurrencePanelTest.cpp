@@ -353,3 +353,21 @@ TEST_F(PanelTest, CaptionsAndListsFollowTheLocaleAndTheSystemWeek)
     Click("Redo_1");
     EXPECT_TRUE(Get<QCheckBox>("RedoWD_2")->isChecked()) << "Wednesday in a Monday week";
 }
+
+// "after 1 occurrences" read wrong: the end mode's caption follows the number in its box.
+TEST_F(PanelTest, TheOccurrenceCountReadsInTheSingularForOne)
+{
+    OpenOn(QDate(2024, 1, 1));
+    Click("Redo_2");
+    const auto caption = [&] { return Get<QRadioButton>("RedoEnd_1")->text(); };
+    ASSERT_TRUE(caption().endsWith(" occurrences")) << caption().toStdString();
+    auto* occ = Get<QLineEdit>("occ");
+    for (const auto& [typed, word] :
+         {std::pair{"1", " occurrence"}, std::pair{"2", " occurrences"},
+          std::pair{"1", " occurrence"}, std::pair{"12", " occurrences"}}) {
+        occ->selectAll();
+        QTest::keyClicks(occ, QLatin1String(typed));
+        EXPECT_TRUE(caption().endsWith(QLatin1String(word)))
+            << typed << ": " << caption().toStdString();
+    }
+}
