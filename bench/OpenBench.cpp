@@ -6,6 +6,11 @@
 //   - the whole wait, Return to the start section's list (the budget, the start section of the
 //     one-section edition) shown, against the floor: the time to read the file once through
 //     the engine (every column of every row, stepped and copied out), in the same run;
+//   - the wait as the user has it in each edition, the main window's one-shot start timer named
+//     apart: the budget-only edition (and the full edition with a start section) opens its
+//     section when that timer fires, 1.3 s after the opening, so Return to the budget list is
+//     the opening, the timer and the window's first show; the full edition with no start
+//     section arms no timer and is ready, on its start screen, when the opening ends;
 //   - the same opening of a file changed since the program last closed it, which gets the
 //     thorough check, the record check of its safety copy and the purge in full, as often
 //     (--open-changed=0 leaves it out).
@@ -43,6 +48,12 @@ using kvbench::Seconds;
 using namespace kv;
 using kvbench::BenchShell;
 using kvbench::kBenchToday;
+
+// The main window's one-shot start timer: armed as the opening ends, in the budget-only edition
+// and whenever the user's start option names a section; its tick opens the start section. Kept
+// by design (the section bar stays disabled until it fires), so it is printed apart, never
+// hidden in the opening's own figure.
+constexpr double kStartTimerSeconds = 1.3;
 
 // The floor: every column of every row of the file read once through the engine.
 double ReadEveryRow(const QString& path)
@@ -137,6 +148,26 @@ void PrintRuns(const char* title, const std::vector<OpeningRun>& runs)
         waits.push_back(run.Wait);
     std::printf("    %-62s %9.2f ms\n", "Return to the start section's list shown",
                 Median(waits) * 1e3);
+    std::vector<double> opens, fills;
+    for (const OpeningRun& run : runs) {
+        opens.push_back(run.Open);
+        fills.push_back(run.FirstFill);
+    }
+    const double open = Median(opens), fill = Median(fills);
+    std::printf("    as the user waits, each edition:\n");
+    std::printf("      %-60s %9.2f ms  (the opening %.2f + the start timer %.0f + the window's "
+                "first show %.2f)\n",
+                "budget-only edition: Return to the budget list shown",
+                (open + kStartTimerSeconds + fill) * 1e3, open * 1e3, kStartTimerSeconds * 1e3,
+                fill * 1e3);
+    std::printf("      %-60s %9.2f ms  (the same)\n",
+                "full edition, the budget as start section: the same",
+                (open + kStartTimerSeconds + fill) * 1e3);
+    std::printf("      %-60s %9.2f ms  (no start timer)\n",
+                "full edition, no start section: Return to the start screen", open * 1e3);
+    std::printf("      %-60s %9.2f ms  (the start timer's %.0f ms by design, beside it)\n",
+                "without the start timer: Return to the budget list shown", (open + fill) * 1e3,
+                kStartTimerSeconds * 1e3);
 }
 
 int RunOpenBench(int argc, char** argv)
@@ -218,17 +249,23 @@ int RunOpenBench(int argc, char** argv)
     std::printf("  the file's bytes read once (1 MiB pieces)   %9.2f ms; every row read once "
                 "through the engine %9.2f ms\n",
                 Median(byteReads) * 1e3, floor * 1e3);
-    std::printf("  Return to the list shown: %.2f ms (target <= 1000 ms)\n", wait * 1e3);
+    std::printf(
+        "  Return to the list shown, the start timer left out: %.2f ms (target <= 1000 ms)\n",
+        wait * 1e3);
     if (!afresh.empty()) {
         std::vector<double> changedWaits;
         for (const OpeningRun& run : afresh)
             changedWaits.push_back(run.Wait);
-        std::printf("  Return to the list shown, the file changed: %.2f ms = %.2f x the floor "
+        std::printf("  Return to the list shown, the file changed, the start timer left out: %.2f "
+                    "ms = %.2f x the floor "
                     "(target <= 1000 ms)\n",
                     Median(changedWaits) * 1e3, Median(changedWaits) / floor);
     }
+    std::printf("  the budget-only edition's wait, Return to the budget list shown: %.2f ms = %.2f "
+                "ms of work + the start timer's %.0f ms\n",
+                (wait + kStartTimerSeconds) * 1e3, wait * 1e3, kStartTimerSeconds * 1e3);
     kvbench::PrintVerdict("Return in the passphrase dialog to the start section's list shown, "
-                          "the file as the program left it",
+                          "the file as the program left it, the start timer left out",
                           "every column of every row of the file read once through the engine",
                           wait, floor, 1.3);
     return shell.messages == 0 ? 0 : 1;
@@ -236,4 +273,12 @@ int RunOpenBench(int argc, char** argv)
 
 } // namespace
 
-KELVANE_BENCH("open", RunOpenBench);
+KELVANE_BENCH("open", RunOpenBench,
+              "The opening of a large file, Return in the passphrase dialog to the start "
+              "section's list shown, in\n"
+              "steps; the wait in the full and the budget-only edition, the 1.3 s start timer "
+              "named apart.\n"
+              "  --open-records=N  records in all seven sections (100000)\n"
+              "  --open-runs=N     openings of each kind, the median printed (3)\n"
+              "  --open-changed=0  leaves out the opening of a file changed since it was closed\n"
+              "  --open-file=PATH  keeps the made file at PATH; opens a copy of one already there")
