@@ -8,9 +8,10 @@
 //     the engine (every column of every row, stepped and copied out), in the same run;
 //   - the wait as the user has it in each edition, the main window's one-shot start timer named
 //     apart: the budget-only edition (and the full edition with a start section) opens its
-//     section when that timer fires, 1.3 s after the opening, so Return to the budget list is
-//     the opening, the timer and the window's first show; the full edition with no start
-//     section arms no timer and is ready, on its start screen, when the opening ends;
+//     section when that timer fires, 1.3 s after the opening, so its runs arm a timer of the
+//     same length as the opening ends, let the events run until it fires and then show the
+//     budget window; the full edition with no start section arms no timer and is ready, on its
+//     start screen, when the opening ends;
 //   - the same opening of a file changed since the program last closed it, which gets the
 //     thorough check, the record check of its safety copy and the purge in full, as often
 //     (--open-changed=0 leaves it out).
@@ -29,9 +30,11 @@
 #include "storage/SoundFiles.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdio>
 #include <map>
@@ -53,7 +56,7 @@ using kvbench::kBenchToday;
 // and whenever the user's start option names a section; its tick opens the start section. Kept
 // by design (the section bar stays disabled until it fires), so it is printed apart, never
 // hidden in the opening's own figure.
-constexpr double kStartTimerSeconds = 1.3;
+constexpr int kStartTimerMs = 1300;
 
 // The floor: every column of every row of the file read once through the engine.
 double ReadEveryRow(const QString& path)
@@ -83,14 +86,17 @@ double ReadBytes(const QString& path)
 }
 
 struct OpeningRun {
-    double Wait = 0;      // Return to the list shown
-    double Open = 0;      // Return to the end of the opening
-    double FirstFill = 0; // the start section's window and list
+    double Wait = 0;       // Return to the list shown
+    double Open = 0;       // Return to the end of the opening
+    double StartTimer = 0; // the start timer's wait, when one was armed
+    double FirstFill = 0;  // the start section's window and list
     std::vector<std::pair<std::string, double>> Steps;
     bool Ok = false;
 };
 
-OpeningRun OpenOnce(BenchShell& shell, const QString& path)
+// One opening; with startTimer, the start section is opened as the timer the opening arms fires
+// (the events running meanwhile, as in the program), not at once.
+OpeningRun OpenOnce(BenchShell& shell, const QString& path, bool startTimer = false)
 {
     OpeningRun run;
     StorageSession& s = Session();
@@ -113,6 +119,14 @@ OpeningRun OpenOnce(BenchShell& shell, const QString& path)
         std::printf("  FAILED: the opening gave %d\n", code);
         return run;
     }
+    if (startTimer) {
+        run.StartTimer = Seconds([] {
+            QEventLoop loop;
+            QTimer::singleShot(kStartTimerMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        run.Steps.emplace_back("the start timer, armed as the opening ends", run.StartTimer);
+    }
     std::unique_ptr<frmBudget> window;
     run.FirstFill = Seconds([&] {
         window = std::make_unique<frmBudget>(nullptr, [] { return kBenchToday; });
@@ -123,7 +137,7 @@ OpeningRun OpenOnce(BenchShell& shell, const QString& path)
     auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
     run.Ok = list && list->model() && list->model()->rowCount() > 0;
     run.Open = std::chrono::duration<double>(opened - shell.returnPressed).count();
-    run.Wait = run.Open + run.FirstFill;
+    run.Wait = run.Open + run.StartTimer + run.FirstFill;
     run.Steps.emplace_back("the budget window and its month list shown", run.FirstFill);
     window.reset();
     CloseDatabase();
@@ -148,26 +162,6 @@ void PrintRuns(const char* title, const std::vector<OpeningRun>& runs)
         waits.push_back(run.Wait);
     std::printf("    %-62s %9.2f ms\n", "Return to the start section's list shown",
                 Median(waits) * 1e3);
-    std::vector<double> opens, fills;
-    for (const OpeningRun& run : runs) {
-        opens.push_back(run.Open);
-        fills.push_back(run.FirstFill);
-    }
-    const double open = Median(opens), fill = Median(fills);
-    std::printf("    as the user waits, each edition:\n");
-    std::printf("      %-60s %9.2f ms  (the opening %.2f + the start timer %.0f + the window's "
-                "first show %.2f)\n",
-                "budget-only edition: Return to the budget list shown",
-                (open + kStartTimerSeconds + fill) * 1e3, open * 1e3, kStartTimerSeconds * 1e3,
-                fill * 1e3);
-    std::printf("      %-60s %9.2f ms  (the same)\n",
-                "full edition, the budget as start section: the same",
-                (open + kStartTimerSeconds + fill) * 1e3);
-    std::printf("      %-60s %9.2f ms  (no start timer)\n",
-                "full edition, no start section: Return to the start screen", open * 1e3);
-    std::printf("      %-60s %9.2f ms  (the start timer's %.0f ms by design, beside it)\n",
-                "without the start timer: Return to the budget list shown", (open + fill) * 1e3,
-                kStartTimerSeconds * 1e3);
 }
 
 int RunOpenBench(int argc, char** argv)
@@ -227,6 +221,14 @@ int RunOpenBench(int argc, char** argv)
             std::printf("  FAILED: the budget list was not filled\n");
             return 1;
         }
+    std::vector<OpeningRun> timed;
+    for (int run = 0; run < runs; ++run) {
+        timed.push_back(OpenOnce(shell, path, true));
+        if (!timed.back().Ok) {
+            std::printf("  FAILED: the budget list was not filled\n");
+            return 1;
+        }
+    }
     std::vector<OpeningRun> afresh;
     if (changed) {
         for (int run = 0; run < runs; ++run) {
@@ -261,9 +263,27 @@ int RunOpenBench(int argc, char** argv)
                     "(target <= 1000 ms)\n",
                     Median(changedWaits) * 1e3, Median(changedWaits) / floor);
     }
-    std::printf("  the budget-only edition's wait, Return to the budget list shown: %.2f ms = %.2f "
-                "ms of work + the start timer's %.0f ms\n",
-                (wait + kStartTimerSeconds) * 1e3, wait * 1e3, kStartTimerSeconds * 1e3);
+    // The user's wait in each edition, the file as the program left it.
+    PrintRuns("the budget-only edition (and the full edition with a start section): the start "
+              "section opened by the start timer",
+              timed);
+    std::vector<double> opens, timedWaits, timers;
+    for (const OpeningRun& run : unchanged)
+        opens.push_back(run.Open);
+    for (const OpeningRun& run : timed) {
+        timedWaits.push_back(run.Wait);
+        timers.push_back(run.StartTimer);
+    }
+    const double timedWait = Median(timedWaits), timer = Median(timers);
+    std::printf("  as the user waits, the file as the program left it:\n");
+    std::printf(
+        "    budget-only edition, Return to the budget list shown: %.2f ms, of it the start "
+        "timer %.2f ms (%d ms by design) and %.2f ms the rest\n",
+        timedWait * 1e3, timer * 1e3, kStartTimerMs, (timedWait - timer) * 1e3);
+    std::printf("    the same in the full edition with the budget as its start section\n");
+    std::printf("    full edition, no start section: Return to the start screen: %.2f ms (no start "
+                "timer)\n",
+                Median(opens) * 1e3);
     kvbench::PrintVerdict("Return in the passphrase dialog to the start section's list shown, "
                           "the file as the program left it, the start timer left out",
                           "every column of every row of the file read once through the engine",
