@@ -148,6 +148,7 @@ int RunContacts(int argc, char** argv)
                 return static_cast<std::size_t>(
                     static_cast<frmAddress&>(w).List()->topLevelItemCount());
             },
+            [](QWidget& w) { return static_cast<frmAddress&>(w).CurrentContactKey() != 0; },
             rows > 200000 ? 1 : 3);
     }
 
@@ -181,12 +182,14 @@ int RunContacts(int argc, char** argv)
     if (window.Items != listed)
         std::printf("  FAILED: the window lists %zu contacts, the list %zu\n", window.Items,
                     listed);
+    if (!window.FirstShown)
+        std::printf("  FAILED: the window showed no contact\n");
     kvbench::PrintVerdict("the address book's first show, nothing decrypted yet: the window built, "
                           "one item per contact, the first contact shown, painted",
                           "max(R, P): the plain read of every column the cache reads of the same "
                           "rows, or their payload and name decrypt on every core at once",
                           window.FirstShow, bound, 1.2);
-    return window.Items == listed ? 0 : 1;
+    return window.Items == listed && window.FirstShown ? 0 : 1;
 }
 
 } // namespace

@@ -125,6 +125,8 @@ int RunMemoBench(int argc, char** argv)
                 const auto* list = w.findChild<QListWidget*>(QStringLiteral("ListSelect"));
                 return list ? static_cast<std::size_t>(list->count()) : 0;
             },
+            // Keys are random and may be negative; -1 marks no memo.
+            [](QWidget& w) { return static_cast<frmNotepad&>(w).CurrentMemo().Key != -1; },
             rows > 200000 ? 1 : 3);
     }
 
@@ -155,12 +157,14 @@ int RunMemoBench(int argc, char** argv)
                 window.HeapBytes / static_cast<double>(rows), bytesPerRow, rows);
     if (window.Items != listed)
         std::printf("  FAILED: the window lists %zu memos, the list %zu\n", window.Items, listed);
+    if (!window.FirstShown)
+        std::printf("  FAILED: the window showed no memo\n");
     kvbench::PrintVerdict("the memo window's first show, nothing decrypted yet: the window built, "
                           "one item per memo, the first memo shown, painted",
                           "max(R, P): the plain read of every column the cache reads of the same "
                           "rows, or their decrypt on every core at once",
                           window.FirstShow, bound, 1.2);
-    return window.Items == listed ? 0 : 1;
+    return window.Items == listed && window.FirstShown ? 0 : 1;
 }
 
 } // namespace

@@ -27,7 +27,8 @@ LentToSession::~LentToSession()
 
 WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>()>& make,
                                    const std::function<void()>& wipe,
-                                   const std::function<std::size_t(QWidget&)>& items, int runs)
+                                   const std::function<std::size_t(QWidget&)>& items,
+                                   const std::function<bool(QWidget&)>& shown, int runs)
 {
     WindowShowFigures figures;
     figures.FirstShow = 1e9;
@@ -45,6 +46,7 @@ WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>(
         QApplication::processEvents();
         figures.FirstShow = std::min(figures.FirstShow, Seconds(show));
         figures.Items = items(*window);
+        figures.FirstShown = figures.FirstShown && shown(*window);
     }
     window.reset();
     wipe();

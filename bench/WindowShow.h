@@ -25,17 +25,19 @@ private:
 };
 
 struct WindowShowFigures {
-    double FirstShow = 0;  // seconds, best of the runs
-    double HeapBytes = 0;  // heap in use with the window open, above that before it was made
-    std::size_t Items = 0; // of the last run, as items(window) counts them
+    double FirstShow = 0;   // seconds, best of the runs
+    double HeapBytes = 0;   // heap in use with the window open, above that before it was made
+    std::size_t Items = 0;  // of the last run, as items(window) counts them
+    bool FirstShown = true; // every run showed a record (shown(window))
 };
 
 // Times make() (the window, built and filled as the section opens it) with its resize, show,
 // the events its show posts and a paint of the whole window, runs times, each after wipe() (the
 // record cache emptied, so nothing is decrypted yet); then once more with the heap counted.
-// items tells how many rows the window lists.
+// items tells how many rows the window lists, shown whether it shows a record.
 WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>()>& make,
                                    const std::function<void()>& wipe,
-                                   const std::function<std::size_t(QWidget&)>& items, int runs);
+                                   const std::function<std::size_t(QWidget&)>& items,
+                                   const std::function<bool(QWidget&)>& shown, int runs);
 
 } // namespace kvbench
