@@ -9,7 +9,9 @@
 
 namespace kvbench {
 
-LentToSession::LentToSession(kv::Database& db) : db_(db)
+LentToSession::LentToSession(kv::Database& db)
+    : db_(db), userNumber_(kv::Session().CurrentUser.Number),
+      showPrivate_(kv::Session().ShowPrivate)
 {
     kv::StorageSession& session = kv::Session();
     session.CurrentDatabase = std::move(db);
@@ -22,6 +24,8 @@ LentToSession::~LentToSession()
 {
     kv::StorageSession& session = kv::Session();
     session.DatabaseOpen = false;
+    session.CurrentUser.Number = userNumber_;
+    session.ShowPrivate = showPrivate_;
     db_ = std::move(session.CurrentDatabase);
 }
 

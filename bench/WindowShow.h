@@ -6,13 +6,15 @@
 
 #include <QWidget>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace kvbench {
 
 // Lends an open file to the session, as the program's windows read it, with the bench's user
-// (number 1, private records shown); the file goes back to its owner at the end of the scope.
+// (number 1, private records shown); the file goes back to its owner, and the session's user and
+// private switch to what they were, at the end of the scope.
 class LentToSession {
 public:
     explicit LentToSession(kv::Database& db);
@@ -22,6 +24,8 @@ public:
 
 private:
     kv::Database& db_;
+    std::uint8_t userNumber_;
+    bool showPrivate_;
 };
 
 struct WindowShowFigures {
