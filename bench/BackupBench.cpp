@@ -6,6 +6,7 @@
 #include "platform/Parallel.h"
 #include "shell/CompressedBackup.h"
 #include "shell/DatabaseTools.h"
+#include "shell/RestoreBackup.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
@@ -304,11 +305,44 @@ int RealBackupFigures(int argc, char** argv)
         reopening.push_back(reopened);
         ok = ok && backup.Compacted == 0 && backup.Backup.ok() && reopen == 0;
     }
-    CloseDatabase();
     if (!ok) {
+        CloseDatabase();
         std::printf("  FAILED: the backup, its reopening or gzip failed\n");
         return 1;
     }
+    // One more backup, restored as Tools > Restore Earlier Database restores it: the program's
+    // own restore expands it beside a database of its stored name and checks that it opens and
+    // that the held passphrase unlocks it. It must give back, byte for byte, the file the backup
+    // compressed (the database as its compaction left it, copied before the file is opened
+    // again).
+    const QString compacted = dir.filePath(QStringLiteral("compacted.kvn"));
+    const QString restoreFolder = dir.filePath(QStringLiteral("restored"));
+    QDir().mkpath(restoreFolder);
+    double restoring = 0;
+    bool restoredSame = false;
+    {
+        const HeldPassphrase held;
+        CloseDatabase();
+        const ClosedDatabaseBackup last =
+            BackUpClosedDatabase(path, folder, QDateTime(QDate(2016, 6, 16), QTime(12, 0)));
+        if (last.Backup.ok() && QFile::copy(path, compacted)) {
+            const BackupResult trailer = ReadBackupTrailer(last.Target);
+            ExpandedRestore restored;
+            if (trailer.ok())
+                restoring = Seconds([&] {
+                    restored = ExpandBackupForRestore(last.Target, trailer.backup, restoreFolder,
+                                                      held.Hash());
+                });
+            restoredSame = restored.ok() && SameContent(compacted, restored.ExpandedPath);
+        }
+    }
+    if (!restoredSame) {
+        std::printf("  FAILED: the real backup, restored, is not the file it was made of\n");
+        return 1;
+    }
+    std::printf("  the real backup restored (expanded beside its database and checked, as the "
+                "restore does): %.2f ms; byte for byte the file backed up\n",
+                restoring * 1e3);
     std::printf("  close %.2f ms, compaction and compression %.2f ms (the compression on up to "
                 "%d threads, one a usable CPU), reopening %.2f ms\n",
                 Median(closing) * 1e3, Median(work) * 1e3, UsableCpuCount(),
@@ -336,4 +370,15 @@ int RunBackupBench(int argc, char** argv)
 
 } // namespace kvbench
 
-KELVANE_BENCH("backup", kvbench::RunBackupBench);
+KELVANE_BENCH("backup", kvbench::RunBackupBench,
+              "The backup codec beside gzip on a database-like file (time and peak memory, each "
+              "side a process of\n"
+              "its own), and the real backup of a database of many records: close, compact, "
+              "compress, open again,\n"
+              "then that backup restored by the program's own restore and compared byte for "
+              "byte.\n"
+              "  --backup-mb=N          size of the database-like file in MiB (200; 0 leaves it "
+              "out)\n"
+              "  --backup-codec-runs=N  runs of each side of the codec, the best counted (1)\n"
+              "  --backup-records=N     records of the real database (100000; 0 leaves it out)\n"
+              "  --backup-runs=N        runs of the real backup, the median printed (3)")

@@ -1,7 +1,8 @@
 #pragma once
-// Each benchmark registers itself by name; kelvane-bench runs all of them, or those named on
-// its command line (other arguments, such as --backup-mb=N, are left to the benchmarks). The
-// timing and option helpers below are shared by the benchmarks.
+// Each benchmark registers itself by name, with a few lines on what it times and the options it
+// reads; kelvane-bench runs all of them, or those named on its command line (other arguments,
+// such as --backup-mb=N, are left to the benchmarks), and --help lists them. The timing and
+// option helpers below are shared by the benchmarks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,17 +74,18 @@ inline void PrintVerdict(const char* oursDid, const char* floorDid, double ours,
 using BenchFunction = std::function<int(int argc, char** argv)>;
 
 struct BenchRegistration {
-    BenchRegistration(const char* name, BenchFunction run);
+    // help: what the benchmark times, then its options, one a line ("  --name=N  what (default)").
+    BenchRegistration(const char* name, BenchFunction run, const char* help);
 };
 
 } // namespace kvbench
 
-// KELVANE_BENCH("name", FunctionTakingArgcArgv); the registration's name is unique in its batch, so
-// that sources compiled together in one batch do not clash.
+// KELVANE_BENCH("name", FunctionTakingArgcArgv, "help text"); the registration's name is unique in
+// its batch, so that sources compiled together in one batch do not clash.
 #define KELVANE_BENCH_JOIN2(a, b) a##b
 #define KELVANE_BENCH_JOIN(a, b) KELVANE_BENCH_JOIN2(a, b)
-#define KELVANE_BENCH(name, function)                                                              \
+#define KELVANE_BENCH(name, function, help)                                                        \
     namespace {                                                                                    \
     const ::kvbench::BenchRegistration KELVANE_BENCH_JOIN(kvbenchRegistration,                     \
-                                                          __COUNTER__)(name, function);            \
+                                                          __COUNTER__)(name, function, help);      \
     }

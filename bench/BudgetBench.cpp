@@ -1,17 +1,19 @@
 // Speed of the budget's month list and balance on a file of many transactions (100,000 in 3
-// budgets, 50 categories and 10 years, 5,000 of them in the shown month, stored through the real
-// save path):
-//   - the month list's first fill F (nothing decrypted yet) against R, the plain read of the
-//     month's rows, and D, their decrypt on one core: F / max(R, D / cores); a refill after a
-//     filter click against D; the bytes the cache holds per row;
+// budgets, 50 categories and 10 years, one in twenty of them in the shown month, stored through
+// the real save path):
+//   - the month list's first fill F (nothing decrypted yet) against max(R, P): R, the plain read
+//     of every column the cache reads of the month's rows, P their decrypt on every core the
+//     process may use at once (D, the same on one core, and D / cores beside it); a refill after
+//     a filter click against D; the bytes the cache holds per row;
 //   - the balance of budget 0 over the "total" period: first in a fresh process each run (this
 //     program started again on the same file: nothing decrypted, nothing cached), beside
 //     `ledger balance` of budget 0 over a ledger journal of budget 0's transactions, and again
 //     from rows in memory;
 //   - the deletion of a payment mode, rewriting every transaction that used it in one
 //     transaction.
-// Sizes: --budget-rows=N (100000), --budget-month=N (5000), --budget-threads=N (0: every core),
-// --budget-runs=N (5: fresh processes for the first balance, and ledger runs).
+// Sizes: --budget-rows=N (100000), --budget-month=N (rows / 20: the shown month grows with the
+// file), --budget-threads=N (0: every core), --budget-runs=N (5: fresh processes for the first
+// balance, and ledger runs).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "ChildProcess.h"
@@ -226,7 +228,9 @@ int RunBudgetBench(int argc, char** argv)
         return RunBalanceChild(QString::fromStdString(TextOption(argc, argv, "--budget-file")),
                                threads);
     const long rows = Option(argc, argv, "--budget-rows", 100000);
-    const long inMonth = std::min(rows, Option(argc, argv, "--budget-month", 5000));
+    // The shown month keeps its share of the file: a larger file is a longer or busier history,
+    // and its months grow with it.
+    const long inMonth = std::min(rows, Option(argc, argv, "--budget-month", rows / 20));
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--budget-runs", 5)));
     const int cores = threads > 0 ? threads : kv::UsableCpuCount();
 
@@ -272,7 +276,8 @@ int RunBudgetBench(int argc, char** argv)
     for (int c = 1; c <= kCategories; ++c)
         categories.push_back(c);
 
-    // The floors of the same rows: R, their plain read; D, their decrypt on one core.
+    // The floors of the same rows: R, their plain read; D, their decrypt on one core; P, on
+    // every core at once.
     const auto monthDays = MonthDayRange(kShownMonth);
     const RecordScope monthScope = BudgetScope(0, monthDays.first, monthDays.second);
     const kvbench::CacheFloors floors = kvbench::MeasureCacheFloors(db, BudgetCache(), monthScope);
@@ -310,15 +315,13 @@ int RunBudgetBench(int argc, char** argv)
     const std::size_t after = kvbench::HeapInUse();
     const double bytesPerRow = held ? static_cast<double>(before - after) / held : 0;
 
-    const double bound = std::max(R, D / cores);
+    const double bound = floors.Bound();
     std::printf("  month list: %zu rows listed; %zu rows read, %zu decrypted; %d decrypt "
                 "workers\n",
                 listed, floors.Rows, floors.Decrypted, workers);
-    std::printf("  R  plain read of the month's rows           %9.2f ms\n", R * 1e3);
-    std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
-                D * 1e3, cores, D / cores * 1e3);
+    kvbench::PrintFloors(floors, "the month's rows");
     std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
-    std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, D/cores) %.2f\n",
+    std::printf("     of it the cache's read and decrypt       %9.2f ms  / max(R, P) %.2f\n",
                 sync * 1e3, sync / bound);
     std::printf(
         "     processor time of a first fill, all threads %6.2f ms  (one core: R + D + decode "
@@ -441,16 +444,23 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  payment-mode delete over %lld rows (one transaction)  %9.2f ms  result %d\n",
                 static_cast<long long>(left.Value(0).AsInteger()), deletion * 1e3, applied);
     left.Close();
-    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, D/cores) "
-                "%.2f (target <= 1.2)\n",
+    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, P) %.2f "
+                "(target <= 1.2)\n",
                 first * 1e3, first / bound);
     kvbench::PrintVerdict("the month list's first fill, nothing decrypted yet",
-                          "max(R, D / cores): the plain read of the month's rows, or their "
-                          "decrypt spread over every core",
+                          "max(R, P): the plain read of every column the cache reads of the "
+                          "month's rows, or their decrypt on every core at once",
                           first, bound, 1.2);
     return 0;
 }
 
 } // namespace
 
-KELVANE_BENCH("budget", RunBudgetBench);
+KELVANE_BENCH("budget", RunBudgetBench,
+              "The budget's month list (first fill, refills, heap per row), the search, the total "
+              "balance in a\n"
+              "fresh process beside ledger's, and a payment mode's deletion.\n"
+              "  --budget-rows=N     transactions (100000)\n"
+              "  --budget-month=N    of them in the shown month (budget-rows / 20)\n"
+              "  --budget-threads=N  the cache's decrypt workers (0: every core)\n"
+              "  --budget-runs=N     fresh processes for the first balance, and ledger runs (5)")

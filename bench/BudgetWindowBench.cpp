@@ -1,12 +1,14 @@
-// Speed of the budget window itself on a file of many transactions (100,000 in 3 budgets, 20,000
-// of them in the shown month, stored through the real save path), against R, the plain read of
-// the month's rows, and D, their decrypt on one core:
+// Speed of the budget window itself on a file of many transactions (100,000 in 3 budgets, one in
+// five of them in the shown month, stored through the real save path), against the floor
+// max(R, P): R, the plain read of every column the cache reads of the month's rows, P their
+// decrypt on every core the process may use at once (D, the same on one core, D / cores beside):
 //   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month
-//     on the shown window up to the repainted list (F / max(R, D / cores)), with the part of it
-//     the month's query takes;
+//     on the shown window up to the repainted list (F / max(R, P)), with the part of it the
+//     month's query takes;
 //   - a refill after a click on a filter box up to the repainted list (against D), a sort by a
 //     column click, and painting the list.
-// Sizes: --window-rows=N (100000), --window-month=N (20000).
+// Sizes: --window-rows=N (100000), --window-month=N (window-rows / 5: the month grows with the
+// file).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "budget/records/BudgetStore.h"
@@ -46,7 +48,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
 
     const long rows = Option(argc, argv, "--window-rows", 100000);
-    const long inMonth = std::min(rows, Option(argc, argv, "--window-month", 20000));
+    const long inMonth = std::min(rows, Option(argc, argv, "--window-month", rows / 5));
     const int cores = kvbench::Cores();
 
     QTemporaryDir dir;
@@ -140,15 +142,13 @@ int RunBudgetWindowBench(int argc, char** argv)
     for (int run = 0; run < 3; ++run)
         paint = std::min(paint, Seconds([&] { (void)list->grab(); }));
 
-    const double bound = std::max(R, D / cores);
+    const double bound = floors.Bound();
     std::printf("  %d rows listed; %d decrypt workers\n", listed, BudgetCache().LastFillWorkers());
-    std::printf("  R  plain read of the month's rows        %9.2f ms\n", R * 1e3);
-    std::printf("  D  their decrypt on one core             %9.2f ms  (D / %d cores %.2f ms)\n",
-                D * 1e3, cores, D / cores * 1e3);
+    kvbench::PrintFloors(floors, "the month's rows");
     std::printf("  window opened (load and first fill)      %9.2f ms\n", open * 1e3);
-    std::printf("  of it the month's query (nothing cached) %9.2f ms  / max(R, D/cores) %.2f\n",
+    std::printf("  of it the month's query (nothing cached) %9.2f ms  / max(R, P) %.2f\n",
                 query * 1e3, query / bound);
-    std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, D/cores) %.2f "
+    std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, P) %.2f "
                 "(target <= 1.2)\n",
                 first * 1e3, first / bound);
     std::printf(
@@ -161,8 +161,8 @@ int RunBudgetWindowBench(int argc, char** argv)
                 refill * 1e3, refill / D);
     kvbench::PrintVerdict("the month's first fill on the shown window, nothing decrypted yet, up "
                           "to the repainted month list",
-                          "max(R, D / cores): the plain read of the month's rows, or their "
-                          "decrypt spread over every core",
+                          "max(R, P): the plain read of every column the cache reads of the "
+                          "month's rows, or their decrypt on every core at once",
                           first, bound, 1.2);
 
     window.reset();
@@ -176,4 +176,9 @@ int RunBudgetWindowBench(int argc, char** argv)
 
 } // namespace
 
-KELVANE_BENCH("budgetwin", RunBudgetWindowBench);
+KELVANE_BENCH("budgetwin", RunBudgetWindowBench,
+              "The budget window on a file of many transactions: its opening, the month's first "
+              "fill up to the\n"
+              "repainted list, a refill after a filter click, a sort and a paint.\n"
+              "  --window-rows=N   transactions (100000)\n"
+              "  --window-month=N  of them in the shown month (window-rows / 5)")

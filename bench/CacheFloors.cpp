@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <iterator>
 #include <span>
 #include <sys/resource.h>
 #include <thread>
@@ -18,47 +20,92 @@ namespace kvbench {
 
 CacheFloors
 MeasureCacheFloors(kv::Database& db, std::uint8_t section,
-                   const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
+                   const std::vector<kv::ClearColumn>& columns, const std::vector<QString>& texts,
+                   std::size_t decryptedTexts, const kv::RecordScope& scope,
                    const std::function<void(std::int32_t key, std::string_view payload)>& decode)
 {
-    const kv::detail::ScopeQuery query = kv::detail::BuildScopeQuery(section, columns, scope);
+    const kv::detail::ScopeQuery query =
+        kv::detail::BuildScopeQuery(section, columns, scope, texts);
     const int cipherColumn = static_cast<int>(columns.size()) + 1;
+    const int firstText = cipherColumn + 1;
     CacheFloors floors;
+    floors.Cores = Cores();
     floors.Read = 1e9;
-    floors.Decrypt = 1e9;
-    std::vector<kv::DecryptJob> jobs;
+    // The payloads, then the owned texts the fill decrypts beside them.
+    std::vector<kv::DecryptJob> payloads, owned;
     for (int run = 0; run < 3; ++run) {
-        std::vector<kv::DecryptJob> read;
-        floors.Read = std::min(floors.Read, Seconds([&] {
-                                   kv::RowStream rs = db.OpenRowStream(query.Sql, query.Params);
-                                   while (rs.Next()) {
-                                       std::int64_t sum = 0;
-                                       for (int c = 1; c < cipherColumn; ++c)
-                                           sum += rs.Integer(c);
-                                       read.push_back({static_cast<std::int32_t>(rs.Integer(0)),
-                                                       kv::ByteString(rs.Bytes(cipherColumn)),
-                                                       {}});
-                                       (void)sum;
-                                   }
-                               }));
-        jobs = std::move(read);
+        std::vector<kv::DecryptJob> read, readTexts;
+        std::vector<kv::ByteString> clearTexts;
+        floors.Read = std::min(
+            floors.Read, Seconds([&] {
+                kv::RowStream rs = db.OpenRowStream(query.Sql, query.Params);
+                while (rs.Next()) {
+                    std::int64_t sum = 0;
+                    for (int c = 1; c < cipherColumn; ++c)
+                        sum += rs.Integer(c);
+                    const auto key = static_cast<std::int32_t>(rs.Integer(0));
+                    read.push_back({key, kv::ByteString(rs.Bytes(cipherColumn)), {}});
+                    for (std::size_t t = 0; t < texts.size(); ++t) {
+                        const int column = firstText + static_cast<int>(t);
+                        if (rs.IsNull(column))
+                            continue;
+                        if (t < decryptedTexts)
+                            readTexts.push_back({key, kv::ByteString(rs.Bytes(column)), {}});
+                        else
+                            clearTexts.emplace_back(rs.Bytes(column));
+                    }
+                    (void)sum;
+                }
+            }));
+        payloads = std::move(read);
+        owned = std::move(readTexts);
     }
-    floors.Rows = jobs.size();
-    floors.Decode = 1e9;
+    floors.Rows = payloads.size();
+    floors.Texts = owned.size();
+    floors.Decrypt = floors.PayloadDecrypt = floors.Decode = 1e9;
     for (int run = 0; run < 3; ++run) {
-        floors.Decrypt = std::min(floors.Decrypt, Seconds([&] { kv::DecryptBatch(jobs); }));
+        double payloadSeconds = 0, textSeconds = 0;
+        payloadSeconds = Seconds([&] { kv::DecryptBatch(payloads); });
+        textSeconds = Seconds([&] { kv::DecryptBatch(owned); });
+        floors.PayloadDecrypt = std::min(floors.PayloadDecrypt, payloadSeconds);
+        floors.Decrypt = std::min(floors.Decrypt, payloadSeconds + textSeconds);
         floors.Decode = std::min(floors.Decode, Seconds([&] {
-                                     for (const kv::DecryptJob& job : jobs)
+                                     for (const kv::DecryptJob& job : payloads)
                                          if (!job.Plain.empty())
                                              decode(job.Key, job.Plain);
                                  }));
         floors.Decrypted = 0;
-        for (kv::DecryptJob& job : jobs) {
+        for (kv::DecryptJob& job : payloads) {
             floors.Decrypted += job.Plain.empty() ? 0 : 1;
             kv::WipeString(job.Plain);
         }
+        for (kv::DecryptJob& job : owned)
+            kv::WipeString(job.Plain);
     }
+    floors.PayloadParallel = ParallelDecryptSeconds(payloads, floors.Cores, 3);
+    std::vector<kv::DecryptJob> every = std::move(payloads);
+    every.insert(every.end(), std::make_move_iterator(owned.begin()),
+                 std::make_move_iterator(owned.end()));
+    floors.Parallel =
+        owned.empty() ? floors.PayloadParallel : ParallelDecryptSeconds(every, floors.Cores, 3);
     return floors;
+}
+
+void PrintFloors(const CacheFloors& floors, const char* what)
+{
+    std::printf("  R  plain read of %-28s %9.2f ms  (every column the cache reads)\n", what,
+                floors.Read * 1e3);
+    std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms",
+                floors.Decrypt * 1e3, floors.Cores, floors.Decrypt / floors.Cores * 1e3);
+    if (floors.Texts > 0)
+        std::printf("; of D the payloads %.2f ms, %zu owned texts %.2f ms",
+                    floors.PayloadDecrypt * 1e3, floors.Texts,
+                    (floors.Decrypt - floors.PayloadDecrypt) * 1e3);
+    std::printf(")\n");
+    std::printf("  P  the same decrypt on %d threads at once   %9.2f ms  (%.2f x D / cores)\n",
+                floors.Cores, floors.Parallel * 1e3,
+                floors.Decrypt > 0 ? floors.Parallel / (floors.Decrypt / floors.Cores) : 0.0);
+    std::printf("     floor max(R, P)                          %9.2f ms\n", floors.Bound() * 1e3);
 }
 
 double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, int runs)

@@ -1,11 +1,15 @@
 #pragma once
 // The floors the record cache's first fill is judged against, measured on the same rows in the
-// same run: R, the plain read of the rows (the cache's own statement, stepped, the ciphertexts
-// copied out), and D, their decrypt on one core (the cache's decrypt step over the same
-// ciphertexts); and the memory the cache holds per row.
+// same run: R, the plain read of the rows (the cache's own statement, every column it reads,
+// stepped, the ciphertexts and texts copied out); D, their decrypt on one core (the cache's
+// decrypt step over the same payloads and owned texts); and P, the same decrypt on every core the
+// process may use at once. A ratio's floor is max(R, P): D / cores, printed beside it, takes every
+// core to decrypt as fast beside the others as alone, which a shared or throttled machine does
+// not give. And the memory the cache holds per row.
 #include "platform/Dao.h"
 #include "records/RecordCache.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,30 +19,51 @@
 namespace kvbench {
 
 struct CacheFloors {
-    double Read = 0;           // R, seconds
-    double Decrypt = 0;        // D, seconds on one core
-    double Decode = 0;         // the section's decode of the decrypted payloads, on one core
-    std::size_t Rows = 0;      // rows of the scope
-    std::size_t Decrypted = 0; // of them, payloads that decrypted
+    double Read = 0;            // R, seconds
+    double Decrypt = 0;         // D, seconds on one core: the payloads and the owned texts
+    double PayloadDecrypt = 0;  // of D, the payloads alone
+    double Parallel = 0;        // P, seconds: D's values decrypted on Cores threads at once
+    double PayloadParallel = 0; // P of the payloads alone
+    int Cores = 1;              // the CPUs the process may use
+    double Decode = 0;          // the section's decode of the decrypted payloads, on one core
+    std::size_t Rows = 0;       // rows of the scope
+    std::size_t Decrypted = 0;  // of them, payloads that decrypted
+    std::size_t Texts = 0;      // owned texts decrypted beside the payloads
+
+    // The floor every first fill is judged against: max(R, P).
+    double Bound() const { return std::max(Read, Parallel); }
+    // The same for work that needs the payloads alone.
+    double PayloadBound() const { return std::max(Read, PayloadParallel); }
 };
 
-// Best of three runs of R, of D and of the decode over the rows of a section's store's scope.
+// Best of three runs of R, of D, of P and of the decode over the rows of a section's store's
+// scope, R reading every column the store's fill reads and D decrypting the owned texts it
+// decrypts beside the payloads.
 template <class Record>
 CacheFloors MeasureCacheFloors(kv::Database& db, const kv::RecordStore<Record>& store,
                                const kv::RecordScope& scope)
 {
     const auto& spec = store.Spec();
-    return MeasureCacheFloors(db, spec.Section, spec.Columns, scope,
-                              [&spec](std::int32_t key, std::string_view payload) {
-                                  auto record = spec.Decode(key, kv::ClearValues{}, payload);
+    return MeasureCacheFloors(db, spec.Section, spec.Columns, spec.TextColumns, spec.DecryptedTexts,
+                              scope, [&spec](std::int32_t key, std::string_view payload) {
+                                  auto record =
+                                      spec.Decode
+                                          ? spec.Decode(key, kv::ClearValues{}, payload)
+                                          : spec.DecodeRow(key, kv::ClearValues{}, payload,
+                                                           kv::RowTexts(spec.TextColumns.size()));
                                   if (record && spec.Wipe)
                                       spec.Wipe(*record);
                               });
 }
 CacheFloors
 MeasureCacheFloors(kv::Database& db, std::uint8_t section,
-                   const std::vector<kv::ClearColumn>& columns, const kv::RecordScope& scope,
+                   const std::vector<kv::ClearColumn>& columns, const std::vector<QString>& texts,
+                   std::size_t decryptedTexts, const kv::RecordScope& scope,
                    const std::function<void(std::int32_t key, std::string_view payload)>& decode);
+
+// Prints R, D with D / cores beside it, and P, each on a line of its own; what names the rows
+// ("the month's rows").
+void PrintFloors(const CacheFloors& floors, const char* what);
 
 // The wall time of DecryptBatch over jobs split into threads equal parts, each part on a thread
 // of its own, the threads started and waiting before the clock starts: the most a fill that

@@ -303,4 +303,8 @@ int RunCalendarWindowBench(int argc, char** argv)
 
 } // namespace
 
-KELVANE_BENCH("calendarwin", RunCalendarWindowBench);
+KELVANE_BENCH(
+    "calendarwin", RunCalendarWindowBench,
+    "The calendar window's first load of a busy week and of the month on files of many series,\n"
+    "from its construction to its first paint.\n"
+    "  --calendarwin-series=N  a further file size for the month view (none)");

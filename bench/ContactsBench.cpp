@@ -1,36 +1,35 @@
 // Speed of the contact list and the address export on a file of many contacts (10,000 by
-// default, half of them private, in 20 categories, stored through the real save path):
-//   - the list's first fill F (nothing decrypted yet) against R, the plain read of the rows the
-//     cache reads, and D, the decrypt on one core, by the cache's batched decrypt step, of what
-//     the list needs of each row (its payload and its owned name text): F / max(R, D / cores);
+// default, half of them private, in 20 categories, stored through the real save path), each
+// against the floor max(R, P): R, the plain read of every column the cache reads of the rows;
+// P, the decrypt of what the list needs of each row (its payload and its owned name text) by
+// the cache's batched decrypt step, on every core the process may use at once (D, the same on
+// one core, and D / cores beside it):
+//   - the address book's first show (nothing decrypted yet): the window built, one item per
+//     contact in its list, the first contact loaded and shown, painted; and the heap per contact
+//     with the window open, beside the cache's share;
+//   - of it the list's first fill F (the data call alone);
 //   - the refills with the rows in memory against D: every row, and one category;
-//   - the bytes of heap the cache holds per contact after the fill;
 //   - the address export of every contact (the file's text, as the export writes it) against
-//     max(R, D / cores) of the payloads it decrypts;
-//   - for comparison only, the values of D decrypted on every core at once (the same batched
-//     step on threads started before the clock), and F against that: D / cores takes every core
-//     to decrypt as fast beside the others as alone, which a shared or throttled machine does not
-//     give, and this tells the fill's own cost from the machine's; the same for the payloads
-//     alone, and the export against that.
+//     max(R, P) of the payloads it decrypts.
 // Sizes: --contacts-rows=N (10000; 100000 and 1000000 on demand), --contacts-threads=N (0: every
-// core).
+// core: the cache's decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "WindowShow.h"
 #include "contacts/records/ContactStore.h"
+#include "contacts/view/frmAddress.h"
 #include "exchange/AddressExport.h"
 #include "platform/Parallel.h"
-#include "records/BatchDecrypt.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
-#include "storage/OwnedText.h"
 #include "storage/RandomValues.h"
 #include "storage/Session.h"
-#include "storage/Wipe.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 namespace {
 
@@ -48,6 +47,7 @@ QString AtSign(const QString& text)
 
 int RunContacts(int argc, char** argv)
 {
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
     const long rows = Option(argc, argv, "--contacts-rows", 10000);
     const int threads = static_cast<int>(Option(argc, argv, "--contacts-threads", 0));
     const int cores = threads > 0 ? threads : UsableCpuCount();
@@ -95,49 +95,13 @@ int RunContacts(int argc, char** argv)
     std::printf("contacts: %ld contacts (half private) stored in %.1f s; %d cores\n", rows, stored,
                 cores);
 
-    // R and the payload part of D, as the other lists measure them; then the name texts'
-    // decrypt on one core by the same batched step, which the list needs beside every payload
-    // (and, for comparison only, one name at a time).
+    // R, D and P of every column and value the list's fill reads and decrypts: the payloads,
+    // the owned name texts beside them, the category ids in the clear.
     const kvbench::CacheFloors floors =
         kvbench::MeasureCacheFloors(db, ContactCache(), AllContactsScope());
-    std::vector<DecryptJob> names;
-    {
-        RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fT1 FROM tt WHERE fSec=11"));
-        while (rs.Next())
-            names.push_back(
-                {static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
-    }
-    double nameDecrypt = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        nameDecrypt = std::min(nameDecrypt, Seconds([&] { DecryptBatch(names); }));
-        for (DecryptJob& job : names)
-            WipeString(job.Plain);
-    }
-    const double nameSingly = Seconds([&] {
-        for (const DecryptJob& job : names)
-            OpenOwnedText(job.Key, job.Cipher);
-    });
-    const double R = floors.Read, D = floors.Decrypt + nameDecrypt;
+    const double D = floors.Decrypt;
     // Fewer runs of a large file: each takes seconds, and the best of fewer is no better.
     const int runs = rows > 200000 ? 2 : 5;
-    // For comparison only: the same payloads and names decrypted on every core at once, which
-    // tells how far D / cores is from what this machine's cores give together; best of as many
-    // runs as F.
-    // The payloads alone the same way tell the export's distance from the machine's.
-    double parallelDecrypt = 0, parallelPayloads = 0;
-    {
-        std::vector<DecryptJob> payloads;
-        RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fPK, fEtx FROM tt WHERE fSec=11"));
-        while (rs.Next())
-            payloads.push_back(
-                {static_cast<std::int32_t>(rs.Integer(0)), ByteString(rs.Bytes(1)), {}});
-        rs = RowStream();
-        parallelPayloads = kvbench::ParallelDecryptSeconds(payloads, cores, runs);
-        std::vector<DecryptJob> jobs = std::move(names);
-        jobs.insert(jobs.end(), std::make_move_iterator(payloads.begin()),
-                    std::make_move_iterator(payloads.end()));
-        parallelDecrypt = kvbench::ParallelDecryptSeconds(jobs, cores, runs);
-    }
 
     // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
     // and one category of the twenty (about a tenth of the rows, half of them private).
@@ -172,29 +136,34 @@ int RunContacts(int argc, char** argv)
                                 exportSize = text.size();
                                 text.fill('\0');
                             }));
-    const double exportBound = std::max(R, floors.Decrypt / cores);
+    const double exportBound = floors.PayloadBound();
 
-    const double bound = std::max(R, D / cores);
+    // The address book as the section opens it, every category listed, private contacts shown.
+    kvbench::WindowShowFigures window;
+    {
+        const kvbench::LentToSession lent(db);
+        window = kvbench::MeasureFirstShow(
+            [] { return std::make_unique<frmAddress>(); }, [] { ContactCache().Wipe(); },
+            [](QWidget& w) {
+                return static_cast<std::size_t>(
+                    static_cast<frmAddress&>(w).List()->topLevelItemCount());
+            },
+            [](QWidget& w) { return static_cast<frmAddress&>(w).CurrentContactKey() != 0; },
+            rows > 200000 ? 1 : 3);
+    }
+
+    const double bound = floors.Bound();
     std::printf("  %zu contacts listed; %d decrypt workers\n", listed,
                 ContactCache().LastFillWorkers());
-    std::printf("  R  plain read of the rows                  %9.2f ms\n", R * 1e3);
-    std::printf("  D  payload and name decrypt on one core    %9.2f ms  (payloads %.2f ms; D / "
-                "%d cores %.2f ms; the names one at a time %.2f ms)\n",
-                D * 1e3, floors.Decrypt * 1e3, cores, D / cores * 1e3, nameSingly * 1e3);
-    std::printf("  the same decrypt on %d threads at once       %9.2f ms  (%.2f x D / cores; for "
-                "comparison only)\n",
-                cores, parallelDecrypt * 1e3, parallelDecrypt / (D / cores));
+    kvbench::PrintFloors(floors, "the rows");
     std::printf("  cache held per contact                     %9.0f bytes (target <= 512)\n",
                 bytesPerRow);
-    std::printf("  export of every contact (%lld bytes)    %9.2f ms  export / max(R, payload D / "
-                "cores) %.2f (target <= 1.2)\n",
-                static_cast<long long>(exportSize), exported * 1e3, exported / exportBound);
+    std::printf("  export of every contact (%lld bytes)    %9.2f ms  export / max(R, payload P "
+                "%.2f ms) %.2f (target <= 1.2)\n",
+                static_cast<long long>(exportSize), exported * 1e3, floors.PayloadParallel * 1e3,
+                exported / exportBound);
     std::printf("  compared: the address export's text of every contact, nothing decrypted "
-                "before | against: max(R, D / cores) of the same rows' payloads\n");
-    std::printf("  export / the payloads' decrypt on %d threads at once (%.2f ms; %.2f x payload D "
-                "/ cores)  %.2f  (for comparison only)\n",
-                cores, parallelPayloads * 1e3, parallelPayloads / (floors.Decrypt / cores),
-                exported / parallelPayloads);
+                "before | against: max(R, P) of the same rows' payloads\n");
     std::printf("  refill, every row                          %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);
@@ -202,18 +171,32 @@ int RunContacts(int argc, char** argv)
                 refillCategory * 1e3, refillCategory / D);
     std::printf("  payload decode on one core                 %9.2f ms  (%.2f us per row)\n",
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
-    std::printf("  F  first fill of the list                  %9.2f ms  F / max(R, D/cores) %.2f "
-                "(target <= 1.2)\n",
+    std::printf("     F  the list's data call alone, first    %9.2f ms  F / max(R, P) %.2f\n",
                 first * 1e3, first / bound);
-    std::printf("  F / the same decrypt on %d threads at once     %9.2f  (for comparison only)\n",
-                cores, first / parallelDecrypt);
-    kvbench::PrintVerdict("the contact list's first fill, every contact, nothing decrypted yet",
-                          "max(R, D / cores): the plain read of the same rows, or their payload "
-                          "and name decrypt spread over every core",
-                          first, bound, 1.2);
-    return 0;
+    std::printf("  the address book's first show: %zu items, the first contact shown  %9.2f ms  "
+                "/ max(R, P) %.2f (target <= 1.2)\n",
+                window.Items, window.FirstShow * 1e3, window.FirstShow / bound);
+    std::printf("  heap per contact with the window open      %9.0f bytes (the cache alone %.0f; "
+                "%ld contacts)\n",
+                window.HeapBytes / static_cast<double>(rows), bytesPerRow, rows);
+    if (window.Items != listed)
+        std::printf("  FAILED: the window lists %zu contacts, the list %zu\n", window.Items,
+                    listed);
+    if (!window.FirstShown)
+        std::printf("  FAILED: the window showed no contact\n");
+    kvbench::PrintVerdict("the address book's first show, nothing decrypted yet: the window built, "
+                          "one item per contact, the first contact shown, painted",
+                          "max(R, P): the plain read of every column the cache reads of the same "
+                          "rows, or their payload and name decrypt on every core at once",
+                          window.FirstShow, bound, 1.2);
+    return window.Items == listed && window.FirstShown ? 0 : 1;
 }
 
 } // namespace
 
-KELVANE_BENCH("contacts", RunContacts)
+KELVANE_BENCH("contacts", RunContacts,
+              "The address book's first show on a file of many contacts (the window, its items, "
+              "the first contact\n"
+              "shown), the list's fill and refills, the heap per contact, and the address export.\n"
+              "  --contacts-rows=N     contacts (10000)\n"
+              "  --contacts-threads=N  the cache's decrypt workers (0: every core)")

@@ -200,4 +200,7 @@ static int RunEngineBenchMain(int, char**)
     RunEngineBench();
     return 0;
 }
-KELVANE_BENCH("engine", RunEngineBenchMain);
+KELVANE_BENCH("engine", RunEngineBenchMain,
+              "The database engine layer against plain SQLite on the same file: a month list, a "
+              "whole-section\n"
+              "snapshot and the savers' pattern. No options.");

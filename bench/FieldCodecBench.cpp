@@ -249,4 +249,8 @@ int RunFieldCodecBench(int argc, char** argv)
 
 } // namespace kvbench
 
-KELVANE_BENCH("fieldcodec", kvbench::RunFieldCodecBench);
+KELVANE_BENCH(
+    "fieldcodec", kvbench::RunFieldCodecBench,
+    "The field codec's encrypt and decrypt of many values, one at a time and in batches.\n"
+    "  --field-values=N  values (10000)\n"
+    "  --field-batch=N   values per batch (64)");

@@ -1,21 +1,30 @@
 // Speed of the memo list on a file of many long memos (10,000 of 1 to 20 KB in 10 categories,
-// stored through the real save path):
-//   - the list's first fill F (nothing decrypted yet) against R, the plain read of the rows, and
-//     D, their decrypt on one core: F / max(R, D / cores);
+// stored through the real save path), against the floor max(R, P): R, the plain read of every
+// column the cache reads of the rows; P, their decrypt on every core the process may use at
+// once (D, the same on one core, and D / cores beside it):
+//   - the memo window's first show (nothing decrypted yet): the window built, one item per memo
+//     in its list, the first memo loaded and shown, painted; and the heap per memo with the
+//     window open, beside the cache's share;
+//   - of it the list's first fill F (the data call alone);
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the bytes the cache holds per memo.
 // Sizes: --memo-rows=N (10000), --memo-kb=N (20: memos of 1 KB to N KB; 1 for memos of 1 KB,
-// which lets a million of them fit in memory), --memo-threads=N (0: every core).
+// which lets a million of them fit in memory), --memo-threads=N (0: every core: the cache's
+// decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "WindowShow.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
+#include "notes/view/frmNotepad.h"
 #include "platform/Parallel.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +42,7 @@ constexpr std::int32_t kKeyMaterialLength = 270;
 int RunMemoBench(int argc, char** argv)
 {
     using namespace kv;
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
     const int threads = static_cast<int>(Option(argc, argv, "--memo-threads", 0));
     const long rows = Option(argc, argv, "--memo-rows", 10000);
     const int largestKb = static_cast<int>(std::max(1L, Option(argc, argv, "--memo-kb", 20)));
@@ -105,12 +115,25 @@ int RunMemoBench(int argc, char** argv)
     const std::size_t after = kvbench::HeapInUse();
     const double bytesPerRow = held ? static_cast<double>(before - after) / held : 0;
 
-    const double bound = std::max(R, D / cores);
+    // The memo window as the section opens it, every category listed, private memos shown.
+    kvbench::WindowShowFigures window;
+    {
+        const kvbench::LentToSession lent(db);
+        window = kvbench::MeasureFirstShow(
+            [] { return std::make_unique<frmNotepad>(); }, [] { MemoCache().Wipe(); },
+            [](QWidget& w) {
+                const auto* list = w.findChild<QListWidget*>(QStringLiteral("ListSelect"));
+                return list ? static_cast<std::size_t>(list->count()) : 0;
+            },
+            // Keys are random and may be negative; -1 marks no memo.
+            [](QWidget& w) { return static_cast<frmNotepad&>(w).CurrentMemo().Key != -1; },
+            rows > 200000 ? 1 : 3);
+    }
+
+    const double bound = floors.Bound();
     std::printf("  memo list: %zu listed; %zu rows read, %zu decrypted\n", listed, floors.Rows,
                 floors.Decrypted);
-    std::printf("  R  plain read of the rows                   %9.2f ms\n", R * 1e3);
-    std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
-                D * 1e3, cores, D / cores * 1e3);
+    kvbench::PrintFloors(floors, "the rows");
     std::printf("     (the decode of their payloads on one core %7.2f ms)\n", floors.Decode * 1e3);
     std::printf(
         "     processor time of a first fill, all threads %6.2f ms  (one core: R + D + decode "
@@ -124,16 +147,32 @@ int RunMemoBench(int argc, char** argv)
     std::printf("  payload decode on one core                  %9.2f ms  (%.2f us per row)\n",
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
-    std::printf("  F  first fill of the list                   %9.2f ms  F / max(R, D/cores) "
-                "%.2f (target <= 1.2)\n",
+    std::printf("     F  the list's data call alone, first     %9.2f ms  F / max(R, P) %.2f\n",
                 first * 1e3, first / bound);
-    kvbench::PrintVerdict("the memo list's first fill, every memo, nothing decrypted yet",
-                          "max(R, D / cores): the plain read of the same rows, or their decrypt "
-                          "spread over every core",
-                          first, bound, 1.2);
-    return 0;
+    std::printf("  the memo window's first show: %zu items, the first memo shown  %9.2f ms  / "
+                "max(R, P) %.2f (target <= 1.2)\n",
+                window.Items, window.FirstShow * 1e3, window.FirstShow / bound);
+    std::printf("  heap per memo with the window open          %9.0f bytes (the cache alone %.0f; "
+                "%ld memos)\n",
+                window.HeapBytes / static_cast<double>(rows), bytesPerRow, rows);
+    if (window.Items != listed)
+        std::printf("  FAILED: the window lists %zu memos, the list %zu\n", window.Items, listed);
+    if (!window.FirstShown)
+        std::printf("  FAILED: the window showed no memo\n");
+    kvbench::PrintVerdict("the memo window's first show, nothing decrypted yet: the window built, "
+                          "one item per memo, the first memo shown, painted",
+                          "max(R, P): the plain read of every column the cache reads of the same "
+                          "rows, or their decrypt on every core at once",
+                          window.FirstShow, bound, 1.2);
+    return window.Items == listed && window.FirstShown ? 0 : 1;
 }
 
 } // namespace
 
-KELVANE_BENCH("memos", RunMemoBench);
+KELVANE_BENCH("memos", RunMemoBench,
+              "The memo window's first show on a file of many long memos (the window, its items, "
+              "the first memo\n"
+              "shown), the list's fill and refills, and the heap per memo.\n"
+              "  --memo-rows=N     memos (10000)\n"
+              "  --memo-kb=N       memos of 1 KB to N KB (20)\n"
+              "  --memo-threads=N  the cache's decrypt workers (0: every core)")

@@ -6,6 +6,12 @@
 //   - the whole wait, Return to the start section's list (the budget, the start section of the
 //     one-section edition) shown, against the floor: the time to read the file once through
 //     the engine (every column of every row, stepped and copied out), in the same run;
+//   - the wait as the user has it in each edition, the main window's one-shot start timer named
+//     apart: the budget-only edition (and the full edition with a start section) opens its
+//     section when that timer fires, 1.3 s after the opening, so its runs arm a timer of the
+//     same length as the opening ends, let the events run until it fires and then show the
+//     budget window; the full edition with no start section arms no timer and is ready, on its
+//     start screen, when the opening ends;
 //   - the same opening of a file changed since the program last closed it, which gets the
 //     thorough check, the record check of its safety copy and the purge in full, as often
 //     (--open-changed=0 leaves it out).
@@ -24,9 +30,11 @@
 #include "storage/SoundFiles.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdio>
 #include <map>
@@ -43,6 +51,12 @@ using kvbench::Seconds;
 using namespace kv;
 using kvbench::BenchShell;
 using kvbench::kBenchToday;
+
+// The main window's one-shot start timer: armed as the opening ends, in the budget-only edition
+// and whenever the user's start option names a section; its tick opens the start section. Kept
+// by design (the section bar stays disabled until it fires), so it is printed apart, never
+// hidden in the opening's own figure.
+constexpr int kStartTimerMs = 1300;
 
 // The floor: every column of every row of the file read once through the engine.
 double ReadEveryRow(const QString& path)
@@ -72,14 +86,17 @@ double ReadBytes(const QString& path)
 }
 
 struct OpeningRun {
-    double Wait = 0;      // Return to the list shown
-    double Open = 0;      // Return to the end of the opening
-    double FirstFill = 0; // the start section's window and list
+    double Wait = 0;       // Return to the list shown
+    double Open = 0;       // Return to the end of the opening
+    double StartTimer = 0; // the start timer's wait, when one was armed
+    double FirstFill = 0;  // the start section's window and list
     std::vector<std::pair<std::string, double>> Steps;
     bool Ok = false;
 };
 
-OpeningRun OpenOnce(BenchShell& shell, const QString& path)
+// One opening; with startTimer, the start section is opened as the timer the opening arms fires
+// (the events running meanwhile, as in the program), not at once.
+OpeningRun OpenOnce(BenchShell& shell, const QString& path, bool startTimer = false)
 {
     OpeningRun run;
     StorageSession& s = Session();
@@ -102,6 +119,14 @@ OpeningRun OpenOnce(BenchShell& shell, const QString& path)
         std::printf("  FAILED: the opening gave %d\n", code);
         return run;
     }
+    if (startTimer) {
+        run.StartTimer = Seconds([] {
+            QEventLoop loop;
+            QTimer::singleShot(kStartTimerMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        run.Steps.emplace_back("the start timer, armed as the opening ends", run.StartTimer);
+    }
     std::unique_ptr<frmBudget> window;
     run.FirstFill = Seconds([&] {
         window = std::make_unique<frmBudget>(nullptr, [] { return kBenchToday; });
@@ -112,7 +137,7 @@ OpeningRun OpenOnce(BenchShell& shell, const QString& path)
     auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
     run.Ok = list && list->model() && list->model()->rowCount() > 0;
     run.Open = std::chrono::duration<double>(opened - shell.returnPressed).count();
-    run.Wait = run.Open + run.FirstFill;
+    run.Wait = run.Open + run.StartTimer + run.FirstFill;
     run.Steps.emplace_back("the budget window and its month list shown", run.FirstFill);
     window.reset();
     CloseDatabase();
@@ -196,6 +221,14 @@ int RunOpenBench(int argc, char** argv)
             std::printf("  FAILED: the budget list was not filled\n");
             return 1;
         }
+    std::vector<OpeningRun> timed;
+    for (int run = 0; run < runs; ++run) {
+        timed.push_back(OpenOnce(shell, path, true));
+        if (!timed.back().Ok) {
+            std::printf("  FAILED: the budget list was not filled\n");
+            return 1;
+        }
+    }
     std::vector<OpeningRun> afresh;
     if (changed) {
         for (int run = 0; run < runs; ++run) {
@@ -218,17 +251,41 @@ int RunOpenBench(int argc, char** argv)
     std::printf("  the file's bytes read once (1 MiB pieces)   %9.2f ms; every row read once "
                 "through the engine %9.2f ms\n",
                 Median(byteReads) * 1e3, floor * 1e3);
-    std::printf("  Return to the list shown: %.2f ms (target <= 1000 ms)\n", wait * 1e3);
+    std::printf(
+        "  Return to the list shown, the start timer left out: %.2f ms (target <= 1000 ms)\n",
+        wait * 1e3);
     if (!afresh.empty()) {
         std::vector<double> changedWaits;
         for (const OpeningRun& run : afresh)
             changedWaits.push_back(run.Wait);
-        std::printf("  Return to the list shown, the file changed: %.2f ms = %.2f x the floor "
+        std::printf("  Return to the list shown, the file changed, the start timer left out: %.2f "
+                    "ms = %.2f x the floor "
                     "(target <= 1000 ms)\n",
                     Median(changedWaits) * 1e3, Median(changedWaits) / floor);
     }
+    // The user's wait in each edition, the file as the program left it.
+    PrintRuns("the budget-only edition (and the full edition with a start section): the start "
+              "section opened by the start timer",
+              timed);
+    std::vector<double> opens, timedWaits, timers;
+    for (const OpeningRun& run : unchanged)
+        opens.push_back(run.Open);
+    for (const OpeningRun& run : timed) {
+        timedWaits.push_back(run.Wait);
+        timers.push_back(run.StartTimer);
+    }
+    const double timedWait = Median(timedWaits), timer = Median(timers);
+    std::printf("  as the user waits, the file as the program left it:\n");
+    std::printf(
+        "    budget-only edition, Return to the budget list shown: %.2f ms, of it the start "
+        "timer %.2f ms (%d ms by design) and %.2f ms the rest\n",
+        timedWait * 1e3, timer * 1e3, kStartTimerMs, (timedWait - timer) * 1e3);
+    std::printf("    the same in the full edition with the budget as its start section\n");
+    std::printf("    full edition, no start section: Return to the start screen: %.2f ms (no start "
+                "timer)\n",
+                Median(opens) * 1e3);
     kvbench::PrintVerdict("Return in the passphrase dialog to the start section's list shown, "
-                          "the file as the program left it",
+                          "the file as the program left it, the start timer left out",
                           "every column of every row of the file read once through the engine",
                           wait, floor, 1.3);
     return shell.messages == 0 ? 0 : 1;
@@ -236,4 +293,12 @@ int RunOpenBench(int argc, char** argv)
 
 } // namespace
 
-KELVANE_BENCH("open", RunOpenBench);
+KELVANE_BENCH("open", RunOpenBench,
+              "The opening of a large file, Return in the passphrase dialog to the start "
+              "section's list shown, in\n"
+              "steps; the wait in the full and the budget-only edition, the 1.3 s start timer "
+              "named apart.\n"
+              "  --open-records=N  records in all seven sections (100000)\n"
+              "  --open-runs=N     openings of each kind, the median printed (3)\n"
+              "  --open-changed=0  leaves out the opening of a file changed since it was closed\n"
+              "  --open-file=PATH  keeps the made file at PATH; opens a copy of one already there")

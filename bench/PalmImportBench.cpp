@@ -335,4 +335,9 @@ int RunPalmImport(int argc, char** argv)
 
 } // namespace
 
-KELVANE_BENCH("palmimport", RunPalmImport)
+KELVANE_BENCH(
+    "palmimport", RunPalmImport,
+    "The Palm imports of a datebook and an address file in a shown window, against their rows\n"
+    "saved through the sections' own save path.\n"
+    "  --palm-records=N  records of each file (20000)\n"
+    "  --palm-runs=N     runs of each side, the best counted (3)")

@@ -521,4 +521,9 @@ int RunRecurrenceBench(int argc, char** argv)
 
 } // namespace
 
-KELVANE_BENCH("recurrence", RunRecurrenceBench)
+KELVANE_BENCH(
+    "recurrence", RunRecurrenceBench,
+    "The recurrence expansion beside libical's, and the occurrence query of a week and a month.\n"
+    "  --recurrence-rules=N    rules per kind (120)\n"
+    "  --recurrence-singles=N  single appointments (10000)\n"
+    "  --recurrence-series=N   recurring series (1000)")

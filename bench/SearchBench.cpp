@@ -1,7 +1,9 @@
-// The search across sections over a file of many records: the first pass (nothing decrypted
-// yet) and a second search, as the search window runs them through the sections' modules,
-// beside the read and single-core decrypt floors of the same rows; the first pass is judged
-// against the record cache's first fill of the same rows, which it contains.
+// The search across sections over a file of many records, in the Find window as the user runs
+// it: the text typed, Find clicked, every hit made an item of the window's hit list, the list
+// shown; a first search (nothing decrypted yet) and a second one. Beside it the sections'
+// modules' pass alone (no window, no list) with the time to its first hit, and the read and
+// decrypt floors of the same rows. The window's first search is judged against the record
+// cache's first fill of the same rows, which it contains.
 //   kelvane-bench search                        10,000 and 100,000 budget rows
 //   kelvane-bench search --search-rows=1000000  the sizes listed (comma-separated)
 // --search-runs=N (3): runs of each side, the medians compared.
@@ -20,9 +22,14 @@
 #include "budget/view/BudgetModule.h"
 #include "platform/Parallel.h"
 #include "records/RecordSearch.h"
+#include "shell/frmFind.h"
 #include "storage/Session.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -35,16 +42,23 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
                         bool searchFirst)
 {
     using namespace kv;
+    const std::unique_ptr<QApplication> app = WidgetApplication();
     const RecordScope every = BudgetScope(-1);
     const CacheFloors floors = MeasureCacheFloors(db, BudgetCache(), every);
 
-    // The search reads through the session's database, as in the program.
+    // The search reads through the session's database, as in the program, and the Find window
+    // finds the section through its registered module.
     Session().CurrentDatabase = std::move(db);
+    Session().DatabaseOpen = true;
+    Session().ShowPrivate = true;
+    RegisterSectionModule(std::make_shared<BudgetModule>());
     struct GiveBack {
         Database& db;
         ~GiveBack()
         {
+            ClearSectionModules();
             WipeBudgetCache();
+            Session().DatabaseOpen = false;
             db = std::move(Session().CurrentDatabase);
         }
     } giveBack{db};
@@ -69,6 +83,30 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
 
+    // The Find window of the budget-only edition, open with the text typed: from a click on
+    // Find to the hit list shown, every hit an item of it; the first click finds the cache as
+    // it is, the second, in the same window, the rows the first left cached.
+    const auto findWindow = [&](double& firstClick, double& secondClick) {
+        frmFind find(nullptr, QStringLiteral("17"));
+        find.resize(900, 600);
+        find.show();
+        QApplication::processEvents();
+        auto* text = find.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+        auto* go = find.findChild<QPushButton*>(QStringLiteral("cmdFind"));
+        auto* list = find.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        text->setText(needle);
+        const auto click = [&] {
+            return Seconds([&] {
+                go->click();
+                QApplication::processEvents();
+                (void)find.grab();
+            });
+        };
+        firstClick = click();
+        secondClick = click();
+        return static_cast<std::size_t>(list->topLevelItemCount());
+    };
+
     // The two sides take turns, each from an empty cache, so that both see the same state of
     // the machine; one fill first warms the engine's page cache for both. The runs follow one
     // another, so the side timed first follows the second search and the wipe of the run
@@ -76,8 +114,8 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
     // gap between the sides from what the work before each leaves behind.
     WipeBudgetCache();
     BudgetCache().Sync(shared, every);
-    std::vector<double> fills, firsts, firstHits, seconds;
-    std::size_t hits = 0;
+    std::vector<double> fills, firsts, firstHits, seconds, windowFirsts, windowSeconds;
+    std::size_t hits = 0, listed = 0;
     const auto timeFill = [&] {
         WipeBudgetCache();
         fills.push_back(Seconds([&] { BudgetCache().Sync(shared, every); }));
@@ -87,6 +125,11 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
         double toFirst = 0;
         firsts.push_back(search(toFirst, hits));
         firstHits.push_back(toFirst);
+        WipeBudgetCache();
+        double firstClick = 0, secondClick = 0;
+        listed = findWindow(firstClick, secondClick);
+        windowFirsts.push_back(firstClick);
+        windowSeconds.push_back(secondClick);
     };
     for (int run = 0; run < runs; ++run) {
         if (searchFirst) {
@@ -104,26 +147,35 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
             std::printf("  FAILED: the second search decrypted rows again\n");
     }
     const double fill = Median(fills), first = Median(firsts), firstHit = Median(firstHits),
-                 second = Median(seconds);
+                 second = Median(seconds), windowFirst = Median(windowFirsts),
+                 windowSecond = Median(windowSeconds);
+    if (listed != hits)
+        std::printf("  FAILED: the Find window lists %zu hits, the search found %zu\n", listed,
+                    hits);
 
-    const double R = floors.Read, D = floors.Decrypt;
-    const double bound = std::max(R, D / cores);
+    (void)cores;
+    const double D = floors.Decrypt;
+    const double bound = floors.Bound();
     std::printf("  search: \"%s\" over %zu rows, %zu hits; medians of %d runs, %s first\n",
                 qPrintable(needle), floors.Rows, hits, runs, searchFirst ? "search" : "fill");
-    std::printf("  R  plain read of every row                  %9.2f ms\n", R * 1e3);
-    std::printf("  D  their decrypt on one core                %9.2f ms  (D / %d cores %.2f ms)\n",
-                D * 1e3, cores, D / cores * 1e3);
-    std::printf("  first fill of the same rows                 %9.2f ms  / max(R, D/cores) %.2f\n",
+    PrintFloors(floors, "every row");
+    std::printf("  first fill of the same rows                 %9.2f ms  / max(R, P) %.2f\n",
                 fill * 1e3, fill / bound);
-    std::printf("  second search                               %9.2f ms  / D %.3f (target <= "
-                "0.05)\n",
-                second * 1e3, second / D);
-    std::printf("  first search: first hit %9.2f ms, to the end %9.2f ms  / max(R, D/cores) %.2f\n",
+    std::printf("  the modules' pass alone, first: first hit %9.2f ms, to the end %9.2f ms  / "
+                "max(R, P) %.2f\n",
                 firstHit * 1e3, first * 1e3, first / bound);
-    PrintVerdict("the search's first pass over every budget row, nothing decrypted yet, through "
-                 "the section's module, to its last hit handed over (the rows stay cached)",
-                 "the record cache's first fill of the same rows, nothing decrypted yet", first,
-                 fill, 1.0);
+    std::printf("  the modules' pass alone, second             %9.2f ms  / D %.3f\n", second * 1e3,
+                second / D);
+    std::printf("  Find window, second search, %zu hits listed   %9.2f ms  / D %.3f (target <= "
+                "0.05)\n",
+                listed, windowSecond * 1e3, windowSecond / D);
+    std::printf("  Find window, first search, %zu hits listed    %9.2f ms  / max(R, P) %.2f\n",
+                listed, windowFirst * 1e3, windowFirst / bound);
+    PrintVerdict("the Find window's first search over every budget row, nothing decrypted yet: "
+                 "Find clicked to the hit list shown, every hit an item of it (the rows stay "
+                 "cached)",
+                 "the record cache's first fill of the same rows, nothing decrypted yet",
+                 windowFirst, fill, 1.0);
 }
 
 namespace {
@@ -203,4 +255,10 @@ int RunSearchBench(int argc, char** argv)
 
 } // namespace kvbench
 
-KELVANE_BENCH("search", kvbench::RunSearchBench);
+KELVANE_BENCH("search", kvbench::RunSearchBench,
+              "The Find window's search over every budget row (first and second search, the hit "
+              "list built and\n"
+              "shown), the modules' pass alone, against the cache's first fill of the same rows.\n"
+              "  --search-rows=N[,N...]  budget rows, a file of each size (10000,100000)\n"
+              "  --search-runs=N         runs of each side, the medians compared (3)\n"
+              "  --search-first          each run times the search before the fill")

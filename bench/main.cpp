@@ -1,6 +1,7 @@
 // kelvane-bench: prints speed figures as ratios against floors measured in the same run.
 //   kelvane-bench                 every benchmark
 //   kelvane-bench engine backup   only those named
+//   kelvane-bench --help          the benchmarks and their options; runs nothing
 #include "BenchRegistry.h"
 #include "shell/ProgramStyle.h"
 
@@ -13,10 +14,25 @@
 namespace kvbench {
 namespace {
 
-std::map<std::string, BenchFunction>& Benches()
+struct Bench {
+    BenchFunction Run;
+    std::string Help;
+};
+
+std::map<std::string, Bench>& Benches()
 {
-    static std::map<std::string, BenchFunction> benches;
+    static std::map<std::string, Bench> benches;
     return benches;
+}
+
+void PrintHelp()
+{
+    std::printf("usage: kelvane-bench [NAME...] [--OPTION=VALUE...]\n"
+                "Runs the benchmarks named, or every one; each prints its figures as ratios "
+                "against floors measured in the same run.\n"
+                "  --help  this list; runs nothing\n");
+    for (const auto& [name, bench] : Benches())
+        std::printf("\n%s\n%s\n", name.c_str(), bench.Help.c_str());
 }
 
 } // namespace
@@ -36,27 +52,38 @@ std::unique_ptr<QApplication> WidgetApplication()
     return app;
 }
 
-BenchRegistration::BenchRegistration(const char* name, BenchFunction run)
+BenchRegistration::BenchRegistration(const char* name, BenchFunction run, const char* help)
 {
-    Benches()[name] = std::move(run);
+    Benches()[name] = {std::move(run), help};
 }
 
 } // namespace kvbench
 
 int main(int argc, char** argv)
 {
-    std::printf("kelvane-bench\n");
     std::map<std::string, bool> wanted;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            kvbench::PrintHelp();
+            return 0;
+        }
         if (std::strncmp(argv[i], "--", 2) != 0)
             wanted[argv[i]] = true;
+    }
+    std::printf("kelvane-bench\n");
+    // A misspelt name would otherwise run nothing and look like success.
+    for (const auto& [name, ignored] : wanted)
+        if (!kvbench::Benches().count(name)) {
+            std::printf("no benchmark \"%s\"; kelvane-bench --help lists them\n", name.c_str());
+            return 2;
+        }
     int result = 0;
-    for (auto& [name, run] : kvbench::Benches()) {
+    for (auto& [name, bench] : kvbench::Benches()) {
         if (!wanted.empty() && !wanted.count(name))
             continue;
         std::printf("\n== %s ==\n", name.c_str());
         std::fflush(stdout);
-        if (run(argc, argv) != 0)
+        if (bench.Run(argc, argv) != 0)
             result = 1;
     }
     return result;
