@@ -291,7 +291,7 @@ TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing
 
 TEST_F(GotoDateArchiveTest, TheDateIsTypedWholeWithCapitalsAndNoKeyComesBack)
 {
-    frmEnterDate dialog(EnterDateRequest{QStringLiteral("Go to"), QDate(2024, 5, 15), false});
+    frmEnterDate dialog(EnterDateRequest{QStringLiteral("Go to"), QDate(2024, 5, 15), false, {}});
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
