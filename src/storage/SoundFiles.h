@@ -27,4 +27,13 @@ bool RememberSound(const QString& path);
 // Remembers the file at path with this fingerprint.
 void RememberSound(const QString& path, const FileFingerprint& fingerprint);
 
+// Whether any bytes of the file at path are remembered as sound.
+bool IsRemembered(const QString& path);
+
+// Ends the watch on the closed file at path (DBEngine::EndWatch) and remembers the file as sound
+// only when every byte of it is what the session's first read found or what the program wrote
+// since: a byte changed under the session by anything else was never checked. False when
+// nothing was remembered.
+bool RememberSoundIfOnlyOurs(const QString& path);
+
 } // namespace kv
