@@ -467,3 +467,35 @@ TEST_F(DamagedFiles, TheCopyOfAFileKnownSoundIsKeptWhileTheFileIsChangedUnseen)
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_TRUE(shell.messages.empty());
 }
+
+// Emptied diary days are rows the diary wrote: an opening that checks the file whole (here after
+// an end that left nothing remembered of it) names no damage and takes its safety copy.
+TEST_F(DamagedFiles, EmptiedDiaryDaysAreNoDamageAtAnOpening)
+{
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, keys[DiarySectionCode], Owner(),
+                             QDate(2024, 3, 7), QString())
+                  .Message,
+              0);
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, Owner(), QDate(2024, 3, 9), QString())
+                  .Message,
+              0);
+    StartAfresh();
+    // As after a crash: the file is not the one last closed soundly.
+    RememberSound(path, FileFingerprint{});
+    const QByteArray before = FileBytes(path);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        shell.entries = {passphrase};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        SafetyCopy::WaitForPlacing();
+        EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(Unreadable().empty());
+        if (opening == 0) {
+            EXPECT_EQ(FileBytes(Backup()), before);
+        }
+        StartAfresh();
+    }
+}
