@@ -6,7 +6,9 @@
 // when that session began with the file known sound: checked whole (every page, record and
 // index) and purged of copied rows at its opening, or made new by this program. Such a session
 // writes to the file only through the engine's transactions, which keep a sound file sound, so
-// the bytes it leaves are a sound, purged file. An opening that finds exactly these bytes
+// the bytes it leaves are a sound, purged file, provided nothing else wrote to it meanwhile:
+// the close compares every byte with what the session read or wrote (DBEngine::EndWatch) and
+// remembers nothing when one differs. An opening that finds exactly these bytes
 // again knows the check would pass and the purge find nothing; any other byte, a crash in the
 // middle of a write included, means the file is checked and purged in full.
 //
