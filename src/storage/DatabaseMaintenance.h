@@ -38,8 +38,8 @@ private:
 // damaged-file question; after one repair the reopening runs again. Any failure leaves no
 // database open and the opening's secrets wiped. The reopening reads no record, so the session
 // is remembered as sound at its close (SoundFiles.h) only when the file was exactly as a sound
-// session left it; otherwise the next opening checks it whole. 0; ProgramEndingCode; the failing step's code;
-// -98 when nothing is held.
+// session left it; otherwise the next opening checks it whole. 0; ProgramEndingCode; the
+// failing step's code; -98 when nothing is held.
 int ReopenDatabase(const HeldPassphrase& held);
 
 // Compacts the closed file in place: the compacted copy is written beside it and renamed over

@@ -90,7 +90,6 @@ CopyPlacing& Placing()
     return placing;
 }
 
-// Puts the finished copy in place of target, or removes it: an older copy stays whole either way.
 // Moves the copy in place aside under its kept name, unless a copy is kept there already or
 // there is none; false when it cannot be moved.
 bool KeepCopyInPlace(const QString& databasePath)
@@ -103,6 +102,7 @@ bool KeepCopyInPlace(const QString& databasePath)
            0;
 }
 
+// Puts the finished copy in place of target, or removes it: an older copy stays whole either way.
 bool PlaceCopy(const QString& finished, const QString& target)
 {
     try {
