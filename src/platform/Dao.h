@@ -159,8 +159,9 @@ public:
     // every writer out meanwhile; inside a transaction of the caller it lasts to that
     // transaction's end, so that the copy is the file the transaction starts from. Fails with
     // 3044 for a missing folder, 3045 when destination is the file itself, 3043 when reading
-    // or writing fails (3026 for a full disk); a failure leaves no copy.
-    FileFingerprint CopyFileTo(const QString& destination);
+    // or writing fails (3026 for a full disk); a failure leaves no copy. With watch, the bytes
+    // read begin the watch on the file (DBEngine::EndWatch).
+    FileFingerprint CopyFileTo(const QString& destination, bool watch = false);
 
     // The data version of the file now (see DataVersionStamp).
     DataVersionStamp DataVersion() const;
@@ -323,8 +324,21 @@ Database OpenDatabase(const QString& path, bool readOnly = false);
 // a journal left by a crash rolled back, as at every open. readOnly as for OpenDatabase.
 Database OpenDatabaseUnchecked(const QString& path, bool readOnly = false);
 
-// The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043).
-FileFingerprint FingerprintFile(const QString& path);
+// The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043). With
+// watch, the bytes read begin the watch on the file (EndWatch).
+FileFingerprint FingerprintFile(const QString& path, bool watch = false);
+
+// The watch on a file while it is open: begun by a read of the whole file (FingerprintFile or
+// Database::CopyFileTo with watch), it follows every write and truncation this program makes to
+// the file through the engine. EndWatch reads the file once more and gives its fingerprint only
+// when every byte is what that read found or what this program wrote since: nothing when any
+// byte was changed by something else (another program, a sync tool, the disk), when a write
+// could not be followed, when the file cannot be read, or when no watch was on. Either way the
+// watch ends. A watch belongs to the file itself, whatever name reaches it; a new one replaces
+// the old.
+std::optional<FileFingerprint> EndWatch(const QString& path);
+// Ends the watch on the file without reading it.
+void DropWatch(const QString& path);
 
 // Flushes the file to the disk; false when that fails.
 bool SyncDatabaseFile(const QString& path);

@@ -266,6 +266,7 @@ Connection::~Connection()
 
 sqlite3* OpenRaw(const QString& path, bool readOnly)
 {
+    InstallWriteWatch();
     sqlite3* db = nullptr;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);

@@ -40,10 +40,18 @@ void Run(sqlite3* db, const char* sql)
         dao::ThrowSqlite(db, rc);
 }
 
+// What ReadPieces read, besides the copy.
+struct PiecesRead {
+    FileFingerprint Fingerprint{};
+    std::int64_t Size = 0;
+    std::vector<std::uint64_t> Blocks; // with blocks asked for: the digest of each (write watch)
+};
+
 // Reads the main file of db piece by piece on every core, writes each piece to out (when it is
-// a descriptor) at its own offset, and returns the fingerprint of what was read. The caller holds
-// the connection's read lock.
-FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
+// a descriptor) at its own offset, and returns the fingerprint of what was read and, with
+// blocks, the digest of every block of the write watch. The caller holds the connection's read
+// lock.
+PiecesRead ReadPieces(sqlite3* db, int out, const QString& what, bool blocks = false)
 {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
@@ -54,6 +62,12 @@ FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
         throw DaoError(DaoErr::DiskError, what);
 
     const std::size_t pieces = static_cast<std::size_t>((size + kPieceSize - 1) / kPieceSize);
+    static_assert(kPieceSize % dao::kWatchBlock == 0);
+    PiecesRead read;
+    read.Size = size;
+    if (blocks)
+        read.Blocks.resize(
+            static_cast<std::size_t>((size + dao::kWatchBlock - 1) / dao::kWatchBlock));
     std::vector<std::array<std::uint8_t, Sha256Length>> digests(pieces);
     std::atomic<std::size_t> next{0};
     std::atomic<int> failure{0};
@@ -67,6 +81,12 @@ FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
                 return;
             }
             SHA2_BytesHash(digests[piece].data(), buffer.data(), static_cast<std::size_t>(length));
+            // Each piece fills blocks of its own.
+            for (int at = 0; blocks && at < length; at += static_cast<int>(dao::kWatchBlock))
+                read.Blocks[static_cast<std::size_t>((offset + at) / dao::kWatchBlock)] =
+                    dao::BlockDigest(buffer.data() + at,
+                                     static_cast<std::size_t>(std::min<int>(
+                                         static_cast<int>(dao::kWatchBlock), length - at)));
             for (int written = 0; out >= 0 && written < length;) {
                 const ssize_t n =
                     ::pwrite(out, buffer.data() + written,
@@ -96,14 +116,13 @@ FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
         summary[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
     for (const auto& digest : digests)
         summary.insert(summary.end(), digest.begin(), digest.end());
-    FileFingerprint fingerprint{};
-    SHA2_BytesHash(fingerprint.data(), summary.data(), summary.size());
-    return fingerprint;
+    SHA2_BytesHash(read.Fingerprint.data(), summary.data(), summary.size());
+    return read;
 }
 
 } // namespace
 
-FileFingerprint Database::CopyFileTo(const QString& destination)
+FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
 {
     dao::Connection& c = conn();
     const QString source = c.path();
@@ -129,7 +148,11 @@ FileFingerprint Database::CopyFileTo(const QString& destination)
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out < 0)
             throw DaoError(DaoErr::CannotOpen, temporary);
-        const FileFingerprint fingerprint = ReadPieces(c.db(), out, source);
+        PiecesRead read = ReadPieces(c.db(), out, source, watch);
+        // Still under the read lock: nothing can have been written since the read.
+        if (watch)
+            dao::StartWatch(source, read.Size, std::move(read.Blocks));
+        const FileFingerprint fingerprint = read.Fingerprint;
         const bool closed = ::close(out) == 0;
         out = -1;
         if (!closed)
@@ -152,16 +175,44 @@ FileFingerprint Database::CopyFileTo(const QString& destination)
 
 namespace DBEngine {
 
-FileFingerprint FingerprintFile(const QString& path)
+FileFingerprint FingerprintFile(const QString& path, bool watch)
 {
     dao::CheckExistingFile(path);
     OwnConnection own;
     own.db = dao::OpenRaw(path, true);
     Run(own.db, "BEGIN");
     Run(own.db, "SELECT count(*) FROM sqlite_schema");
-    const FileFingerprint fingerprint = ReadPieces(own.db, -1, path);
+    PiecesRead read = ReadPieces(own.db, -1, path, watch);
+    if (watch)
+        dao::StartWatch(path, read.Size, std::move(read.Blocks));
     Run(own.db, "COMMIT");
-    return fingerprint;
+    return read.Fingerprint;
+}
+
+std::optional<FileFingerprint> EndWatch(const QString& path)
+{
+    const auto expected = dao::TakeWatch(path);
+    if (!expected)
+        return std::nullopt;
+    try {
+        dao::CheckExistingFile(path);
+        OwnConnection own;
+        own.db = dao::OpenRaw(path, true);
+        Run(own.db, "BEGIN");
+        Run(own.db, "SELECT count(*) FROM sqlite_schema");
+        const PiecesRead read = ReadPieces(own.db, -1, path, true);
+        Run(own.db, "COMMIT");
+        if (read.Size != expected->first || read.Blocks != expected->second)
+            return std::nullopt;
+        return read.Fingerprint;
+    } catch (const DaoError&) {
+        return std::nullopt;
+    }
+}
+
+void DropWatch(const QString& path)
+{
+    dao::TakeWatch(path);
 }
 
 bool SyncDatabaseFile(const QString& path)

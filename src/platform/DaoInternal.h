@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -176,5 +178,18 @@ sqlite3* OpenRaw(const QString& path, bool readOnly);
 QString CanonicalPath(const QString& path);
 // 3024/3044 for a missing file or folder, 3044 for a folder, 3049 for an empty file.
 void CheckExistingFile(const QString& path);
+
+// The write watch (DaoWriteWatch.cpp): the file layer in front of the system's, made the
+// engine's default before the first connection opens.
+void InstallWriteWatch();
+// The size of the blocks a watch keeps a digest of; every page size of the engine is a multiple.
+inline constexpr std::int64_t kWatchBlock = 512;
+std::uint64_t BlockDigest(const char* data, std::size_t size);
+// Begins (or begins anew) the watch on the file at path from its bytes just read, under a read
+// lock still held: its size and the digest of each block.
+void StartWatch(const QString& path, std::int64_t size, std::vector<std::uint64_t> blocks);
+// Ends the watch on the file at path and gives the size and block digests the file must have now;
+// nothing when no watch was on or it lost track of a write.
+std::optional<std::pair<std::int64_t, std::vector<std::uint64_t>>> TakeWatch(const QString& path);
 
 } // namespace kv::dao

@@ -175,6 +175,9 @@ template <class Record> struct SectionRecordsSpec {
     // row's key): their clear bytes, nothing for Null or a value that does not open. The clear
     // bytes are wiped once DecodeRow returns.
     std::size_t DecryptedTexts = 0;
+    // Whether a row whose fEtx codes the empty payload is one the section writes itself (an
+    // emptied diary day): the check counts it as read, while the lists still leave it out.
+    bool EmptyPayloadWritten = false;
 };
 
 namespace detail {
@@ -910,7 +913,7 @@ template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Databas
     // Whether a row reads is its payload's matter: the text columns are neither read nor
     // decrypted for the check, and the decoder gets them as Null.
     const std::size_t textCount = spec_.TextColumns.size();
-    std::size_t unreadable = 0;
+    std::vector<std::int32_t> unreadable;
     ReadThrough<bool>(
         db, RecordScope(),
         [this, textCount](std::int32_t key, const ClearValues& columns, std::string_view payload,
@@ -925,12 +928,24 @@ template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Databas
             return true;
         },
         nullptr,
-        [&](std::int32_t, std::optional<bool>& read) {
+        [&](std::int32_t key, std::optional<bool>& read) {
             if (!read)
-                ++unreadable;
+                unreadable.push_back(key);
         },
         false);
-    return unreadable;
+    if (!spec_.EmptyPayloadWritten)
+        return unreadable.size();
+    // A payload that comes out empty is either the coded empty value or a refused one, and only
+    // the stored bytes tell which; the rows that did not read are few, so they are looked at
+    // once more.
+    std::size_t damaged = 0;
+    for (const std::int32_t key : unreadable) {
+        RowStream row =
+            db.OpenRowStream(QStringLiteral("SELECT fEtx FROM tt WHERE fPK=?"), {DbValue(key)});
+        if (!row.Next() || !IsEmptyBoundValue(key, row.Bytes(0)))
+            ++damaged;
+    }
+    return damaged;
 }
 
 template <class Record>

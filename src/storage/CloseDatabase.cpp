@@ -65,9 +65,12 @@ int CloseDatabase()
     // ends: the next step may be a backup, a repair or the program's end.
     SafetyCopy::WaitForPlacing();
     // The bytes this session leaves, for the next opening to recognise; not when a save failed,
-    // since then the file may not be what the session meant it to be.
+    // since then the file may not be what the session meant it to be, nor when anything but
+    // this program changed the file meanwhile.
     if (s.OpenedSound && result == 0 && !s.DbPath.isEmpty())
-        RememberSound(s.DbPath);
+        RememberSoundIfOnlyOurs(s.DbPath);
+    else if (!s.DbPath.isEmpty())
+        DBEngine::DropWatch(s.DbPath);
     s.OpenedSound = false;
     return result;
 }

@@ -32,14 +32,28 @@ namespace {
 constexpr int kDialogCancelledCode = -98;
 constexpr int kUserFieldCount = 9;
 
-// Whether the closed file at path is, byte for byte, as a sound session left it.
-bool KnownSoundNow(const QString& path)
+// Whether the closed file at path is, byte for byte, as a sound session left it. With watch,
+// the read begins the watch of a session on the file (DBEngine::EndWatch).
+bool KnownSoundNow(const QString& path, bool watch = false)
 {
     try {
-        return IsKnownSound(path, DBEngine::FingerprintFile(path));
+        return IsKnownSound(path, DBEngine::FingerprintFile(path, watch));
     } catch (const DaoError&) {
         return false;
     }
+}
+
+// Whether the session a reopening begins may be remembered as sound at its close. The reopening
+// checks the file's pages but reads no record, so only a file exactly as a sound session left it
+// (or its compaction, SoundFiles.h) qualifies: a file whose damage was named and kept, a
+// repaired one or a restored backup is left for the next opening to check whole.
+bool ReopenedSound(bool knownSound)
+{
+    if (knownSound)
+        return true;
+    // Copies left in the file do no harm; the purge runs all the same.
+    PurgeDuplicateRows();
+    return false;
 }
 
 int AbandonReopen(int code)
@@ -142,7 +156,7 @@ int ReopenDatabase(const HeldPassphrase& held)
         s.PassphraseHash256.Assign(ByteString(held.Hash()));
         // As at every opening, the whole file is checked before anything writes to it, unless
         // it is exactly as a sound session left it.
-        knownSound = KnownSoundNow(s.DbPath);
+        knownSound = KnownSoundNow(s.DbPath, true);
         std::optional<DaoError> check;
         if (!knownSound)
             check = DBEngine::CheckDatabase(s.DbPath);
@@ -187,7 +201,7 @@ int ReopenDatabase(const HeldPassphrase& held)
     code = AfterDatabaseOpen();
     if (code != 0)
         return AbandonReopen(code);
-    s.OpenedSound = knownSound || PurgeDuplicateRows() == 0;
+    s.OpenedSound = ReopenedSound(knownSound);
     return 0;
 }
 

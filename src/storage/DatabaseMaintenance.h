@@ -36,8 +36,10 @@ private:
 // CurrentDatabase, DatabaseOpen, the user's settings and the database controls), as an opening
 // with the passphrase dialog would. A failure that comes from damage to the file brings the
 // damaged-file question; after one repair the reopening runs again. Any failure leaves no
-// database open and the opening's secrets wiped. 0; ProgramEndingCode; the failing step's code;
-// -98 when nothing is held.
+// database open and the opening's secrets wiped. The reopening reads no record, so the session
+// is remembered as sound at its close (SoundFiles.h) only when the file was exactly as a sound
+// session left it; otherwise the next opening checks it whole. 0; ProgramEndingCode; the
+// failing step's code; -98 when nothing is held.
 int ReopenDatabase(const HeldPassphrase& held);
 
 // Compacts the closed file in place: the compacted copy is written beside it and renamed over

@@ -35,6 +35,15 @@ namespace {
 const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
 const QString kLastUser = QStringLiteral("User\\LastUser");
 
+// The file against what this program last closed soundly, once the opening has read it.
+SafetyCopy::SinceSoundClose SinceLastSoundClose(const QString& path, bool knownSound)
+{
+    if (knownSound)
+        return SafetyCopy::SinceSoundClose::Unchanged;
+    return IsRemembered(path) ? SafetyCopy::SinceSoundClose::Changed
+                              : SafetyCopy::SinceSoundClose::NothingRemembered;
+}
+
 // Holds the opening's own handle on the file with a transaction around everything the opening
 // writes before the file is accepted (login, information record, upgrade). Every writer's
 // handle on the same path shares that connection, so their writes join the transaction: a
@@ -67,6 +76,7 @@ public:
         }
         const std::optional<FileFingerprint> fingerprint = safetyCopy.Take(db_, path);
         knownSound = fingerprint && IsKnownSound(path, *fingerprint);
+        safetyCopy.SetSinceSoundClose(SinceLastSoundClose(path, knownSound));
         OpeningStepDone("safety copy and fingerprint (one read of the file)");
         if (knownSound)
             return 0;
@@ -566,11 +576,16 @@ int NewDatabase()
         return Abandon(code);
     }
 
+    // Made here, whole: nothing to check or purge. From now on only what this program writes
+    // may change it (DBEngine::EndWatch at the close).
+    try {
+        DBEngine::FingerprintFile(target, true);
+    } catch (const DaoError&) {
+    }
     code = AfterDatabaseOpen();
     s.PassphraseHash160.Wipe();
     if (code != 0)
         return Abandon(code);
-    // Made here, whole: nothing to check or purge.
     s.OpenedSound = true;
     return 0;
 }

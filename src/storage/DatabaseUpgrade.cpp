@@ -11,6 +11,8 @@
 #include "texts/MessageTable.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -88,6 +90,18 @@ CopyPlacing& Placing()
     return placing;
 }
 
+// Moves the copy in place aside under its kept name, unless a copy is kept there already or
+// there is none; false when it cannot be moved.
+bool KeepCopyInPlace(const QString& databasePath)
+{
+    const QString kept = SafetyCopy::KeptPath(databasePath);
+    const QString copy = SafetyCopy::BackupPath(databasePath);
+    if (QFileInfo::exists(kept) || !QFileInfo::exists(copy))
+        return true;
+    return std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(kept).constData()) ==
+           0;
+}
+
 // Puts the finished copy in place of target, or removes it: an older copy stays whole either way.
 bool PlaceCopy(const QString& finished, const QString& target)
 {
@@ -123,6 +137,11 @@ SafetyCopy::~SafetyCopy()
 QString SafetyCopy::BackupPath(const QString& databasePath)
 {
     return databasePath + QStringLiteral(".bak");
+}
+
+QString SafetyCopy::KeptPath(const QString& databasePath)
+{
+    return BackupPath(databasePath) + QStringLiteral("-sound");
 }
 
 QString SafetyCopy::PendingPath(const QString& databasePath)
@@ -200,7 +219,7 @@ std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& dat
     const QString temporary = PendingPath(databasePath);
     std::optional<FileFingerprint> fingerprint;
     try {
-        fingerprint = db.CopyFileTo(temporary);
+        fingerprint = db.CopyFileTo(temporary, true);
     } catch (const DaoError& e) {
         takeFailure_ = e.number();
         return std::nullopt;
@@ -243,14 +262,27 @@ bool SafetyCopy::CommitBeside()
     placing.Join();
     const std::lock_guard<std::mutex> lock(placing.mutex);
     placing.placed = false;
+    // The bytes of a file that changed unseen may be changed values that still read: their copy
+    // must not take the place of the last copy of a file known sound.
+    if (since_ == SinceSoundClose::Changed && !KeepCopyInPlace(databasePath_)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    const QString endKeeping =
+        since_ == SinceSoundClose::Unchanged ? KeptPath(databasePath_) : QString();
+    const auto place = [&placing, temporary, target, endKeeping] {
+        placing.placed = PlaceCopy(temporary, target);
+        if (placing.placed && !endKeeping.isEmpty())
+            QFile::remove(endKeeping);
+    };
     try {
-        placing.worker = std::thread([&placing, temporary, target, hook = placing.hook] {
+        placing.worker = std::thread([place, hook = placing.hook] {
             if (hook)
                 hook();
-            placing.placed = PlaceCopy(temporary, target);
+            place();
         });
     } catch (const std::system_error&) {
-        placing.placed = PlaceCopy(temporary, target);
+        place();
     }
     return true;
 }

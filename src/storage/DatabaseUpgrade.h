@@ -76,6 +76,17 @@ public:
     // The engine's error when the last Take failed; nothing after a successful one.
     const std::optional<int>& TakeFailure() const { return takeFailure_; }
 
+    // How the file stood, at this opening, against the bytes this program last closed soundly
+    // (SoundFiles.h).
+    enum class SinceSoundClose { NothingRemembered, Unchanged, Changed };
+    // With Changed, the copy never takes the place of the one there, which was taken before the
+    // file changed unseen: that one is first moved aside as KeptPath (unless a copy is kept
+    // there already, which then stays), and when it cannot be moved the new copy is not placed.
+    // With Unchanged, the keeping ends once the new copy is in place: KeptPath is removed.
+    void SetSinceSoundClose(SinceSoundClose since) { since_ = since; }
+    // The name of the copy kept aside while the file is not as a sound session left it.
+    static QString KeptPath(const QString& databasePath);
+
 private:
     QString databasePath_;
     QString temporary_;
@@ -84,6 +95,7 @@ private:
     // The bytes the copy was made of, when Take read them itself.
     std::optional<FileFingerprint> fingerprint_;
     bool byteCopy_ = false;
+    SinceSoundClose since_ = SinceSoundClose::NothingRemembered;
 };
 
 inline constexpr int UpgradeFailedCode = -1;

@@ -365,6 +365,16 @@ ByteString WithLastKey(int mode, std::string_view value, int* message)
 
 } // namespace
 
+bool IsEmptyBoundValue(std::int32_t recordId, std::string_view stored)
+{
+    ByteString plain;
+    const std::optional<long> length = DecryptKeyedField(stored, plain);
+    const bool empty = length && *length == static_cast<long>(kIdLength) &&
+                       ReadLittleEndian(Bytes(plain)) == recordId;
+    Discard(plain);
+    return empty;
+}
+
 void LoadMasterKeyMaterial(std::string_view material)
 {
     ForgetAllLastKeys();

@@ -79,6 +79,11 @@ struct StoredField {
     std::string_view Stored;
 };
 
+// Whether stored is the mode-1 coding of the empty value for this row, as opposed to a value
+// that is refused (damaged, of another row, no material loaded): FieldCodec gives the empty
+// string for both, and a diary day that was emptied keeps exactly such a value.
+bool IsEmptyBoundValue(std::int32_t recordId, std::string_view stored);
+
 // Codes many values: result i is exactly FieldCodec(values[i].RecordId, mode, values[i].Stored),
 // and afterwards the calling thread's key for modes 3 and 4 is the one that those calls, made
 // in order, would have left. The decrypt modes 2 and 6 derive every key first and then set up

@@ -41,6 +41,20 @@ void RememberSound(const QString& path, const FileFingerprint& fingerprint)
     RegWriteString(ValuePath(path), Hex(fingerprint));
 }
 
+bool IsRemembered(const QString& path)
+{
+    return !RegReadString(ValuePath(path)).isEmpty();
+}
+
+bool RememberSoundIfOnlyOurs(const QString& path)
+{
+    const std::optional<FileFingerprint> fingerprint = DBEngine::EndWatch(path);
+    if (!fingerprint)
+        return false;
+    RememberSound(path, *fingerprint);
+    return true;
+}
+
 bool RememberSound(const QString& path)
 {
     try {

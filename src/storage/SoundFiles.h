@@ -6,7 +6,9 @@
 // when that session began with the file known sound: checked whole (every page, record and
 // index) and purged of copied rows at its opening, or made new by this program. Such a session
 // writes to the file only through the engine's transactions, which keep a sound file sound, so
-// the bytes it leaves are a sound, purged file. An opening that finds exactly these bytes
+// the bytes it leaves are a sound, purged file, provided nothing else wrote to it meanwhile:
+// the close compares every byte with what the session read or wrote (DBEngine::EndWatch) and
+// remembers nothing when one differs. An opening that finds exactly these bytes
 // again knows the check would pass and the purge find nothing; any other byte, a crash in the
 // middle of a write included, means the file is checked and purged in full.
 //
@@ -26,5 +28,14 @@ bool RememberSound(const QString& path);
 
 // Remembers the file at path with this fingerprint.
 void RememberSound(const QString& path, const FileFingerprint& fingerprint);
+
+// Whether any bytes of the file at path are remembered as sound.
+bool IsRemembered(const QString& path);
+
+// Ends the watch on the closed file at path (DBEngine::EndWatch) and remembers the file as sound
+// only when every byte of it is what the session's first read found or what the program wrote
+// since: a byte changed under the session by anything else was never checked. False when
+// nothing was remembered.
+bool RememberSoundIfOnlyOurs(const QString& path);
 
 } // namespace kv

@@ -8,9 +8,11 @@
 #include "notes/records/ConfidentialStore.h"
 #include "notes/records/NoteStores.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "storage/SoundFiles.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
@@ -289,4 +291,211 @@ TEST_F(DamagedFiles, ADamagedUserRowIsDamageNotAWrongPassphrase)
     EXPECT_NE(OpenDatabaseChecked(), 0);
     ASSERT_FALSE(shell.messages.empty());
     EXPECT_EQ(shell.messages[0].text, GetMessageText(85));
+}
+
+namespace {
+
+// Changes one byte of the closed or open file in place, as a sync tool or the disk would: not
+// through the engine, so nothing of this program sees it happen.
+void ChangeByteOnDisk(const QString& path, qsizetype at, unsigned char bit)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(at));
+    char byte = 0;
+    ASSERT_TRUE(file.getChar(&byte));
+    ASSERT_TRUE(file.seek(at));
+    ASSERT_TRUE(file.putChar(static_cast<char>(static_cast<unsigned char>(byte) ^ bit)));
+}
+
+// A memo long enough that its value has pages of its own, which no other row's write touches.
+std::int32_t AddLongMemo()
+{
+    MemoRecord m;
+    m.Subject = QStringLiteral("Long letter");
+    m.Memo = QString(20000, QLatin1Char('w'));
+    EXPECT_EQ(SaveMemo(Session().CurrentDatabase, m, Owner(), QDateTime::currentDateTime()).Message,
+              0);
+    return m.Key;
+}
+
+// Where the stored value of the row lies in the file's bytes: its last 64 bytes, which a long
+// value keeps on a page of its own.
+qsizetype ValueEndOnDisk(const QString& path, std::int32_t key)
+{
+    Recordset rs = Session().CurrentDatabase.OpenRecordset(
+        QStringLiteral("SELECT fEtx FROM tt WHERE fPK=?"), dbOpenSnapshot, {DbValue(key)});
+    const ByteString value = rs.Value("fEtx").AsBytes();
+    rs.Close();
+    const QByteArray tail(value.data() + value.size() - 64, 64);
+    const QByteArray bytes = FileBytes(path);
+    const qsizetype at = bytes.indexOf(tail);
+    EXPECT_GT(at, 0);
+    EXPECT_EQ(bytes.indexOf(tail, at + 1), -1);
+    return at + 64;
+}
+
+bool RememberedAsItIs(const QString& path)
+{
+    return IsKnownSound(path, DBEngine::FingerprintFile(path));
+}
+
+} // namespace
+
+// Damage named at an opening and kept (No) is still there after a backup, a repair or a restore
+// of a backup that holds it: none of them reads the records, so the session they reopen is not
+// remembered as sound, and the next opening names the damage again and keeps the good copy.
+TEST_F(DamagedFiles, ABackupRepairOrRestoreDoesNotVouchForNamedDamage)
+{
+    struct Tool {
+        const char* name;
+        std::function<int(const QString& path, const QByteArray& damaged)> run;
+    };
+    const Tool tools[] = {
+        {"backup (compaction)",
+         [](const QString& path, const QByteArray&) { return CompactDatabaseFile(path); }},
+        {"repair",
+         [](const QString& path, const QByteArray&) { return RepairAndCompactDatabaseFile(path); }},
+        {"restore of a backup that holds the damage",
+         [](const QString& path, const QByteArray& damaged) {
+             const QString expanded = ExpandedBackupPath(path);
+             WriteBytes(expanded, damaged);
+             EXPECT_EQ(CheckRestoredFile(expanded, Session().PassphraseHash256.View()), 0);
+             return PlaceRestoredFile(expanded, path);
+         }},
+    };
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        StartAfresh();
+        WriteBytes(path, goodCopy);
+        WriteBytes(Backup(), goodCopy);
+        FlipBit(path, QStringLiteral("fPK=?"), {DbValue(keys[MemoSectionCode])},
+                FillCountOfFieldValue, 0x80);
+        const QByteArray damaged = FileBytes(path);
+
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        ASSERT_EQ(shell.messages.size(), 1u);
+
+        {
+            const HeldPassphrase held;
+            ASSERT_TRUE(held.Held());
+            CloseDatabase();
+            ASSERT_EQ(tool.run(path, damaged), 0);
+            ASSERT_EQ(ReopenDatabase(held), 0);
+        }
+        EXPECT_EQ(Unreadable(), (std::vector<UnreadableRows>{{MemoSectionCode, 1}}));
+
+        StartAfresh();
+        EXPECT_FALSE(RememberedAsItIs(path));
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        SafetyCopy::WaitForPlacing();
+        ASSERT_EQ(shell.messages.size(), 1u) << "the damage went unnamed";
+        EXPECT_TRUE(shell.messages[0].text.startsWith(
+            QStringLiteral("1 record of this database cannot be read: it is damaged (Memo: 1).")));
+        EXPECT_EQ(FileBytes(Backup()), goodCopy);
+    }
+}
+
+// A byte of a record changed on the disk while the file is open (a sync tool, the disk) was
+// never checked: the close does not remember the file as sound, so the next opening checks it
+// whole, names the damage and keeps the good copy.
+TEST_F(DamagedFiles, AFileChangedUnderTheSessionIsNotRememberedAsSound)
+{
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    const std::int32_t memo = AddLongMemo();
+    StartAfresh();
+    ASSERT_TRUE(RememberedAsItIs(path)) << "a sound session that wrote is remembered";
+
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    const QByteArray soundCopy = FileBytes(Backup());
+    // The fill count of the value's last block, through the IV-side byte before it.
+    ChangeByteOnDisk(path, ValueEndOnDisk(path, memo) - 9, 0x80);
+    // The session goes on writing rows of its own.
+    AddMemo();
+    StartAfresh();
+    EXPECT_FALSE(RememberedAsItIs(path));
+
+    shell.entries = {passphrase};
+    shell.answers = {MessageAnswer::No};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    ASSERT_EQ(shell.messages.size(), 1u) << "the damage went unnamed";
+    EXPECT_TRUE(shell.messages[0].text.startsWith(
+        QStringLiteral("1 record of this database cannot be read: it is damaged (Memo: 1).")));
+    EXPECT_EQ(FileBytes(Backup()), soundCopy);
+}
+
+// A value changed on the disk while the file is closed may still decode; the opening cannot tell
+// it from the user's own text. Its copy does not take the place of the copy of the file known
+// sound: that one is kept beside it until an opening finds the file as a sound session left it.
+TEST_F(DamagedFiles, TheCopyOfAFileKnownSoundIsKeptWhileTheFileIsChangedUnseen)
+{
+    const QString kept = SafetyCopy::KeptPath(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    const std::int32_t memo = AddLongMemo();
+    const qsizetype end = ValueEndOnDisk(path, memo);
+    StartAfresh();
+    ASSERT_TRUE(RememberedAsItIs(path));
+    const QByteArray soundCopy = FileBytes(Backup());
+
+    // Twice changed unseen, each time in the middle of the memo's text, which still decodes.
+    for (const qsizetype at : {end - 5000, end - 9000}) {
+        SCOPED_TRACE(at);
+        ChangeByteOnDisk(path, at, 0x01);
+        const QByteArray changed = FileBytes(path);
+        shell.entries = {passphrase};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        SafetyCopy::WaitForPlacing();
+        EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_EQ(FileBytes(kept), soundCopy);
+        EXPECT_EQ(FileBytes(Backup()), changed);
+        StartAfresh();
+    }
+
+    // The file as the last session left it: the keeping ends.
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+// Emptied diary days are rows the diary wrote: an opening that checks the file whole (here after
+// an end that left nothing remembered of it) names no damage and takes its safety copy.
+TEST_F(DamagedFiles, EmptiedDiaryDaysAreNoDamageAtAnOpening)
+{
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, keys[DiarySectionCode], Owner(),
+                             QDate(2024, 3, 7), QString())
+                  .Message,
+              0);
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, Owner(), QDate(2024, 3, 9), QString())
+                  .Message,
+              0);
+    StartAfresh();
+    // As after a crash: the file is not the one last closed soundly.
+    RememberSound(path, FileFingerprint{});
+    const QByteArray before = FileBytes(path);
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        shell.entries = {passphrase};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        SafetyCopy::WaitForPlacing();
+        EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(Unreadable().empty());
+        if (opening == 0) {
+            EXPECT_EQ(FileBytes(Backup()), before);
+        }
+        StartAfresh();
+    }
 }

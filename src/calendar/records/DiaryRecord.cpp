@@ -30,6 +30,8 @@ SectionRecordsSpec<DiaryEntry> DiarySpec()
     };
     spec.Wipe = &WipeDiaryEntry;
     spec.Copy = [](const DiaryEntry& entry) { return DetachedFields(DiaryFields, entry); };
+    // An emptied day keeps its row with the empty payload.
+    spec.EmptyPayloadWritten = true;
     return spec;
 }
 

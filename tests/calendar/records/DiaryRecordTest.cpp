@@ -133,6 +133,44 @@ TEST_F(DiaryRecordTest, AnEmptiedDayKeepsItsRowAndShowsAsNew)
     EXPECT_EQ(DiaryRows(), 1);
 }
 
+// The record check of an opening reads the diary as the diary does: an emptied day is a row the
+// diary wrote itself, not damage. An empty payload that is only the refusal of a damaged value,
+// or of one moved from another row, is still damage.
+TEST_F(DiaryRecordTest, TheRecordCheckTakesAnEmptiedDayButNotADamagedOne)
+{
+    const std::int32_t emptied = Save(-1, 1, kWednesday, QStringLiteral("gone soon"));
+    ASSERT_EQ(Save(emptied, 1, kWednesday, QString()), emptied);
+    const std::int32_t other = Save(-1, 1, kWednesday.addDays(1), QStringLiteral("kept"));
+    ASSERT_EQ(Save(other, 1, kWednesday.addDays(1), QString()), other);
+    EXPECT_TRUE(CheckRecordPayloads(db_).empty());
+
+    const ByteString stored = Row(emptied).Value(QStringLiteral("fEtx")).AsBytes();
+    ByteString flipped = stored;
+    flipped[flipped.size() - 9] = static_cast<char>(flipped[flipped.size() - 9] ^ 0x80);
+    struct Case {
+        const char* name;
+        ByteString value;
+        std::size_t unreadable;
+    };
+    const Case cases[] = {
+        {"as written", stored, 0},
+        {"the other emptied day's value", Row(other).Value(QStringLiteral("fEtx")).AsBytes(), 1},
+        {"the fill count spoilt", flipped, 1},
+        {"cut short", stored.substr(0, 3), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                    {DbValue(c.value), DbValue(emptied)});
+        const std::vector<UnreadableRows> found = CheckRecordPayloads(db_);
+        if (c.unreadable == 0)
+            EXPECT_TRUE(found.empty());
+        else
+            EXPECT_EQ(found, (std::vector<UnreadableRows>{
+                                 {static_cast<std::uint8_t>(DiarySectionCode), c.unreadable}}));
+    }
+}
+
 TEST_F(DiaryRecordTest, OnlyTheOwnersEntriesAreShownAndWritten)
 {
     const std::int32_t others = Save(-1, 2, kWednesday, QStringLiteral("not yours"));
