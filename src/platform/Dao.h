@@ -363,6 +363,12 @@ private:
 // versions. Each of these names belongs to this layer; no other file is touched.
 void RemoveTemporaryFiles(const QString& path);
 
+// The description of the journal that the last open of path set aside as not the file's own
+// (the open was refused with 3049), once; nothing when none was. Journals beside a file are
+// weighed before the first open of it in the program: one that can be the journal of a write
+// of that file is played back, as the engine does; any other is kept as "<journal>.foreign".
+std::optional<QString> TakeJournalSetAside(const QString& path);
+
 // Writes a compacted copy of source to destination; fails (3204) when destination exists.
 // A failure removes whatever it wrote and leaves source untouched.
 void CompactDatabase(const QString& source, const QString& destination);

@@ -3,6 +3,7 @@
 #include "platform/Dao.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <list>
 #include <map>
 #include <optional>
@@ -176,5 +177,16 @@ sqlite3* OpenRaw(const QString& path, bool readOnly);
 QString CanonicalPath(const QString& path);
 // 3024/3044 for a missing file or folder, 3044 for a folder, 3049 for an empty file.
 void CheckExistingFile(const QString& path);
+
+// Before the first open of the file at path in this program: a journal beside it that no
+// connection holds is played back only when it can be the journal of a write of this file
+// (page size, the size it starts from, its first page); a log of writes ahead of the file
+// never is. Any other is renamed "<journal>.foreign" (numbered when taken), remembered for
+// DBEngine::TakeJournalSetAside, and the open refused with 3049 naming where it is kept.
+// Does nothing while a connection of this program is open on the file. Caller's thread only.
+void SetAsideForeignJournals(const QString& path);
+// Why a journal with the engine's header would not be the file's own; empty when it can be
+// (or when it has no such header, and the engine plays nothing back). Both open for reading.
+QString ForeignJournalReason(QIODevice& file, QIODevice& journal);
 
 } // namespace kv::dao
