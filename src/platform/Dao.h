@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -368,6 +369,13 @@ void RemoveTemporaryFiles(const QString& path);
 // weighed before the first open of it in the program: one that can be the journal of a write
 // of that file is played back, as the engine does; any other is kept as "<journal>.foreign".
 std::optional<QString> TakeJournalSetAside(const QString& path);
+
+// Whether the file at path holds, byte for byte, what this program left in it at a sound close
+// (so that no write of the program has reached it since). A journal whose play-back would
+// change such a file is no journal of a write of its own. Installed once by the layer that
+// remembers such files; without one, the journal's own structure decides alone.
+using SoundFileWitness = std::function<bool(const QString& path, const FileFingerprint&)>;
+void SetSoundFileWitness(SoundFileWitness witness);
 
 // Writes a compacted copy of source to destination; fails (3204) when destination exists.
 // A failure removes whatever it wrote and leaves source untouched.

@@ -43,12 +43,8 @@ void Run(sqlite3* db, const char* sql)
 // Reads the main file of db piece by piece on every core, writes each piece to out (when it is
 // a descriptor) at its own offset, and returns the fingerprint of what was read. The caller holds
 // the connection's read lock.
-FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
+FileFingerprint ReadPieces(sqlite3_file* file, int out, const QString& what)
 {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        throw DaoError(DaoErr::DiskError, what);
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
         throw DaoError(DaoErr::DiskError, what);
@@ -101,7 +97,25 @@ FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
     return fingerprint;
 }
 
+FileFingerprint ReadPieces(sqlite3* db, int out, const QString& what)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw DaoError(DaoErr::DiskError, what);
+    return ReadPieces(file, out, what);
+}
+
 } // namespace
+
+namespace dao {
+
+FileFingerprint FingerprintOpenFile(sqlite3_file* file, const QString& what)
+{
+    return ReadPieces(file, -1, what);
+}
+
+} // namespace dao
 
 FileFingerprint Database::CopyFileTo(const QString& destination)
 {

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QIODevice>
+#include <functional>
 #include <list>
 #include <map>
 #include <optional>
@@ -186,7 +187,13 @@ void CheckExistingFile(const QString& path);
 // Does nothing while a connection of this program is open on the file. Caller's thread only.
 void SetAsideForeignJournals(const QString& path);
 // Why a journal with the engine's header would not be the file's own; empty when it can be
-// (or when it has no such header, and the engine plays nothing back). Both open for reading.
-QString ForeignJournalReason(QIODevice& file, QIODevice& journal);
+// (or when it has no such header, and the engine plays nothing back). readFile gives the bytes
+// of the file at an offset (fewer at its end); knownSound tells whether the file is as this
+// program left it sound (asked only for a journal whose play-back would change the file).
+QString
+ForeignJournalReason(const std::function<QByteArray(qint64 offset, qint64 length)>& readFile,
+                     qint64 fileSize, QIODevice& journal, const std::function<bool()>& knownSound);
+// The fingerprint of a file open in SQLite's file layer (DBEngine::FingerprintFile).
+FileFingerprint FingerprintOpenFile(sqlite3_file* file, const QString& what);
 
 } // namespace kv::dao

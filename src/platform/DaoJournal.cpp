@@ -3,6 +3,9 @@
 // header and no pages, can overwrite pages or cut the file to nothing. Before a file is opened
 // for the first time in the program, a journal beside it is played back only when it can be
 // the journal of a write of this very file; any other is moved aside and kept.
+//
+// The file is read through SQLite's own file layer: a descriptor of this program's own on it
+// would, once closed, drop every lock the process holds on the file.
 #include "platform/DaoInternal.h"
 
 #include <QFile>
@@ -40,54 +43,94 @@ bool PowerOfTwo(std::uint32_t n)
     return n != 0 && (n & (n - 1)) == 0;
 }
 
-struct SetAsideRecord {
+struct JournalRecord {
     QMutex mutex;
-    std::map<QString, QString> descriptions; // by canonical path
+    std::map<QString, QString> setAside; // descriptions by canonical path
+    DBEngine::SoundFileWitness witness;
 };
 
-SetAsideRecord& Record()
+JournalRecord& Record()
 {
-    static SetAsideRecord record;
+    static JournalRecord record;
     return record;
 }
 
-// Whether a connection of any process holds the file for writing: its journal is then live,
-// not left behind. Asked through SQLite's own file layer, which also knows the locks of the
-// connections of this process.
-bool HeldForWriting(const QString& path)
-{
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    if (!vfs)
-        return true;
-    std::vector<char> storage(static_cast<std::size_t>(vfs->szOsFile));
-    auto* file = reinterpret_cast<sqlite3_file*>(storage.data());
-    // The file layer may look for parameters after the name's end.
-    QByteArray name = QFile::encodeName(path);
-    name.append(4, '\0');
-    int flags = 0;
-    if (vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
-                   &flags) != SQLITE_OK) {
-        if (file->pMethods)
-            file->pMethods->xClose(file);
-        return true;
+// The file in SQLite's file layer, read-only, for the life of the object.
+class LayerFile {
+public:
+    explicit LayerFile(const QString& path)
+    {
+        vfs_ = sqlite3_vfs_find(nullptr);
+        if (!vfs_)
+            return;
+        storage_.resize(static_cast<std::size_t>(vfs_->szOsFile));
+        file_ = reinterpret_cast<sqlite3_file*>(storage_.data());
+        // The file layer may look for parameters after the name's end.
+        name_ = QFile::encodeName(path);
+        name_.append(4, '\0');
+        int flags = 0;
+        if (vfs_->xOpen(vfs_, name_.constData(), file_, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
+                        &flags) != SQLITE_OK) {
+            if (file_->pMethods)
+                file_->pMethods->xClose(file_);
+            file_ = nullptr;
+        }
     }
-    int reserved = 1;
-    if (file->pMethods->xCheckReservedLock(file, &reserved) != SQLITE_OK)
-        reserved = 1;
-    file->pMethods->xClose(file);
-    return reserved != 0;
-}
+    ~LayerFile()
+    {
+        if (file_)
+            file_->pMethods->xClose(file_);
+    }
+    LayerFile(const LayerFile&) = delete;
+    LayerFile& operator=(const LayerFile&) = delete;
+
+    bool IsOpen() const { return file_ != nullptr; }
+    sqlite3_file* File() const { return file_; }
+    // Whether a connection of any process holds the file for writing: its journal is then
+    // live, not left behind. The file layer also knows the locks of this process's connections.
+    bool HeldForWriting() const
+    {
+        int reserved = 1;
+        if (file_->pMethods->xCheckReservedLock(file_, &reserved) != SQLITE_OK)
+            return true;
+        return reserved != 0;
+    }
+    qint64 Size() const
+    {
+        sqlite3_int64 size = 0;
+        if (file_->pMethods->xFileSize(file_, &size) != SQLITE_OK)
+            return -1;
+        return size;
+    }
+    QByteArray Read(qint64 offset, qint64 length) const
+    {
+        const qint64 size = Size();
+        length = std::max<qint64>(0, std::min(length, size - offset));
+        QByteArray bytes(length, '\0');
+        if (length > 0 && file_->pMethods->xRead(file_, bytes.data(), static_cast<int>(length),
+                                                 offset) != SQLITE_OK)
+            return {};
+        return bytes;
+    }
+
+private:
+    sqlite3_vfs* vfs_ = nullptr;
+    std::vector<char> storage_;
+    sqlite3_file* file_ = nullptr;
+    QByteArray name_;
+};
 
 } // namespace
 
-QString ForeignJournalReason(QIODevice& file, QIODevice& journal)
+QString ForeignJournalReason(const std::function<QByteArray(qint64, qint64)>& readFile,
+                             qint64 fileSize, QIODevice& journal,
+                             const std::function<bool()>& knownSound)
 {
-    const qint64 fileSize = file.size();
-    const QByteArray fileHeader = file.read(kFileHeaderBytes);
     const QByteArray head = journal.read(kJournalHeaderBytes);
     // Without the header's mark the engine plays nothing back.
     if (head.size() < kJournalHeaderBytes || std::memcmp(head.constData(), kJournalMagic, 8) != 0)
         return QString();
+    const QByteArray fileHeader = readFile(0, kFileHeaderBytes);
     if (fileHeader.size() < kFileHeaderBytes ||
         std::memcmp(fileHeader.constData(), "SQLite format 3", 16) != 0)
         return QStringLiteral("the file beside it is no database");
@@ -108,6 +151,7 @@ QString ForeignJournalReason(QIODevice& file, QIODevice& journal)
 
     const qint64 recordBytes = 8 + qint64{pageSize};
     bool firstPage = false;
+    bool changes = firstSize != pages;
     qint64 offset = 0;
     for (bool first = true;; first = false) {
         QByteArray segment = head;
@@ -149,24 +193,26 @@ QString ForeignJournalReason(QIODevice& file, QIODevice& journal)
             }
             if (page > firstSize)
                 return QStringLiteral("it holds pages the file did not have");
+            const QByteArray now = readFile((qint64{page} - 1) * pageSize, pageSize);
+            if (now != QByteArray::fromRawData(data, pageSize))
+                changes = true;
             if (page != 1)
                 continue;
             firstPage = true;
             if (std::memcmp(data, "SQLite format 3", 16) != 0 || PageSizeField(data) != pageSize)
                 return QStringLiteral("its first page is not a first page of this file");
-            // The size the page states must be the size the journal starts from, and the file
-            // has counted at most the one write the journal undoes since.
+            // The size the page states must be the size the journal starts from.
             if (Be32(data + 92) == Be32(data + 24) && Be32(data + 28) != firstSize)
                 return QStringLiteral("its first page states another size than its header");
             // Every write of the first page to the file counts the transaction once. Until it
             // has been written, the file's first page is the journal's to the byte; once it
-            // has, the header parts no write changes still agree.
+            // has, the parts of the header that no write changes still agree.
             const std::uint32_t then = Be32(data + 24);
-            const std::uint32_t now = Be32(fileHeader.constData() + 24);
-            if (now == then) {
-                if (!file.seek(0) || file.read(pageSize) != QByteArray(data, pageSize))
+            const std::uint32_t counted = Be32(fileHeader.constData() + 24);
+            if (counted == then) {
+                if (now != QByteArray::fromRawData(data, pageSize))
                     return QStringLiteral("its first page is not the file's");
-            } else if (now != then + 1 || std::memcmp(data, fileHeader.constData(), 24) != 0 ||
+            } else if (counted != then + 1 || std::memcmp(data, fileHeader.constData(), 24) != 0 ||
                        std::memcmp(data + 44, fileHeader.constData() + 44, 48) != 0) {
                 return QStringLiteral("its first page is of another file");
             }
@@ -181,6 +227,11 @@ QString ForeignJournalReason(QIODevice& file, QIODevice& journal)
     // A write that left the first page alone allocated no page: the file has its old size.
     if (!firstPage && firstSize != pages)
         return QStringLiteral("it would change the file's size without its first page");
+    // A file as this program left it sound has had no write since: a journal that would change
+    // it is left from something else.
+    if (changes && knownSound())
+        return QStringLiteral("the file is as this program left it, and the journal would "
+                              "change it");
     return QString();
 }
 
@@ -194,7 +245,10 @@ void SetAsideForeignJournals(const QString& path)
     const bool hasWal = walInfo.isFile() && walInfo.size() > 0;
     if (!hasJournal && !hasWal)
         return;
-    if (Connection::IsOpen(CanonicalPath(path)) || HeldForWriting(path))
+    if (Connection::IsOpen(CanonicalPath(path)))
+        return;
+    const LayerFile file(path);
+    if (!file.IsOpen() || file.HeldForWriting())
         return;
 
     QString reason;
@@ -205,11 +259,27 @@ void SetAsideForeignJournals(const QString& path)
         reason = QStringLiteral("the file keeps no write-ahead log");
         leftover = wal;
     } else {
-        QFile file(path);
         QFile log(journal);
-        if (!file.open(QIODevice::ReadOnly) || !log.open(QIODevice::ReadOnly))
+        if (!log.open(QIODevice::ReadOnly))
             return;
-        reason = ForeignJournalReason(file, log);
+        DBEngine::SoundFileWitness witness;
+        {
+            JournalRecord& record = Record();
+            const QMutexLocker lock(&record.mutex);
+            witness = record.witness;
+        }
+        const auto knownSound = [&] {
+            if (!witness)
+                return false;
+            try {
+                return witness(path, FingerprintOpenFile(file.File(), path));
+            } catch (const DaoError&) {
+                return false;
+            }
+        };
+        reason = ForeignJournalReason(
+            [&](qint64 offset, qint64 length) { return file.Read(offset, length); }, file.Size(),
+            log, knownSound);
         leftover = journal;
     }
     if (reason.isEmpty())
@@ -227,9 +297,9 @@ void SetAsideForeignJournals(const QString& path)
         QStringLiteral("). It was not played back into the file and is kept as ") + kept +
         QStringLiteral(".");
     {
-        SetAsideRecord& record = Record();
+        JournalRecord& record = Record();
         const QMutexLocker lock(&record.mutex);
-        record.descriptions[CanonicalPath(path)] = description;
+        record.setAside[CanonicalPath(path)] = description;
     }
     throw DaoError(DaoErr::NotADatabase, description);
 }
@@ -240,14 +310,21 @@ namespace kv::DBEngine {
 
 std::optional<QString> TakeJournalSetAside(const QString& path)
 {
-    dao::SetAsideRecord& record = dao::Record();
+    dao::JournalRecord& record = dao::Record();
     const QMutexLocker lock(&record.mutex);
-    const auto it = record.descriptions.find(dao::CanonicalPath(path));
-    if (it == record.descriptions.end())
+    const auto it = record.setAside.find(dao::CanonicalPath(path));
+    if (it == record.setAside.end())
         return std::nullopt;
     QString description = it->second;
-    record.descriptions.erase(it);
+    record.setAside.erase(it);
     return description;
+}
+
+void SetSoundFileWitness(SoundFileWitness witness)
+{
+    dao::JournalRecord& record = dao::Record();
+    const QMutexLocker lock(&record.mutex);
+    record.witness = std::move(witness);
 }
 
 } // namespace kv::DBEngine
