@@ -12,6 +12,7 @@
 #include "shell/SystemServices.h"
 #include "shell/frmBackup.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
@@ -315,11 +316,15 @@ void frmRestore::cmdRestore_Click()
     if (expanded.isEmpty())
         return;
 
+    // The database in the restored file's place is replaced by an older copy: Enter keeps it,
+    // and the question names where it would be kept.
     ShellServices& shell = Shell();
-    if (shell.ShowMessage(GetMessageText(138), MessageButtons::OkCancel,
-                          MessageIcon::Exclamation) != MessageAnswer::Ok &&
-        shell.ShowMessage(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None) ==
-            MessageAnswer::Yes) {
+    const QString keptAs = QDir::toNativeSeparators(ReplacedDatabasePath(databasePath));
+    if (shell.ShowMessageWithDefault(GetMessageText(138) + QStringLiteral("\n\n") + keptAs,
+                                     MessageButtons::OkCancel, MessageIcon::Exclamation,
+                                     MessageAnswer::Cancel) != MessageAnswer::Ok &&
+        shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
+                                     MessageAnswer::Yes) == MessageAnswer::Yes) {
         DialogState().ProgrammaticChange = true;
         Finish(Outcome::Cancelled);
         return;

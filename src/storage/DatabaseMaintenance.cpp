@@ -212,11 +212,9 @@ int CompactDatabaseFile(const QString& path)
 int RepairAndCompactDatabaseFile(const QString& path)
 {
     SafetyCopy::WaitForPlacing();
-    try {
-        DBEngine::RepairDatabase(path);
-    } catch (const DaoError& e) {
-        return e.number();
-    }
+    // The caller reports a failure; what a repair kept and lost is told here.
+    if (const int code = RepairWithReport(path, false); code != 0)
+        return code;
     return CompactDatabaseFile(path);
 }
 

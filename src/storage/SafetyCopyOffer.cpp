@@ -216,7 +216,7 @@ QString SafetyCopyKeptAtRepairPath(const QString& databasePath)
     return FreeFileName(databasePath + QStringLiteral(".before-repair.bak"));
 }
 
-int RepairWithReport(const QString& path)
+int RepairWithReport(const QString& path, bool reportFailure)
 {
     // What the damaged file still shows, and the last sound copy, before the repair changes
     // anything beside it.
@@ -226,6 +226,8 @@ int RepairWithReport(const QString& path)
     try {
         result = DBEngine::RepairDatabase(path);
     } catch (const DaoError& e) {
+        if (!reportFailure)
+            return e.number();
         QString text = QStringLiteral("The repair of ") + Native(path) +
                        QStringLiteral(" failed (") +
                        (e.description().isEmpty() ? DaoErrorText(e.number()) : e.description()) +

@@ -56,8 +56,9 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
 // Repairs the closed file at path and tells the user what it kept and lost, against the rows
 // the damaged file still showed or those of its sound safety copy. A ".bak" that holds records
 // the repaired file lacks is kept under a name of its own, which no later safety copy replaces.
-// A failed repair names the sound safety copy as the way back. 0 or the error's number.
-int RepairWithReport(const QString& path);
+// A failed repair names the sound safety copy as the way back, unless reportFailure is false
+// (the caller tells of it). 0 or the error's number.
+int RepairWithReport(const QString& path, bool reportFailure = true);
 
 // Where a ".bak" holding records a repair lost is kept.
 QString SafetyCopyKeptAtRepairPath(const QString& databasePath);

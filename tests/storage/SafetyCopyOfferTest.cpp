@@ -7,14 +7,17 @@
 #include "KeyedDatabaseFixture.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseChooser.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/SoundFiles.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace kv;
 using namespace kvtest;
@@ -272,4 +275,54 @@ TEST_F(SafetyCopyOfferTest, AFailedRepairNamesTheSoundSafetyCopy)
     EXPECT_TRUE(Session().DbPath.isEmpty());
     EXPECT_EQ(FileBytes(path), damaged);
     EXPECT_EQ(FileBytes(bak), pristine);
+}
+
+// A journal of a write cut off on a copy of the file that was written since, beside the file as
+// the program left it sound: its structure cannot tell it from the file's own, but no write of
+// the program has reached the file since its sound close, so the journal is not played back.
+TEST_F(SafetyCopyOfferTest, AJournalThatWouldChangeAFileLeftSoundIsNotPlayedBack)
+{
+    Prepare();
+    ASSERT_TRUE(RememberSound(path));
+    const QString other = folder.file(QStringLiteral("other.kvn"));
+    ASSERT_TRUE(QFile::copy(path, other));
+    RawSql(other, "UPDATE tt SET fR2 = 5;");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(other.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // A cache of one page: the write reaches the file, and its journal is written out whole.
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size=1; BEGIN; UPDATE tt SET fR2 = 777;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const QByteArray journal = FileBytes(other + QStringLiteral("-journal"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+    ASSERT_FALSE(journal.isEmpty());
+    PutFileBytes(path + QStringLiteral("-journal"), journal);
+
+    shell.answers = {MessageAnswer::No, MessageAnswer::No};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("as this program left it")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_EQ(FileBytes(path), pristine);
+    EXPECT_EQ(FileBytes(path + QStringLiteral("-journal.foreign")), journal);
+}
+
+// The repair of the Tools menu tells the same, and keeps the same copy.
+TEST_F(SafetyCopyOfferTest, TheMenusRepairTellsWhatItLostAndKeepsTheCopyHoldingIt)
+{
+    Prepare([&] {
+        DeleteBehindTheIndexes(path, "fPK IN (SELECT fPK FROM tt WHERE fSec=17 ORDER BY fPK "
+                                     "LIMIT 4)");
+    });
+    EXPECT_EQ(RepairAndCompactDatabaseFile(path), 0);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.contains(
+        QStringLiteral("The repaired file holds 56 records (Budget: 56)")))
+        << shell.messages[0].text.toStdString();
+    const QString keptCopy = path + QStringLiteral(".before-repair.bak");
+    EXPECT_EQ(FileBytes(keptCopy), pristine);
+    EXPECT_FALSE(QFileInfo::exists(bak));
+    EXPECT_EQ(FileBytes(kept), damaged);
 }
