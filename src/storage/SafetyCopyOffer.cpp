@@ -22,6 +22,9 @@ namespace {
 
 // The first section code of the sections' own records; the codes below are the program's.
 constexpr std::uint8_t kFirstSection = 11;
+// The key records and the user rows, without which no passphrase opens a file.
+constexpr std::uint8_t kKeySection = 1;
+constexpr std::uint8_t kUserSection = 2;
 
 QString SectionName(std::uint8_t section)
 {
@@ -244,6 +247,23 @@ int RepairWithReport(const QString& path, bool reportFailure)
     if (!result.WasDamaged)
         return 0;
     const std::optional<RowsBySection> after = CountRowsBySection(path);
+    // Without its key records and a user row no passphrase opens the file: such a repair has
+    // failed, whatever else it kept.
+    if (after && (!after->count(kKeySection) || !after->count(kUserSection))) {
+        if (!reportFailure)
+            return DaoErr::NotADatabase;
+        QString text = QStringLiteral("The repair of ") + Native(path) +
+                       QStringLiteral(" could not keep the records that open the file (its keys "
+                                      "and users): it cannot be opened. The damaged file is kept "
+                                      "as ") +
+                       Native(result.DamagedCopy) + QLatin1Char('.');
+        text += copy ? QStringLiteral("\n\n") + DescribeSafetyCopy(*copy) +
+                           QStringLiteral(" It is the way back: put it in the file's place (a "
+                                          "copy of it under the file's name) to go on from it.")
+                     : QStringLiteral("\n\nThere is no sound safety copy of it.");
+        ShowOkMessage(text);
+        return DaoErr::NotADatabase;
+    }
     QString text = QStringLiteral("The file was repaired; the damaged file is kept as ") +
                    Native(result.DamagedCopy) + QStringLiteral(".");
     if (after)

@@ -286,14 +286,18 @@ TEST_F(SafetyCopyOfferTest, AJournalThatWouldChangeAFileLeftSoundIsNotPlayedBack
     ASSERT_TRUE(RememberSound(path));
     const QString other = folder.file(QStringLiteral("other.kvn"));
     ASSERT_TRUE(QFile::copy(path, other));
-    RawSql(other, "UPDATE tt SET fR2 = 5;");
+    // Writes that keep every row's size, so that the journal's structure fits the file.
+    RawSql(other, "UPDATE tt SET fEtx = randomblob(length(fEtx)) WHERE fSec=17;");
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open_v2(other.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
               SQLITE_OK);
     // A cache of one page: the write reaches the file, and its journal is written out whole.
-    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size=1; BEGIN; UPDATE tt SET fR2 = 777;", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(writer,
+                     "PRAGMA cache_size=1; BEGIN; UPDATE tt SET fEtx = randomblob(length(fEtx)) "
+                     "WHERE fSec=17;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     const QByteArray journal = FileBytes(other + QStringLiteral("-journal"));
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(writer);
@@ -325,4 +329,26 @@ TEST_F(SafetyCopyOfferTest, TheMenusRepairTellsWhatItLostAndKeepsTheCopyHoldingI
     EXPECT_EQ(FileBytes(keptCopy), pristine);
     EXPECT_FALSE(QFileInfo::exists(bak));
     EXPECT_EQ(FileBytes(kept), damaged);
+}
+
+// A repair that keeps the rows but loses the key records leaves a file no passphrase opens: it
+// is told as a failed repair that names the sound safety copy, not met later as missing system
+// data that ends the program.
+TEST_F(SafetyCopyOfferTest, ARepairThatLosesTheKeysIsAFailureNamingTheCopy)
+{
+    Prepare([&] { DeleteBehindTheIndexes(path, "fSec=1"); });
+    shell.entries = {passphrase};
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
+    ExpectTheOffer(0);
+    ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
+    const QString failure = shell.messages[2].text;
+    EXPECT_TRUE(failure.contains(QStringLiteral("could not keep the records that open the file")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("The safety copy ") + Native(bak)));
+    EXPECT_TRUE(failure.contains(Native(kept)));
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+    EXPECT_EQ(FileBytes(bak), pristine);
+    EXPECT_EQ(FileBytes(kept), damaged);
+    EXPECT_EQ(shell.shutdowns, 0);
 }
