@@ -315,7 +315,9 @@ Database CreateDatabase(const QString& path);
 // The first handle on a file reads the schema and checks every page's structure and record
 // before anything can be written through it, so a damaged file is refused here and never
 // written to. The read-only form is the test-open; it writes nothing (a journal left by a
-// crash is rolled back, as any open does).
+// crash of a write of this file is rolled back, as any open does). Before the first handle, a
+// journal beside the file that is not its own is kept aside and the open refused with 3049
+// (TakeJournalSetAside).
 Database OpenDatabase(const QString& path, bool readOnly = false);
 
 // As OpenDatabase for reading and writing, but the first handle does not check every page: only

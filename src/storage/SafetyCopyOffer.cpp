@@ -250,13 +250,21 @@ int RepairWithReport(const QString& path, bool reportFailure)
     // Without its key records and a user row no passphrase opens the file: such a repair has
     // failed, whatever else it kept.
     if (after && (!after->count(kKeySection) || !after->count(kUserSection))) {
+        // The damaged file goes back in its place: a failed repair changes nothing.
+        const QString journal = result.DamagedCopy + QStringLiteral("-journal");
+        const bool back = std::rename(QFile::encodeName(result.DamagedCopy).constData(),
+                                      QFile::encodeName(path).constData()) == 0;
+        if (back && QFileInfo::exists(journal))
+            std::rename(QFile::encodeName(journal).constData(),
+                        QFile::encodeName(path + QStringLiteral("-journal")).constData());
         if (!reportFailure)
             return DaoErr::NotADatabase;
         QString text = QStringLiteral("The repair of ") + Native(path) +
                        QStringLiteral(" could not keep the records that open the file (its keys "
-                                      "and users): it cannot be opened. The damaged file is kept "
-                                      "as ") +
-                       Native(result.DamagedCopy) + QLatin1Char('.');
+                                      "and users).") +
+                       (back ? QStringLiteral(" The file is as it was.")
+                             : QStringLiteral(" The damaged file is kept as ") +
+                                   Native(result.DamagedCopy) + QLatin1Char('.'));
         text += copy ? QStringLiteral("\n\n") + DescribeSafetyCopy(*copy) +
                            QStringLiteral(" It is the way back: put it in the file's place (a "
                                           "copy of it under the file's name) to go on from it.")

@@ -331,9 +331,9 @@ TEST_F(SafetyCopyOfferTest, TheMenusRepairTellsWhatItLostAndKeepsTheCopyHoldingI
     EXPECT_EQ(FileBytes(kept), damaged);
 }
 
-// A repair that keeps the rows but loses the key records leaves a file no passphrase opens: it
-// is told as a failed repair that names the sound safety copy, not met later as missing system
-// data that ends the program.
+// A repair that keeps the rows but loses the key records would leave a file no passphrase opens:
+// it is told as a failed repair that names the sound safety copy and leaves the file as it was,
+// not met later as missing system data that ends the program.
 TEST_F(SafetyCopyOfferTest, ARepairThatLosesTheKeysIsAFailureNamingTheCopy)
 {
     Prepare([&] { DeleteBehindTheIndexes(path, "fSec=1"); });
@@ -346,9 +346,10 @@ TEST_F(SafetyCopyOfferTest, ARepairThatLosesTheKeysIsAFailureNamingTheCopy)
     EXPECT_TRUE(failure.contains(QStringLiteral("could not keep the records that open the file")))
         << failure.toStdString();
     EXPECT_TRUE(failure.contains(QStringLiteral("The safety copy ") + Native(bak)));
-    EXPECT_TRUE(failure.contains(Native(kept)));
+    EXPECT_TRUE(failure.contains(QStringLiteral("The file is as it was.")));
     EXPECT_TRUE(Session().DbPath.isEmpty());
     EXPECT_EQ(FileBytes(bak), pristine);
-    EXPECT_EQ(FileBytes(kept), damaged);
+    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_EQ(shell.shutdowns, 0);
 }
