@@ -148,8 +148,8 @@ TEST(DaoJournal, AJournalThatIsNotTheFilesOwnIsKeptAsideAndNeverPlayedBack)
     CrashInTheMiddleOf(other, "UPDATE tt SET fEtx = randomblob(800), fR3 = fR3 + 7;", crashedOther);
     // A journal of this very file from a write cut off long ago, since followed by others.
     CrashInTheMiddleOf(path, "UPDATE tt SET fEtx = randomblob(700);", earlier);
-    RawExec(path, "UPDATE tt SET fR3 = fR3 + 1 WHERE fR3 < 10;");
-    RawExec(path, "UPDATE tt SET fR3 = fR3 - 1 WHERE fR3 < 11;");
+    // Writes since that change every page the journal holds, each row keeping its size.
+    RawExec(path, "UPDATE tt SET fEtx = randomblob(700);");
     const QByteArray good = FileBytes(path);
     // As this program left the file at its last sound close: no write of it has reached the
     // file since, so no journal of the program's can change it.
