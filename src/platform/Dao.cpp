@@ -631,12 +631,14 @@ Database CreateDatabase(const QString& path)
 Database OpenDatabase(const QString& path, bool readOnly)
 {
     dao::CheckExistingFile(path);
+    dao::SetAsideForeignJournals(path);
     return Database(Connection::Acquire(dao::CanonicalPath(path), readOnly), path, readOnly);
 }
 
 Database OpenDatabaseUnchecked(const QString& path, bool readOnly)
 {
     dao::CheckExistingFile(path);
+    dao::SetAsideForeignJournals(path);
     return Database(Connection::Acquire(dao::CanonicalPath(path), readOnly, false), path, readOnly);
 }
 

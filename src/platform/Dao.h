@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -315,7 +316,9 @@ Database CreateDatabase(const QString& path);
 // The first handle on a file reads the schema and checks every page's structure and record
 // before anything can be written through it, so a damaged file is refused here and never
 // written to. The read-only form is the test-open; it writes nothing (a journal left by a
-// crash is rolled back, as any open does).
+// crash of a write of this file is rolled back, as any open does). Before the first handle, a
+// journal beside the file that is not its own is kept aside and the open refused with 3049
+// (TakeJournalSetAside).
 Database OpenDatabase(const QString& path, bool readOnly = false);
 
 // As OpenDatabase for reading and writing, but the first handle does not check every page: only
@@ -376,6 +379,19 @@ private:
 // with their journals, under the fixed names used now and the numbered ones of earlier
 // versions. Each of these names belongs to this layer; no other file is touched.
 void RemoveTemporaryFiles(const QString& path);
+
+// The description of the journal that the last open of path set aside as not the file's own
+// (the open was refused with 3049), once; nothing when none was. Journals beside a file are
+// weighed before the first open of it in the program: one that can be the journal of a write
+// of that file is played back, as the engine does; any other is kept as "<journal>.foreign".
+std::optional<QString> TakeJournalSetAside(const QString& path);
+
+// Whether the file at path holds, byte for byte, what this program left in it at a sound close
+// (so that no write of the program has reached it since). A journal whose play-back would
+// change such a file is no journal of a write of its own. Installed once by the layer that
+// remembers such files; without one, the journal's own structure decides alone.
+using SoundFileWitness = std::function<bool(const QString& path, const FileFingerprint&)>;
+void SetSoundFileWitness(SoundFileWitness witness);
 
 // Writes a compacted copy of source to destination; fails (3204) when destination exists.
 // A failure removes whatever it wrote and leaves source untouched.

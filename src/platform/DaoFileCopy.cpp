@@ -51,12 +51,8 @@ struct PiecesRead {
 // a descriptor) at its own offset, and returns the fingerprint of what was read and, with
 // blocks, the digest of every block of the write watch. The caller holds the connection's read
 // lock.
-PiecesRead ReadPieces(sqlite3* db, int out, const QString& what, bool blocks = false)
+PiecesRead ReadPieces(sqlite3_file* file, int out, const QString& what, bool blocks = false)
 {
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
-        throw DaoError(DaoErr::DiskError, what);
     sqlite3_int64 size = 0;
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0)
         throw DaoError(DaoErr::DiskError, what);
@@ -120,7 +116,25 @@ PiecesRead ReadPieces(sqlite3* db, int out, const QString& what, bool blocks = f
     return read;
 }
 
+PiecesRead ReadPieces(sqlite3* db, int out, const QString& what, bool blocks = false)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        throw DaoError(DaoErr::DiskError, what);
+    return ReadPieces(file, out, what, blocks);
+}
+
 } // namespace
+
+namespace dao {
+
+FileFingerprint FingerprintOpenFile(sqlite3_file* file, const QString& what)
+{
+    return ReadPieces(file, -1, what).Fingerprint;
+}
+
+} // namespace dao
 
 FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
 {

@@ -3,6 +3,8 @@
 #include "platform/Dao.h"
 
 #include <QHash>
+#include <QIODevice>
+#include <functional>
 #include <list>
 #include <map>
 #include <optional>
@@ -191,5 +193,21 @@ void StartWatch(const QString& path, std::int64_t size, std::vector<std::uint64_
 // Ends the watch on the file at path and gives the size and block digests the file must have now;
 // nothing when no watch was on or it lost track of a write.
 std::optional<std::pair<std::int64_t, std::vector<std::uint64_t>>> TakeWatch(const QString& path);
+// Before the first open of the file at path in this program: a journal beside it that no
+// connection holds is played back only when it can be the journal of a write of this file
+// (page size, the size it starts from, its first page); a log of writes ahead of the file
+// never is. Any other is renamed "<journal>.foreign" (numbered when taken), remembered for
+// DBEngine::TakeJournalSetAside, and the open refused with 3049 naming where it is kept.
+// Does nothing while a connection of this program is open on the file. Caller's thread only.
+void SetAsideForeignJournals(const QString& path);
+// Why a journal with the engine's header would not be the file's own; empty when it can be
+// (or when it has no such header, and the engine plays nothing back). readFile gives the bytes
+// of the file at an offset (fewer at its end); knownSound tells whether the file is as this
+// program left it sound (asked only for a journal whose play-back would change the file).
+QString
+ForeignJournalReason(const std::function<QByteArray(qint64 offset, qint64 length)>& readFile,
+                     qint64 fileSize, QIODevice& journal, const std::function<bool()>& knownSound);
+// The fingerprint of a file open in SQLite's file layer (DBEngine::FingerprintFile).
+FileFingerprint FingerprintOpenFile(sqlite3_file* file, const QString& what);
 
 } // namespace kv::dao

@@ -256,6 +256,7 @@ std::int64_t CopyTable(sqlite3* from, sqlite3* to, const QString& table)
 void CompactDatabase(const QString& source, const QString& destination)
 {
     dao::CheckExistingFile(source);
+    dao::SetAsideForeignJournals(source);
     const QFileInfo target(destination);
     if (destination.isEmpty() || !target.absoluteDir().exists())
         throw DaoError(DaoErr::PathNotFound, destination);
@@ -299,6 +300,7 @@ void CompactDatabase(const QString& path)
 void BackupDatabase(const QString& source, const QString& destination)
 {
     dao::CheckExistingFile(source);
+    dao::SetAsideForeignJournals(source);
     const QFileInfo target(destination);
     if (destination.isEmpty() || !target.absoluteDir().exists())
         throw DaoError(DaoErr::PathNotFound, destination);
@@ -496,6 +498,7 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
     s.mapPages = mapPages;
     try {
         dao::CheckExistingFile(path);
+        dao::SetAsideForeignJournals(path);
         RawDb db(OpenForReading(path));
         if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
             ThrowSqlite(db.db, rc);
@@ -587,6 +590,7 @@ RepairResult RepairDatabase(const QString& path)
 {
     dao::CheckExistingFile(path);
     RefuseWhileOpen(path);
+    dao::SetAsideForeignJournals(path);
     RepairResult result;
 
     // A read-write connection, so that a journal left by a crash is rolled back first.

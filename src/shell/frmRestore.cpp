@@ -13,6 +13,7 @@
 #include "shell/SystemServices.h"
 #include "shell/frmBackup.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
@@ -316,9 +317,13 @@ void frmRestore::cmdRestore_Click()
     if (expanded.isEmpty())
         return;
 
+    // The database in the restored file's place is replaced by an older copy: Enter keeps it,
+    // and the question names where it would be kept.
     ShellServices& shell = Shell();
-    // The restore replaces the database: Enter keeps it, at both questions.
-    if (!ConfirmLoss(GetMessageText(138)) &&
+    const QString keptAs = QDir::toNativeSeparators(ReplacedDatabasePath(databasePath));
+    if (shell.ShowMessageWithDefault(GetMessageText(138) + QStringLiteral("\n\n") + keptAs,
+                                     MessageButtons::OkCancel, MessageIcon::Exclamation,
+                                     MessageAnswer::Cancel) != MessageAnswer::Ok &&
         shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
                                      MessageAnswer::Yes) == MessageAnswer::Yes) {
         DialogState().ProgrammaticChange = true;

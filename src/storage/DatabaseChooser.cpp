@@ -4,6 +4,8 @@
 #include "storage/DatabaseFile.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/PassphraseEntry.h"
+#include "storage/RestoreLeftovers.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
@@ -16,6 +18,7 @@ int TryOpenDatabaseFile(const QString& path)
         return -1;
     // The path is taken by value: it may be DbPath itself, which a refusal clears.
     const QString file = path;
+    SettleInterruptedRestore(file);
     int result = 0;
     try {
         Database test = DBEngine::OpenDatabase(file, true);
@@ -36,8 +39,10 @@ int TryOpenDatabaseFile(const QString& path)
             ShowOkMessage(file + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked));
             return result;
         }
-        if (result == DaoErr::NotADatabase)
-            return OfferRepair(e.description());
+        if (result == DaoErr::NotADatabase) {
+            bool copyInPlace = false;
+            return OfferSafetyCopyThenRepair(e.description(), copyInPlace);
+        }
     }
     if (result != 0)
         Session().DbPath.clear();
@@ -75,6 +80,10 @@ std::optional<QString> DamageBehindFailure(int code, const QString& path)
     }
     if (ProgramEnding() || path.isEmpty())
         return std::nullopt;
+    // A journal that was not the file's own was kept aside, and the file may check sound now;
+    // it is damage all the same.
+    if (std::optional<QString> journal = DBEngine::TakeJournalSetAside(path))
+        return journal;
     const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
     if (!damage || damage->number() != DaoErr::NotADatabase)
         return std::nullopt;
@@ -86,14 +95,12 @@ int RepairDatabaseFile()
     StorageSession& s = Session();
     ShellServices& shell = Shell();
     shell.SetMainPointerBusy(true);
-    try {
-        DBEngine::RepairDatabase(s.DbPath);
-    } catch (const DaoError& e) {
-        shell.SetMainPointerBusy(false);
-        s.DbPath.clear();
-        return e.number();
-    }
+    const int repaired = RepairWithReport(s.DbPath);
     shell.SetMainPointerBusy(false);
+    if (repaired != 0) {
+        s.DbPath.clear();
+        return repaired;
+    }
     return TryOpenDatabaseFile(s.DbPath);
 }
 

@@ -10,15 +10,18 @@
 namespace kv {
 
 // Opens the file read-only and closes it again: 0 when it opens; -1 for an empty path
-// (nothing tried); 3734 after the path and the engine's text (locked); 3049 after the engine's
-// description and message 46 with Yes and No (not a database, truncated or damaged), answered
-// No; on Yes the result of RepairDatabaseFile; otherwise the failure's number, without a
-// message. The test writes nothing (a journal left by a crash is rolled back, as any open
-// does).
+// (nothing tried); 3734 after the path and the engine's text (locked); for a file that is not a
+// database, truncated or damaged, or beside which a journal lay that is not its own, the
+// damaged-file questions (OfferSafetyCopyThenRepair): 3049 when both are answered No, else the
+// result of the test-open after the copy or the repair; otherwise the failure's number, without
+// a message. The test writes nothing (a journal left by a crash of the file's own write is
+// rolled back, as any open does). A restore cut off before it ended is first finished or
+// undone (SettleInterruptedRestore).
 int TryOpenDatabaseFile(const QString& path);
 
-// Repairs the file at DbPath with the hourglass shown, then test-opens it again (a file still
-// damaged asks again). A repair that fails empties DbPath and returns its number.
+// Repairs the file at DbPath with the hourglass shown and tells what the repair kept and lost
+// (RepairWithReport), then test-opens it again (a file still damaged asks again). A repair that
+// fails names the sound safety copy as the way back, empties DbPath and returns its number.
 int RepairDatabaseFile();
 
 // The damaged-file question for the file at DbPath: the engine's description of the damage and

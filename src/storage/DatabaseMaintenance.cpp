@@ -11,6 +11,7 @@
 #include "storage/KeyRecords.h"
 #include "storage/PayloadCodec.h"
 #include "storage/ProgramVersion.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/SealedString.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -188,7 +189,8 @@ int ReopenDatabase(const HeldPassphrase& held)
         // A damaged file gets the damaged-file question; one repair, then the reopening runs
         // again.
         if (const std::optional<QString> damage = DamageBehindFailure(code, s.DbPath)) {
-            code = OfferRepair(*damage);
+            bool copyInPlace = false;
+            code = OfferSafetyCopyThenRepair(*damage, copyInPlace);
             if (code == 0 && !repaired && !ProgramEnding())
                 continue;
             return AbandonReopen(code);
@@ -224,11 +226,9 @@ int CompactDatabaseFile(const QString& path)
 int RepairAndCompactDatabaseFile(const QString& path)
 {
     SafetyCopy::WaitForPlacing();
-    try {
-        DBEngine::RepairDatabase(path);
-    } catch (const DaoError& e) {
-        return e.number();
-    }
+    // The caller reports a failure; what a repair kept and lost is told here.
+    if (const int code = RepairWithReport(path, false); code != 0)
+        return code;
     return CompactDatabaseFile(path);
 }
 

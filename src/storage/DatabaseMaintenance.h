@@ -47,7 +47,8 @@ int ReopenDatabase(const HeldPassphrase& held);
 int CompactDatabaseFile(const QString& path);
 
 // Repairs the closed file (only when the check finds damage: the damaged original is kept
-// beside it as "<path>.damaged") and then compacts it in place. 0 or the engine error's number.
+// beside it as "<path>.damaged", and what the repair kept and lost is told, RepairWithReport)
+// and then compacts it in place. 0 or the engine error's number.
 int RepairAndCompactDatabaseFile(const QString& path);
 
 // Whether name can only name a file directly inside a folder: not empty, not "." or "..",

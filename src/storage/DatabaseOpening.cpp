@@ -11,6 +11,7 @@
 #include "storage/KeyRecords.h"
 #include "storage/OpeningSteps.h"
 #include "storage/PassphraseEntry.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -209,73 +210,24 @@ QString DamagedUserRowText()
                           "record it opens cannot be read.");
 }
 
-// Whether the safety copy of the file at DbPath is there and sound: every page and, with
-// records, every row of every section.
-bool SoundSafetyCopy(bool records)
-{
-    SafetyCopy::WaitForPlacing();
-    const QString copy = SafetyCopy::BackupPath(Session().DbPath);
-    if (!QFileInfo(copy).isFile() || DBEngine::CheckDatabase(copy))
-        return false;
-    if (!records)
-        return true;
-    try {
-        Database db = DBEngine::OpenDatabase(copy, true);
-        const bool sound = RunRecordCheck(db).empty();
-        db.Close();
-        return sound;
-    } catch (const DaoError&) {
-        return false;
-    }
-}
-
 enum class DamageAnswer { Keep, UseSafetyCopy };
 
 // Names the damage and, with offer, when the safety copy is sound, offers it in the damaged
 // file's place.
 DamageAnswer OfferSafetyCopy(const QString& damage, bool records, bool offer)
 {
-    const QString path = Session().DbPath;
     if (!offer) {
         Shell().ShowMessage(damage, MessageButtons::Ok, MessageIcon::Exclamation);
         return DamageAnswer::Keep;
     }
-    if (!SoundSafetyCopy(records)) {
+    const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(Session().DbPath, records);
+    if (!copy) {
         Shell().ShowMessage(damage + QStringLiteral("\n\nThere is no sound safety copy of it."),
                             MessageButtons::Ok, MessageIcon::Exclamation);
         return DamageAnswer::Keep;
     }
-    const QString copy = SafetyCopy::BackupPath(path);
-    const QString made = QLocale().toString(QFileInfo(copy).lastModified(), QLocale::ShortFormat);
-    const MessageAnswer answer = Shell().ShowMessage(
-        damage + QStringLiteral("\n\nThe safety copy ") + QDir::toNativeSeparators(copy) +
-            QStringLiteral(" of ") + made +
-            QStringLiteral(" is sound. Put it in the place of the damaged file? The damaged file "
-                           "is kept beside it as ") +
-            QFileInfo(FreeFileName(path + QStringLiteral(".damaged"))).fileName() +
-            QStringLiteral("."),
-        MessageButtons::YesNo, MessageIcon::Exclamation);
-    return answer == MessageAnswer::Yes ? DamageAnswer::UseSafetyCopy : DamageAnswer::Keep;
-}
-
-// Moves the closed, damaged file at DbPath aside as "<file>.damaged" and puts a copy of its
-// safety copy in its place; the safety copy itself stays. 0, or the error's number with the
-// damaged file back in its place.
-int PutSafetyCopyInPlace()
-{
-    SafetyCopy::WaitForPlacing();
-    const QString path = Session().DbPath;
-    const QString kept = FreeFileName(path + QStringLiteral(".damaged"));
-    if (!QFile::rename(path, kept))
-        return DaoErr::DiskError;
-    try {
-        DBEngine::BackupDatabase(SafetyCopy::BackupPath(path), path);
-    } catch (const DaoError& e) {
-        QFile::remove(path);
-        QFile::rename(kept, path);
-        return e.number();
-    }
-    return 0;
+    return AskToPutSafetyCopyInPlace(damage, *copy) ? DamageAnswer::UseSafetyCopy
+                                                    : DamageAnswer::Keep;
 }
 
 enum class Attempt { Done, Repaired, CopyInPlace };
@@ -302,16 +254,17 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         // The repair needs the file to itself.
         opening.End();
         safetyCopy.Drop();
-        const int repair = OfferRepair(*damage);
+        bool copyInPlace = false;
+        const int repair = OfferSafetyCopyThenRepair(*damage, copyInPlace, offerCopy);
         if (repair == 0 && !ProgramEnding())
-            attempt = Attempt::Repaired;
+            attempt = copyInPlace ? Attempt::CopyInPlace : Attempt::Repaired;
         return Abandon(repair);
     };
     // The sound safety copy in place of the damaged file, which the caller opens afresh.
     const auto useSafetyCopy = [&] {
         opening.End();
         safetyCopy.Drop();
-        const int placed = PutSafetyCopyInPlace();
+        const int placed = PutSafetyCopyInPlace(s.DbPath);
         if (placed == 0) {
             attempt = Attempt::CopyInPlace;
             return Abandon(0);

@@ -24,17 +24,19 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // of the file as its fingerprint, and replaces the older ".bak" only once the opening and
 // upgrade have succeeded; its flush and move run beside what follows the opening
 // (SafetyCopy::CommitBeside). A failure that
-// comes from damage to the file (DamageBehindFailure) brings the damaged-file question in place of
-// its own message: No gives 3049 with DbPath emptied, Yes repairs the file and the opening starts
-// again with the passphrase dialog. A failed upgrade of a sound file shows "Database
+// comes from damage to the file (DamageBehindFailure) brings the damaged-file questions in place
+// of its own message (OfferSafetyCopyThenRepair): the sound ".bak" first, then the repair; No to
+// both gives 3049 with DbPath emptied, and either Yes starts the opening again with the
+// passphrase dialog. A failed upgrade of a sound file shows "Database
 // Conversion Error". Ends with PassphraseHash160 wiped, the open state set and duplicate rows
 // purged.
 // Damage inside the records is named as damage: a user row whose verifier takes the passphrase
 // but whose payload does not open (DamagedUserRowCode, no database open), and rows of any section
 // that do not decrypt or decode (RunRecordCheck on the safety copy: how many, in which sections;
 // the opening then goes on and the copy does not replace the older ".bak"). Both offer the older
-// ".bak" when it is sound (for rows: every row of it reads): Yes moves the damaged file aside as
-// "<file>.damaged", puts a copy of the ".bak" in its place and starts the opening again, once.
+// ".bak" when it is sound (for rows: every row of it reads), No being the default: Yes moves the
+// damaged file aside as "<file>.damaged", puts a copy of the ".bak" in its place and starts the
+// opening again, once.
 // When no safety copy can be taken, the user is told why and the opening goes on.
 // purged (a file known sound has none).
 int OpenDatabaseChecked();

@@ -28,6 +28,13 @@ QString Hex(const FileFingerprint& fingerprint)
                                    .toHex());
 }
 
+// The engine asks before it plays a journal left beside a file back into it: a file as a sound
+// session left it has had no write since, so no journal of this program's can change it.
+const bool kWitnessInstalled = [] {
+    DBEngine::SetSoundFileWitness(&IsKnownSound);
+    return true;
+}();
+
 } // namespace
 
 bool IsKnownSound(const QString& path, const FileFingerprint& fingerprint)

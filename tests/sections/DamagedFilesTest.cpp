@@ -139,6 +139,7 @@ protected:
         shell.messages.clear();
         shell.dialogs.clear();
         shell.log.clear();
+        shell.defaultButtons.clear();
         Session().DbPath = path;
     }
     QString Backup() const { return SafetyCopy::BackupPath(path); }
@@ -194,6 +195,12 @@ TEST_F(DamagedFiles, ABitFlippedInAnyRecordIsNamedAndTheGoodSafetyCopySurvives)
                     << told.text.toStdString();
                 EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(Backup())));
                 EXPECT_EQ(told.buttons, MessageButtons::YesNo);
+                // The older copy in the file's place is never the default answer, and where
+                // the damaged file would be kept is told.
+                ASSERT_EQ(shell.defaultButtons.size(), 1u);
+                EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+                EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(Kept())))
+                    << told.text.toStdString();
                 EXPECT_TRUE(Session().DatabaseOpen);
                 if (useCopy) {
                     EXPECT_EQ(FileBytes(Kept()), damaged)

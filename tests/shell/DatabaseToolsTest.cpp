@@ -9,6 +9,7 @@
 #include "shell/frmBackup.h"
 #include "shell/frmRestore.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/FieldCodec.h"
 #include "storage/KeyedDatabaseFixture.h"
@@ -35,6 +36,13 @@ const QString kBackupPath = QStringLiteral("BackupPath");
 // The rows a backup, restore or compaction must keep, each as "fPK fSec digest". The
 // information record and the user rows are left out: every close writes them anew.
 using Rows = QStringList;
+
+// Message 138 as the restore asks it: followed by where the database it replaces is kept.
+QString RestoreQuestion(const QString& database)
+{
+    return GetMessageText(138) + QStringLiteral("\n\n") +
+           QDir::toNativeSeparators(ReplacedDatabasePath(database));
+}
 
 Rows RowsOf(const QString& path)
 {
@@ -145,7 +153,7 @@ TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(141)}));
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
     EXPECT_TRUE(Opened());
     EXPECT_EQ(Session().DbPath, db);
     EXPECT_EQ(RowsOf(db), rows);
@@ -188,7 +196,7 @@ TEST_F(DatabaseToolsTest, ALargeDatabaseComesBackFromItsBackup)
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(141)}));
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
     EXPECT_EQ(rows.filter(QStringLiteral(" 14 ")).size(), 3040);
@@ -383,8 +391,8 @@ TEST_F(DatabaseToolsTest, CancelAfterTheQuestionKeepsTheDatabaseOpenAndTheExpand
     shell.answers = {MessageAnswer::Cancel, MessageAnswer::Yes}; // 138 Cancel, 139 Yes
     const QByteArray bytes = FileBytes(db);
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(139)}));
-    // Enter keeps the database at both questions: Cancel the restore, Yes to cancelling it.
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(139)}));
+    // Enter answers both questions with what keeps the open database in its place.
     ASSERT_EQ(shell.defaultButtons.size(), 2u);
     EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
     EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::Yes);
@@ -401,7 +409,7 @@ TEST_F(DatabaseToolsTest, RestoredButNotOpenedLeavesNoPassphraseInMemory)
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::No}; // 138 OK, 141 No
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{GetMessageText(138), GetMessageText(141)}));
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
     EXPECT_FALSE(Session().DatabaseOpen);
     EXPECT_FALSE(MasterKeyLoaded());
     EXPECT_TRUE(Session().PassphraseHash256.empty());
@@ -442,7 +450,7 @@ TEST_F(DatabaseToolsTest, RestoreWithoutAnOpenDatabaseAsksForThePassphrase)
     shell.entries = {passphrase};
     DbRestore();
     EXPECT_EQ(shell.messageTexts(),
-              (QStringList{GetMessageText(138), GetMessageText(140), GetMessageText(141)}));
+              (QStringList{RestoreQuestion(db), GetMessageText(140), GetMessageText(141)}));
     EXPECT_EQ(shell.dialogs.size(), 1);
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);

@@ -225,7 +225,8 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsDamagedLeadsToTheChooserAndStays
         RegWriteString(kRecentFile, damaged);
         shell.answers = {repair};
         Restart();
-        ASSERT_EQ(shell.messages.size(), 1);
+        // After Yes, the repair's failure follows the question.
+        ASSERT_EQ(shell.messages.size(), repair == MessageAnswer::Yes ? 2 : 1);
         EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
         EXPECT_TRUE(shell.prompts.isEmpty());
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));

@@ -198,7 +198,8 @@ TEST_F(DatabaseChooser, DamagedFileIsReportedAs3049AndRepaired)
     shell.answers = {MessageAnswer::Yes};
     EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
     EXPECT_EQ(Session().DbPath, path);
-    EXPECT_EQ(shell.messages.size(), 2u);
+    // Both questions, then the repair's report.
+    EXPECT_EQ(shell.messages.size(), 3u);
     EXPECT_TRUE(shell.log.contains(QStringLiteral("pointer:busy")));
     EXPECT_EQ(FileBytes(path + QStringLiteral(".damaged")), bytes);
     shell.entries = {passphrase};
@@ -273,7 +274,10 @@ TEST_F(DatabaseChooser, DamageMetWhileOpeningGetsTheDamagedFileQuestion)
         shell.entries = {passphrase, passphrase};
         shell.answers = {MessageAnswer::Yes};
         EXPECT_EQ(OpenDatabaseChecked(), 0);
-        EXPECT_EQ(shell.messages.size(), 1u);
+        // The question, then the repair's report (the ".bak" there is no sound copy).
+        ASSERT_EQ(shell.messages.size(), 2u);
+        EXPECT_TRUE(shell.messages[1].text.contains(QStringLiteral("60 records (Budget: 60)")))
+            << shell.messages[1].text.toStdString();
         EXPECT_TRUE(Session().DatabaseOpen);
         EXPECT_EQ(FileBytes(path + QStringLiteral(".damaged")), damaged);
         EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
@@ -291,7 +295,9 @@ TEST_F(DatabaseChooser, WhatCannotBeRepairedEndsWithTheRepairsError)
     EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
     EXPECT_TRUE(Session().DbPath.isEmpty());
     EXPECT_EQ(FileBytes(path), QByteArray("no database at all"));
-    EXPECT_EQ(shell.messages.size(), 1u);
+    // The question, then the repair's failure, which says there is no copy to go back to.
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.messages[1].text.contains(QStringLiteral("no sound safety copy")));
 }
 
 TEST_F(DatabaseChooser, LockedFileIsReportedWithItsPathAndKept)

@@ -128,7 +128,10 @@ TEST_F(DatabaseMaintenanceTest, ReopeningADamagedFileOffersTheRepair)
     shell.messages.clear();
     shell.answers = {MessageAnswer::Yes};
     EXPECT_EQ(ReopenDatabase(held), 0);
-    EXPECT_EQ(shell.messages.size(), 1u);
+    // The question, then what the repair kept.
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.messages[1].text.contains(QStringLiteral("30 records (Memo: 30)")))
+        << shell.messages[1].text.toStdString();
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_TRUE(shell.dialogs.empty()) << "no new login";
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 30);

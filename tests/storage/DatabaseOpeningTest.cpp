@@ -397,7 +397,11 @@ TEST_F(DatabaseOpening, AFileLeftSoundSkipsTheCheckAndThePurgeUntilItChanges)
     EXPECT_EQ(openAgain(path), DaoErr::NotADatabase);
     EXPECT_TRUE(steps.contains(check));
     EXPECT_EQ(FileBytes(path), damaged);
-    EXPECT_EQ(shell.messages.size(), 1u);
+    // The sound safety copy of the last opening is offered first; No to it brings the repair
+    // question.
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(path + ".bak")));
+    EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
     EXPECT_FALSE(Session().DatabaseOpen);
 }
 

@@ -1,0 +1,355 @@
+// Damage found at opening: the last sound safety copy is offered before the repair, never as the
+// default; a repair tells what it kept and lost, and the copy that holds what it lost outlives
+// the next opening; a failed repair names the copy as the way back.
+#include "storage/SafetyCopyOffer.h"
+
+#include "DamagedFiles.h"
+#include "KeyedDatabaseFixture.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseChooser.h"
+#include "storage/DatabaseMaintenance.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/DatabaseUpgrade.h"
+#include "storage/SoundFiles.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace kv;
+using namespace kvtest;
+
+// Named: the tests of this folder are built as one unit.
+namespace safetycopyoffer {
+
+constexpr int kPageSize = 4096;
+
+void PutFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray Page(const QByteArray& bytes, int page)
+{
+    return bytes.mid(qsizetype{page - 1} * kPageSize, kPageSize);
+}
+
+void PutPage(QByteArray& bytes, int page, const QByteArray& content)
+{
+    bytes.replace(qsizetype{page - 1} * kPageSize, kPageSize, content);
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+class SafetyCopyOfferTest : public KeyedDatabaseTest {
+protected:
+    SafetyCopyOfferTest()
+    {
+        const QString made = NewFile(QStringLiteral("made.kvn"));
+        for (int i = 0; i < 60; ++i)
+            ExecuteOn(made, QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
+                      {ByteString(200, static_cast<char>('a' + i % 26))});
+        pristine = FileBytes(made);
+        QFile::remove(made);
+    }
+
+    // The file and its sound safety copy as an opening left them, then the damage.
+    void Prepare(const std::function<void()>& damage = {})
+    {
+        CloseDatabase();
+        ResetStorageSession();
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            QFile::remove(folder.file(name));
+        PutFileBytes(path, pristine);
+        PutFileBytes(bak, pristine);
+        if (damage)
+            damage();
+        damaged = FileBytes(path);
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        shell.dialogs.clear();
+        Session().DbPath = path;
+    }
+
+    // The offer of the safety copy: what it names, and No as the default.
+    void ExpectTheOffer(std::size_t index)
+    {
+        ASSERT_GT(shell.messages.size(), index);
+        const QString& text = shell.messages[index].text;
+        EXPECT_EQ(shell.messages[index].buttons, MessageButtons::YesNo);
+        EXPECT_TRUE(text.contains(QStringLiteral("The safety copy ") + Native(bak) +
+                                  QStringLiteral(" of ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("passed the check and holds 60 records "
+                                                 "(Budget: 60)")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("kept as ") + Native(kept))) << text.toStdString();
+        ASSERT_FALSE(shell.defaultButtons.empty());
+        EXPECT_EQ(shell.defaultButtons[0].first, text);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+    }
+
+    const QString path = folder.file(QStringLiteral("data.kvn"));
+    const QString bak = path + QStringLiteral(".bak");
+    const QString kept = path + QStringLiteral(".damaged");
+    QByteArray pristine;
+    QByteArray damaged;
+};
+
+} // namespace safetycopyoffer
+
+using namespace safetycopyoffer;
+
+// Damage to the file's pages, met by the opening: the sound safety copy is offered first. No
+// leads to the repair question and, answered No too, leaves both files as they were; Yes puts a
+// copy of it in the file's place, keeps the damaged file under a name of its own, and opens.
+TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
+{
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"an index page zeroed",
+         [&] {
+             QByteArray bytes = FileBytes(path);
+             PutPage(bytes, IndexRootPage(path), QByteArray(kPageSize, '\0'));
+             PutFileBytes(path, bytes);
+         }},
+        {"the table's first page swapped with an index page",
+         [&] {
+             QByteArray bytes = FileBytes(path);
+             const int index = IndexRootPage(path);
+             const QByteArray table = Page(bytes, 2);
+             PutPage(bytes, 2, Page(bytes, index));
+             PutPage(bytes, index, table);
+             PutFileBytes(path, bytes);
+         }},
+        {"bytes flipped in the last page's header",
+         [&] {
+             QByteArray bytes = FileBytes(path);
+             const qsizetype last = bytes.size() - kPageSize;
+             for (int i = 0; i < 8; ++i)
+                 bytes[last + i] = static_cast<char>(bytes[last + i] ^ 0x5a);
+             PutFileBytes(path, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.damage);
+        ASSERT_NE(damaged, pristine);
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No, MessageAnswer::No};
+        EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
+        ExpectTheOffer(0);
+        ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
+        EXPECT_FALSE(Session().DatabaseOpen);
+        EXPECT_EQ(FileBytes(path), damaged);
+        EXPECT_EQ(FileBytes(bak), pristine);
+        EXPECT_FALSE(QFileInfo::exists(kept));
+
+        Prepare(c.damage);
+        shell.entries = {passphrase, passphrase};
+        shell.answers = {MessageAnswer::Yes};
+        EXPECT_EQ(OpenDatabaseChecked(), 0);
+        ExpectTheOffer(0);
+        EXPECT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(Session().DatabaseOpen);
+        EXPECT_EQ(FileBytes(kept), damaged);
+        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+        CloseDatabase();
+    }
+}
+
+// The test-open before the passphrase meets damage too, and offers the copy first as well.
+TEST_F(SafetyCopyOfferTest, TheTestOpenOffersTheSoundSafetyCopyFirst)
+{
+    Prepare([&] {
+        QByteArray bytes = FileBytes(path);
+        PutPage(bytes, IndexRootPage(path), QByteArray(kPageSize, '\0'));
+        PutFileBytes(path, bytes);
+    });
+    shell.answers = {MessageAnswer::Yes};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+    ExpectTheOffer(0);
+    EXPECT_EQ(Session().DbPath, path);
+    EXPECT_FALSE(DBEngine::CheckDatabase(path).has_value());
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+    EXPECT_EQ(FileBytes(kept), damaged);
+}
+
+// A journal that is not the file's own, left beside it, is damage: it is kept aside and the copy
+// offered before the repair. The file keeps every byte: such a journal, a header that would cut
+// the file to nothing, used to leave it empty. The repair finds nothing to mend, and the file
+// opens as it was.
+TEST_F(SafetyCopyOfferTest, AJournalThatIsNotTheFilesOwnIsDamageAndTheCopyIsOfferedFirst)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    QByteArray header(512, '\0');
+    const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    std::memcpy(header.data(), magic, 8);
+    qToBigEndian<quint32>(512, header.data() + 20);
+    qToBigEndian<quint32>(kPageSize, header.data() + 24);
+    Prepare([&] { PutFileBytes(journal, header); });
+
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+    ASSERT_GE(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.messages[0].text.contains(
+        QStringLiteral("A journal beside the database file does not belong to it")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_TRUE(shell.messages[0].text.contains(journal + QStringLiteral(".foreign")));
+    ExpectTheOffer(0);
+    EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
+    EXPECT_EQ(FileBytes(path), pristine);
+    EXPECT_EQ(FileBytes(journal + QStringLiteral(".foreign")), header);
+    EXPECT_FALSE(QFileInfo::exists(journal));
+
+    shell.entries = {passphrase};
+    EXPECT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+}
+
+// A repair that loses rows says so, and the safety copy that still holds them is kept where the
+// opening's own safety copy of the repaired file does not replace it.
+TEST_F(SafetyCopyOfferTest, ARepairTellsWhatItLostAndTheCopyHoldingItOutlivesTheNextOpening)
+{
+    // Seven rows gone from the table while its indexes still know them: the repair can only
+    // keep the rows the table has.
+    Prepare([&] {
+        DeleteBehindTheIndexes(path, "fPK IN (SELECT fPK FROM tt WHERE fSec=17 ORDER BY fPK "
+                                     "LIMIT 7)");
+    });
+    const QString keptCopy = path + QStringLiteral(".before-repair.bak");
+    shell.entries = {passphrase, passphrase};
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    EXPECT_EQ(OpenDatabaseChecked(), 0);
+    ExpectTheOffer(0);
+    ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
+    const QString report = shell.messages[2].text;
+    EXPECT_TRUE(report.contains(QStringLiteral("The repaired file holds 53 records (Budget: 53)")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("The safety copy ") + Native(bak)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("It holds rows the repaired file lacks (Budget: 7), "
+                                               "so it is kept as ") +
+                                Native(keptCopy)))
+        << report.toStdString();
+    EXPECT_TRUE(Session().DatabaseOpen);
+    CloseDatabase();
+    SafetyCopy::WaitForPlacing();
+
+    EXPECT_EQ(FileBytes(keptCopy), pristine);
+    EXPECT_EQ(CountRows(keptCopy, QStringLiteral("fSec=17")), 60);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 53);
+    // The opening after the repair took its own safety copy of the repaired file.
+    EXPECT_EQ(CountRows(bak, QStringLiteral("fSec=17")), 53);
+}
+
+// A repair that cannot be made names the sound safety copy as the way back, and changes nothing.
+TEST_F(SafetyCopyOfferTest, AFailedRepairNamesTheSoundSafetyCopy)
+{
+    Prepare([&] {
+        QByteArray bytes = FileBytes(path);
+        PutPage(bytes, 1, QByteArray(kPageSize, '\0'));
+        PutFileBytes(path, bytes);
+    });
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    ExpectTheOffer(0);
+    ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
+    const QString failure = shell.messages[2].text;
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The repair of ") + Native(path) +
+                                   QStringLiteral(" failed")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("The safety copy ") + Native(bak)));
+    EXPECT_TRUE(failure.contains(QStringLiteral("It is the way back")));
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_EQ(FileBytes(bak), pristine);
+}
+
+// A journal of a write cut off on a copy of the file that was written since, beside the file as
+// the program left it sound: its structure cannot tell it from the file's own, but no write of
+// the program has reached the file since its sound close, so the journal is not played back.
+TEST_F(SafetyCopyOfferTest, AJournalThatWouldChangeAFileLeftSoundIsNotPlayedBack)
+{
+    Prepare();
+    ASSERT_TRUE(RememberSound(path));
+    const QString other = folder.file(QStringLiteral("other.kvn"));
+    ASSERT_TRUE(QFile::copy(path, other));
+    // Writes that keep every row's size, so that the journal's structure fits the file.
+    RawSql(other, "UPDATE tt SET fEtx = randomblob(length(fEtx)) WHERE fSec=17;");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(other.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // A cache of one page: the write reaches the file, and its journal is written out whole.
+    ASSERT_EQ(
+        sqlite3_exec(writer,
+                     "PRAGMA cache_size=1; BEGIN; UPDATE tt SET fEtx = randomblob(length(fEtx)) "
+                     "WHERE fSec=17;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const QByteArray journal = FileBytes(other + QStringLiteral("-journal"));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+    ASSERT_FALSE(journal.isEmpty());
+    PutFileBytes(path + QStringLiteral("-journal"), journal);
+
+    shell.answers = {MessageAnswer::No, MessageAnswer::No};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("as this program left it")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_EQ(FileBytes(path), pristine);
+    EXPECT_EQ(FileBytes(path + QStringLiteral("-journal.foreign")), journal);
+}
+
+// The repair of the Tools menu tells the same, and keeps the same copy.
+TEST_F(SafetyCopyOfferTest, TheMenusRepairTellsWhatItLostAndKeepsTheCopyHoldingIt)
+{
+    Prepare([&] {
+        DeleteBehindTheIndexes(path, "fPK IN (SELECT fPK FROM tt WHERE fSec=17 ORDER BY fPK "
+                                     "LIMIT 4)");
+    });
+    EXPECT_EQ(RepairAndCompactDatabaseFile(path), 0);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.contains(
+        QStringLiteral("The repaired file holds 56 records (Budget: 56)")))
+        << shell.messages[0].text.toStdString();
+    const QString keptCopy = path + QStringLiteral(".before-repair.bak");
+    EXPECT_EQ(FileBytes(keptCopy), pristine);
+    EXPECT_FALSE(QFileInfo::exists(bak));
+    EXPECT_EQ(FileBytes(kept), damaged);
+}
+
+// A repair that keeps the rows but loses the key records would leave a file no passphrase opens:
+// it is told as a failed repair that names the sound safety copy and leaves the file as it was,
+// not met later as missing system data that ends the program.
+TEST_F(SafetyCopyOfferTest, ARepairThatLosesTheKeysIsAFailureNamingTheCopy)
+{
+    Prepare([&] { DeleteBehindTheIndexes(path, "fSec=1"); });
+    shell.entries = {passphrase};
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
+    ExpectTheOffer(0);
+    ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
+    const QString failure = shell.messages[2].text;
+    EXPECT_TRUE(failure.contains(QStringLiteral("could not keep the records that open the file")))
+        << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QStringLiteral("The safety copy ") + Native(bak)));
+    EXPECT_TRUE(failure.contains(QStringLiteral("The file is as it was.")));
+    EXPECT_TRUE(Session().DbPath.isEmpty());
+    EXPECT_EQ(FileBytes(bak), pristine);
+    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(shell.shutdowns, 0);
+}
