@@ -168,17 +168,6 @@ QString AttemptFailureText(int code)
     return text;
 }
 
-// The name of a section as its button on the section bar shows it.
-QString SectionName(std::uint8_t section)
-{
-    // Section codes by their button's place on the bar.
-    static constexpr std::uint8_t kBar[] = {12, 15, 11, 14, 13, 16, 17};
-    for (int item = 1; item <= static_cast<int>(std::size(kBar)); ++item)
-        if (kBar[item - 1] == section)
-            if (const auto name = FindFormText("frmMDI", {.control = "optSection", .item = item}))
-                return name->trimmed();
-    return QString::number(section);
-}
 
 QString UnreadableRowsText(const std::vector<UnreadableRows>& rows)
 {
@@ -186,7 +175,7 @@ QString UnreadableRowsText(const std::vector<UnreadableRows>& rows)
     QStringList sections;
     for (const UnreadableRows& row : rows) {
         total += row.Count;
-        sections << SectionName(row.Section) + QStringLiteral(": ") + QString::number(row.Count);
+        sections << SectionBarName(row.Section) + QStringLiteral(": ") + QString::number(row.Count);
     }
     return (total == 1 ? QStringLiteral("1 record of this database cannot be read: it is damaged")
                        : QStringLiteral("%1 records of this database cannot be read: they are "

@@ -26,16 +26,6 @@ constexpr std::uint8_t kFirstSection = 11;
 constexpr std::uint8_t kKeySection = 1;
 constexpr std::uint8_t kUserSection = 2;
 
-QString SectionName(std::uint8_t section)
-{
-    // Section codes by their button's place on the bar.
-    static constexpr std::uint8_t kBar[] = {12, 15, 11, 14, 13, 16, 17};
-    for (int item = 1; item <= static_cast<int>(std::size(kBar)); ++item)
-        if (kBar[item - 1] == section)
-            if (const auto name = FindFormText("frmMDI", {.control = "optSection", .item = item}))
-                return name->trimmed();
-    return QString::number(section);
-}
 
 QString Records(std::int64_t n)
 {
@@ -62,7 +52,7 @@ QString RowsMissing(const RowsBySection& from, const RowsBySection& to, std::int
         if (missing <= 0)
             continue;
         total += missing;
-        parts << (section >= kFirstSection ? SectionName(section)
+        parts << (section >= kFirstSection ? SectionBarName(section)
                                            : QStringLiteral("program rows %1").arg(section)) +
                      QStringLiteral(": ") + QString::number(missing);
     }
@@ -75,6 +65,17 @@ QString Native(const QString& path)
 }
 
 } // namespace
+
+QString SectionBarName(std::uint8_t section)
+{
+    // Section codes by their button's place on the bar.
+    static constexpr std::uint8_t kBar[] = {12, 15, 11, 14, 13, 16, 17};
+    for (int item = 1; item <= static_cast<int>(std::size(kBar)); ++item)
+        if (kBar[item - 1] == section)
+            if (const auto name = FindFormText("frmMDI", {.control = "optSection", .item = item}))
+                return name->trimmed();
+    return QString::number(section);
+}
 
 std::optional<RowsBySection> CountRowsBySection(const QString& path)
 {
@@ -101,7 +102,7 @@ QString DescribeRows(const RowsBySection& rows)
     std::int64_t own = 0;
     for (const auto& [section, count] : rows) {
         if (section >= kFirstSection)
-            sections << SectionName(section) + QStringLiteral(": ") + QString::number(count);
+            sections << SectionBarName(section) + QStringLiteral(": ") + QString::number(count);
         else
             own += count;
     }

@@ -11,6 +11,9 @@
 
 namespace kv {
 
+// The name of a section as its button on the section bar shows it; the code where it has none.
+QString SectionBarName(std::uint8_t section);
+
 // Rows of tt by section code (fSec), as the file's clear column tells.
 using RowsBySection = std::map<std::uint8_t, std::int64_t>;
 
