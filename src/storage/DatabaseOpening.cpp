@@ -168,7 +168,6 @@ QString AttemptFailureText(int code)
     return text;
 }
 
-
 QString UnreadableRowsText(const std::vector<UnreadableRows>& rows)
 {
     std::size_t total = 0;

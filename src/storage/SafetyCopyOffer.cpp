@@ -26,7 +26,6 @@ constexpr std::uint8_t kFirstSection = 11;
 constexpr std::uint8_t kKeySection = 1;
 constexpr std::uint8_t kUserSection = 2;
 
-
 QString Records(std::int64_t n)
 {
     return n == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(n);
