@@ -60,8 +60,9 @@ struct BackupResult {
 std::optional<ByteString> StoredPathBytes(const QString& source);
 
 // Compresses source into a new file at destination. Refuses an empty source (133), a source
-// that is already an intact backup (130), a path that cannot be stored, and an existing
-// destination. Writes beside destination first and moves the file into place only when whole.
+// that is already an intact backup (130), a source path without a plain file name, and an
+// existing destination; the trailer keeps StoredPathBytes(source). Writes beside destination first
+// and moves the file into place only when whole.
 BackupResult CompressFile(const QString& source, const QString& destination);
 
 // Reads and checks the trailer of a backup: an empty file gives 133, anything that is not a
