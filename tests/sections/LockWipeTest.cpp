@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ namespace {
 const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 
 constexpr int kMarkerLength = 24;
+constexpr int kMarkerPadding = 200;
 
 // Each test marks its records with a series of its own: what one test left in memory is not
 // the next one's.
@@ -51,7 +54,11 @@ QString Marker(int section, int field)
 {
     char text[kMarkerLength];
     WriteMarker(section, field, text);
-    QString marker = QString::fromLatin1(text, kMarkerLength);
+    // The marker ends a longer text: memory given back is soon taken again for texts of the
+    // usual short lengths, and taken from its start.
+    QString marker(kMarkerPadding + kMarkerLength, QLatin1Char('p'));
+    for (int i = 0; i < kMarkerLength; ++i)
+        marker[kMarkerPadding + i] = QLatin1Char(text[i]);
     OPENSSL_cleanse(text, sizeof text);
     return marker;
 }
@@ -246,6 +253,10 @@ Marked AddMarkedContact()
         const std::uint8_t tag = layout.Types[i];
         if (tag != TypeTag::Text && tag != TypeTag::Memo)
             continue;
+        // The order of the communication slots and the id of an imported item: no text a user
+        // types.
+        if (i == ContactField::ComSort || i == ContactField::OutlookItemID)
+            continue;
         c.Values[i] = Marker(m.code, m.markers++);
     }
     c.FileAs = Marker(m.code, m.markers++);
@@ -353,6 +364,10 @@ TEST_F(LockWipe, TheLockReplacesTheSectionWindowThatShowedPrivateRecords)
 TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
 {
     g_series = 2;
+    // Memory given back stays where it was, on every thread's heap: a text freed without being
+    // overwritten is still there to be found.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
     MemoryScan scan;
