@@ -12,6 +12,7 @@
 #include "storage/PayloadCodec.h"
 #include "storage/RecordFields.h"
 #include "storage/Wipe.h"
+#include "support/FreedTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <malloc.h>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -396,8 +398,16 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
             EXPECT_EQ(held, m.markers) << "section " << m.code << ": the cache holds every field";
     }
 
+    // What the lock lets go of is looked at as it goes: memory given back on the decrypting
+    // threads is soon taken again, and a text freed unwiped there is gone before a search.
+    std::optional<kvtest::FreedTextWatch> freed;
+    if (kvtest::FreedTextWatch::Available())
+        freed.emplace("zWpX");
     window->mnuViewShowPrivate_Click();
     Settle();
+    if (freed) {
+        EXPECT_EQ(freed->Stop(), std::vector<std::string>()) << "texts let go of unwiped";
+    }
     ASSERT_FALSE(Session().ShowPrivate);
     for (const Marked& m : marked)
         for (int field = 0; field < m.markers; ++field)
