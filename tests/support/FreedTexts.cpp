@@ -120,6 +120,16 @@ void __libc_free(void*);
 void* __libc_malloc(std::size_t);
 void* __libc_realloc(void*, std::size_t);
 
+// A block handed out while watching starts empty: what an earlier holder left in it unwiped,
+// before the watch, is not this block's holder's text.
+void* malloc(std::size_t size) noexcept
+{
+    void* block = __libc_malloc(size);
+    if (block && kvtest::g_watch.on.load(std::memory_order_acquire))
+        std::memset(block, 0, malloc_usable_size(block));
+    return block;
+}
+
 void free(void* block) noexcept
 {
     kvtest::Inspect(block);
@@ -135,7 +145,7 @@ void* realloc(void* block, std::size_t size) noexcept
         return nullptr;
     }
     // Moved by hand, so that the old block is looked at as it goes.
-    void* moved = __libc_malloc(size);
+    void* moved = malloc(size);
     if (!moved)
         return nullptr;
     std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));

@@ -3,6 +3,8 @@
 // block of memory given back (free, and the old block of a realloc) is searched for a prefix, as
 // UTF-16 and as bytes, before it goes back to the allocator. A search of live memory after the
 // fact misses such a text once its block is taken again; this sees it at the moment it goes.
+// Blocks handed out while watching start zeroed, so that what an earlier holder left in a block
+// is not taken for its new holder's text.
 //
 // Tests mark their texts with a prefix no program text holds, then watch around the call that
 // should wipe them. One watch at a time. Not available under AddressSanitizer, which owns free.
