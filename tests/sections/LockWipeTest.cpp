@@ -65,6 +65,18 @@ QString Marker(int section, int field)
     return marker;
 }
 
+// The markers of this test's series among texts found: a block another test left its text in,
+// unwiped, may be given back during this one.
+std::vector<std::string> OfThisTest(const std::vector<std::string>& found)
+{
+    std::vector<std::string> own;
+    for (const std::string& text : found) {
+        if (text.size() >= 8 && text[7] == static_cast<char>('A' + g_series))
+            own.push_back(text);
+    }
+    return own;
+}
+
 // Searches the process's writable memory. The patterns and the read buffer live in a mapping of
 // their own that the search leaves out, so it never finds its own copies.
 class MemoryScan {
@@ -406,10 +418,43 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
     window->mnuViewShowPrivate_Click();
     Settle();
     if (freed) {
-        EXPECT_EQ(freed->Stop(), std::vector<std::string>()) << "texts let go of unwiped";
+        EXPECT_EQ(OfThisTest(freed->Stop()), std::vector<std::string>())
+            << "texts let go of unwiped";
     }
     ASSERT_FALSE(Session().ShowPrivate);
     for (const Marked& m : marked)
         for (int field = 0; field < m.markers; ++field)
             EXPECT_EQ(scan.Count(m.code, field), 0) << "section " << m.code << ", field " << field;
+}
+
+// While private records are hidden, a section opened reads its rows, private ones included, to
+// tell which it may show: what it read of those it leaves out is overwritten before it lets go.
+TEST_F(LockWipe, ASectionOpenedAfterTheLockLetsGoOfNoPrivateTextUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    g_series = 3;
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    Session().ShowPrivate = true;
+    window->HideShow();
+    const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
+                                                       AddMarkedConfidential, AddMarkedContact,
+                                                       AddMarkedAppointment};
+    for (const auto& add : adds)
+        add();
+    window->mnuViewShowPrivate_Click();
+    Settle();
+    ASSERT_FALSE(Session().ShowPrivate);
+    // The calendar shows the open tasks beside the days, so every section is opened once.
+    for (const int section : {MemoSectionCode, TaskSectionCode, ConfidentialSectionCode,
+                              ContactSectionCode, CalendarSectionCode}) {
+        SCOPED_TRACE(section);
+        kvtest::FreedTextWatch freed("zWpX");
+        SelectSection(section);
+        Settle();
+        EXPECT_EQ(OfThisTest(freed.Stop()), std::vector<std::string>());
+        SelectSection(0);
+        Settle();
+    }
 }
