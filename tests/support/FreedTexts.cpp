@@ -65,7 +65,7 @@ void Search(const char* data, std::size_t size, const char* pattern, std::size_t
     }
 }
 
-void Inspect(void* block)
+[[maybe_unused]] void Inspect(void* block)
 {
     if (!block || !g_watch.on.load(std::memory_order_acquire))
         return;
