@@ -377,6 +377,9 @@ TEST_F(LockWipe, TheLockReplacesTheSectionWindowThatShowedPrivateRecords)
 // stays in the memory the cache gave back.
 TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory are not what the search reads";
+#endif
     g_series = 2;
     // Memory given back stays where it was, on every thread's heap: a text freed without being
     // overwritten is still there to be found.
