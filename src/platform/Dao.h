@@ -327,6 +327,10 @@ Database OpenDatabase(const QString& path, bool readOnly = false);
 // a journal left by a crash rolled back, as at every open. readOnly as for OpenDatabase.
 Database OpenDatabaseUnchecked(const QString& path, bool readOnly = false);
 
+// Whether another program has the file open now: every open of a file takes the system's lock
+// on it, which the open of another program then finds held (3734).
+bool HeldByAnotherProgram(const QString& path);
+
 // The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043). With
 // watch, the bytes read begin the watch on the file (EndWatch).
 FileFingerprint FingerprintFile(const QString& path, bool watch = false);

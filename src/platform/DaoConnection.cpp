@@ -2,12 +2,18 @@
 #include "platform/JetSql.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <mutex>
 #include <openssl/rand.h>
 #include <random>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kv::dao {
 namespace {
@@ -264,6 +270,68 @@ Connection::~Connection()
         registry.erase(it);
 }
 
+namespace {
+
+std::mutex& FileLocksMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::map<QString, std::weak_ptr<FileLock>>& FileLocks()
+{
+    static auto* locks = new std::map<QString, std::weak_ptr<FileLock>>;
+    return *locks;
+}
+
+} // namespace
+
+std::shared_ptr<FileLock> FileLock::Take(const QString& canonicalPath)
+{
+    const std::lock_guard<std::mutex> guard(FileLocksMutex());
+    auto& locks = FileLocks();
+    if (const auto it = locks.find(canonicalPath); it != locks.end())
+        if (auto held = it->second.lock())
+            return held;
+    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK)
+            throw DaoError(DaoErr::Locked, QStringLiteral("in use by another program"));
+        return nullptr;
+    }
+    std::shared_ptr<FileLock> lock(new FileLock(fd, canonicalPath));
+    locks[canonicalPath] = lock;
+    return lock;
+}
+
+bool FileLock::HeldElsewhere(const QString& canonicalPath)
+{
+    const std::lock_guard<std::mutex> guard(FileLocksMutex());
+    if (const auto it = FileLocks().find(canonicalPath);
+        it != FileLocks().end() && !it->second.expired())
+        return false;
+    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+FileLock::~FileLock()
+{
+    const std::lock_guard<std::mutex> guard(FileLocksMutex());
+    auto& locks = FileLocks();
+    if (const auto it = locks.find(path_); it != locks.end() && it->second.expired())
+        locks.erase(it);
+    flock(fd_, LOCK_UN);
+    close(fd_);
+}
+
 sqlite3* OpenRaw(const QString& path, bool readOnly)
 {
     InstallWriteWatch();
@@ -315,6 +383,8 @@ std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bo
             if (auto conn = it->second.lock())
                 return conn;
 
+    // Before the engine touches the file: another program's open file is not read either.
+    std::shared_ptr<FileLock> lock = FileLock::Take(canonicalPath);
     bool openReadOnly = readOnly;
     sqlite3* db = OpenRaw(canonicalPath, openReadOnly);
     try {
@@ -347,13 +417,17 @@ std::shared_ptr<Connection> Connection::Acquire(const QString& canonicalPath, bo
         sqlite3_close_v2(db);
         throw;
     }
-    return Register(db, canonicalPath, openReadOnly);
+    auto conn = Register(db, canonicalPath, openReadOnly);
+    conn->fileLock_ = std::move(lock);
+    return conn;
 }
 
 std::shared_ptr<Connection> Connection::AcquireNew(const QString& canonicalPath)
 {
+    std::shared_ptr<FileLock> lock = FileLock::Take(canonicalPath);
     sqlite3* db = OpenRaw(canonicalPath, false);
     auto conn = Register(db, canonicalPath, false);
+    conn->fileLock_ = std::move(lock);
     conn->Exec("PRAGMA journal_mode=DELETE");
     return conn;
 }

@@ -96,6 +96,29 @@ private:
     std::string key_;
 };
 
+// The system's advisory lock (flock) on a database file, shared by every connection this
+// program has on the file. Another program's connection on the same file is refused while one
+// is held here, whatever session, login or folder it was started from; the system lets it go
+// with the process, so a program that died leaves nothing behind.
+class FileLock {
+public:
+    // The lock of the path (canonical form), taken when this program holds none. Locked (3734)
+    // when another program holds it; nothing when the file cannot be opened or the file system
+    // has no such locks (the engine's own open then decides).
+    static std::shared_ptr<FileLock> Take(const QString& canonicalPath);
+    // Whether another program holds the lock of the path now.
+    static bool HeldElsewhere(const QString& canonicalPath);
+
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    FileLock(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    QString path_;
+};
+
 class Connection {
 public:
     // The shared connection of a path (canonical form), opened when there is none. A read-only
@@ -157,6 +180,7 @@ private:
 
     sqlite3* db_;
     QString path_;
+    std::shared_ptr<FileLock> fileLock_;
     bool readOnly_;
     // Most recently used statements first.
     std::list<std::pair<std::string, sqlite3_stmt*>> cache_;

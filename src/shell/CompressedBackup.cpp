@@ -427,14 +427,46 @@ QString UniqueBackupPath(const QString& folder, const QString& databasePath, con
     return path;
 }
 
+std::optional<ByteString> StoredPathBytes(const QString& source)
+{
+    if (!ExpandedFileName(source))
+        return std::nullopt;
+    const auto storable = [](const QString& text) -> std::optional<ByteString> {
+        ByteString bytes = TextToBytes(text);
+        if (bytes.empty() || static_cast<qint64>(bytes.size()) > kMaxPathBytes ||
+            BytesToText(bytes) != text)
+            return std::nullopt;
+        return bytes;
+    };
+    if (auto whole = storable(source))
+        return whole;
+    // The restore takes only the file name from the trailer, and the user chooses the folder:
+    // a path the field cannot hold loses its folder, and a name it cannot hold keeps what the
+    // code page has of it.
+    const QString name = FileNamePart(source);
+    if (auto plain = storable(name))
+        return plain;
+    QString kept;
+    for (const char32_t c : name.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        kept += storable(one) ? one : QStringLiteral("_");
+    }
+    if (kept.size() > kMaxPathBytes)
+        kept = kept.right(kMaxPathBytes);
+    auto bytes = storable(kept);
+    if (!bytes || !ExpandedFileName(kept))
+        return std::nullopt;
+    return bytes;
+}
+
 BackupResult CompressFile(const QString& source, const QString& destination)
 {
-    // The path must come back unchanged from its stored bytes, or the restore could not name
+    // What is stored must come back unchanged from its bytes, or the restore could not name
     // the expanded file.
-    const ByteString pathBytes = TextToBytes(source);
-    if (pathBytes.empty() || static_cast<qint64>(pathBytes.size()) > kMaxPathBytes ||
-        BytesToText(pathBytes) != source || !ExpandedFileName(source))
+    const std::optional<ByteString> stored = StoredPathBytes(source);
+    if (!stored)
         return Failure(BackupError::PathNotStorable);
+    const ByteString& pathBytes = *stored;
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

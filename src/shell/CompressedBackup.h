@@ -4,7 +4,8 @@
 //                     level; for a file of up to 256 KiB exactly the bytes of compress(), for a
 //                     larger one blocks of 256 KiB deflated on several threads and joined
 //   [C, C+L)          the source path as the caller passed it, one byte per character in
-//                     Windows-1252, no terminator
+//                     Windows-1252, no terminator (StoredPathBytes: a path the field cannot
+//                     hold is stored as its file name)
 //   C+L               L, the path length, 1..255
 //   C+L+1             the marker 3
 //   C+L+2 .. C+L+5    the uncompressed size, 32-bit two's complement
@@ -25,7 +26,7 @@ enum class BackupError {
     AlreadyCompressed, // message 130: the source is itself a complete, intact backup
     SourceUnreadable,  // compress: no message; expand: message 131
     SourceTooLarge,    // the size does not fit the 32-bit size field
-    PathNotStorable,   // source path: empty, over 255 bytes, outside Windows-1252, no file name
+    PathNotStorable,   // source path without a plain file name
     DestinationExists, // a backup never replaces a file
     DestinationUnwritable,
     CompressionFailed, // zlib refused while compressing
@@ -52,9 +53,16 @@ struct BackupResult {
     bool ok() const { return error == BackupError::None; }
 };
 
+// What the trailer stores for a source path: the path itself when it has at most 255 characters,
+// all in Windows-1252; else its file name when that has; else the file name with "_" for each
+// character outside Windows-1252 (at most its last 255 characters). Nothing for a path without a
+// plain file name.
+std::optional<ByteString> StoredPathBytes(const QString& source);
+
 // Compresses source into a new file at destination. Refuses an empty source (133), a source
-// that is already an intact backup (130), a path that cannot be stored, and an existing
-// destination. Writes beside destination first and moves the file into place only when whole.
+// that is already an intact backup (130), a source path without a plain file name, and an
+// existing destination; the trailer keeps StoredPathBytes(source). Writes beside destination first
+// and moves the file into place only when whole.
 BackupResult CompressFile(const QString& source, const QString& destination);
 
 // Reads and checks the trailer of a backup: an empty file gives 133, anything that is not a

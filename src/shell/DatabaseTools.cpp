@@ -20,6 +20,7 @@
 #include "texts/MessageTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -67,6 +68,52 @@ ClosedDatabaseBackup BackUpClosedDatabase(const QString& path, const QString& fo
     return backup;
 }
 
+QString BackupFailureReason(const ClosedDatabaseBackup& backup, const QString& folder)
+{
+    if (backup.Compacted != 0 || backup.Backup.message != 0)
+        return QString();
+    const QFileInfo place(folder);
+    if (!place.isDir())
+        return QStringLiteral("The backup folder does not exist:\n") + folder;
+    if (backup.Target.isEmpty())
+        return QStringLiteral("Every name for a backup of this moment is taken in the folder:\n") +
+               folder;
+    // Linux limits: a file name of 255 bytes, a path of 4096.
+    constexpr qsizetype kMaxNameBytes = 255;
+    constexpr qsizetype kMaxPathBytes = 4095;
+    const QString name = QFileInfo(backup.Target).fileName();
+    switch (backup.Backup.error) {
+    case BackupError::None:
+        return QString();
+    case BackupError::DestinationUnwritable:
+        if (QFile::encodeName(name).size() > kMaxNameBytes)
+            return QStringLiteral("The backup file's name is longer than the file system allows "
+                                  "(255 bytes):\n") +
+                   name;
+        if (QFile::encodeName(backup.Target).size() > kMaxPathBytes)
+            return QStringLiteral("The backup file's path is longer than the file system allows "
+                                  "(4096 bytes).");
+        if (!place.isWritable())
+            return QStringLiteral("The backup folder is read-only:\n") + folder;
+        return QStringLiteral("The backup file could not be written in the folder (the disk may "
+                              "be full):\n") +
+               folder;
+    case BackupError::DiskFull:
+        return QStringLiteral("The disk of the backup folder is full:\n") + folder;
+    case BackupError::DestinationExists:
+        return QStringLiteral("A file of the backup's name appeared in the folder meanwhile:\n") +
+               name;
+    case BackupError::SourceUnreadable:
+        return QStringLiteral("The database file cannot be read.");
+    case BackupError::SourceTooLarge:
+        return QStringLiteral("The database file is larger than a backup can hold (2 GB).");
+    case BackupError::PathNotStorable:
+        return QStringLiteral("The database file's name cannot be stored in a backup.");
+    default:
+        return QStringLiteral("The database file could not be compressed.");
+    }
+}
+
 void DbBackup()
 {
     StorageSession& s = Session();
@@ -106,6 +153,8 @@ void DbBackup()
                 ShowOkMessage(GetMessageText(result.message));
             else if (compacted != 0)
                 ShowOkMessage(DaoErrorText(compacted));
+            else if (const QString reason = BackupFailureReason(backup, folder); !reason.isEmpty())
+                ShowOkMessage(reason);
             ShowOkMessage(GetMessageText(137));
         }
         s.DbPath = path;

@@ -27,6 +27,10 @@ struct ClosedDatabaseBackup {
 ClosedDatabaseBackup BackUpClosedDatabase(const QString& path, const QString& folder,
                                           const QDateTime& stamp);
 
+// Why the backup's work wrote no backup, in words, when neither a numbered message nor the
+// engine's error says it already; the empty text when it did write one.
+QString BackupFailureReason(const ClosedDatabaseBackup& backup, const QString& folder);
+
 // The backup: the folder dialog, then the compaction and a new "<title><stamp>.kvz" in that
 // folder (a name already taken gets a suffix; nothing is ever overwritten).
 void DbBackup();

@@ -1,5 +1,6 @@
 #include "shell/StartupFlows.h"
 
+#include "platform/Dao.h"
 #include "platform/Registry.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/Start.h"
@@ -25,6 +26,7 @@ namespace kv {
 namespace {
 
 constexpr int kMessageOpeningUnsuccessful = 97;
+constexpr int kMessageAlreadyRunning = 135;
 constexpr int kMessageOfferDefault = 160;
 const QString kTipsSwitch = QStringLiteral("Startup\\ShowTipsAtStartup");
 
@@ -101,6 +103,13 @@ void OpenDatabaseAtStartup(frmMDI& window)
     if (steps.ReadRecentSettings)
         steps.ReadRecentSettings();
     session.DatabaseOpen = false;
+    // The file is the one thing two instances must not share: another instance that has it
+    // open refuses this one, whatever session or runtime folder either started from.
+    if (!session.DbPath.isEmpty() && DBEngine::HeldByAnotherProgram(session.DbPath)) {
+        ShowOkMessage(GetMessageText(kMessageAlreadyRunning));
+        ShutdownProgram();
+        return;
+    }
 
     if (RunStep(steps.TryOpenDatabaseFile) == 0) {
         if (RunStep(steps.OpenDatabaseChecked) != 0 && !Ending())

@@ -758,6 +758,7 @@ void frmMDI::mnuViewShowPrivate_Click()
     if (session.ShowPrivate) {
         session.ShowPrivate = false;
         WipeSectionCaches(); // the lock leaves no decrypted record in memory
+        ReplaceShownWindowAfterLock();
     } else {
         const auto& verify = MainWindowSlots().VerifyPassphrase;
         if (verify && verify())
@@ -980,7 +981,19 @@ void frmMDI::IdleHidePrivate()
     Session().ShowPrivate = false;
     // Again here: a dialog closed by the time-out may have read records on its way out.
     WipeSectionCaches();
+    ReplaceShownWindowAfterLock();
     HideShow();
+}
+
+void frmMDI::ReplaceShownWindowAfterLock()
+{
+    // A section window keeps what it showed in its own members, lists and panes; only its end
+    // wipes all of that, as at the close. A new window reads what may still be shown. The
+    // diary goes to the start screen anyway, and the budget hides its private rows itself.
+    const int section = Session().CurrentSection;
+    if (section < 11 || section > 16 || section == 13 || !CurrentSectionWindow())
+        return;
+    ShowSectionWindow(section);
 }
 
 void frmMDI::IdleLock()

@@ -199,6 +199,7 @@ private:
     // The idle actions on this window.
     IdleTimeoutHandlers IdleHandlers();
     void IdleHidePrivate();
+    void ReplaceShownWindowAfterLock();
     void IdleLock();
     void IdleEndProgram();
 

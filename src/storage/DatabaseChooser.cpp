@@ -12,6 +12,10 @@
 
 namespace kv {
 
+namespace {
+constexpr int kMessageAlreadyRunning = 135;
+} // namespace
+
 int TryOpenDatabaseFile(const QString& path)
 {
     if (path.isEmpty())
@@ -26,9 +30,12 @@ int TryOpenDatabaseFile(const QString& path)
         // program's) is refused here, before anything reads or repairs it as a database of ours.
         const bool ours = HasProgramTable(test);
         test.Close();
-        if (!ours) {
-            Shell().ShowMessage(DaoErrorText(DaoErr::NotADatabase) + QStringLiteral("\n\n") +
-                                    GetMessageText(46),
+        // The engine reads a file of a version it cannot write; the opening would fail at its
+        // first write, long after the passphrase.
+        const QString problem = FileProblemText(file, ours);
+        if (!problem.isEmpty()) {
+            Shell().ShowMessage(DaoErrorText(DaoErr::NotADatabase) + QLatin1Char('\n') + problem +
+                                    QStringLiteral("\n\n") + GetMessageText(46),
                                 MessageButtons::Ok, MessageIcon::Exclamation);
             Session().DbPath.clear();
             return DaoErr::NotADatabase;
@@ -36,7 +43,11 @@ int TryOpenDatabaseFile(const QString& path)
     } catch (const DaoError& e) {
         result = e.number();
         if (result == DaoErr::Locked) {
-            ShowOkMessage(file + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked));
+            // Another instance of this program has the file open, from whatever session.
+            if (DBEngine::HeldByAnotherProgram(file))
+                ShowOkMessage(GetMessageText(kMessageAlreadyRunning));
+            else
+                ShowOkMessage(file + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked));
             return result;
         }
         if (result == DaoErr::NotADatabase) {

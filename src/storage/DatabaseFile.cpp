@@ -81,6 +81,35 @@ bool HasProgramTable(const Database& db)
     }
 }
 
+QString FileProblemText(const QString& path, bool hasProgramTable)
+{
+    // The smallest file of the engine is one page of 512 bytes, its header the first 100.
+    constexpr qint64 kSmallestDatabase = 512;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = file.size();
+    if (size < kSmallestDatabase)
+        return size == 1
+                   ? QStringLiteral("The file is too short to be a database: 1 byte.")
+                   : QStringLiteral("The file is too short to be a database: %1 bytes.").arg(size);
+    const QByteArray header = file.read(100);
+    if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return QStringLiteral("The file is not a database at all.");
+    // Bytes 18 and 19: the file versions for writing and reading, 1 or 2 for every file the
+    // engine writes; a higher one leaves the file unreadable or unchangeable.
+    const auto writeVersion = static_cast<unsigned char>(header.at(18));
+    const auto readVersion = static_cast<unsigned char>(header.at(19));
+    if (writeVersion < 1 || writeVersion > 2 || readVersion < 1 || readVersion > 2)
+        return QStringLiteral("The file's version is not supported: it was written in a "
+                              "database format (version %1) that Kelvane cannot change.")
+            .arg(std::max(writeVersion, readVersion));
+    if (!hasProgramTable)
+        return QStringLiteral("The file is a database of another program, not a Kelvane "
+                              "database.");
+    return QString();
+}
+
 std::optional<DaoError> SetDatabaseProperty(Database& db, const QString& name, const DbValue& value,
                                             int type)
 {

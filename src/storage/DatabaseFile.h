@@ -29,6 +29,11 @@ std::array<TableFieldEntry, kTableFieldCount> GetTableFieldList();
 // that the upgrade adds to files of older versions. Reads the definition only.
 bool HasProgramTable(const Database& db);
 
+// What keeps the file at path from being a database of this program, in words, judged by its
+// first bytes: too short, no database at all, a file version the engine cannot write, or
+// (hasProgramTable false) a database of another program. Empty when nothing there is wrong.
+QString FileProblemText(const QString& path, bool hasProgramTable = true);
+
 // Creates the file at path with the property KvnVersion, table tt and its indexes, and closes
 // it again. Returns 0; on failure the engine's error number, and nothing is left at the path.
 // A path where a file exists is refused (3204) and the file stays untouched.

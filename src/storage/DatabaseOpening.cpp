@@ -349,7 +349,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     if (code != 0) {
         if (const auto result = damaged(code))
             return *result;
-        ShowOkMessage(QStringLiteral("Database Conversion Error"));
+        ShowOkMessage(UpgradeFailureText(s.DbPath));
         return Abandon(UpgradeFailedCode);
     }
     // The deep check: the file as it was before this opening (its safety copy; the file itself

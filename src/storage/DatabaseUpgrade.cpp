@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -302,8 +304,55 @@ QString SupportWebPage()
     return kMakerWebAddress;
 }
 
+namespace {
+
+std::optional<DaoError>& LastUpgradeError()
+{
+    static std::optional<DaoError> error;
+    return error;
+}
+
+bool Writable(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+} // namespace
+
+QString UpgradeFailureText(const QString& path)
+{
+    if (const QString problem = FileProblemText(path); !problem.isEmpty())
+        return problem;
+    const std::optional<DaoError>& error = LastUpgradeError();
+    if (error) {
+        switch (error->number()) {
+        case DaoErr::Locked:
+        case DaoErr::FileInUse:
+            return QStringLiteral("The database file is in use by another program, which is "
+                                  "writing to it:\n") +
+                   path + QStringLiteral("\n\nClose that program, then open the file again.");
+        case DaoErr::ReadOnly:
+        case DaoErr::CannotOpen:
+        case DaoErr::DiskError: {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (!Writable(folder))
+                return QStringLiteral("The folder of the database is read-only:\n") + folder +
+                       QStringLiteral("\n\nKelvane writes beside the database while it opens "
+                                      "it; copy the file to a folder you can write to.");
+            if (!Writable(path))
+                return QStringLiteral("The database file is read-only:\n") + path;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QStringLiteral("Database Conversion Error");
+}
+
 int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
 {
+    LastUpgradeError().reset();
     StorageSession& s = Session();
     DatabaseInfoValues& info = s.DatabaseInfo;
     const QString program = VersionString(kProgramVersionMajor, kProgramVersionMinor, 0);
@@ -369,7 +418,9 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
         info.VersionMajor = kProgramVersionMajor;
         info.VersionMinor = kProgramVersionMinor;
         info.VersionRevision = kProgramVersionRevision;
-        if (SaveDatabaseInfo() != 0) {
+        if (const int saved = SaveDatabaseInfo(); saved != 0) {
+            if (saved > 0)
+                LastUpgradeError() = DaoError(saved);
             // Without the stamp the file must not keep the rest either, or the next opening
             // would convert it a second time.
             info = previous;
@@ -377,7 +428,8 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
         }
         transaction.Commit();
         return 0;
-    } catch (const DaoError&) {
+    } catch (const DaoError& e) {
+        LastUpgradeError() = e;
         return UpgradeFailedCode;
     }
 }

@@ -115,6 +115,11 @@ inline constexpr int UpgradeFailedCode = -1;
 // nothing is written: that session's opening made every change the upgrade makes.
 int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound = false);
 
+// The message for the last run of UpdateDatabaseVersion that gave UpgradeFailedCode on the
+// file at path: what kept it from writing (a read-only folder or file, another program writing
+// to it, a file version the engine cannot change), else "Database Conversion Error".
+QString UpgradeFailureText(const QString& path);
+
 // The address of the page that a refused older file sends the user to.
 QString SupportWebPage();
 

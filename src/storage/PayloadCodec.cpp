@@ -190,7 +190,9 @@ CodecResult<ByteString> PackField(const QVariant& value, std::uint8_t tag, std::
         QString text = ValueText(value);
         if (text.size() > MaxTextLength)
             text.truncate(MaxTextLength);
-        const ByteString bytes = TextToBytes(text);
+        ByteString bytes = TextToBytes(text);
+        // A cut text is a copy of its own; the whole one is the caller's.
+        WipeString(text);
         const std::size_t length = bytes.size();
         valueBytes.reserve(length + 3);
         if (length < kLongLength) {
@@ -201,6 +203,7 @@ CodecResult<ByteString> PackField(const QVariant& value, std::uint8_t tag, std::
             valueBytes.push_back(static_cast<char>(length >> 8));
         }
         valueBytes += bytes;
+        WipeString(bytes);
         break;
     }
     case TypeTag::Boolean: {
@@ -286,6 +289,7 @@ CodecResult<ByteString> PackField(const QVariant& value, std::uint8_t tag, std::
         field.push_back(static_cast<char>(number));
     field.push_back(static_cast<char>(tag));
     field += valueBytes;
+    WipeString(valueBytes);
     return field;
 }
 

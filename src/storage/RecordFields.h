@@ -404,7 +404,19 @@ template <class Table, class R>
 CodecResult<ByteString> PackFields(const Table& table, const R& record,
                                    const std::function<bool(std::uint8_t)>& include = {})
 {
+    // Room for the whole payload first: a buffer outgrown on the way would be given back with
+    // the fields packed so far in it, unwiped. A field takes its number, tag and length bytes
+    // besides its value, a text one byte per character.
+    std::size_t room = 0;
+    table.ForEach([&](const auto& field) {
+        using M = std::decay_t<decltype(field.Of(record))>;
+        if constexpr (std::is_same_v<M, QString> || std::is_same_v<M, ByteString>)
+            room += static_cast<std::size_t>(field.Of(record).size()) + 16;
+        else
+            room += 16;
+    });
     ByteString payload;
+    payload.reserve(room);
     std::optional<CodecError> error;
     table.ForEach([&](const auto& field) {
         using V = typename std::decay_t<decltype(field)>::Traits;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -168,7 +169,7 @@ TEST_F(CompressedBackupTest, OneByteFileLayoutByteForByte)
     EXPECT_EQ(result.message, 0);
 }
 
-TEST_F(CompressedBackupTest, PathOf255BytesIsStoredAnd256Refused)
+TEST_F(CompressedBackupTest, PathOf255BytesIsStoredAndALongerOneKeepsItsFileName)
 {
     const qsizetype folderLength = tmp.path().size() + 1;
     const QString name255 = QString(255 - folderLength - 4, QLatin1Char('n')) + ".kvn";
@@ -187,14 +188,22 @@ TEST_F(CompressedBackupTest, PathOf255BytesIsStoredAnd256Refused)
     EXPECT_EQ(expanded.backup.storedPath, source);
     EXPECT_EQ(ReadFile(tmp.file("out.kvr")), PageMix(10000, 1));
 
-    const QString source256 = tmp.file("n" + name255);
+    // One character more and the length byte cannot count it: the backup is still made, with
+    // the file name, all the restore takes from it.
+    const QString name256 = "n" + name255;
+    const QString source256 = tmp.file(name256);
     WriteFile(source256, "data");
-    const BackupResult refused = CompressFile(source256, tmp.file("long256.kvz"));
-    EXPECT_EQ(refused.error, BackupError::PathNotStorable);
-    EXPECT_FALSE(QFileInfo::exists(tmp.file("long256.kvz")));
+    ASSERT_TRUE(CompressFile(source256, tmp.file("long256.kvz")).ok());
+    const std::string bytes256 = ReadFile(tmp.file("long256.kvz"));
+    const std::size_t stored = name256.size();
+    EXPECT_EQ(static_cast<unsigned char>(bytes256[bytes256.size() - 6]), stored);
+    EXPECT_EQ(bytes256.substr(bytes256.size() - 6 - stored, stored), name256.toStdString());
+    const BackupResult back = ExpandFile(tmp.file("long256.kvz"), tmp.file("out256.kvr"));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(ReadFile(tmp.file("out256.kvr")), "data");
 }
 
-TEST_F(CompressedBackupTest, PathIsStoredInWindows1252AndRefusedOutsideIt)
+TEST_F(CompressedBackupTest, PathIsStoredInWindows1252WhereItCanBe)
 {
     const QString source = tmp.file(QString::fromUtf8("caf\u00e9\u20ac.kvn"));
     WriteFile(source, "budget");
@@ -207,18 +216,45 @@ TEST_F(CompressedBackupTest, PathIsStoredInWindows1252AndRefusedOutsideIt)
     const BackupResult trailer = ReadBackupTrailer(backup);
     ASSERT_TRUE(trailer.ok());
     EXPECT_EQ(trailer.backup.storedPath, source);
+}
 
-    // Characters with no Windows-1252 byte could not come back from the trailer.
-    for (const QString& name :
-         {QString::fromUtf8("\u6570\u636e.kvn"), QString::fromUtf8("\u0100.kvn"),
-          QString::fromUtf8("\U0001F600.kvn")}) {
-        const QString other = tmp.file(name);
-        WriteFile(other, "budget");
-        const QStringList before = Entries(tmp.path());
-        const BackupResult refused = CompressFile(other, tmp.file("x.kvz"));
-        EXPECT_EQ(refused.error, BackupError::PathNotStorable) << name.toStdString();
-        EXPECT_EQ(refused.message, 0);
-        EXPECT_EQ(Entries(tmp.path()), before);
+// A path with characters the code page lacks is backed up all the same; the trailer keeps the
+// file name when that fits, else the name with "_" for each character it cannot hold.
+TEST_F(CompressedBackupTest, PathsOutsideWindows1252AreBackedUpWithWhatTheTrailerCanHold)
+{
+    struct Case {
+        const char* folder; // under the test folder; "" for the test folder itself
+        const char* name;
+        const char* stored; // the trailer's path bytes, written out
+    };
+    const Case cases[] = {
+        {"\u0418\u0432\u0430\u043d", "mydata.kvn", "mydata.kvn"},
+        {"", "\u03a9.kvn", "_.kvn"},
+        {"\u0418\u0432\u0430\u043d", "\u03a9.kvn", "_.kvn"},
+        {"", "\u6570\u636e.kvn", "__.kvn"},
+        {"", "\U0001F600x.kvn", "_x.kvn"},
+        {"", "caf\u00e9\u0100.kvn", "caf\xE9_.kvn"},
+    };
+    for (const Case& c : cases) {
+        const QString folder = QString::fromUtf8(c.folder).isEmpty()
+                                   ? tmp.path()
+                                   : tmp.file(QString::fromUtf8(c.folder));
+        QDir().mkpath(folder);
+        const QString source = folder + "/" + QString::fromUtf8(c.name);
+        SCOPED_TRACE(source.toStdString());
+        WriteFile(source, PageMix(3000, 2));
+        const QString backup = folder + "/b.kvz";
+        QFile::remove(backup);
+        const BackupResult made = CompressFile(source, backup);
+        ASSERT_TRUE(made.ok());
+        const std::string bytes = ReadFile(backup);
+        const std::size_t length = std::strlen(c.stored);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[bytes.size() - 6]), length);
+        EXPECT_EQ(ToHex(bytes.substr(bytes.size() - 6 - length, length)), ToHex(c.stored));
+        const QString out = folder + "/out.kvr";
+        const BackupResult expanded = ExpandFile(backup, out);
+        ASSERT_TRUE(expanded.ok());
+        EXPECT_EQ(ReadFile(out), PageMix(3000, 2));
     }
 }
 

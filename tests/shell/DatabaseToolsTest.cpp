@@ -567,3 +567,53 @@ TEST_F(DatabaseToolsTest, RestoreListReadsTitleAndStampBeforeTheFirstDot)
 }
 
 } // namespace
+
+// The database moved to path, open there with the same keys.
+static void MoveOpenDatabase(const QString& from, const QString& to)
+{
+    Session().CurrentDatabase.Close();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+    ASSERT_TRUE(QFile::rename(from, to));
+    Session().DbPath = to;
+    Session().CurrentDatabase = DBEngine::OpenDatabase(to);
+}
+
+TEST_F(DatabaseToolsTest, ADatabaseAndBackupFolderWithNonLatinNamesAreBackedUp)
+{
+    const QString home = folder.file(QString::fromUtf8("\u0418\u0432\u0430\u043d"));
+    const QString moved = home + QString::fromUtf8("/\u03a9.kvn");
+    MoveOpenDatabase(db, moved);
+    const QString target = home + QString::fromUtf8("/\u0420\u0435\u0437\u0435\u0440\u0432");
+    ASSERT_TRUE(QDir().mkpath(target));
+    RegWriteString(kBackupPath, target);
+
+    DbBackup();
+    EXPECT_EQ(RegReadString(kBackupPath), target);
+    const QStringList made = QDir(target).entryList({QStringLiteral("*.kvz")});
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first().startsWith(QString::fromUtf8("\u03a9")));
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{GetMessageText(136) + QLatin1Char('\n') + made.first()});
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(Session().DbPath, moved);
+
+    const QString out = folder.file(QStringLiteral("out.kvr"));
+    ASSERT_TRUE(ExpandFile(target + QLatin1Char('/') + made.first(), out).ok());
+    EXPECT_EQ(FileBytes(out), FileBytes(moved));
+}
+
+TEST_F(DatabaseToolsTest, ABackupThatCannotBeWrittenSaysWhy)
+{
+    // The folder chosen was removed before the backup could write there.
+    const QString gone = folder.file(QStringLiteral("gone"));
+    onBackupDialog = [&](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("txtBackupTo"))->setText(gone);
+        Click(d, "cmdBackup");
+    };
+    DbBackup();
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{QStringLiteral("The backup folder does not exist:\n") + gone,
+                           GetMessageText(137)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}

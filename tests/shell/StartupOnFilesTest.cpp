@@ -3,6 +3,7 @@
 // the chooser's buttons) is scripted.
 #include "MainWindowFixture.h"
 #include "ScriptedQtShell.h"
+#include "platform/Dao.h"
 #include "platform/Registry.h"
 #include "shell/StartupFlows.h"
 #include "shell/frmMenuDB.h"
@@ -11,12 +12,16 @@
 #include "texts/MessageTable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
 #include <QToolBar>
 #include <deque>
 #include <sqlite3.h>
@@ -387,3 +392,42 @@ TEST_F(StartupOnFilesTest, FileMenuCommandsThroughTheChooserOnRealFiles)
 }
 
 } // namespace
+
+// Another instance has the remembered file open: whatever session or runtime folder it started
+// from, this one is refused with the one-instance message and ends, the file untouched. A lock
+// left by an instance that died does not stand in the way.
+TEST_F(StartupOnFilesTest, AFileOpenInAnotherInstanceRefusesThisOneUntilThatOneIsGone)
+{
+    const QString file = CreateDefaultDatabase();
+    ShutdownProgram();
+    const QByteArray before = Bytes(file);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no lock tool to stand for the other instance";
+    QProcess other;
+    other.start(tool, {QStringLiteral("-o"), QStringLiteral("-x"), file, QStringLiteral("sleep"),
+                       QStringLiteral("120")});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    QElapsedTimer waited;
+    waited.start();
+    while (!DBEngine::HeldByAnotherProgram(file) && waited.elapsed() < 10000)
+        QThread::msleep(10);
+    ASSERT_TRUE(DBEngine::HeldByAnotherProgram(file));
+
+    shell.entries = {kPassphrase};
+    Restart();
+    EXPECT_EQ(shell.messages, QStringList{GetMessageText(135)});
+    EXPECT_TRUE(shell.prompts.isEmpty()) << "no passphrase is asked for";
+    EXPECT_FALSE(Chooser());
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_GT(endCalls, 0);
+    EXPECT_EQ(Bytes(file), before);
+
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(10000));
+    shell.entries = {kPassphrase};
+    Restart();
+    EXPECT_TRUE(shell.messages.isEmpty()) << shell.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(Session().DbPath, file);
+}

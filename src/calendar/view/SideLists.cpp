@@ -5,6 +5,7 @@
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/Session.h"
+#include "storage/Wipe.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -94,8 +95,14 @@ std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, con
 std::vector<TaskSideRow> ReadTaskSideRows(Database& db, int category, const QDate& today)
 {
     const StorageSession& session = Session();
-    return TaskSideRows(ReadOpenTaskSummaries(db, category), today, session.CurrentUser.Number,
-                        session.ShowPrivate);
+    std::vector<TaskSummary> tasks = ReadOpenTaskSummaries(db, category);
+    std::vector<TaskSideRow> rows =
+        TaskSideRows(tasks, today, session.CurrentUser.Number, session.ShowPrivate);
+    // The summaries hold every open task's text, hidden private ones and other users' too; the
+    // rows keep their own share of the texts they show.
+    for (TaskSummary& task : tasks)
+        WipeString(task.Text);
+    return rows;
 }
 
 std::vector<ContactSideEntry> ReadContactSideEntries(Database& db, int category)

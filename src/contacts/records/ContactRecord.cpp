@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -100,7 +101,14 @@ int ContactCategoryId(const Contact& contact)
 
 CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* badField)
 {
-    ByteString payload;
+    // The fields are packed first and joined once into a payload of their whole size: a payload
+    // grown field by field would leave the texts of its smaller buffers behind, unwiped.
+    std::vector<ByteString> fields;
+    fields.reserve(ContactField::Count);
+    const auto wipeFields = [&fields] {
+        for (ByteString& field : fields)
+            WipeString(field);
+    };
     for (int i = 0; i < ContactField::Count; ++i) {
         const QVariant& value = Field(values, i);
         if (IsEmptyValue(value))
@@ -115,13 +123,21 @@ CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* ba
             field = PackField(value, type, static_cast<std::uint8_t>(i));
         }
         if (!field) {
-            WipeString(payload);
+            wipeFields();
             if (badField)
                 *badField = i;
             return field.error();
         }
-        payload += field.value();
+        fields.push_back(std::move(field).value());
     }
+    std::size_t size = 0;
+    for (const ByteString& field : fields)
+        size += field.size();
+    ByteString payload;
+    payload.reserve(size);
+    for (const ByteString& field : fields)
+        payload += field;
+    wipeFields();
     return payload;
 }
 

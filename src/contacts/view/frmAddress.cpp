@@ -17,6 +17,7 @@
 #include "shell/MainWindowServices.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
+#include "shell/ShownTexts.h"
 #include "shell/Twips.h"
 #include "shell/UiHooks.h"
 #include "shell/frmEditCategories.h"
@@ -95,6 +96,7 @@ frmAddress::frmAddress(QWidget* parent, AddressWindowLinks links)
 frmAddress::~frmAddress()
 {
     Form_Unload();
+    WipeShownTexts(this);
 }
 
 // ---- Controls ----

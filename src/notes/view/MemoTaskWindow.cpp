@@ -4,13 +4,14 @@
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
-#include "shell/Controls.h"
 #include "shell/Confirmations.h"
+#include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/SectionModule.h"
+#include "shell/ShownTexts.h"
 #include "shell/frmEditCategories.h"
 #include "shell/frmMDI.h"
 #include "storage/Session.h"
@@ -63,6 +64,9 @@ MemoTaskWindow::MemoTaskWindow(const char* formName, int section,
 MemoTaskWindow::~MemoTaskWindow()
 {
     Unload();
+    // The list, the subject and the note box hold the texts of the records shown, private ones
+    // among them; the window's end is where the lock and the close let go of them.
+    WipeShownTexts(this);
 }
 
 int MemoTaskWindow::FilterId() const

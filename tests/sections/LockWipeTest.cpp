@@ -1,0 +1,463 @@
+// The lock (hiding private records) leaves no decrypted text of a private record in the
+// program's memory: not in the record caches, not in the section window that showed it. Every
+// text field of each section's field table carries a marker of its own; after the lock the whole
+// writable memory of the process is searched for each marker, in UTF-16 and as bytes. Memory
+// given back keeps its old bytes, so a text that was let go of without being overwritten is
+// found as well as one still held.
+#include "SectionSamples.h"
+#include "shell/MainWindowFixture.h"
+#include "shell/ScriptedQtShell.h"
+#include "shell/StartupFlows.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/PayloadCodec.h"
+#include "storage/RecordFields.h"
+#include "storage/Wipe.h"
+#include "support/FreedTexts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSettings>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <malloc.h>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace kv;
+using namespace kvtest::samples;
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+
+constexpr int kMarkerLength = 24;
+constexpr int kMarkerPadding = 200;
+
+// Each test marks its records with a series of its own: what one test left in memory is not
+// the next one's.
+int g_series = 0;
+
+// A text no program text holds: a fixed prefix, the series, the section and the field.
+void WriteMarker(int section, int field, char* out)
+{
+    std::memset(out, 'q', kMarkerLength);
+    std::memcpy(out, "zWpX", 4);
+    out[4] = static_cast<char>('A' + section - 11);
+    out[5] = static_cast<char>('A' + field / 26);
+    out[6] = static_cast<char>('a' + field % 26);
+    out[7] = static_cast<char>('A' + g_series);
+}
+
+QString Marker(int section, int field)
+{
+    char text[kMarkerLength];
+    WriteMarker(section, field, text);
+    // The marker ends a longer text: memory given back is soon taken again for texts of the
+    // usual short lengths, and taken from its start.
+    QString marker(kMarkerPadding + kMarkerLength, QLatin1Char('p'));
+    for (int i = 0; i < kMarkerLength; ++i)
+        marker[kMarkerPadding + i] = QLatin1Char(text[i]);
+    OPENSSL_cleanse(text, sizeof text);
+    return marker;
+}
+
+// The markers of this test's series among texts found: a block another test left its text in,
+// unwiped, may be given back during this one.
+std::vector<std::string> OfThisTest(const std::vector<std::string>& found)
+{
+    std::vector<std::string> own;
+    for (const std::string& text : found) {
+        if (text.size() >= 8 && text[7] == static_cast<char>('A' + g_series))
+            own.push_back(text);
+    }
+    return own;
+}
+
+// Searches the process's writable memory. The patterns and the read buffer live in a mapping of
+// their own that the search leaves out, so it never finds its own copies.
+class MemoryScan {
+public:
+    MemoryScan()
+    {
+        area_ = static_cast<char*>(
+            mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    }
+    ~MemoryScan()
+    {
+        if (area_ != MAP_FAILED)
+            munmap(area_, kSize);
+    }
+    MemoryScan(const MemoryScan&) = delete;
+    MemoryScan& operator=(const MemoryScan&) = delete;
+
+    // How often the marker of the field stands in memory, as UTF-16 and as one byte per
+    // character. The marker is written straight into the excluded area: a copy of it anywhere
+    // else would be found.
+    int Count(int section, int field)
+    {
+        if (area_ == MAP_FAILED)
+            return -1;
+        char* wide = area_;
+        char* narrow = area_ + 2 * kMarkerLength;
+        WriteMarker(section, field, narrow);
+        for (int i = 0; i < kMarkerLength; ++i) {
+            wide[2 * i] = narrow[i];
+            wide[2 * i + 1] = 0;
+        }
+        const std::size_t wideSize = 2 * kMarkerLength;
+        const std::size_t narrowSize = kMarkerLength;
+        int found = 0;
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> lines = maps.readAll().split('\n');
+        maps.close();
+        const int mem = open("/proc/self/mem", O_RDONLY);
+        if (mem < 0)
+            return -1;
+        for (const QByteArray& line : lines) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 2 || !parts[1].startsWith("rw"))
+                continue;
+            const QList<QByteArray> range = parts[0].split('-');
+            const quintptr from = range[0].toULongLong(nullptr, 16);
+            const quintptr to = range[1].toULongLong(nullptr, 16);
+            // The system may have joined the search's own area to a neighbouring mapping.
+            const auto own = reinterpret_cast<quintptr>(area_);
+            const quintptr ownEnd = own + kSize;
+            if (from < ownEnd && own < to) {
+                found += Search(mem, from, std::min(to, own), wide, wideSize, narrow, narrowSize);
+                found +=
+                    Search(mem, std::max(from, ownEnd), to, wide, wideSize, narrow, narrowSize);
+            } else {
+                found += Search(mem, from, to, wide, wideSize, narrow, narrowSize);
+            }
+        }
+        close(mem);
+        return found;
+    }
+
+private:
+    int Search(int mem, quintptr from, quintptr to, const char* wide, std::size_t wideSize,
+               const char* narrow, std::size_t narrowSize)
+    {
+        char* buffer = area_ + kPatternRoom;
+        const std::size_t room = kSize - kPatternRoom;
+        int found = 0;
+        // Overlapping reads, so that no text is cut at a buffer's edge.
+        for (quintptr at = from; at < to;) {
+            const std::size_t want = std::min<std::size_t>(room, to - at);
+            const ssize_t got = pread(mem, buffer, want, static_cast<off_t>(at));
+            if (got <= 0)
+                break;
+            const auto size = static_cast<std::size_t>(got);
+            found += Occurrences(buffer, size, wide, wideSize);
+            found += Occurrences(buffer, size, narrow, narrowSize);
+            if (size < want || at + size >= to)
+                break;
+            at += size - wideSize;
+        }
+        return found;
+    }
+
+    static int Occurrences(const char* data, std::size_t size, const char* pattern,
+                           std::size_t length)
+    {
+        int n = 0;
+        const char* end = data + size;
+        for (const char* p = data; static_cast<std::size_t>(end - p) >= length;) {
+            const void* hit = memchr(p, pattern[0], static_cast<std::size_t>(end - p) - length + 1);
+            if (!hit)
+                break;
+            p = static_cast<const char*>(hit);
+            if (std::memcmp(p, pattern, length) == 0)
+                ++n;
+            ++p;
+        }
+        return n;
+    }
+
+    static constexpr std::size_t kPatternRoom = 4096;
+    static constexpr std::size_t kSize = 4 * 1024 * 1024;
+    char* area_ = static_cast<char*>(MAP_FAILED);
+};
+
+// One marker per text field of the table, in the record and in the list of markers.
+template <class Table, class R>
+void MarkTexts(const Table& table, R& record, int section, int& markers)
+{
+    table.ForEach([&](const auto& field) {
+        auto& value = field.Of(record);
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>)
+            value = Marker(section, markers++);
+    });
+}
+
+// A section's record and how many of its fields carry markers (numbered from 0).
+struct Marked {
+    int code;
+    int markers = 0;
+};
+
+Marked AddMarkedMemo()
+{
+    Marked m{MemoSectionCode};
+    MemoRecord memo;
+    MarkTexts(MemoFields, memo, m.code, m.markers);
+    memo.Private = true;
+    EXPECT_EQ(
+        SaveMemo(Session().CurrentDatabase, memo, Owner(), QDateTime::currentDateTime()).Message,
+        0);
+    WipeFields(MemoFields, memo);
+    return m;
+}
+
+Marked AddMarkedTask()
+{
+    Marked m{TaskSectionCode};
+    TaskRecord task;
+    MarkTexts(TaskFields, task, m.code, m.markers);
+    task.Private = true;
+    EXPECT_EQ(SaveTask(Session().CurrentDatabase, task, Owner()).Message, 0);
+    WipeFields(TaskFields, task);
+    return m;
+}
+
+Marked AddMarkedConfidential()
+{
+    Marked m{ConfidentialSectionCode};
+    ConfidentialRecord record = NewConfidentialRecord(1, Owner());
+    MarkTexts(ConfidentialFields, record, m.code, m.markers);
+    record.Private = true;
+    EXPECT_EQ(
+        SaveConfidential(Session().CurrentDatabase, record, Owner(), QDateTime::currentDateTime())
+            .Message,
+        0);
+    WipeFields(ConfidentialFields, record);
+    return m;
+}
+
+Marked AddMarkedAppointment()
+{
+    Marked m{CalendarSectionCode};
+    AppointmentRecord a;
+    MarkTexts(AppointmentFields, a, m.code, m.markers);
+    a.Owner = Owner();
+    a.Private = true;
+    a.Start = Minutes(QDateTime(QDate::currentDate(), QTime(9, 30)));
+    a.End = a.Start + 60;
+    EXPECT_EQ(SaveAppointment(Session().CurrentDatabase, a), 0);
+    WipeFields(AppointmentFields, a);
+    return m;
+}
+
+Marked AddMarkedContact()
+{
+    Marked m{ContactSectionCode};
+    ContactLayout layout;
+    EXPECT_TRUE(DefineContactFields(layout));
+    Contact c;
+    c.Values[ContactField::Owner] = Owner();
+    c.Values[ContactField::Private] = true;
+    for (std::size_t i = 0; i < layout.Types.size(); ++i) {
+        const std::uint8_t tag = layout.Types[i];
+        if (tag != TypeTag::Text && tag != TypeTag::Memo)
+            continue;
+        // The order of the communication slots and the id of an imported item: no text a user
+        // types.
+        if (i == ContactField::ComSort || i == ContactField::OutlookItemID)
+            continue;
+        c.Values[i] = Marker(m.code, m.markers++);
+    }
+    c.FileAs = Marker(m.code, m.markers++);
+    EXPECT_EQ(SaveContact(Session().CurrentDatabase, c, nullptr), 0);
+    WipeContact(c);
+    return m;
+}
+
+class LockWipe : public kvtest::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        kvtest::ResetSessionForStart();
+        OpeningSteps() = DefaultOpeningSteps();
+        QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"));
+        settings.remove(QStringLiteral("MostRecentFiles"));
+        settings.remove(QStringLiteral("User"));
+        QDir(DefaultDatabaseFolder()).removeRecursively();
+    }
+    void TearDown() override
+    {
+        if (window)
+            ShutdownProgram();
+        MainWindowFixture::TearDown();
+        ClearSectionModules();
+        kvtest::ResetSessionForStart();
+        QDir(DefaultDatabaseFolder()).removeRecursively();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void StartProgram()
+    {
+        kvtest::DeleteClosedWindows();
+        kvtest::ResetMainWindowState();
+        kvtest::ResetSessionForStart();
+        ClearSectionModules();
+        RegisterProgramSections();
+        InstallShellServices(&shell);
+        InstallStartupFlows();
+        auto& table = MainWindowSlots();
+        table.EndProgram = [this] { ++endCalls; };
+        table.VerifyPassphrase = [] { return true; };
+        table.ShowModal = [](QDialog& dialog) {
+            dialog.reject();
+            return dialog.result();
+        };
+        // The first start offers the default database; Yes and a passphrase create and open it.
+        shell.answers = {MessageAnswer::Yes};
+        shell.entries = {kPassphrase};
+        Load(QStringLiteral("0"));
+        window->resize(1366, 768);
+        window->show();
+    }
+
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    kvtest::ScriptedQtShell shell;
+};
+
+} // namespace
+
+// What a section window showed of a private record goes with the window: the lock ends the
+// window shown and opens the section anew, as a close ends it, and the new one shows only what
+// may still be shown.
+TEST_F(LockWipe, TheLockReplacesTheSectionWindowThatShowedPrivateRecords)
+{
+    g_series = 1;
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
+                                                       AddMarkedConfidential, AddMarkedContact};
+    for (const auto& add : adds) {
+        Session().ShowPrivate = true;
+        window->HideShow();
+        const Marked marked = add();
+        SCOPED_TRACE(marked.code);
+        SelectSection(marked.code);
+        Settle();
+        ASSERT_EQ(Session().CurrentSection, marked.code);
+        const QPointer<QWidget> shown = window->CurrentSectionWindow();
+        ASSERT_FALSE(shown.isNull());
+
+        window->mnuViewShowPrivate_Click();
+        Settle();
+        EXPECT_FALSE(Session().ShowPrivate);
+        EXPECT_TRUE(shown.isNull()) << "the window that showed the record is gone";
+        EXPECT_EQ(Session().CurrentSection, marked.code);
+        ASSERT_NE(window->CurrentSectionWindow(), nullptr);
+        SelectSection(0);
+        Settle();
+    }
+}
+
+// Every record of every section read into the cache, as the search reads them, then the lock:
+// no field of any record is left anywhere in memory, given back or not. A field the wipe misses
+// stays in the memory the cache gave back.
+TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory are not what the search reads";
+#endif
+    g_series = 2;
+    // Memory given back stays where it was, on every thread's heap: a text freed without being
+    // overwritten is still there to be found.
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    MemoryScan scan;
+    const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
+                                                       AddMarkedConfidential, AddMarkedContact,
+                                                       AddMarkedAppointment};
+    std::vector<Marked> marked;
+    Session().ShowPrivate = true;
+    window->HideShow();
+    for (const auto& add : adds)
+        marked.push_back(add());
+    for (const Marked& m : marked) {
+        SectionModule* module = FindSectionModule(m.code);
+        ASSERT_NE(module, nullptr);
+        module->SearchRecords([](SearchCandidate& candidate) {
+            WipeCandidate(candidate);
+            return true;
+        });
+        int held = 0;
+        for (int field = 0; field < m.markers; ++field)
+            held += scan.Count(m.code, field) > 0 ? 1 : 0;
+        // The contacts' cache keeps the list's texts only; every other section's whole records.
+        if (m.code == ContactSectionCode)
+            EXPECT_GT(held, 0) << "section " << m.code;
+        else
+            EXPECT_EQ(held, m.markers) << "section " << m.code << ": the cache holds every field";
+    }
+
+    // What the lock lets go of is looked at as it goes: memory given back on the decrypting
+    // threads is soon taken again, and a text freed unwiped there is gone before a search.
+    std::optional<kvtest::FreedTextWatch> freed;
+    if (kvtest::FreedTextWatch::Available())
+        freed.emplace("zWpX");
+    window->mnuViewShowPrivate_Click();
+    Settle();
+    if (freed) {
+        EXPECT_EQ(OfThisTest(freed->Stop()), std::vector<std::string>())
+            << "texts let go of unwiped";
+    }
+    ASSERT_FALSE(Session().ShowPrivate);
+    for (const Marked& m : marked)
+        for (int field = 0; field < m.markers; ++field)
+            EXPECT_EQ(scan.Count(m.code, field), 0) << "section " << m.code << ", field " << field;
+}
+
+// While private records are hidden, a section opened reads its rows, private ones included, to
+// tell which it may show: what it read of those it leaves out is overwritten before it lets go.
+TEST_F(LockWipe, ASectionOpenedAfterTheLockLetsGoOfNoPrivateTextUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    g_series = 3;
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    Session().ShowPrivate = true;
+    window->HideShow();
+    const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
+                                                       AddMarkedConfidential, AddMarkedContact,
+                                                       AddMarkedAppointment};
+    for (const auto& add : adds)
+        add();
+    window->mnuViewShowPrivate_Click();
+    Settle();
+    ASSERT_FALSE(Session().ShowPrivate);
+    // The calendar shows the open tasks beside the days, so every section is opened once.
+    for (const int section : {MemoSectionCode, TaskSectionCode, ConfidentialSectionCode,
+                              ContactSectionCode, CalendarSectionCode}) {
+        SCOPED_TRACE(section);
+        kvtest::FreedTextWatch freed("zWpX");
+        SelectSection(section);
+        Settle();
+        EXPECT_EQ(OfThisTest(freed.Stop()), std::vector<std::string>());
+        SelectSection(0);
+        Settle();
+    }
+}

@@ -1,0 +1,156 @@
+#include "support/FreedTexts.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVANE_FREED_TEXTS 0
+#else
+#define KELVANE_FREED_TEXTS 1
+#endif
+
+namespace kvtest {
+namespace {
+
+constexpr std::size_t kPrefixMax = 8;
+constexpr std::size_t kTail = 8;
+constexpr std::size_t kHitRoom = 256;
+
+// Nothing here allocates: it runs inside free, on whatever thread gives memory back.
+struct Watch {
+    std::atomic<bool> on{false};
+    char narrow[kPrefixMax] = {};
+    char wide[2 * kPrefixMax] = {};
+    std::size_t length = 0;
+    std::atomic<std::size_t> hits{0};
+    char found[kHitRoom][kPrefixMax + kTail + 1] = {};
+};
+
+Watch g_watch;
+
+void Record(const char* at, std::size_t available, std::size_t step)
+{
+    const std::size_t slot = g_watch.hits.fetch_add(1);
+    if (slot >= kHitRoom)
+        return;
+    char* out = g_watch.found[slot];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < g_watch.length + kTail && i * step < available; ++i) {
+        const char c = at[i * step];
+        if (c < 0x20 || c > 0x7e || (step == 2 && at[i * step + 1] != 0))
+            break;
+        out[n++] = c;
+    }
+    out[n] = 0;
+}
+
+void Search(const char* data, std::size_t size, const char* pattern, std::size_t length,
+            std::size_t step)
+{
+    if (length == 0 || size < length)
+        return;
+    const char* end = data + size;
+    for (const char* p = data; static_cast<std::size_t>(end - p) >= length;) {
+        const void* hit =
+            std::memchr(p, pattern[0], static_cast<std::size_t>(end - p) - length + 1);
+        if (!hit)
+            return;
+        p = static_cast<const char*>(hit);
+        if (std::memcmp(p, pattern, length) == 0)
+            Record(p, static_cast<std::size_t>(end - p), step);
+        ++p;
+    }
+}
+
+[[maybe_unused]] void Inspect(void* block)
+{
+    if (!block || !g_watch.on.load(std::memory_order_acquire))
+        return;
+    const auto* data = static_cast<const char*>(block);
+    const std::size_t size = malloc_usable_size(block);
+    Search(data, size, g_watch.narrow, g_watch.length, 1);
+    Search(data, size, g_watch.wide, 2 * g_watch.length, 2);
+}
+
+} // namespace
+
+FreedTextWatch::FreedTextWatch(const char* prefix)
+{
+    g_watch.on.store(false);
+    g_watch.length = std::min(std::strlen(prefix), kPrefixMax);
+    for (std::size_t i = 0; i < g_watch.length; ++i) {
+        g_watch.narrow[i] = prefix[i];
+        g_watch.wide[2 * i] = prefix[i];
+        g_watch.wide[2 * i + 1] = 0;
+    }
+    g_watch.hits.store(0);
+    g_watch.on.store(KELVANE_FREED_TEXTS != 0, std::memory_order_release);
+}
+
+FreedTextWatch::~FreedTextWatch()
+{
+    g_watch.on.store(false);
+}
+
+bool FreedTextWatch::Available()
+{
+    return KELVANE_FREED_TEXTS != 0;
+}
+
+std::vector<std::string> FreedTextWatch::Stop()
+{
+    g_watch.on.store(false, std::memory_order_release);
+    std::vector<std::string> texts;
+    const std::size_t hits = std::min(g_watch.hits.load(), kHitRoom);
+    for (std::size_t i = 0; i < hits; ++i)
+        texts.emplace_back(g_watch.found[i]);
+    return texts;
+}
+
+} // namespace kvtest
+
+#if KELVANE_FREED_TEXTS
+// Every library of the test program gives its memory back through these, the program's own:
+// they look at the block, then hand it to the C library's allocator.
+extern "C" {
+void __libc_free(void*);
+void* __libc_malloc(std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+// A block handed out while watching starts empty: what an earlier holder left in it unwiped,
+// before the watch, is not this block's holder's text.
+void* malloc(std::size_t size) noexcept
+{
+    void* block = __libc_malloc(size);
+    if (block && kvtest::g_watch.on.load(std::memory_order_acquire))
+        std::memset(block, 0, malloc_usable_size(block));
+    return block;
+}
+
+void free(void* block) noexcept
+{
+    kvtest::Inspect(block);
+    __libc_free(block);
+}
+
+void* realloc(void* block, std::size_t size) noexcept
+{
+    if (!block || !kvtest::g_watch.on.load(std::memory_order_acquire))
+        return __libc_realloc(block, size);
+    if (size == 0) {
+        free(block);
+        return nullptr;
+    }
+    // Moved by hand, so that the old block is looked at as it goes.
+    void* moved = malloc(size);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, block, std::min(size, malloc_usable_size(block)));
+    free(block);
+    return moved;
+}
+}
+#endif
