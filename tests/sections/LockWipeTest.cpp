@@ -377,8 +377,12 @@ TEST_F(LockWipe, TheLockReplacesTheSectionWindowThatShowedPrivateRecords)
 // stays in the memory the cache gave back.
 TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
 {
+    // The sanitizer's allocator and shadow memory are not what the search of memory reads; there
+    // only the watch over what the lock gives back looks.
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator and shadow memory are not what the search reads";
+    constexpr bool kSearchMemory = false;
+#else
+    constexpr bool kSearchMemory = true;
 #endif
     g_series = 2;
     // Memory given back stays where it was, on every thread's heap: a text freed without being
@@ -387,7 +391,9 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
-    MemoryScan scan;
+    std::optional<MemoryScan> scan;
+    if (kSearchMemory)
+        scan.emplace();
     const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
                                                        AddMarkedConfidential, AddMarkedContact,
                                                        AddMarkedAppointment};
@@ -403,9 +409,11 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
             WipeCandidate(candidate);
             return true;
         });
+        if (!scan)
+            continue;
         int held = 0;
         for (int field = 0; field < m.markers; ++field)
-            held += scan.Count(m.code, field) > 0 ? 1 : 0;
+            held += scan->Count(m.code, field) > 0 ? 1 : 0;
         // The contacts' cache keeps the list's texts only; every other section's whole records.
         if (m.code == ContactSectionCode)
             EXPECT_GT(held, 0) << "section " << m.code;
@@ -426,8 +434,8 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
     }
     ASSERT_FALSE(Session().ShowPrivate);
     for (const Marked& m : marked)
-        for (int field = 0; field < m.markers; ++field)
-            EXPECT_EQ(scan.Count(m.code, field), 0) << "section " << m.code << ", field " << field;
+        for (int field = 0; scan && field < m.markers; ++field)
+            EXPECT_EQ(scan->Count(m.code, field), 0) << "section " << m.code << ", field " << field;
 }
 
 // While private records are hidden, a section opened reads its rows, private ones included, to

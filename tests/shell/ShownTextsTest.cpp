@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace kv;
 
@@ -55,6 +57,29 @@ TEST(ShownTexts, TheControlsLetGoOfNoTextUnwiped)
         kvtest::FreedTextWatch watch("zWpZshow");
         WipeShownTexts(window.get());
         window.reset();
+        EXPECT_EQ(watch.Stop(), std::vector<std::string>());
+    }
+}
+
+// The watch itself, in this build's allocator: a text let go of as it was is found, with what
+// follows the prefix, and one overwritten first is not.
+TEST(FreedTextWatch, FindsATextLetGoOfUnwipedAndNotAWipedOne)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    {
+        kvtest::FreedTextWatch watch("zWpQ");
+        auto text = std::make_unique<QString>(QStringLiteral("zWpQkept") + QString(40, 'k'));
+        text.reset();
+        auto bytes = std::make_unique<std::string>(std::string("zWpQbyte") + std::string(40, 'b'));
+        bytes.reset();
+        EXPECT_EQ(watch.Stop(), (std::vector<std::string>{"zWpQkeptkkkk", "zWpQbytebbbb"}));
+    }
+    {
+        kvtest::FreedTextWatch watch("zWpQ");
+        auto text = std::make_unique<QString>(QStringLiteral("zWpQgone") + QString(40, 'g'));
+        text->fill(QChar(0));
+        text.reset();
         EXPECT_EQ(watch.Stop(), std::vector<std::string>());
     }
 }

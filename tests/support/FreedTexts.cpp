@@ -7,9 +7,18 @@
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define KELVANE_FREED_TEXTS 0
+// AddressSanitizer owns malloc and free, but calls hooks of ours on each: the free hook before the
+// block goes to its quarantine, while it may still be read.
+#define KELVANE_FREED_TEXTS 1
+#define KELVANE_FREED_TEXTS_HOOKS 1
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                              void (*freeHook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
 #else
 #define KELVANE_FREED_TEXTS 1
+#define KELVANE_FREED_TEXTS_HOOKS 0
 #endif
 
 namespace kvtest {
@@ -70,15 +79,37 @@ void Search(const char* data, std::size_t size, const char* pattern, std::size_t
     if (!block || !g_watch.on.load(std::memory_order_acquire))
         return;
     const auto* data = static_cast<const char*>(block);
+#if KELVANE_FREED_TEXTS_HOOKS
+    const std::size_t size = __sanitizer_get_allocated_size(block);
+#else
     const std::size_t size = malloc_usable_size(block);
+#endif
     Search(data, size, g_watch.narrow, g_watch.length, 1);
     Search(data, size, g_watch.wide, 2 * g_watch.length, 2);
 }
+
+#if KELVANE_FREED_TEXTS_HOOKS
+void ZeroNewBlock(const volatile void* block, std::size_t size)
+{
+    if (block && g_watch.on.load(std::memory_order_acquire))
+        std::memset(const_cast<void*>(block), 0, size);
+}
+
+void InspectFreed(const volatile void* block)
+{
+    Inspect(const_cast<void*>(block));
+}
+#endif
 
 } // namespace
 
 FreedTextWatch::FreedTextWatch(const char* prefix)
 {
+#if KELVANE_FREED_TEXTS_HOOKS
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(ZeroNewBlock, InspectFreed) != 0;
+    (void)installed;
+#endif
     g_watch.on.store(false);
     g_watch.length = std::min(std::strlen(prefix), kPrefixMax);
     for (std::size_t i = 0; i < g_watch.length; ++i) {
@@ -112,7 +143,7 @@ std::vector<std::string> FreedTextWatch::Stop()
 
 } // namespace kvtest
 
-#if KELVANE_FREED_TEXTS
+#if KELVANE_FREED_TEXTS && !KELVANE_FREED_TEXTS_HOOKS
 // Every library of the test program gives its memory back through these, the program's own:
 // they look at the block, then hand it to the C library's allocator.
 extern "C" {

@@ -7,7 +7,8 @@
 // is not taken for its new holder's text.
 //
 // Tests mark their texts with a prefix no program text holds, then watch around the call that
-// should wipe them. One watch at a time. Not available under AddressSanitizer, which owns free.
+// should wipe them. One watch at a time. Under AddressSanitizer it watches through the
+// sanitizer's allocation hooks.
 #include <string>
 #include <vector>
 
