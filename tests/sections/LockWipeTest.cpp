@@ -5,6 +5,7 @@
 // given back keeps its old bytes, so a text that was let go of without being overwritten is
 // found as well as one still held.
 #include "SectionSamples.h"
+#include "WholeProgramFixture.h"
 #include "shell/MainWindowFixture.h"
 #include "shell/ScriptedQtShell.h"
 #include "shell/StartupFlows.h"
@@ -279,41 +280,12 @@ Marked AddMarkedContact()
     return m;
 }
 
-class LockWipe : public kvtest::MainWindowFixture {
+class LockWipe : public kvtest::WholeProgramFixture {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        kvtest::ResetSessionForStart();
-        OpeningSteps() = DefaultOpeningSteps();
-        QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"));
-        settings.remove(QStringLiteral("MostRecentFiles"));
-        settings.remove(QStringLiteral("User"));
-        QDir(DefaultDatabaseFolder()).removeRecursively();
-    }
-    void TearDown() override
-    {
-        if (window)
-            ShutdownProgram();
-        MainWindowFixture::TearDown();
-        ClearSectionModules();
-        kvtest::ResetSessionForStart();
-        QDir(DefaultDatabaseFolder()).removeRecursively();
-        QLocale::setDefault(QLocale::c());
-    }
-
     void StartProgram()
     {
-        kvtest::DeleteClosedWindows();
-        kvtest::ResetMainWindowState();
-        kvtest::ResetSessionForStart();
-        ClearSectionModules();
-        RegisterProgramSections();
-        InstallShellServices(&shell);
-        InstallStartupFlows();
+        PrepareStart();
         auto& table = MainWindowSlots();
-        table.EndProgram = [this] { ++endCalls; };
         table.VerifyPassphrase = [] { return true; };
         table.ShowModal = [](QDialog& dialog) {
             dialog.reject();
@@ -322,9 +294,7 @@ protected:
         // The first start offers the default database; Yes and a passphrase create and open it.
         shell.answers = {MessageAnswer::Yes};
         shell.entries = {kPassphrase};
-        Load(QStringLiteral("0"));
-        window->resize(1366, 768);
-        window->show();
+        ShowStarted();
     }
 
     static void Settle()
@@ -334,8 +304,6 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-
-    kvtest::ScriptedQtShell shell;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // passphrase, and each record found by the search across all sections and opened from its hit.
 // With KELVANE_SCREENSHOT_DIR set, every section's window and the search window are saved there.
 #include "SectionSamples.h"
+#include "WholeProgramFixture.h"
 #include "budget/records/BudgetRecords.h"
 #include "budget/records/TransactionRows.h"
 #include "budget/view/frmBudget.h"
@@ -41,53 +42,21 @@ void SavePicture(QWidget& widget, const QString& name)
     }
 }
 
-class WalkThrough : public kvtest::MainWindowFixture {
+class WalkThrough : public kvtest::WholeProgramFixture {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        kvtest::ResetSessionForStart();
-        OpeningSteps() = DefaultOpeningSteps();
-        QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"));
-        settings.remove(QStringLiteral("MostRecentFiles"));
-        settings.remove(QStringLiteral("User"));
-        QDir(DefaultDatabaseFolder()).removeRecursively();
-    }
-    void TearDown() override
-    {
-        if (window)
-            ShutdownProgram();
-        MainWindowFixture::TearDown();
-        ClearSectionModules();
-        kvtest::ResetSessionForStart();
-        QDir(DefaultDatabaseFolder()).removeRecursively();
-        QLocale::setDefault(QLocale::c());
-    }
-
     // A start of the program with every section, the window as big as a laptop's screen.
     void StartProgram()
     {
-        kvtest::DeleteClosedWindows();
-        kvtest::ResetMainWindowState();
-        kvtest::ResetSessionForStart();
-        ClearSectionModules();
-        RegisterProgramSections();
-        InstallShellServices(&shell);
-        InstallStartupFlows();
+        PrepareStart();
         InstallFind();
-        auto& table = MainWindowSlots();
-        table.EndProgram = [this] { ++endCalls; };
-        table.ShowModal = [this](QDialog& dialog) {
+        MainWindowSlots().ShowModal = [this](QDialog& dialog) {
             if (dialog.objectName() == QLatin1String("frmTip")) {
                 dialog.reject();
                 return dialog.result();
             }
             return modals.Run(dialog);
         };
-        Load(QStringLiteral("0"));
-        window->resize(1366, 768);
-        window->show();
+        ShowStarted();
     }
     void EndProgram()
     {
@@ -110,7 +79,6 @@ protected:
         return FindRows(*window, modals, choose, text, goTo, seen);
     }
 
-    kvtest::ScriptedQtShell shell;
     ModalScripts modals;
 };
 
