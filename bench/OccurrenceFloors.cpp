@@ -1,6 +1,7 @@
 #include "OccurrenceFloors.h"
 
 #include "BenchRegistry.h"
+#include "CacheFloors.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/Recurrence.h"
@@ -27,6 +28,7 @@ OccurrenceFloors MeasureOccurrenceFloors(kv::Database& db, const kv::OccurrenceS
     OccurrenceFloors floors;
     floors.Read = 1e9;
     floors.Decrypt = 1e9;
+    floors.Cores = Cores();
     for (int run = 0; run < runs; ++run) {
         std::vector<AppointmentRow> read;
         floors.Read = std::min(floors.Read, Seconds([&] { read = ReadOccurrenceRows(db, scope); }));
@@ -38,6 +40,8 @@ OccurrenceFloors MeasureOccurrenceFloors(kv::Database& db, const kv::OccurrenceS
         floors.Decrypt = std::min(floors.Decrypt, Seconds([&] { DecryptBatch(jobs); }));
         for (DecryptJob& job : jobs)
             WipeString(job.Plain);
+        if (run == runs - 1)
+            floors.Parallel = ParallelDecryptSeconds(jobs, floors.Cores, runs);
     }
     return floors;
 }

@@ -14,14 +14,19 @@ namespace kvbench {
 struct OccurrenceFloors {
     double Read = 0;      // R: the query's plain read of the scope's rows, seconds
     double Decrypt = 0;   // D: their decrypt on one core through the cache's batched decrypt
+    double Parallel = 0;  // P: the same decrypt on every core the process may use, at once
+    int Cores = 1;        // the threads P ran on
     std::size_t Rows = 0; // rows the read returned
+
+    // The floor a first load is judged against: max(R, P).
+    double Bound() const { return Read > Parallel ? Read : Parallel; }
 };
 
 // Minutes since the calendar's base date at `minute` past midnight of `day`, as appointments
 // store their times.
 std::int32_t MinutesOf(const QDate& day, int minute);
 
-// Best of `runs` runs of R and of D over the rows of the scope.
+// Best of `runs` runs of R, of D and of P over the rows of the scope.
 OccurrenceFloors MeasureOccurrenceFloors(kv::Database& db, const kv::OccurrenceScope& scope,
                                          int runs);
 

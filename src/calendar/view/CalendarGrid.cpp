@@ -121,27 +121,40 @@ void CalendarGrid::wheelEvent(QWheelEvent* event)
 }
 
 std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, const QFont& font,
-                                                         double width, double indent,
-                                                         double height) const
+                                                         double width, double indent, double height,
+                                                         QHash<QString, double>& widths) const
 {
     // A box's text is fitted and shaped once for its size; a repaint, a scroll or another box
     // of the same text and size draws the lines already made.
     LayoutKey key{text, width, indent, height};
     if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
         return *it;
-    if (subjectLayouts_.size() >= 8192)
+    if (subjectLayouts_.size() >= 8192) {
         subjectLayouts_.clear();
+        lineLayouts_.clear();
+    }
     const QFontMetricsF metrics(font, this);
     const double lineHeight = metrics.height();
     // As many whole lines as the box holds, and one at the least: a short box shows its
     // subject on one line.
     const int maxLines = std::max(1, static_cast<int>(std::floor(height / lineHeight)));
-    const QStringList lines =
-        WrapWithEllipsis(text, width - indent, width, maxLines, [&metrics](const QString& part) {
-            return metrics.horizontalAdvance(part);
+    // Fitting tries the same words and cut-short starts in box after box ("Meeting", "Mee…"):
+    // each is shaped once a paint, where shaping every try was most of a busy week's first paint.
+    const QStringList lines = WrapWithEllipsis(
+        text, width - indent, width, maxLines, [&metrics, &widths](const QString& part) {
+            auto it = widths.constFind(part);
+            if (it == widths.cend())
+                it = widths.insert(part, metrics.horizontalAdvance(part));
+            return *it;
         });
-    auto layout =
-        std::make_shared<QTextLayout>(lines.join(QChar(QChar::LineSeparator)), font, this);
+    // Boxes whose subjects come to the same lines (the narrow boxes of a crowded day, each down
+    // to its first letters and the ellipsis) draw one layout.
+    LayoutKey shaped{lines.join(QChar(QChar::LineSeparator)), width, indent, 0};
+    if (const auto it = lineLayouts_.constFind(shaped); it != lineLayouts_.cend()) {
+        subjectLayouts_.insert(std::move(key), *it);
+        return *it;
+    }
+    auto layout = std::make_shared<QTextLayout>(shaped.Text, font, this);
     // The glyphs shaped for the lines are kept with them, so that drawing does not shape the
     // text again.
     layout->setCacheEnabled(true);
@@ -158,6 +171,7 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
     }
     layout->endLayout();
     subjectLayouts_.insert(std::move(key), layout);
+    lineLayouts_.insert(std::move(shaped), layout);
     return layout;
 }
 
@@ -217,6 +231,9 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     // A timed box too short for a line of its text is drawn one line high: its subject reads
     // over the top of what follows it, which a later box paints over where one stands there.
     const double shortestBox = std::ceil(boxMetrics.height()) + 4;
+    // The widths of what the boxes' fitting measured, for this paint only: they are pieces of
+    // the subjects, which go when the paint ends.
+    QHash<QString, double> measured;
     const auto box = [&](const AppointmentBox& b, bool timed) {
         const QRectF stripe =
             R(b.Place.StripeLeft, b.Place.StripeTop, GridTwips::StripeWidth, b.Place.StripeHeight);
@@ -271,7 +288,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
             // The first line starts after the glyphs; the rest use the box's whole width. The
             // lines carry their font: the painter's is not asked for.
             SubjectLayout(b.Subject, boxFont, area.width() - 4, x - area.left() - 2,
-                          area.height() - 3)
+                          area.height() - 3, measured)
                 ->draw(&p, QPointF(area.left() + 2, top));
         }
         p.restore();
@@ -398,6 +415,13 @@ void CalendarGrid::ForgetUnshownLayouts() const
             ++it;
         else
             it = subjectLayouts_.erase(it);
+    }
+    // A layout no subject leads to any more goes too.
+    for (auto it = lineLayouts_.begin(); it != lineLayouts_.end();) {
+        if (it->use_count() > 1)
+            ++it;
+        else
+            it = lineLayouts_.erase(it);
     }
 }
 

@@ -64,8 +64,11 @@ private:
     double HourY(double y) const;
     void UpdateCursor(const Hit& hit);
     // The subject of a box laid out in lines for its width, first-line indent and height.
+    // widths holds the texts measured so far in font, for the caller to share among the boxes
+    // of one paint.
     std::shared_ptr<QTextLayout> SubjectLayout(const QString& text, const QFont& font, double width,
-                                               double indent, double height) const;
+                                               double indent, double height,
+                                               QHash<QString, double>& widths) const;
     void ForgetUnshownLayouts() const;
 
     // A subject laid out for one box size: its text and the three lengths (pixels) it was
@@ -97,6 +100,8 @@ private:
     QScrollBar* scroll_ = nullptr;
     Hit grab_;
     mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> subjectLayouts_;
+    // The same layouts by the lines they hold (LayoutKey's Text; its Height unused).
+    mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> lineLayouts_;
     // The boxes' generation the cache was last pruned for: the same boxes show the same texts.
     mutable std::uint64_t prunedGeneration_ = ~std::uint64_t{0};
 };
