@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPixmap>
@@ -467,6 +468,40 @@ TEST_F(CalendarWindowTest, ThePaintedWeekFollowsEveryChangeAndNothingElse)
     w.calView_Click(CalendarView::Month);
     QApplication::processEvents();
     kvtest::SaveScreenshot(*window, QStringLiteral("calendar-month"));
+}
+
+TEST_F(CalendarWindowTest, BoxesCutToTheSameWordsShowTheirOwnSubjectsWithRoom)
+{
+    // In a narrow week both subjects come down to the same cut-short word; given a whole day's
+    // width, each box shows its own subject again, not the other's.
+    Add(kToday, 8, 0, 15, "Quarterlyreviewmeeting North");
+    Add(kToday, 9, 0, 15, "Quarterlyreviewmeeting South");
+    frmCalendar& w = Open(CalendarView::Week, QSize(820, 588));
+    auto* grid = window->findChild<CalendarGrid*>(QStringLiteral("WeekFrame"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(w.appo().size(), 2u);
+    const double fits = QFontMetricsF(grid->font()).horizontalAdvance("Quarterlyreviewmeeting");
+    EXPECT_LT(w.appo()[0].Place.Width * grid->PixelsPerTwipX(), fits);
+    (void)window->grab(); // paints the narrow boxes
+
+    w.calView_Click(CalendarView::Day);
+    QApplication::processEvents();
+    ASSERT_EQ(w.appo().size(), 2u);
+    const QImage shown = grid->grab().toImage();
+    // The first line of each box, where its subject stands.
+    const auto firstLine = [&](const AppointmentBox& box) {
+        const double sx = grid->PixelsPerTwipX();
+        const double sy = grid->PixelsPerTwipY();
+        const QRect line(static_cast<int>(box.Place.Left * sx) + 1,
+                         static_cast<int>((box.Place.Top + w.Geometry().HourFrameTop()) * sy) + 1,
+                         static_cast<int>(box.Place.Width * sx) - 2, 12);
+        return shown.copy(line);
+    };
+    EXPECT_GT(w.appo()[0].Place.Width * grid->PixelsPerTwipX(), 2 * fits);
+    const QImage north = firstLine(w.appo()[0]);
+    const QImage south = firstLine(w.appo()[1]);
+    ASSERT_FALSE(north.isNull());
+    EXPECT_NE(north, south);
 }
 
 TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
