@@ -210,12 +210,15 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
                 rs->columnOfTable_.push_back(k);
             }
         }
-        std::string columns;
+        std::string columns = query->columns.empty() ? table.columnsSql : std::string();
+        rs->names_.reserve(rs->columnOfTable_.size());
+        rs->types_.reserve(rs->columnOfTable_.size());
         for (int k : rs->columnOfTable_) {
             const ColumnInfo& col = table.columns[static_cast<std::size_t>(k)];
             rs->names_.push_back(col.name);
             rs->types_.push_back(col.type);
-            columns += (columns.empty() ? "" : ", ") + jet::QuoteName(col.name);
+            if (!query->columns.empty())
+                columns += (columns.empty() ? "" : ", ") + jet::QuoteName(col.name);
         }
         const int wanted = jet::CountParams(query->where) + jet::CountParams(query->orderBy);
         if (wanted != static_cast<int>(params.size()))
