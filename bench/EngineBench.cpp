@@ -24,6 +24,25 @@ template <class F> double Best(int runs, F&& f)
     return best;
 }
 
+// Reads one value out as its kind is, as the layer does for its caller: a number as a number
+// (asking for its bytes would have SQLite write it out as text first), bytes where they lie.
+std::int64_t ReadValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(stmt, i);
+    case SQLITE_FLOAT:
+        return static_cast<std::int64_t>(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const void* bytes = sqlite3_column_blob(stmt, i);
+        return sqlite3_column_bytes(stmt, i) + (bytes ? 1 : 0);
+    }
+    default:
+        return 0;
+    }
+}
+
 std::int64_t RawCount(sqlite3* db, const char* sql, int a, int b)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -34,9 +53,8 @@ std::int64_t RawCount(sqlite3* db, const char* sql, int a, int b)
     const int columns = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         ++n;
-        // Every value is looked at, as any reader of whole rows does.
         for (int i = 0; i < columns; ++i)
-            sum += sqlite3_column_type(stmt, i) + sqlite3_column_bytes(stmt, i);
+            sum += ReadValue(stmt, i);
     }
     sqlite3_finalize(stmt);
     return n + (sum < 0 ? 1 : 0);
@@ -107,6 +125,8 @@ void RunEngineBench()
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // The page cache the engine gives its own connections.
+    sqlite3_exec(raw, "PRAGMA cache_size=-16384", nullptr, nullptr, nullptr);
 
     // About 5,000 rows: one budget, a range of days.
     const int from = 1000, to = 1900;
@@ -159,7 +179,7 @@ void RunEngineBench()
             // The row is read whole, as an edit of it needs.
             if (sqlite3_step(find) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(find); ++c)
-                    seen += sqlite3_column_type(find, c) + sqlite3_column_bytes(find, c);
+                    seen += ReadValue(find, c);
             sqlite3_reset(find);
             sqlite3_bind_blob(update, 1, "payload", 7, SQLITE_STATIC);
             sqlite3_bind_int64(update, 2, key);
@@ -175,8 +195,10 @@ void RunEngineBench()
         db.BeginTrans();
         for (int i = 0; i < kSaves; ++i) {
             Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
-            rs.FindFirst(QStringLiteral("fPK=") +
-                         QString::number(keys[static_cast<std::size_t>(i) * 37 % keys.size()]));
+            // As the savers find their row: the key a parameter, the statement the same each
+            // time.
+            rs.FindFirst(QStringLiteral("fPK=?"),
+                         {DbValue(keys[static_cast<std::size_t>(i) * 37 % keys.size()])});
             rs.Edit();
             rs.SetValue(QStringLiteral("fEtx"), "payload");
             rs.SetValue(QStringLiteral("AE"), 3);

@@ -548,6 +548,7 @@ std::shared_ptr<const TableSchema> Connection::Schema(const QString& table)
         const bool alias = pkCount == 1 && c.pk == 1 &&
                            c.decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         schema->columns.push_back(ColumnFromDecl(c.name, c.decl, alias, c.dflt));
+        schema->columnsSql += (schema->columnsSql.empty() ? "" : ", ") + jet::QuoteName(c.name);
         if (alias) {
             schema->rowidColumn = static_cast<int>(schema->columns.size() - 1);
             schema->indexes.push_back({pkName, true, true, {c.name}});

@@ -45,7 +45,8 @@ struct TableSchema {
     QString name;
     std::vector<ColumnInfo> columns;
     std::vector<IndexDef> indexes;
-    int rowidColumn = -1; // the column that is the row id, if any
+    int rowidColumn = -1;   // the column that is the row id, if any
+    std::string columnsSql; // every column, quoted, in order, for a recordset of the whole row
     int Find(const QString& column) const;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/DaoRecordset.h"
 
 #include "platform/JetSql.h"
+#include "platform/LargeBuffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,54 +11,87 @@ namespace {
 
 // Rows are kept packed, one string per row: a kind byte per value, then 8 bytes for a number,
 // or a 4-byte length and the bytes.
-// Bytes that the values of columns first.. of the statement's current row take packed.
-std::size_t PackedRowSize(sqlite3_stmt* stmt, int first)
-{
-    const int n = sqlite3_column_count(stmt);
-    std::size_t size = 0;
-    for (int i = first; i < n; ++i) {
-        const int type = sqlite3_column_type(stmt, i);
-        size += 1 + (type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 8 : 0);
-        if (type == SQLITE_TEXT || type == SQLITE_BLOB)
-            size += 4 + static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+//
+// The values of one row of a statement, each asked of SQLite once: every call takes the
+// connection's mutex, and a row is measured before it is copied.
+class RowValues {
+public:
+    // Reads the values of columns first.. of the statement's current row; returns the bytes
+    // they take packed.
+    std::size_t Read(sqlite3_stmt* stmt, int first)
+    {
+        const int n = sqlite3_column_count(stmt);
+        values_.resize(static_cast<std::size_t>(std::max(0, n - first)));
+        std::size_t size = 0;
+        for (int i = first; i < n; ++i) {
+            Value& v = values_[static_cast<std::size_t>(i - first)];
+            v.type = sqlite3_column_type(stmt, i);
+            switch (v.type) {
+            case SQLITE_INTEGER:
+                v.integer = sqlite3_column_int64(stmt, i);
+                size += 9;
+                break;
+            case SQLITE_FLOAT:
+                v.real = sqlite3_column_double(stmt, i);
+                size += 9;
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                // The blob first: asking for the blob of a text value keeps it as it is.
+                v.bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+                v.size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
+                size += 5 + v.size;
+                break;
+            default:
+                size += 1;
+            }
+        }
+        return size;
     }
-    return size;
-}
+
+    // Appends the values read last to out.
+    void Pack(std::string& out) const
+    {
+        for (const Value& v : values_) {
+            switch (v.type) {
+            case SQLITE_INTEGER:
+                out.push_back(static_cast<char>(DbValue::Kind::Integer));
+                out.append(reinterpret_cast<const char*>(&v.integer), sizeof v.integer);
+                break;
+            case SQLITE_FLOAT:
+                out.push_back(static_cast<char>(DbValue::Kind::Double));
+                out.append(reinterpret_cast<const char*>(&v.real), sizeof v.real);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                out.push_back(static_cast<char>(DbValue::Kind::Bytes));
+                out.append(reinterpret_cast<const char*>(&v.size), sizeof v.size);
+                if (v.size)
+                    out.append(v.bytes, v.size);
+                break;
+            default:
+                out.push_back(static_cast<char>(DbValue::Kind::Null));
+            }
+        }
+    }
+
+private:
+    struct Value {
+        int type = SQLITE_NULL;
+        std::int64_t integer = 0;
+        double real = 0;
+        const char* bytes = nullptr;
+        std::uint32_t size = 0;
+    };
+    std::vector<Value> values_;
+};
 
 // Appends the values of columns first.. of the statement's current row to out.
 void PackColumns(sqlite3_stmt* stmt, int first, std::string& out)
 {
-    const int n = sqlite3_column_count(stmt);
-    out.reserve(out.size() + PackedRowSize(stmt, first));
-    for (int i = first; i < n; ++i) {
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER: {
-            const std::int64_t v = sqlite3_column_int64(stmt, i);
-            out.push_back(static_cast<char>(DbValue::Kind::Integer));
-            out.append(reinterpret_cast<const char*>(&v), sizeof v);
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(stmt, i);
-            out.push_back(static_cast<char>(DbValue::Kind::Double));
-            out.append(reinterpret_cast<const char*>(&v), sizeof v);
-            break;
-        }
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            // Text first: asking for the blob of a text value keeps it as it is.
-            const void* p = sqlite3_column_blob(stmt, i);
-            const auto bytes = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
-            out.push_back(static_cast<char>(DbValue::Kind::Bytes));
-            out.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
-            if (bytes)
-                out.append(static_cast<const char*>(p), bytes);
-            break;
-        }
-        default:
-            out.push_back(static_cast<char>(DbValue::Kind::Null));
-        }
-    }
+    RowValues values;
+    out.reserve(out.size() + values.Read(stmt, first));
+    values.Pack(out);
 }
 
 std::size_t PackedSize(std::string_view in, std::size_t at)
@@ -90,8 +124,14 @@ struct ResetOnExit {
 constexpr int kReadAhead = 32;
 // Copied rows are kept in chunks that double from the first size up to the last, so that the
 // many recordsets of a row or two cost no large allocation and a whole section few of them.
+// The large chunks are fresh memory, whose every small page stops the copy for a fault: a
+// whole section took longer to fault in than to read. They ask for large pages, which the last
+// size holds several of.
 constexpr std::size_t kFirstChunkSize = 1 << 14;
-constexpr std::size_t kChunkSize = 1 << 20;
+constexpr std::size_t kChunkSize = std::size_t{8} << 20;
+constexpr std::size_t kLargePagesFrom = std::size_t{4} << 20;
+// A dynaset keeps the rows it reads with its ids up to this many bytes.
+constexpr std::size_t kKeptRowBytes = std::size_t{16} << 20;
 
 DbValue Unpack(std::string_view in, std::size_t& at)
 {
@@ -170,12 +210,15 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
                 rs->columnOfTable_.push_back(k);
             }
         }
-        std::string columns;
+        std::string columns = query->columns.empty() ? table.columnsSql : std::string();
+        rs->names_.reserve(rs->columnOfTable_.size());
+        rs->types_.reserve(rs->columnOfTable_.size());
         for (int k : rs->columnOfTable_) {
             const ColumnInfo& col = table.columns[static_cast<std::size_t>(k)];
             rs->names_.push_back(col.name);
             rs->types_.push_back(col.type);
-            columns += (columns.empty() ? "" : ", ") + jet::QuoteName(col.name);
+            if (!query->columns.empty())
+                columns += (columns.empty() ? "" : ", ") + jet::QuoteName(col.name);
         }
         const int wanted = jet::CountParams(query->where) + jet::CountParams(query->orderBy);
         if (wanted != static_cast<int>(params.size()))
@@ -211,7 +254,7 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
                     rs->loaded_ = true;
                 }
             } else {
-                rs->LoadKeys();
+                rs->LoadKeys(true);
                 rs->loaded_ = true;
             }
             if (!rs->loaded_) {
@@ -248,34 +291,87 @@ void RecordsetImpl::Materialize(const std::string& sql, const DbParams& params, 
                      : 0);
         }
     }
+    RowValues values;
     while (stmt.Step()) {
         if (withRowids)
             rowids_.push_back(sqlite3_column_int64(stmt.get(), 0));
-        // Rows go into chunks that are never moved once filled.
-        const std::size_t size = PackedRowSize(stmt.get(), first);
-        if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
-            const std::size_t next = chunks_.empty()
-                                         ? kFirstChunkSize
-                                         : std::min(kChunkSize, 2 * chunks_.back().capacity());
-            chunks_.emplace_back();
-            chunks_.back().reserve(std::max(next, size));
-        }
-        std::string& chunk = chunks_.back();
-        rowAt_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), chunk.size(), size});
-        PackColumns(stmt.get(), first, chunk);
+        KeepRow(values, values.Read(stmt.get(), first));
     }
 }
 
-void RecordsetImpl::LoadKeys()
+template <class Values> void RecordsetImpl::KeepRow(const Values& values, std::size_t size)
+{
+    // Rows go into chunks that are never moved once filled.
+    if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
+        const std::size_t next =
+            chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, 2 * chunks_.back().capacity());
+        chunks_.emplace_back();
+        std::string& fresh = chunks_.back();
+        fresh.reserve(std::max(next, size));
+        if (fresh.capacity() >= kLargePagesFrom)
+            AdviseLargePages(fresh.data(), fresh.capacity());
+    }
+    std::string& chunk = chunks_.back();
+    rowAt_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), chunk.size(), size});
+    values.Pack(chunk);
+    keptBytes_ += size;
+}
+
+void RecordsetImpl::LoadKeys(bool withRows)
 {
     keys_.clear();
-    Statement stmt = conn_->Prepare("SELECT rowid FROM " + jet::QuoteName(table_->name) +
-                                    (where_.empty() ? "" : " WHERE " + where_) + " " + order_);
+    DropKeptRows();
+    const std::string from = " FROM " + jet::QuoteName(table_->name) +
+                             (where_.empty() ? "" : " WHERE " + where_) + " " + order_;
+    // The rows come with their ids, so that moving through them reads nothing more, as long as
+    // they are few enough to keep and nothing is written meanwhile. Past that the ids alone are
+    // read again, which may take an index without its table.
+    if (withRows) {
+        Statement stmt = conn_->Prepare("SELECT rowid, " + columnsSql_ + from);
+        stmt.BindAll(params_);
+        RowValues values;
+        while (keptBytes_ <= kKeptRowBytes && stmt.Step()) {
+            keys_.push_back(sqlite3_column_int64(stmt.get(), 0));
+            rowids_.push_back(keys_.back());
+            KeepRow(values, values.Read(stmt.get(), 1));
+        }
+        keptVersion_ = conn_->DataVersion();
+        if (keptBytes_ <= kKeptRowBytes) {
+            gone_.assign(keys_.size(), 0);
+            positionsValid_ = false;
+            return;
+        }
+    }
+    keys_.clear();
+    Statement stmt = conn_->Prepare("SELECT rowid" + from);
     stmt.BindAll(params_);
     while (stmt.Step())
         keys_.push_back(stmt.Column(0).integer());
+    // Another connection may have written between the two reads.
+    if (keys_.size() < rowids_.size() || !std::equal(rowids_.begin(), rowids_.end(), keys_.begin()))
+        DropKeptRows();
     gone_.assign(keys_.size(), 0);
     positionsValid_ = false;
+}
+
+void RecordsetImpl::DropKeptRows()
+{
+    chunks_.clear();
+    rowAt_.clear();
+    rowids_.clear();
+    keptBytes_ = 0;
+}
+
+std::optional<std::string_view> RecordsetImpl::KeptRow(std::size_t pos)
+{
+    if (pos >= rowids_.size() || rowids_[pos] != keys_[pos])
+        return std::nullopt;
+    if (keptVersion_ != conn_->DataVersion()) {
+        DropKeptRows();
+        return std::nullopt;
+    }
+    const RowPlace& at = rowAt_[pos];
+    return std::string_view(chunks_[at.chunk]).substr(at.offset, at.size);
 }
 
 void RecordsetImpl::EnsureLoaded()
@@ -283,7 +379,7 @@ void RecordsetImpl::EnsureLoaded()
     if (mode_ != Mode::Keyset || loaded_)
         return;
     // Only a row-id ordered recordset is read lazily, so its ids are sorted.
-    LoadKeys();
+    LoadKeys(false);
     for (std::int64_t id : addedBeforeLoad_) {
         const auto it = std::lower_bound(keys_.begin(), keys_.end(), id);
         if (it == keys_.end() || *it != id) {
@@ -354,6 +450,7 @@ void RecordsetImpl::ForgetRow()
 {
     row_ = {};
     currentMissing_ = false;
+    rowPending_ = false;
 }
 
 void RecordsetImpl::ReadCurrent(int direction)
@@ -364,6 +461,9 @@ void RecordsetImpl::ReadCurrent(int direction)
         row_ = std::string_view(chunks_[at.chunk]).substr(at.offset, at.size);
     } else if (CurrentGone()) {
         return;
+    } else if (const auto kept = loaded_ ? KeptRow(static_cast<std::size_t>(pos_))
+                                         : std::optional<std::string_view>()) {
+        row_ = *kept;
     } else if (loaded_ && direction != 0) {
         const std::int64_t rowid = CurrentRowid();
         auto it = prefetched_.find(rowid);
@@ -377,22 +477,37 @@ void RecordsetImpl::ReadCurrent(int direction)
         }
         row_ = it->second;
     } else {
-        if (!fetchOne_)
-            fetchOne_.emplace(conn_->Prepare(fetchSql_));
-        sqlite3_stmt* const fetchOne = fetchOne_->get();
-        ResetOnExit reset{fetchOne};
-        sqlite3_bind_int64(fetchOne, 1, CurrentRowid());
-        const int rc = sqlite3_step(fetchOne);
-        if (rc == SQLITE_DONE) {
-            currentMissing_ = true;
-            return;
-        }
-        if (rc != SQLITE_ROW)
-            conn_->Throw(rc);
-        fetched_.clear();
-        PackColumns(fetchOne, 0, fetched_);
-        row_ = fetched_;
+        // Read when it is first looked at: the row a recordset opens on to add one, or the row
+        // a save has just written, is mostly never read again.
+        rowPending_ = true;
+        return;
     }
+    FindOffsets();
+}
+
+void RecordsetImpl::ReadPending()
+{
+    rowPending_ = false;
+    if (!fetchOne_)
+        fetchOne_.emplace(conn_->Prepare(fetchSql_));
+    sqlite3_stmt* const fetchOne = fetchOne_->get();
+    ResetOnExit reset{fetchOne};
+    sqlite3_bind_int64(fetchOne, 1, CurrentRowid());
+    const int rc = sqlite3_step(fetchOne);
+    if (rc == SQLITE_DONE) {
+        currentMissing_ = true;
+        return;
+    }
+    if (rc != SQLITE_ROW)
+        conn_->Throw(rc);
+    fetched_.clear();
+    PackColumns(fetchOne, 0, fetched_);
+    row_ = fetched_;
+    FindOffsets();
+}
+
+void RecordsetImpl::FindOffsets()
+{
     offsets_.clear();
     for (std::size_t at = 0, i = 0; i < names_.size(); ++i) {
         offsets_.push_back(static_cast<std::uint32_t>(at));
@@ -431,10 +546,12 @@ DbValue RecordsetImpl::Decode(int i) const
     return CoerceOnRead(Unpack(row_, at), types_[static_cast<std::size_t>(i)]);
 }
 
-void RecordsetImpl::RequireRow() const
+void RecordsetImpl::RequireRow()
 {
     if (bof_ || eof_)
         throw DaoError(DaoErr::NoCurrentRecord);
+    if (rowPending_)
+        ReadPending();
     if (CurrentGone() || currentMissing_ || row_.data() == nullptr)
         throw DaoError(DaoErr::RecordDeleted);
 }
@@ -690,7 +807,7 @@ int RecordsetImpl::IndexOf(const QString& column) const
     return -1;
 }
 
-DbValue RecordsetImpl::Value(int index) const
+DbValue RecordsetImpl::Value(int index)
 {
     if (index < 0 || index >= FieldCount())
         throw DaoError(DaoErr::ItemNotFound, QString::number(index));

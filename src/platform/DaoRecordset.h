@@ -34,7 +34,7 @@ public:
     void Update();
     void CancelUpdate();
     void Delete();
-    DbValue Value(int index) const;
+    DbValue Value(int index);
     int IndexOf(const QString& column) const;
     void SetValue(int index, const DbValue& value);
     int FieldCount() const { return static_cast<int>(names_.size()); }
@@ -45,7 +45,13 @@ private:
     enum class EditMode { None, Edit, Add };
 
     RecordsetImpl() = default;
-    void LoadKeys();
+    // Reads the ids in recordset order; withRows, the rows too, as far as they are kept.
+    void LoadKeys(bool withRows);
+    // Packs a row of values read from a statement into the chunks.
+    template <class Values> void KeepRow(const Values& values, std::size_t size);
+    // The row at pos as read with the ids, while nothing has been written since.
+    std::optional<std::string_view> KeptRow(std::size_t pos);
+    void DropKeptRows();
     void EnsureLoaded();
     void Materialize(const std::string& sql, const DbParams& params, bool withRowids);
     // Makes row pos current (reads it); pos must be a valid index. A sequential move reads
@@ -59,7 +65,10 @@ private:
     std::optional<std::size_t> PositionOf(std::int64_t rowid);
     std::int64_t CurrentRowid() const;
     bool CurrentGone() const;
-    void RequireRow() const;
+    // Throws unless there is a current row; reads it when its read was put off.
+    void RequireRow();
+    void ReadPending();
+    void FindOffsets();
     void Discard();
     std::size_t Count() const { return mode_ == Mode::Keyset ? keys_.size() : rowAt_.size(); }
     bool IsGone(std::size_t i) const { return mode_ == Mode::Keyset && gone_[i]; }
@@ -85,7 +94,10 @@ private:
     std::vector<std::int64_t> addedBeforeLoad_;
     std::int64_t lazyRowid_ = 0; // the current row before the ids are read
     bool lazyGone_ = false;
-    // Copied mode.
+    // Copied mode; in keyset mode the rows read with the ids (rowids_ their ids), valid while
+    // the connection's data is as it was then.
+    std::pair<std::int64_t, std::uint64_t> keptVersion_{-1, 0};
+    std::size_t keptBytes_ = 0;
     struct RowPlace {
         std::uint32_t chunk;
         std::size_t offset;
@@ -108,6 +120,7 @@ private:
     std::vector<std::uint32_t> offsets_;
     std::string fetched_;
     bool currentMissing_ = false; // the row was deleted by someone else
+    bool rowPending_ = false;     // the current row is to be read when first looked at
     // Rows read ahead by sequential moves, valid while the connection's data is unchanged.
     std::unordered_map<std::int64_t, std::string> prefetched_;
     std::pair<std::int64_t, std::uint64_t> prefetchVersion_{-1, 0};

@@ -54,7 +54,19 @@ RecordScope& RecordScope::Between(ClearColumn column, std::int64_t low, std::int
 
 RecordScope& RecordScope::WalkIndex(ClearColumn column)
 {
-    walk_ = column;
+    steered_ = true;
+    walksSection_ = false;
+    walked_ = static_cast<std::uint16_t>(1u << static_cast<int>(column));
+    return *this;
+}
+
+RecordScope& RecordScope::WalkSectionIndex(std::initializer_list<ClearColumn> columns)
+{
+    steered_ = true;
+    walksSection_ = true;
+    walked_ = 0;
+    for (ClearColumn column : columns)
+        walked_ = static_cast<std::uint16_t>(walked_ | 1u << static_cast<int>(column));
     return *this;
 }
 
@@ -139,19 +151,18 @@ ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>&
         query.Sql += QStringLiteral(", ") + ClearColumnName(column);
     // Which index the engine walks is steered by keeping the other columns out of theirs
     // ("+0"): without a choice the engine takes its own.
-    const std::optional<ClearColumn> walk = scope.Walk();
     const auto name = [&](const QString& column, bool walked) {
-        return walk && !walked ? column + QStringLiteral("+0") : column;
+        return scope.Steered() && !walked ? column + QStringLiteral("+0") : column;
     };
     query.Sql += QStringLiteral(", fEtx");
     for (const QString& text : texts)
         query.Sql += QStringLiteral(", ") + text;
-    query.Sql += QStringLiteral(" FROM tt WHERE ") + name(QStringLiteral("fSec"), false) +
-                 QStringLiteral("=?");
+    query.Sql += QStringLiteral(" FROM tt WHERE ") +
+                 name(QStringLiteral("fSec"), scope.WalksSection()) + QStringLiteral("=?");
     query.Params.push_back(DbValue(section));
     for (const RecordScope::Range& range : scope) {
         ColumnIndex(columns, range.Column);
-        const QString column = name(ClearColumnName(range.Column), walk == range.Column);
+        const QString column = name(ClearColumnName(range.Column), scope.Walks(range.Column));
         if (range.Low == range.High) {
             query.Sql += QStringLiteral(" And ") + column + QStringLiteral("=?");
             query.Params.push_back(DbValue(range.Low));

@@ -73,6 +73,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,11 +123,18 @@ public:
     // range that is a small part of the section (a month of day numbers), or a column that
     // splits the section well (the budget number of a long period).
     RecordScope& WalkIndex(ClearColumn column);
+    // Has the engine walk an index that begins with the section and goes on with these columns,
+    // keeping the columns outside it out of theirs: for a scope the index pins down to its own
+    // rows (one budget's month along section, budget and day).
+    RecordScope& WalkSectionIndex(std::initializer_list<ClearColumn> columns);
 
     const Range* begin() const { return ranges_.data(); }
     const Range* end() const { return ranges_.data() + count_; }
     std::size_t size() const { return count_; }
-    std::optional<ClearColumn> Walk() const { return walk_; }
+    // Whether a walk was asked for, and which columns it leaves in their index.
+    bool Steered() const { return steered_; }
+    bool Walks(ClearColumn column) const { return (walked_ >> static_cast<int>(column)) & 1u; }
+    bool WalksSection() const { return walksSection_; }
 
     // Whether this scope holds every row of other, so that a complete read of this scope is a
     // complete read of other.
@@ -140,7 +148,9 @@ public:
 private:
     std::array<Range, MaxRanges> ranges_{};
     std::size_t count_ = 0;
-    std::optional<ClearColumn> walk_;
+    bool steered_ = false;
+    bool walksSection_ = false;
+    std::uint16_t walked_ = 0; // a bit per ClearColumn
 };
 
 // One row as the cache holds it.

@@ -138,6 +138,12 @@ void CreateTableIndex(const QString& indexName, bool primary, bool unique,
     table.AppendIndex(index);
 }
 
+void AddMissingTableIndexes(Database& db)
+{
+    db.Execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(kBudgetDayIndex) +
+               QStringLiteral(" ON tt (fSec, fSub, fR3)"));
+}
+
 int CreateDatabaseFile(const QString& path)
 {
     Database db;
@@ -172,6 +178,9 @@ int CreateDatabaseFile(const QString& path)
         CreateTableIndex(QStringLiteral("PrimaryKey"), true, true, QStringLiteral("fPK"), table);
         for (const char* column : {"fSec", "fSub", "fR1", "fR2", "fR3", "fR4", "fR5"})
             CreateTableIndex(QLatin1String(column), false, false, QLatin1String(column), table);
+        IndexDef budgetDays = table.CreateIndex(QLatin1String(kBudgetDayIndex));
+        budgetDays.Fields = {QStringLiteral("fSec"), QStringLiteral("fSub"), QStringLiteral("fR3")};
+        table.AppendIndex(budgetDays);
         db.AppendTableDef(table);
         db.Refresh();
         db.Close();

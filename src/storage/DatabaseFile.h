@@ -44,6 +44,14 @@ int CreateDatabaseFile(const QString& path);
 std::optional<DaoError> SetDatabaseProperty(Database& db, const QString& name, const DbValue& value,
                                             int type);
 
+// The index the budget's period reads walk: section, budget and day number together, so that
+// the read of a month costs the month's rows whatever the size of the file.
+inline constexpr char kBudgetDayIndex[] = "fSec_fSub_fR3";
+
+// Adds to tt of a writable file the indexes newer files are made with, when it lacks them; it
+// does nothing to a file that has them. Inside the caller's transaction, if one is open.
+void AddMissingTableIndexes(Database& db);
+
 // Adds one index on one column to a table definition that is not yet stored.
 void CreateTableIndex(const QString& indexName, bool primary, bool unique,
                       const QString& columnName, TableDef& table);

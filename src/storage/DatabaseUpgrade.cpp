@@ -367,10 +367,21 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
     // The session that left these bytes began with this very upgrade and wrote no row it
     // would change: contact rows are always saved with their category text. Writing the same
     // stamp again would only cost a pass over the contacts.
+    // Only the indexes may still be missing: a file of this version made before them.
     if (knownSound && info.VersionMajor == kProgramVersionMajor &&
         info.VersionMinor == kProgramVersionMinor &&
-        info.VersionRevision == kProgramVersionRevision)
-        return 0;
+        info.VersionRevision == kProgramVersionRevision) {
+        try {
+            Database db = DBEngine::OpenDatabase(s.DbPath);
+            UpgradeTransaction transaction(db);
+            AddMissingTableIndexes(db);
+            transaction.Commit();
+            return 0;
+        } catch (const DaoError& e) {
+            LastUpgradeError() = e;
+            return UpgradeFailedCode;
+        }
+    }
 
     try {
         Database db = DBEngine::OpenDatabase(s.DbPath);
@@ -393,6 +404,7 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
         }
         db.Execute(QStringLiteral(
             "UPDATE tt SET fT5=Format$(fG1) WHERE ((fSec=11) AND (fT5 Is Null) AND (fG1>0))"));
+        AddMissingTableIndexes(db);
 
         if (database < VersionString(2, 4, 0)) {
             const int code = ConvertPre24Database(db);

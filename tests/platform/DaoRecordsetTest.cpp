@@ -460,3 +460,32 @@ TEST_F(Recordsets, RecordsetsOpenAtOnceReadTheirOwnRows)
     third.Update();
     EXPECT_EQ(found(second, 1), DbValue(7));
 }
+
+// An ordered dynaset whose rows are too many bytes to keep with their ids walks them all the
+// same, in order, each with its own values, and sees a change made after it opened.
+TEST_F(Recordsets, AnOrderedDynasetTooLargeToKeepReadsEveryRow)
+{
+    constexpr int kRows = 40; // of 512 KiB each, more than a dynaset keeps
+    db.BeginTrans();
+    for (int i = 0; i < kRows; ++i)
+        AddRow(db, 9, kRows - i, ByteString(512 * 1024, static_cast<char>('a' + i % 26)));
+    AddRow(db, 3, 0); // another section's row, outside the recordset
+    db.CommitTrans();
+
+    Recordset rs =
+        db.OpenRecordset(QStringLiteral("SELECT fR3, fEtx FROM tt WHERE fSec=9 ORDER BY fR3"));
+    for (int r3 = 1; r3 <= kRows; ++r3, rs.MoveNext()) {
+        ASSERT_FALSE(rs.Eof());
+        EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(r3));
+        const ByteString etx = rs.Value(QStringLiteral("fEtx")).bytes();
+        if (r3 == 3) {
+            EXPECT_EQ(etx, ByteString("changed"));
+        } else {
+            EXPECT_EQ(etx.size(), 512u * 1024u) << r3;
+            EXPECT_EQ(etx.front(), static_cast<char>('a' + (kRows - r3) % 26)) << r3;
+        }
+        if (r3 == 2)
+            db.Execute(QStringLiteral("UPDATE tt SET fEtx='changed' WHERE fR3=3"));
+    }
+    EXPECT_TRUE(rs.Eof());
+}

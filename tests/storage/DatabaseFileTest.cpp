@@ -65,14 +65,14 @@ TEST(DatabaseFile, NewFileHoldsTableIndexesAndVersion)
     }
     QStringList indexes;
     for (const IndexDef& idx : tt.Indexes()) {
-        indexes << idx.Name;
-        EXPECT_EQ(idx.Fields.size(), 1);
+        indexes << idx.Name + QLatin1Char('(') + idx.Fields.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
         EXPECT_EQ(idx.Primary, idx.Name == QLatin1String("PrimaryKey"));
         EXPECT_EQ(idx.Unique, idx.Primary);
-        EXPECT_EQ(idx.Fields.front(), idx.Primary ? QStringLiteral("fPK") : idx.Name);
     }
     EXPECT_EQ(indexes.join(QLatin1Char(' ')),
-              QStringLiteral("PrimaryKey fSec fSub fR1 fR2 fR3 fR4 fR5"));
+              QStringLiteral("PrimaryKey(fPK) fSec(fSec) fSub(fSub) fR1(fR1) fR2(fR2) fR3(fR3) "
+                             "fR4(fR4) fR5(fR5) fSec_fSub_fR3(fSec fSub fR3)"));
     EXPECT_EQ(db.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 0);
 }
 
@@ -94,7 +94,7 @@ TEST(DatabaseFile, NewFileAsTheSqliteProgramSeesIt)
         Sqlite3(path, QStringLiteral(
                           "SELECT group_concat(name, ' ') FROM (SELECT name FROM "
                           "sqlite_schema WHERE type='index' AND tbl_name='tt' ORDER BY rowid);")),
-        QStringLiteral("fSec fSub fR1 fR2 fR3 fR4 fR5"));
+        QStringLiteral("fSec fSub fR1 fR2 fR3 fR4 fR5 fSec_fSub_fR3"));
     // The key is the row id itself, and its index carries the name PrimaryKey.
     EXPECT_TRUE(
         Sqlite3(path, QStringLiteral("SELECT sql FROM sqlite_schema WHERE name='tt';"))
@@ -244,7 +244,7 @@ TEST(DatabaseFile, ArchiveBesideTheDatabase)
     {
         Database db = DBEngine::OpenDatabase(archive);
         EXPECT_EQ(db.GetTableDef(QStringLiteral("tt")).Fields().size(), 21u);
-        EXPECT_EQ(db.GetTableDef(QStringLiteral("tt")).Indexes().size(), 8u);
+        EXPECT_EQ(db.GetTableDef(QStringLiteral("tt")).Indexes().size(), 9u);
         Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
         rs.AddNew();
         rs.Update();

@@ -465,6 +465,38 @@ TEST_F(DatabaseOpening, AnUnchangedFileOfThisVersionIsNotWrittenByItsOpening)
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=11 And fT5='7'")), 1);
 }
 
+// A file of this version made before the budget's day index gets it at its first opening, and
+// once: the next opening writes nothing. The safety copy is the file as it was.
+TEST_F(DatabaseOpening, AFileOfThisVersionWithoutTheBudgetDayIndexGetsItOnce)
+{
+    shell.fileAnswer = folder.file(QStringLiteral("mine"));
+    shell.entries = {passphrase};
+    ASSERT_EQ(NewDatabase(), 0);
+    const QString path = Session().DbPath;
+    // Dropped by the session itself, so that the file stays one it left sound.
+    Session().CurrentDatabase.Execute(QStringLiteral("DROP INDEX fSec_fSub_fR3"));
+    const auto openAgain = [&] {
+        StartAfresh(path);
+        shell.entries = {passphrase};
+        return OpenDatabaseChecked();
+    };
+
+    StartAfresh(path);
+    ASSERT_FALSE(IndexesOf(path).contains(QStringLiteral("fSec_fSub_fR3")));
+    const QByteArray without = FileBytes(path);
+    ASSERT_EQ(openAgain(), 0);
+    EXPECT_TRUE(IndexesOf(path).contains(QStringLiteral("fSec_fSub_fR3")));
+    SafetyCopy::WaitForPlacing();
+    EXPECT_EQ(FileBytes(path + QStringLiteral(".bak")), without);
+
+    ASSERT_EQ(openAgain(), 0);
+    StartAfresh(path);
+    const QByteArray with = FileBytes(path);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_EQ(FileBytes(path), with);
+}
+
 // The flush of the safety copy runs beside what follows the opening: the opening ends with the
 // copy still on its way, and the close waits until it is in place.
 TEST_F(DatabaseOpening, TheSafetyCopyIsPlacedBesideTheOpenFileAndTheCloseWaitsForIt)

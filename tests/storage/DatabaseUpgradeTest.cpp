@@ -323,10 +323,15 @@ TEST_F(DatabaseUpgrade, File24GetsTheNewColumnsAndItsSafetyCopy)
     EXPECT_EQ(Session().DatabaseInfo.VersionMinor, 5);
     EXPECT_EQ(Session().DatabaseInfo.VersionRevision, 17);
 
+    // Every index the file had, and the one for the budget's periods besides.
+    EXPECT_EQ(IndexesOf(path).join(QLatin1Char(' ')),
+              QStringLiteral("PrimaryKey fSec fSub fR1 fR2 fR3 fR4 fR5 fSec_fSub_fR3"));
+
     SafetyCopy::WaitForPlacing();
     const QString bak = path + QStringLiteral(".bak");
     ASSERT_TRUE(QFileInfo::exists(bak));
     EXPECT_EQ(ColumnsOf(bak).size(), 17);
+    EXPECT_FALSE(IndexesOf(bak).contains(QStringLiteral("fSec_fSub_fR3")));
     EXPECT_EQ(CountRows(bak, QStringLiteral("fSec=11")), 2);
     EXPECT_NE(FileBytes(path), before);
 }

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -97,6 +98,17 @@ inline void ExecuteOn(const QString& path, const QString& sql, const kv::DbParam
     kv::Database db = kv::DBEngine::OpenDatabase(path);
     db.Execute(sql, params);
     db.Close();
+}
+
+// The names of the indexes of tt in the file at path.
+inline QStringList IndexesOf(const QString& path)
+{
+    kv::Database db = kv::DBEngine::OpenDatabase(path, true);
+    const kv::TableDef table = db.GetTableDef(QStringLiteral("tt"));
+    QStringList names;
+    for (const kv::IndexDef& index : table.Indexes())
+        names << index.Name;
+    return names;
 }
 
 // The number of rows of tt that meet the condition.

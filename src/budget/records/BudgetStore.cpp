@@ -7,9 +7,6 @@
 namespace kv {
 namespace {
 
-// A scope no wider than this many days is read along the day index; wider ones along the budget.
-constexpr std::int64_t kNarrowScopeDays = 92;
-
 void ApplyBudgetColumns(const ClearValues& columns, BudgetTransaction& transaction)
 {
     transaction.Category = static_cast<std::int16_t>(columns[BudgetColumn::Category]);
@@ -57,11 +54,11 @@ RecordScope BudgetScope(int budget, std::int32_t fromDay, std::int32_t toDay)
         scope.Equals(ClearColumn::fSub, budget);
     if (fromDay != INT32_MIN || toDay != INT32_MAX)
         scope.Between(ClearColumn::fR3, fromDay, toDay);
-    // A month is a small part of the day index, a long period a small part of the budget's.
+    // Section, budget and day pin a period down to its own rows, however long it is and however
+    // many other rows the file holds. A file opened without that index falls back on one of
+    // the single-column ones.
     if (budget >= 0)
-        scope.WalkIndex(static_cast<std::int64_t>(toDay) - fromDay <= kNarrowScopeDays
-                            ? ClearColumn::fR3
-                            : ClearColumn::fSub);
+        scope.WalkSectionIndex({ClearColumn::fSub, ClearColumn::fR3});
     return scope;
 }
 

@@ -244,3 +244,61 @@ TEST_F(Cache, AnotherSectionLivesInTheSameCacheAndGoesWithTheSameWipe)
     EXPECT_EQ(BudgetCache().Size(), 0u);
     EXPECT_EQ(Memos().Size(), 0u);
 }
+
+namespace {
+
+// What the engine says it does with the scope's read, on the file at path.
+QString QueryPlan(const QString& path, const RecordScope& scope)
+{
+    const detail::ScopeQuery query =
+        detail::BuildScopeQuery(17, {ClearColumn::fSub, ClearColumn::fR3}, scope, {});
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QString plan;
+    if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + query.Sql).toUtf8().constData(), -1, &stmt,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) +
+                    QLatin1Char('\n');
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return plan;
+}
+
+} // namespace
+
+TEST_F(Cache, APeriodOfOneBudgetIsReadAlongSectionBudgetAndDay)
+{
+    // A month, a year and a period wider than any the window shows: each is the budget's own
+    // rows of those days, found without a pass over the section, the budget or the days.
+    const struct {
+        std::int32_t from, to;
+    } periods[] = {{39416, 39446}, {39082, 39446}, {0, 80000}};
+    for (const auto& period : periods) {
+        const QString plan = QueryPlan(path_, BudgetScope(1, period.from, period.to));
+        EXPECT_TRUE(plan.contains(QLatin1String("USING INDEX fSec_fSub_fR3 (fSec=? AND fSub=? AND "
+                                                "fR3>? AND fR3<?)")))
+            << period.from << ".." << period.to << "\n"
+            << qPrintable(plan);
+    }
+    // The whole budget, along its first two columns.
+    EXPECT_TRUE(QueryPlan(path_, BudgetScope(1))
+                    .contains(QLatin1String("USING INDEX fSec_fSub_fR3 (fSec=? AND fSub=?)")));
+}
+
+TEST_F(Cache, AFileWithoutTheBudgetDayIndexListsTheSameMonth)
+{
+    const std::int32_t first = Add(1, QDate(2007, 12, 1), "1", 0);
+    Add(1, QDate(2007, 11, 30), "2", 0);
+    Add(2, QDate(2007, 12, 4), "3", 0);
+    const std::int32_t last = Add(1, QDate(2007, 12, 31), "4", 0);
+    Add(1, QDate(2008, 1, 1), "5", 0);
+    db_.Execute(QStringLiteral("DROP INDEX fSec_fSub_fR3"));
+    WipeBudgetCache();
+    std::vector<std::int32_t> keys;
+    for (const BudgetTransaction& row : List().Rows)
+        keys.push_back(row.Key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::int32_t>{std::min(first, last), std::max(first, last)}));
+}
