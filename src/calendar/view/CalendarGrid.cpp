@@ -5,7 +5,9 @@
 #include "calendar/view/StatusGlyphPainter.h"
 #include "calendar/view/TextFitting.h"
 #include "calendar/view/frmCalendar.h"
+#include "shell/ShownTexts.h"
 #include "shell/Twips.h"
+#include "storage/Wipe.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -70,6 +72,12 @@ CalendarGrid::CalendarGrid(frmCalendar& window, QWidget* parent) : QWidget(paren
     setAcceptDrops(true);   // tasks and contacts from the side lists
 }
 
+CalendarGrid::~CalendarGrid()
+{
+    // The laid-out subjects are copies of the appointments' texts, private ones among them.
+    ForgetLayouts();
+}
+
 double CalendarGrid::PixelsPerTwipX() const
 {
     return 1.0 / TwipsPerPixelX(this);
@@ -130,7 +138,7 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
     if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
         return *it;
     if (subjectLayouts_.size() >= 8192)
-        subjectLayouts_.clear();
+        ForgetLayouts();
     const QFontMetricsF metrics(font, this);
     const double lineHeight = metrics.height();
     // As many whole lines as the box holds, and one at the least: a short box shows its
@@ -397,8 +405,25 @@ void CalendarGrid::ForgetUnshownLayouts() const
         if (shown.contains(it.key().Text))
             ++it;
         else
-            it = subjectLayouts_.erase(it);
+            it = ForgetLayout(it);
     }
+}
+
+CalendarGrid::SubjectLayouts::iterator CalendarGrid::ForgetLayout(SubjectLayouts::iterator at) const
+{
+    // The key's text may be a box's too; the box's end overwrites it then.
+    QString text = at.key().Text;
+    if (at.value())
+        WipeTextLayout(*at.value());
+    at = subjectLayouts_.erase(at);
+    WipeString(text);
+    return at;
+}
+
+void CalendarGrid::ForgetLayouts() const
+{
+    for (auto it = subjectLayouts_.begin(); it != subjectLayouts_.end();)
+        it = ForgetLayout(it);
 }
 
 QPointF CalendarGrid::ToTwips(const QPoint& pixels) const
