@@ -2,12 +2,19 @@
 
 #include "storage/Wipe.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <private/qtextdocument_p.h>
+#include <private/qtextengine_p.h>
 
 namespace kv {
 namespace {
@@ -62,12 +69,34 @@ void WipeTree(QTreeWidget* tree)
     tree->clear();
 }
 
+// Texts a control lets go of: each shares a buffer with a copy the control holds. Once the
+// control has let go, an entry that is a buffer's only holder is overwritten; one still shared
+// belongs to another holder too (a record, a literal) and is left to it.
+class Released {
+public:
+    void Take(const QString& text) { texts_.push_back(text); }
+    ~Released()
+    {
+        for (QString& text : texts_)
+            WipeString(text);
+    }
+    Released() = default;
+    Released(const Released&) = delete;
+    Released& operator=(const Released&) = delete;
+
+private:
+    QList<QString> texts_;
+};
+
 void WipeLine(QLineEdit* line)
 {
     const QSignalBlocker quiet(line);
-    QString text = line->text();
-    line->clear();
-    WipeString(text);
+    Released released;
+    released.Take(line->text());
+    // The copy it draws, with the characters it cannot draw replaced.
+    released.Take(line->displayText());
+    // Setting, unlike clearing, leaves no undo steps with the old characters.
+    line->setText(QString());
 }
 
 void WipeLabel(QLabel* label)
@@ -77,14 +106,55 @@ void WipeLabel(QLabel* label)
     WipeString(text);
 }
 
+// A document keeps every character ever put into it in one store its pieces point into, and
+// each block laid out keeps a copy of its text in its layout.
+void TakeDocumentTexts(QTextDocument* document, Released& released)
+{
+    if (const QTextDocumentPrivate* store = QTextDocumentPrivate::get(document))
+        released.Take(store->buffer());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QTextEngine* engine = layout ? layout->engine() : nullptr;
+        if (engine && engine->layoutData)
+            released.Take(engine->layoutData->string);
+    }
+}
+
 template <class Edit> void WipeDocument(Edit* edit)
 {
     const QSignalBlocker quiet(edit);
-    edit->document()->setUndoRedoEnabled(false);
-    edit->clear();
+    QTextDocument* document = edit->document();
+    Released released;
+    TakeDocumentTexts(document, released);
+    document->setUndoRedoEnabled(false);
+    document->clear();
+}
+
+// The tool tip shown is a window of its own, outside every section window; the texts it shows
+// come from them.
+void WipeToolTip()
+{
+    // Hidden or not, a tip's label keeps its text until its deferred end.
+    QToolTip::hideText();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QTipLabel"))
+            continue;
+        if (auto* tip = qobject_cast<QLabel*>(widget))
+            WipeLabel(tip);
+    }
 }
 
 } // namespace
+
+void WipeTextLayout(QTextLayout& layout)
+{
+    Released released;
+    released.Take(layout.text());
+    if (const QTextEngine* engine = layout.engine(); engine && engine->layoutData)
+        released.Take(engine->layoutData->string);
+    layout.clearLayout();
+    layout.setText(QString());
+}
 
 void WipeShownTexts(QWidget* root)
 {
@@ -106,6 +176,7 @@ void WipeShownTexts(QWidget* root)
         else if (auto* rich = qobject_cast<QTextEdit*>(widget))
             WipeDocument(rich);
     }
+    WipeToolTip();
 }
 
 } // namespace kv

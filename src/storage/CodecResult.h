@@ -49,7 +49,9 @@ public:
             throw CodecFailure(error_);
         return std::move(*value_);
     }
-    T valueOr(T fallback) const { return value_ ? *value_ : std::move(fallback); }
+    T valueOr(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
+    // Hands the value itself over: a copy would leave the result to let go of its own unwiped.
+    T valueOr(T fallback) && { return value_ ? std::move(*value_) : std::move(fallback); }
     // The reason of a failed result; meaningless when ok().
     CodecError error() const noexcept { return error_; }
 

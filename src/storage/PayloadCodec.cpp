@@ -298,17 +298,29 @@ CodecResult<ByteString> PackPayload(std::span<const QVariant> values,
 {
     if (values.size() > types.size() || values.size() > TaggedValueNumber)
         return CodecError::InvalidArgument;
-    ByteString payload;
+    // The fields are packed first and joined once into a payload of their whole size: a payload
+    // grown field by field would give back its smaller buffers with the fields so far in them.
+    std::vector<ByteString> fields;
+    fields.reserve(values.size());
+    const auto wipeFields = [&fields] {
+        for (ByteString& field : fields)
+            WipeString(field);
+    };
+    std::size_t size = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
         auto field = PackField(values[i], types[i], static_cast<std::uint8_t>(i));
         if (!field) {
-            WipeString(payload);
+            wipeFields();
             return field.error();
         }
-        ByteString bytes = std::move(field).value();
-        payload += bytes;
-        WipeString(bytes);
+        fields.push_back(std::move(field).value());
+        size += fields.back().size();
     }
+    ByteString payload;
+    payload.reserve(size);
+    for (const ByteString& field : fields)
+        payload += field;
+    wipeFields();
     return payload;
 }
 

@@ -15,11 +15,15 @@
 #include "storage/Wipe.h"
 #include "support/FreedTexts.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSettings>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeWidget>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -53,13 +57,17 @@ void WriteMarker(int section, int field, char* out)
     out[7] = static_cast<char>('A' + g_series);
 }
 
+// The padding of the markers: with a character outside ASCII the texts take the ways that
+// convert them rather than copy them byte for byte.
+char16_t g_padding = u'p';
+
 QString Marker(int section, int field)
 {
     char text[kMarkerLength];
     WriteMarker(section, field, text);
     // The marker ends a longer text: memory given back is soon taken again for texts of the
     // usual short lengths, and taken from its start.
-    QString marker(kMarkerPadding + kMarkerLength, QLatin1Char('p'));
+    QString marker(kMarkerPadding + kMarkerLength, QChar(g_padding));
     for (int i = 0; i < kMarkerLength; ++i)
         marker[kMarkerPadding + i] = QLatin1Char(text[i]);
     OPENSSL_cleanse(text, sizeof text);
@@ -73,6 +81,17 @@ std::vector<std::string> OfThisTest(const std::vector<std::string>& found)
     std::vector<std::string> own;
     for (const std::string& text : found) {
         if (text.size() >= 8 && text[7] == static_cast<char>('A' + g_series))
+            own.push_back(text);
+    }
+    return own;
+}
+
+// The markers of one section among those of this test.
+std::vector<std::string> OfSection(const std::vector<std::string>& found, int section)
+{
+    std::vector<std::string> own;
+    for (const std::string& text : OfThisTest(found)) {
+        if (text[4] == static_cast<char>('A' + section - 11))
             own.push_back(text);
     }
     return own;
@@ -297,6 +316,24 @@ protected:
         ShowStarted();
     }
 
+    // The window's first record shown as a user shows it: clicked in the list, which fills the
+    // detail pane and the edit boxes, and hovered for its tool tip.
+    static void ShowFirstRecord(QWidget* shown)
+    {
+        for (auto* list : shown->findChildren<QAbstractItemView*>()) {
+            if (!list->isVisible() || !list->model() || list->model()->rowCount() == 0)
+                continue;
+            const QModelIndex first = list->model()->index(0, 0);
+            list->scrollTo(first);
+            const QPoint at = list->visualRect(first).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            Settle();
+            QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &hover);
+            Settle();
+        }
+    }
+
     static void Settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -433,6 +470,60 @@ TEST_F(LockWipe, ASectionOpenedAfterTheLockLetsGoOfNoPrivateTextUnwiped)
         SelectSection(section);
         Settle();
         EXPECT_EQ(OfThisTest(freed.Stop()), std::vector<std::string>());
+        SelectSection(0);
+        Settle();
+    }
+}
+
+// A section window that shows a private record (selected in its list, in its detail pane and
+// edit boxes, in its tool tip) lets go of none of its texts unwiped at the lock: not what its
+// controls held, not the copies Qt made of them for display, editing and layout, not what the
+// window built to show them. The markers carry a character outside ASCII, so that saving them
+// takes the ways that convert texts.
+TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kSearchMemory = false;
+#else
+    constexpr bool kSearchMemory = true;
+#endif
+    g_series = 4;
+    g_padding = u'\u00fc';
+    const struct Restore {
+        ~Restore() { g_padding = u'p'; }
+    } restore;
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    std::optional<MemoryScan> scan;
+    if (kSearchMemory)
+        scan.emplace();
+    const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
+                                                       AddMarkedConfidential, AddMarkedContact,
+                                                       AddMarkedAppointment};
+    for (const auto& add : adds) {
+        Session().ShowPrivate = true;
+        window->HideShow();
+        const Marked marked = add();
+        SCOPED_TRACE(marked.code);
+        SelectSection(marked.code);
+        Settle();
+        QWidget* shown = window->CurrentSectionWindow();
+        ASSERT_NE(shown, nullptr);
+        ShowFirstRecord(shown);
+        if (scan) {
+            int held = 0;
+            for (int field = 0; field < marked.markers; ++field)
+                held += scan->Count(marked.code, field) > 0 ? 1 : 0;
+            ASSERT_GT(held, 0) << "the record is read for the window";
+        }
+
+        kvtest::FreedTextWatch freed("zWpX");
+        window->mnuViewShowPrivate_Click();
+        Settle();
+        EXPECT_EQ(OfSection(freed.Stop(), marked.code), std::vector<std::string>());
+        ASSERT_FALSE(Session().ShowPrivate);
         SelectSection(0);
         Settle();
     }

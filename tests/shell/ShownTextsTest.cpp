@@ -1,12 +1,18 @@
 // A window's end overwrites what its controls showed: a record's texts in list and tree entries,
-// their tool tips and labels are overwritten before their memory is given back. (A line box
-// keeps a display copy of its own inside Qt, which no caller reaches; it is left out here.)
+// their tool tips, labels, line boxes (with the copy they draw) and text boxes (with their
+// document's store and laid-out lines) are overwritten before their memory is given back.
 #include "shell/ShownTexts.h"
 
 #include "support/FreedTexts.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -49,16 +55,55 @@ TEST(ShownTexts, TheControlsLetGoOfNoTextUnwiped)
              new QTreeWidgetItem(top, QStringList{Shown(3)});
          }},
         {"label", [](QWidget* window) { (new QLabel(window))->setText(Shown(1)); }},
+        {"line box", [](QWidget* window) { (new QLineEdit(window))->setText(Shown(1)); }},
+        {"plain text box of several lines",
+         [](QWidget* window) {
+             (new QPlainTextEdit(window))
+                 ->setPlainText(Shown(1) + QLatin1Char('\n') + Shown(2) + QLatin1Char('\n') +
+                                Shown(3));
+         }},
+        {"rich text box",
+         [](QWidget* window) {
+             auto* box = new QTextEdit(window);
+             box->setPlainText(Shown(1) + QLatin1Char('\n') + Shown(2));
+             QTextCursor cursor(box->document());
+             cursor.select(QTextCursor::Document);
+             QTextCharFormat bold;
+             bold.setFontWeight(QFont::Bold);
+             cursor.mergeCharFormat(bold);
+         }},
+        {"tool tip shown over the window",
+         [](QWidget* window) { QToolTip::showText(window->mapToGlobal(QPoint()), Shown(1)); }},
     };
     for (const auto& [name, add] : controls) {
         SCOPED_TRACE(name);
         auto window = std::make_unique<QWidget>();
+        window->resize(400, 300);
         add(window.get());
+        // Shown and drawn, so that the boxes lay their texts out.
+        window->show();
+        QApplication::processEvents();
         kvtest::FreedTextWatch watch("zWpZshow");
         WipeShownTexts(window.get());
         window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(watch.Stop(), std::vector<std::string>());
     }
+}
+
+// A layout made for a text: the text and the copy its lines were laid out from.
+TEST(ShownTexts, ALayoutLetsGoOfNoTextUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    auto layout = std::make_unique<QTextLayout>(Shown(1));
+    layout->beginLayout();
+    layout->createLine().setLineWidth(50);
+    layout->endLayout();
+    kvtest::FreedTextWatch watch("zWpZshow");
+    WipeTextLayout(*layout);
+    layout.reset();
+    EXPECT_EQ(watch.Stop(), std::vector<std::string>());
 }
 
 // The watch itself, in this build's allocator: a text let go of as it was is found, with what

@@ -3,10 +3,14 @@
 #include "platform/DateTime.h"
 #include "storage/BaseDates.h"
 #include "storage/Currency.h"
+#include "storage/Wipe.h"
+#include "support/FreedTexts.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
 using namespace kv;
 using kvtest::Hex;
@@ -541,4 +545,31 @@ TEST(IsFlagTrue, NegativeIsTrue)
     EXPECT_TRUE(IsFlagTrue(-2));
     EXPECT_FALSE(IsFlagTrue(0));
     EXPECT_FALSE(IsFlagTrue(1));
+}
+
+// Packing lets go of no text unwiped: neither a buffer outgrown on the way, which held the fields
+// packed so far, nor a copy of the packed bytes handed out in their place.
+TEST(PackPayload, LetsGoOfNoTextUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    std::vector<QVariant> values;
+    std::vector<std::uint8_t> types;
+    for (int i = 0; i < 12; ++i) {
+        values.emplace_back(QStringLiteral("zWpRpack") + QString::number(i) +
+                            QString(300, QChar(u'\u00fc')));
+        types.push_back(TypeTag::Memo);
+    }
+    const std::vector<std::pair<const char*, std::function<ByteString()>>> packers = {
+        {"every field", [&] { return PackPayload(values, types).valueOr({}); }},
+        {"one field", [&] { return PackField(values[0], TypeTag::Memo, 1).valueOr({}); }},
+    };
+    for (const auto& [name, pack] : packers) {
+        SCOPED_TRACE(name);
+        kvtest::FreedTextWatch watch("zWpRpack");
+        ByteString packed = pack();
+        EXPECT_FALSE(packed.empty());
+        WipeString(packed);
+        EXPECT_EQ(watch.Stop(), std::vector<std::string>());
+    }
 }

@@ -5,7 +5,9 @@
 #include "calendar/view/StatusGlyphPainter.h"
 #include "calendar/view/TextFitting.h"
 #include "calendar/view/frmCalendar.h"
+#include "shell/ShownTexts.h"
 #include "shell/Twips.h"
+#include "storage/Wipe.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -70,6 +72,12 @@ CalendarGrid::CalendarGrid(frmCalendar& window, QWidget* parent) : QWidget(paren
     setAcceptDrops(true);   // tasks and contacts from the side lists
 }
 
+CalendarGrid::~CalendarGrid()
+{
+    // The laid-out subjects are copies of the appointments' texts, private ones among them.
+    ForgetLayouts();
+}
+
 double CalendarGrid::PixelsPerTwipX() const
 {
     return 1.0 / TwipsPerPixelX(this);
@@ -129,10 +137,8 @@ std::shared_ptr<QTextLayout> CalendarGrid::SubjectLayout(const QString& text, co
     LayoutKey key{text, width, indent, height};
     if (const auto it = subjectLayouts_.constFind(key); it != subjectLayouts_.cend())
         return *it;
-    if (subjectLayouts_.size() >= 8192) {
-        subjectLayouts_.clear();
-        lineLayouts_.clear();
-    }
+    if (subjectLayouts_.size() >= 8192)
+        ForgetLayouts();
     const QFontMetricsF metrics(font, this);
     const double lineHeight = metrics.height();
     // As many whole lines as the box holds, and one at the least: a short box shows its
@@ -232,8 +238,19 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
     // over the top of what follows it, which a later box paints over where one stands there.
     const double shortestBox = std::ceil(boxMetrics.height()) + 4;
     // The widths of what the boxes' fitting measured, for this paint only: they are pieces of
-    // the subjects, which go when the paint ends.
+    // the subjects, overwritten when the paint ends.
     QHash<QString, double> measured;
+    struct WipedAtEnd {
+        QHash<QString, double>& pieces;
+        ~WipedAtEnd()
+        {
+            for (auto it = pieces.begin(); it != pieces.end();) {
+                QString piece = it.key();
+                it = pieces.erase(it);
+                WipeString(piece);
+            }
+        }
+    } wipeMeasured{measured};
     const auto box = [&](const AppointmentBox& b, bool timed) {
         const QRectF stripe =
             R(b.Place.StripeLeft, b.Place.StripeTop, GridTwips::StripeWidth, b.Place.StripeHeight);
@@ -414,15 +431,41 @@ void CalendarGrid::ForgetUnshownLayouts() const
         if (shown.contains(it.key().Text))
             ++it;
         else
-            it = subjectLayouts_.erase(it);
+            it = ForgetLayout(it);
     }
-    // A layout no subject leads to any more goes too.
+    ForgetLineLayouts(false);
+}
+
+CalendarGrid::SubjectLayouts::iterator CalendarGrid::ForgetLayout(SubjectLayouts::iterator at) const
+{
+    // The key's text may be a box's too; the box's end overwrites it then. The layout may be
+    // drawn for other subjects cut to the same lines: it is overwritten when the last goes.
+    QString text = at.key().Text;
+    at = subjectLayouts_.erase(at);
+    WipeString(text);
+    return at;
+}
+
+void CalendarGrid::ForgetLineLayouts(bool all) const
+{
     for (auto it = lineLayouts_.begin(); it != lineLayouts_.end();) {
-        if (it->use_count() > 1)
+        if (!all && it->use_count() > 1) {
             ++it;
-        else
-            it = lineLayouts_.erase(it);
+            continue;
+        }
+        QString lines = it.key().Text;
+        if (it.value())
+            WipeTextLayout(*it.value());
+        it = lineLayouts_.erase(it);
+        WipeString(lines);
     }
+}
+
+void CalendarGrid::ForgetLayouts() const
+{
+    for (auto it = subjectLayouts_.begin(); it != subjectLayouts_.end();)
+        it = ForgetLayout(it);
+    ForgetLineLayouts(true);
 }
 
 QPointF CalendarGrid::ToTwips(const QPoint& pixels) const

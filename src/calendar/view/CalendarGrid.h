@@ -21,6 +21,9 @@ class frmCalendar;
 class CalendarGrid : public QWidget {
 public:
     CalendarGrid(frmCalendar& window, QWidget* parent);
+    ~CalendarGrid() override;
+    CalendarGrid(const CalendarGrid&) = delete;
+    CalendarGrid& operator=(const CalendarGrid&) = delete;
 
     QScrollBar* VScroll1() const { return scroll_; }
     // Places the scroll bar from the layout.
@@ -84,6 +87,12 @@ private:
             return qHashMulti(seed, key.Text, key.Width, key.Indent, key.Height);
         }
     };
+    using SubjectLayouts = QHash<LayoutKey, std::shared_ptr<QTextLayout>>;
+    // Lets go of a laid-out subject, its text and its lines overwritten; the entry after it.
+    SubjectLayouts::iterator ForgetLayout(SubjectLayouts::iterator at) const;
+    // Lets go of the lines' layouts no subject leads to any more (every one with all).
+    void ForgetLineLayouts(bool all) const;
+    void ForgetLayouts() const;
 
     // The lines of the day headers as last fitted: for the first header's date, the number of
     // days shown, the column width and the locale.
@@ -99,9 +108,9 @@ private:
     frmCalendar& window_;
     QScrollBar* scroll_ = nullptr;
     Hit grab_;
-    mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> subjectLayouts_;
+    mutable SubjectLayouts subjectLayouts_;
     // The same layouts by the lines they hold (LayoutKey's Text; its Height unused).
-    mutable QHash<LayoutKey, std::shared_ptr<QTextLayout>> lineLayouts_;
+    mutable SubjectLayouts lineLayouts_;
     // The boxes' generation the cache was last pruned for: the same boxes show the same texts.
     mutable std::uint64_t prunedGeneration_ = ~std::uint64_t{0};
 };

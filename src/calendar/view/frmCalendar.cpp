@@ -120,6 +120,19 @@ frmCalendar::~frmCalendar()
     if (links_.ViewButtons)
         links_.ViewButtons(false);
     WipeOccurrences(result_);
+    WipeBoxes(appo_);
+    WipeBoxes(appoD_);
+}
+
+void frmCalendar::WipeBoxes(std::vector<AppointmentBox>& boxes)
+{
+    // A box's texts share their buffers with the occurrences read: whichever lets go last
+    // overwrites them.
+    for (AppointmentBox& box : boxes) {
+        WipeString(box.Text);
+        WipeString(box.Subject);
+    }
+    boxes.clear();
 }
 
 void frmCalendar::BuildControls()
@@ -624,8 +637,8 @@ void frmCalendar::LoadAppointments()
         ArrangeAppointmentBoxes();
         return;
     }
-    appo_.clear();
-    appoD_.clear();
+    WipeBoxes(appo_);
+    WipeBoxes(appoD_);
     ++boxGeneration_;
     table_.Clear();
     if (dataChanged || !resultFilled_) {

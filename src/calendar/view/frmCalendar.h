@@ -302,6 +302,7 @@ private:
     OccurrenceResult result_;
     bool resultFilled_ = false;
     OccurrenceTable table_;
+    static void WipeBoxes(std::vector<AppointmentBox>& boxes);
     std::vector<AppointmentBox> appo_;
     std::vector<AppointmentBox> appoD_;
     std::array<DayHeader, 7> dLabel_{};

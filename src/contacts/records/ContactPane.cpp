@@ -1,6 +1,7 @@
 #include "contacts/records/ContactPane.h"
 
 #include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 namespace kv {
@@ -24,37 +25,88 @@ QString FieldText(const ContactValues& values, int field)
     return ValueText(values[static_cast<std::size_t>(field)]);
 }
 
-void AddLine(QString& block, const QString& text)
+// A field's text while the pane is built. One made for the pane (a date's) has no other holder
+// and is overwritten when let go; a value's own text is shared with the record, whose wipe it is.
+class PaneField {
+public:
+    PaneField(const ContactValues& values, int field) : text_(FieldText(values, field)) {}
+    ~PaneField() { WipeString(text_); }
+    PaneField(const PaneField&) = delete;
+    PaneField& operator=(const PaneField&) = delete;
+    const QString& operator*() const { return text_; }
+    const QString* operator->() const { return &text_; }
+
+private:
+    QString text_;
+};
+
+// Every piece is appended straight to the pane's text, which has room for all of them from the
+// start: a text grown piece by piece, or built in pieces first, would leave copies of the
+// contact's fields in the memory it gives back on the way.
+void AddLine(QString& text, const QString& line)
 {
-    if (!text.isEmpty())
-        block += text + QLatin1Char('\n');
+    if (!line.isEmpty())
+        text.append(line).append(QLatin1Char('\n'));
 }
 
 constexpr int kCustomFieldMessage = 370;
 
-void AddLabelled(QString& block, const QString& label, const QString& value)
+void AddLabelled(QString& text, const QString& label, const QString& value)
 {
     if (!value.isEmpty())
-        block += label + QStringLiteral(":\t") + value + QLatin1Char('\n');
+        text.append(label).append(QStringLiteral(":\t")).append(value).append(QLatin1Char('\n'));
 }
 
-// The lines of one address (street, city line, country), empty when it has none.
-QString AddressLines(const ContactValues& values, int street)
+// The lines of one address (street, city line, country); none when it has none of them.
+bool AddAddressLines(QString& text, const ContactValues& values, int street, const QString& kind)
 {
-    const QString city = FieldText(values, street + 1);
-    const QString state = FieldText(values, street + 2);
-    const QString postal = FieldText(values, street + 3);
-    QString second = state;
-    if (!state.isEmpty() && !postal.isEmpty())
-        second = state + QLatin1Char(' ') + postal;
-    else if (!postal.isEmpty())
-        second = postal;
-    QString lines;
-    AddLine(lines, FieldText(values, street));
-    if (!city.isEmpty())
-        AddLine(lines, second.isEmpty() ? city : city + QStringLiteral(", ") + second);
-    AddLine(lines, FieldText(values, street + 4));
-    return lines;
+    const PaneField first(values, street);
+    const PaneField city(values, street + 1);
+    const PaneField state(values, street + 2);
+    const PaneField postal(values, street + 3);
+    const PaneField country(values, street + 4);
+    if (first->isEmpty() && city->isEmpty() && country->isEmpty())
+        return false;
+    text.append(QStringLiteral("   ")).append(kind).append(QLatin1Char('\n'));
+    AddLine(text, *first);
+    if (!city->isEmpty()) {
+        text.append(*city);
+        if (!state->isEmpty() || !postal->isEmpty())
+            text.append(QStringLiteral(", "));
+        text.append(*state);
+        if (!state->isEmpty() && !postal->isEmpty())
+            text.append(QLatin1Char(' '));
+        text.append(*postal).append(QLatin1Char('\n'));
+    }
+    AddLine(text, *country);
+    text.append(QLatin1Char('\n'));
+    return true;
+}
+
+// More than the pane's text can take: every field's text, every label, and the line breaks,
+// tabs and separators around them.
+qsizetype PaneRoom(const ContactValues& values, const ContactPaneInput& input,
+                   const ContactPaneLabels& labels)
+{
+    constexpr qsizetype kAround = 48;
+    qsizetype room = 4 * ContactPaneSeparatorLength + 2 * kAround;
+    for (const QVariant& value : values) {
+        room += kAround;
+        if (value.typeId() == QMetaType::QString)
+            room += value.toString().size();
+    }
+    for (const QString& label : labels.Com)
+        room += label.size() + kAround;
+    for (const QString* label : {&labels.GovernmentId, &labels.Birthday, &labels.Anniversary,
+                                 &labels.Spouse, &labels.Children, &labels.Address, &labels.Home,
+                                 &labels.Work, &labels.Other, &labels.Note})
+        room += label->size() + kAround;
+    for (const QString& label : input.UserFieldLabels)
+        room += label.size() + kAround;
+    room += GetMessageText(262).size() + GetMessageText(kCustomFieldMessage).size() + kAround;
+    for (const auto& category : input.Categories)
+        room += category.second.size() + kAround;
+    return room;
 }
 
 void Bold(std::vector<ContactPaneSpan>& spans, int start, int length)
@@ -103,74 +155,90 @@ ContactPane BuildContactPane(ContactValues& values, const ContactPaneInput& inpu
                              const ContactPaneLabels& labels)
 {
     ContactPane pane;
-    const QString title = FieldText(values, ContactField::Title);
-    const QString suffix = FieldText(values, ContactField::Suffix);
-    pane.NameLine = QLatin1Char(' ') + (title.isEmpty() ? QString() : title + QLatin1Char(' ')) +
-                    input.ListText + (suffix.isEmpty() ? QString() : QLatin1Char(' ') + suffix);
+    {
+        const PaneField title(values, ContactField::Title);
+        const PaneField suffix(values, ContactField::Suffix);
+        QString& name = pane.NameLine;
+        name.reserve(title->size() + input.ListText.size() + suffix->size() + 3);
+        name.append(QLatin1Char(' '));
+        if (!title->isEmpty())
+            name.append(*title).append(QLatin1Char(' '));
+        name.append(input.ListText);
+        if (!suffix->isEmpty())
+            name.append(QLatin1Char(' ')).append(*suffix);
+    }
 
     const QString separator(ContactPaneSeparatorLength, QLatin1Char('_'));
     QString& text = pane.Text;
+    text.reserve(PaneRoom(values, input, labels));
 
-    QString company;
+    qsizetype blockStart = text.size();
     for (const int field :
          {ContactField::JobTitle, ContactField::CompanyName, ContactField::Department})
-        AddLine(company, FieldText(values, field));
-    if (!company.isEmpty())
-        text += company + separator + QLatin1Char('\n');
+        AddLine(text, *PaneField(values, field));
+    if (text.size() > blockStart)
+        text.append(separator).append(QLatin1Char('\n'));
 
-    QString com;
+    blockStart = text.size();
     for (int k = 0; k < ComFieldCount; ++k)
-        AddLabelled(com, labels.Com[static_cast<std::size_t>(k)],
-                    FieldText(values, ContactField::ComStart + k));
-    if (!com.isEmpty())
-        text += com + QLatin1Char('\n');
+        AddLabelled(text, labels.Com[static_cast<std::size_t>(k)],
+                    *PaneField(values, ContactField::ComStart + k));
+    if (text.size() > blockStart)
+        text.append(QLatin1Char('\n'));
 
-    QString addresses;
-    for (const auto& [street, kind] : {std::pair{ContactField::HomeAddressStreet, labels.Home},
-                                       std::pair{ContactField::BusinessAddressStreet, labels.Work},
-                                       std::pair{ContactField::OtherAddressStreet, labels.Other}}) {
-        const QString lines = AddressLines(values, street);
-        if (!lines.isEmpty())
-            addresses +=
-                QStringLiteral("   ") + kind + QLatin1Char('\n') + lines + QLatin1Char('\n');
-    }
-    if (!addresses.isEmpty())
-        text += labels.Address + QStringLiteral(":\n") + addresses;
+    const std::pair<int, const QString*> addresses[] = {
+        {ContactField::HomeAddressStreet, &labels.Home},
+        {ContactField::BusinessAddressStreet, &labels.Work},
+        {ContactField::OtherAddressStreet, &labels.Other}};
+    // The heading goes first; taken back when no address has a line.
+    blockStart = text.size();
+    text.append(labels.Address).append(QStringLiteral(":\n"));
+    bool anyAddress = false;
+    for (const auto& [street, kind] : addresses)
+        anyAddress = AddAddressLines(text, values, street, *kind) || anyAddress;
+    if (!anyAddress)
+        text.truncate(blockStart);
 
     for (const int field : {ContactField::Birthday, ContactField::Anniversary}) {
         if (!ContactDate(values[static_cast<std::size_t>(field)]))
             values[static_cast<std::size_t>(field)] = QVariant();
     }
-    QString personal;
-    AddLabelled(personal, labels.GovernmentId, FieldText(values, ContactField::GovernmentIDNumber));
-    AddLabelled(personal, labels.Birthday, FieldText(values, ContactField::Birthday));
-    AddLabelled(personal, labels.Anniversary, FieldText(values, ContactField::Anniversary));
-    AddLabelled(personal, labels.Spouse, FieldText(values, ContactField::Spouse));
-    AddLabelled(personal, labels.Children, FieldText(values, ContactField::Children));
+    blockStart = text.size();
+    AddLabelled(text, labels.GovernmentId, *PaneField(values, ContactField::GovernmentIDNumber));
+    AddLabelled(text, labels.Birthday, *PaneField(values, ContactField::Birthday));
+    AddLabelled(text, labels.Anniversary, *PaneField(values, ContactField::Anniversary));
+    AddLabelled(text, labels.Spouse, *PaneField(values, ContactField::Spouse));
+    AddLabelled(text, labels.Children, *PaneField(values, ContactField::Children));
     for (int i = 0; i < UserFieldCount; ++i)
-        AddLabelled(personal,
-                    UserFieldCaption(input.UserFieldLabels[static_cast<std::size_t>(i)], i),
-                    FieldText(values, ContactField::User1 + i));
-    if (!personal.isEmpty())
-        text += personal + QLatin1Char('\n');
+        AddLabelled(text, UserFieldCaption(input.UserFieldLabels[static_cast<std::size_t>(i)], i),
+                    *PaneField(values, ContactField::User1 + i));
+    if (text.size() > blockStart)
+        text.append(QLatin1Char('\n'));
 
-    const QString notes = FieldText(values, ContactField::Notes);
-    if (!notes.isEmpty())
-        text += labels.Note + QStringLiteral(":\n") + notes;
+    {
+        const PaneField notes(values, ContactField::Notes);
+        if (!notes->isEmpty())
+            text.append(labels.Note).append(QStringLiteral(":\n")).append(*notes);
+    }
 
     if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    text += separator + QLatin1Char('\n') + QStringLiteral("   ") + GetMessageText(262) +
-            QStringLiteral(": ");
+        text.append(QLatin1Char('\n'));
+    text.append(separator)
+        .append(QLatin1Char('\n'))
+        .append(QStringLiteral("   "))
+        .append(GetMessageText(262))
+        .append(QStringLiteral(": "));
     const QStringList ids = input.CategoryIds.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (ids.isEmpty() || ids.first() == QLatin1String("0")) {
         if (!input.Categories.empty())
-            text += input.Categories.back().second;
+            text.append(input.Categories.back().second);
     } else {
         for (qsizetype i = 0; i < ids.size(); ++i) {
             for (const auto& [data, name] : input.Categories) {
                 if (QString::number(data) == ids[i]) {
-                    text += (i == 0 ? QString() : QStringLiteral(", ")) + name;
+                    if (i > 0)
+                        text.append(QStringLiteral(", "));
+                    text.append(name);
                     break;
                 }
             }

@@ -75,7 +75,10 @@ bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEnt
         });
     if (readable) {
         entry.Owner = OwnerOf(values);
-        entry.InfoText = ListColumnText(ContactInfoText(values));
+        // The whole line is a copy of its own when the row shows only its start.
+        QString info = ContactInfoText(values);
+        entry.InfoText = ListColumnText(info);
+        WipeString(info);
     }
     for (std::size_t number = 0; number < fields.size(); ++number) {
         if (!fields[number])

@@ -571,7 +571,7 @@ void frmAddress::ShowContactText()
     const auto& names = Session().UserFieldLabels;
     for (int i = 0; i < UserFieldCount; ++i)
         input.UserFieldLabels[static_cast<std::size_t>(i)] = names[static_cast<std::size_t>(i)];
-    const ContactPane pane = BuildContactPane(current_.Values, input, labels_);
+    ContactPane pane = BuildContactPane(current_.Values, input, labels_);
 
     showName_->setText(pane.NameLine);
     showName_->setCursorPosition(0);
@@ -594,6 +594,9 @@ void frmAddress::ShowContactText()
     }
     QTextCursor start(showContact_->document());
     showContact_->setTextCursor(start);
+    // The boxes keep copies (or shares) of their own; what is this function's alone goes now.
+    WipeString(pane.Text);
+    WipeString(pane.NameLine);
 }
 
 void frmAddress::showContact_Click()
