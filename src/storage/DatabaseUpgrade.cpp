@@ -150,6 +150,8 @@ void SafetyCopy::SetPlacingHook(std::function<void()> hook)
     placing.hook = std::move(hook);
 }
 
+SafetyCopy::SafetyCopy() = default;
+
 SafetyCopy::~SafetyCopy()
 {
     Drop();

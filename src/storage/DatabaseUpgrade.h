@@ -21,7 +21,7 @@ namespace kv {
 // object.
 class SafetyCopy {
 public:
-    SafetyCopy() = default;
+    SafetyCopy();
     ~SafetyCopy();
     SafetyCopy(const SafetyCopy&) = delete;
     SafetyCopy& operator=(const SafetyCopy&) = delete;
