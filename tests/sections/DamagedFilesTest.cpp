@@ -291,8 +291,9 @@ TEST_F(DamagedFiles, DamageTheRecordCheckFindsBesideTheUpgradeIsAskedBeforeAnyth
             if (!text.contains(QStringLiteral("cannot be read")))
                 return;
             ++questions;
-            EXPECT_EQ(FileBytes(path), damaged) << "the opening wrote before the answer";
-            EXPECT_EQ(FileBytes(Backup()), goodCopy);
+            // Compared whole, not printed: a file's bytes say nothing to the reader.
+            EXPECT_TRUE(FileBytes(path) == damaged) << "the opening wrote before the answer";
+            EXPECT_TRUE(FileBytes(Backup()) == goodCopy) << "the sound copy was replaced";
             EXPECT_FALSE(QFileInfo::exists(Kept()));
             EXPECT_FALSE(Session().DatabaseOpen);
         };
