@@ -233,6 +233,12 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     SafetyCopy safetyCopy;
     OpeningTransaction opening;
     bool knownSound = false;
+    // The opening's secrets outlive nothing that still reads with them: the copy's record check
+    // may be at work on a thread of its own.
+    const auto abandon = [&safetyCopy](int code) {
+        safetyCopy.Drop();
+        return Abandon(code);
+    };
     // The damaged-file question in place of the failure's own message, when damage is behind
     // it.
     const auto damaged = [&](int code) -> std::optional<int> {
@@ -246,7 +252,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         const int repair = OfferSafetyCopyThenRepair(*damage, copyInPlace, offerCopy);
         if (repair == 0 && !ProgramEnding())
             attempt = copyInPlace ? Attempt::CopyInPlace : Attempt::Repaired;
-        return Abandon(repair);
+        return abandon(repair);
     };
     // The sound safety copy in place of the damaged file, which the caller opens afresh.
     const auto useSafetyCopy = [&] {
@@ -255,17 +261,17 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         const int placed = PutSafetyCopyInPlace(s.DbPath);
         if (placed == 0) {
             attempt = Attempt::CopyInPlace;
-            return Abandon(0);
+            return abandon(0);
         }
         ShowOkMessage(AttemptFailureText(placed));
-        return Abandon(placed);
+        return abandon(placed);
     };
 
     int code = 0;
     for (;;) {
         code = AskPassphrase(false);
         if (code != 0)
-            return Abandon(code);
+            return abandon(code);
         shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
         if (!opening.Begun())
             code = opening.Begin(s.DbPath, safetyCopy, knownSound);
@@ -274,7 +280,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             OpeningStepDone("unlock: login and key material");
         }
         if (code == ProgramEndingCode || ProgramEnding())
-            return Abandon(ProgramEndingCode);
+            return abandon(ProgramEndingCode);
         if (code == 0)
             break;
         // Damage the whole check finds is named before any other failure, as when the check
@@ -287,16 +293,16 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             if (OfferSafetyCopy(DamagedUserRowText(), false, offerCopy) ==
                 DamageAnswer::UseSafetyCopy)
                 return useSafetyCopy();
-            return Abandon(code);
+            return abandon(code);
         }
         if (const auto result = damaged(code))
             return *result;
         if (s.OpenAttempts >= 3)
-            return Abandon(GiveUp(code));
+            return abandon(GiveUp(code));
         const MessageAnswer answer = shell.ShowMessage(
             AttemptFailureText(code), MessageButtons::RetryCancel, MessageIcon::None);
         if (answer != MessageAnswer::Retry)
-            return Abandon(GiveUp(code));
+            return abandon(GiveUp(code));
         ShowStandBy();
         ++s.OpenAttempts;
     }
@@ -304,28 +310,22 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     code = LoadDatabaseInfo();
     OpeningStepDone("information record");
     if (code == ProgramEndingCode || ProgramEnding())
-        return Abandon(ProgramEndingCode);
+        return abandon(ProgramEndingCode);
     if (code != 0) {
         if (const int damage = opening.CheckResult(safetyCopy); damage != 0)
             code = damage;
         if (const auto result = damaged(code))
             return *result;
-        return Abandon(code);
+        return abandon(code);
     }
     // Records of files before 2.4 are converted by the upgrade; only the converted ones can be
     // read by the sections.
     const bool converting = VersionString(s.DatabaseInfo.VersionMajor, s.DatabaseInfo.VersionMinor,
                                           0) < VersionString(2, 4, 0);
-    // The copy's records are read while the whole check goes on; the answer waits in the copy
-    // until the upgrade has accepted the file. A copy that cannot be read is dropped here, as
-    // it would be below.
-    if (!knownSound && !converting && safetyCopy.Taken()) {
-        safetyCopy.CheckRecords();
-        OpeningStepDone("record check of the safety copy");
-    }
-    // So is the search for copied rows, which the upgrade of a file that is not converted
-    // leaves as they are; they are deleted once the file is open. A search that fails is made
-    // again then.
+    // The search for copied rows runs while the whole check goes on; the upgrade of a file that
+    // is not converted leaves them as they are, and they are deleted once the file is open. A
+    // search that fails is made again then. It goes first: beside the copy's record check, which
+    // takes every core for its decrypt, this one thread would be starved.
     std::optional<std::vector<std::int64_t>> copies;
     if (!knownSound && !converting) {
         try {
@@ -334,23 +334,31 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         }
         OpeningStepDone("search for copied rows");
     }
+    // The copy's records are read on threads of their own while the rest of the whole check
+    // and the upgrade go on: the copy is the file as it was before anything of this opening,
+    // and what the upgrade writes stays in the opening's transaction. The answer is waited for
+    // before the commit, and a copy that cannot be read is dropped then, as it would be below.
+    if (!knownSound && !converting && safetyCopy.Taken()) {
+        safetyCopy.CheckRecordsBeside();
+        OpeningStepDone("record check of the safety copy started beside what follows");
+    }
     // The upgrade may write much, more than the transaction keeps in memory: only to a file
     // that passed.
     if (const int damage = opening.CheckResult(safetyCopy); damage != 0) {
         if (const auto result = damaged(damage))
             return *result;
         ShowOkMessage(AttemptFailureText(damage));
-        return Abandon(damage);
+        return abandon(damage);
     }
     code = UpdateDatabaseVersion(safetyCopy, knownSound);
     OpeningStepDone("version check and upgrade");
     if (code == ProgramEndingCode)
-        return Abandon(code);
+        return abandon(code);
     if (code != 0) {
         if (const auto result = damaged(code))
             return *result;
         ShowOkMessage(UpgradeFailureText(s.DbPath));
-        return Abandon(UpgradeFailedCode);
+        return abandon(UpgradeFailedCode);
     }
     // The deep check: the file as it was before this opening (its safety copy; the file itself
     // when no copy could be made or its records were converted) must read down to every row of
@@ -370,7 +378,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     } catch (const DaoError& e) {
         if (const auto result = damaged(e.number()))
             return *result;
-        return Abandon(e.number());
+        return abandon(e.number());
     }
     if (!unreadable.empty()) {
         // Never in place of the copy that may still hold the rows.
@@ -379,7 +387,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             DamageAnswer::UseSafetyCopy)
             return useSafetyCopy();
         if (ProgramEnding())
-            return Abandon(ProgramEndingCode);
+            return abandon(ProgramEndingCode);
     }
     OpeningStepDone(knownSound && !converting
                         ? "record check of the safety copy (not needed: the file is unchanged)"
@@ -388,7 +396,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     if (code != 0) {
         if (const auto result = damaged(code))
             return *result;
-        return Abandon(code);
+        return abandon(code);
     }
     if (const std::optional<int> failure = safetyCopy.TakeFailure())
         ShowOkMessage(NoSafetyCopyText(*failure));
@@ -404,7 +412,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     safetyCopy.CommitBeside();
     OpeningStepDone("the safety copy's flush and move started beside the first fill");
     if (code != 0)
-        return Abandon(code);
+        return abandon(code);
     shell.SetStatusComment(QString(), false);
     // Copies left in the file do no harm; a failed purge does not undo the opening, but leaves
     // the file unknown, to be purged again next time. A file known sound was purged when it

@@ -33,7 +33,10 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // Damage inside the records is named as damage: a user row whose verifier takes the passphrase
 // but whose payload does not open (DamagedUserRowCode, no database open), and rows of any section
 // that do not decrypt or decode (RunRecordCheck on the safety copy: how many, in which sections;
-// the opening then goes on and the copy does not replace the older ".bak"). Both offer the older
+// the opening then goes on and the copy does not replace the older ".bak"). The copy's rows are
+// read on threads of their own beside the whole check and the upgrade; the commit, the copy's
+// placing and the sound mark wait for that answer, so damage it finds is named before the opening
+// writes anything to the file. Both offer the older
 // ".bak" when it is sound (for rows: every row of it reads), No being the default: Yes moves the
 // damaged file aside as "<file>.damaged", puts a copy of the ".bak" in its place and starts the
 // opening again, once.

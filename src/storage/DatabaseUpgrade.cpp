@@ -118,6 +118,25 @@ bool PlaceCopy(const QString& finished, const QString& target)
 
 } // namespace
 
+// The copy's record check on threads of their own: one reads the rows, one compares the copy's
+// bytes with those the file gave, and the answer counts only when both got through. The copy
+// is opened and closed on the thread that starts and settles the check, as the engine's
+// handles are; the threads only read.
+struct SafetyCopy::BesideCheck {
+    Database copy;
+    std::thread rowsWorker;
+    std::thread bytesWorker;
+    std::vector<UnreadableRows> result;
+    bool rowsRead = false;
+    bool sameBytes = false;
+    ~BesideCheck()
+    {
+        for (std::thread* worker : {&rowsWorker, &bytesWorker})
+            if (worker->joinable())
+                worker->join();
+    }
+};
+
 void SafetyCopy::WaitForPlacing()
 {
     Placing().Join();
@@ -130,6 +149,8 @@ void SafetyCopy::SetPlacingHook(std::function<void()> hook)
     const std::lock_guard<std::mutex> lock(placing.mutex);
     placing.hook = std::move(hook);
 }
+
+SafetyCopy::SafetyCopy() = default;
 
 SafetyCopy::~SafetyCopy()
 {
@@ -191,6 +212,7 @@ bool SafetyCopy::Take(const QString& databasePath)
 
 std::vector<UnreadableRows> SafetyCopy::CheckRecords()
 {
+    SettleCheck();
     if (checked_)
         return *checked_;
     if (!Taken())
@@ -211,6 +233,64 @@ std::vector<UnreadableRows> SafetyCopy::CheckRecords()
         return {};
     }
     return *checked_;
+}
+
+void SafetyCopy::CheckRecordsBeside()
+{
+    SettleCheck();
+    if (checked_ || !Taken())
+        return;
+    auto check = std::make_unique<BesideCheck>();
+    try {
+        // Its rows are read while its bytes are compared with those the file gave; a copy that
+        // went wrong on its way counts as not read whatever its rows gave. Without those bytes
+        // the read-only open checks its pages first.
+        check->copy = fingerprint_ ? DBEngine::OpenDatabaseUnchecked(temporary_, true)
+                                   : DBEngine::OpenDatabase(temporary_, true);
+    } catch (const DaoError&) {
+        Drop();
+        return;
+    }
+    BesideCheck* state = check.get();
+    try {
+        state->sameBytes = !fingerprint_;
+        if (fingerprint_)
+            state->bytesWorker =
+                std::thread([state, temporary = temporary_, fingerprint = *fingerprint_] {
+                    try {
+                        state->sameBytes = DBEngine::FingerprintFile(temporary) == fingerprint;
+                    } catch (const DaoError&) {
+                    }
+                });
+        state->rowsWorker = std::thread([state] {
+            try {
+                state->result = RunRecordCheck(state->copy);
+                state->rowsRead = true;
+            } catch (const DaoError&) {
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: CheckRecords runs the check where it is asked for.
+        check.reset();
+        return;
+    }
+    beside_ = std::move(check);
+}
+
+void SafetyCopy::SettleCheck()
+{
+    if (!beside_)
+        return;
+    for (std::thread* worker : {&beside_->rowsWorker, &beside_->bytesWorker})
+        if (worker->joinable())
+            worker->join();
+    const bool read = beside_->rowsRead && beside_->sameBytes;
+    std::vector<UnreadableRows> result = std::move(beside_->result);
+    beside_.reset();
+    if (read)
+        checked_ = std::move(result);
+    else
+        Drop();
 }
 
 std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& databasePath)
@@ -291,6 +371,8 @@ bool SafetyCopy::CommitBeside()
 
 void SafetyCopy::Drop()
 {
+    // The check may not read a copy that is gone.
+    beside_.reset();
     checked_.reset();
     fingerprint_.reset();
     if (!Taken())

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ namespace kv {
 // object.
 class SafetyCopy {
 public:
-    SafetyCopy() = default;
+    SafetyCopy();
     ~SafetyCopy();
     SafetyCopy(const SafetyCopy&) = delete;
     SafetyCopy& operator=(const SafetyCopy&) = delete;
@@ -39,6 +40,11 @@ public:
     // now). The sections with unreadable rows; empty when all read. Runs once; later calls give
     // the first answer. A copy that cannot be read at all counts as not taken (dropped, empty).
     std::vector<UnreadableRows> CheckRecords();
+    // Starts CheckRecords on threads of its own, so that the opening's other reads and its
+    // upgrade, which stays in the opening's transaction, run beside it. Every other call on the
+    // copy waits for it first; CheckRecords gives its answer. Needs the key material loaded,
+    // and nothing may unload it until the answer is taken.
+    void CheckRecordsBeside();
     // Takes result as the answer of CheckRecords: for a file whose records the opening has
     // converted, the check of the converted rows stands for the copy, whose older layout the
     // sections no longer read.
@@ -88,6 +94,9 @@ public:
     static QString KeptPath(const QString& databasePath);
 
 private:
+    // Waits for the check CheckRecordsBeside started and takes its answer.
+    void SettleCheck();
+
     QString databasePath_;
     QString temporary_;
     std::optional<std::vector<UnreadableRows>> checked_;
@@ -95,6 +104,9 @@ private:
     // The bytes the copy was made of, when Take read them itself.
     std::optional<FileFingerprint> fingerprint_;
     bool byteCopy_ = false;
+    // The check started by CheckRecordsBeside, until SettleCheck takes its answer.
+    struct BesideCheck;
+    std::unique_ptr<BesideCheck> beside_;
     SinceSoundClose since_ = SinceSoundClose::NothingRemembered;
 };
 

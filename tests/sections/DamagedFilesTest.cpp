@@ -12,12 +12,19 @@
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "storage/OpeningSteps.h"
+#include "storage/SectionHooks.h"
 #include "storage/SoundFiles.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 using namespace kv;
 using namespace kvtest;
@@ -219,6 +226,97 @@ TEST_F(DamagedFiles, ABitFlippedInAnyRecordIsNamedAndTheGoodSafetyCopySurvives)
                 }
                 EXPECT_FALSE(Files().contains(QStringLiteral("data.kvn.bak-pending")));
             }
+        }
+    }
+}
+
+// The record check of the safety copy reads on a thread of its own while the opening goes on
+// to its upgrade, whose writes stay in the opening's transaction. Damage it finds after that
+// still brings the offer before anything is written: at the question the file and its sound
+// safety copy are byte for byte as they were, and no database is open yet.
+TEST_F(DamagedFiles, DamageTheRecordCheckFindsBesideTheUpgradeIsAskedBeforeAnythingIsWritten)
+{
+    struct Held {
+        std::mutex lock;
+        std::condition_variable upgraded;
+        bool upgradeDone = false;
+        bool checkedBeside = false;
+        bool upgradeBeforeAnswer = false;
+    } held;
+    const std::thread::id openingThread = std::this_thread::get_id();
+    SetOpeningStepObserver([&held](const char* step) {
+        if (std::string_view(step) != "version check and upgrade")
+            return;
+        {
+            const std::lock_guard guard(held.lock);
+            held.upgradeDone = true;
+        }
+        held.upgraded.notify_all();
+    });
+    // The copy's check gives its answer only once the upgrade has run; the bound keeps an
+    // opening that waits for the answer before its upgrade from hanging here.
+    InstallRecordCheck([&held, openingThread](Database& db) {
+        if (std::this_thread::get_id() != openingThread) {
+            std::unique_lock guard(held.lock);
+            held.checkedBeside = true;
+            held.upgradeBeforeAnswer = held.upgraded.wait_for(guard, std::chrono::seconds(20),
+                                                              [&] { return held.upgradeDone; });
+        }
+        return CheckRecordPayloads(db);
+    });
+    struct Restore {
+        ~Restore()
+        {
+            InstallRecordCheck(&CheckRecordPayloads);
+            SetOpeningStepObserver({});
+        }
+    } restore;
+
+    for (const bool useCopy : {false, true}) {
+        SCOPED_TRACE(useCopy ? "safety copy taken" : "damaged file kept");
+        StartAfresh();
+        QFile::remove(Kept());
+        WriteBytes(path, goodCopy);
+        WriteBytes(Backup(), goodCopy);
+        FlipBit(path, QStringLiteral("fPK=?"), {DbValue(keys[MemoSectionCode])},
+                FillCountOfFieldValue, 0x80);
+        const QByteArray damaged = FileBytes(path);
+        {
+            const std::lock_guard guard(held.lock);
+            held.upgradeDone = held.checkedBeside = held.upgradeBeforeAnswer = false;
+        }
+
+        int questions = 0;
+        shell.duringMessage = [&](const QString& text) {
+            if (!text.contains(QStringLiteral("cannot be read")))
+                return;
+            ++questions;
+            // Compared whole, not printed: a file's bytes say nothing to the reader.
+            EXPECT_TRUE(FileBytes(path) == damaged) << "the opening wrote before the answer";
+            EXPECT_TRUE(FileBytes(Backup()) == goodCopy) << "the sound copy was replaced";
+            EXPECT_FALSE(QFileInfo::exists(Kept()));
+            EXPECT_FALSE(Session().DatabaseOpen);
+        };
+        shell.entries = {passphrase, passphrase};
+        shell.answers = {useCopy ? MessageAnswer::Yes : MessageAnswer::No};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        shell.duringMessage = nullptr;
+        SafetyCopy::WaitForPlacing();
+        {
+            const std::lock_guard guard(held.lock);
+            EXPECT_TRUE(held.checkedBeside) << "the copy was checked on the opening's thread";
+            EXPECT_TRUE(held.upgradeBeforeAnswer) << "the upgrade waited for the copy's check";
+        }
+        EXPECT_EQ(questions, 1);
+        ASSERT_EQ(shell.defaultButtons.size(), 1u);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+        EXPECT_TRUE(Session().DatabaseOpen);
+        if (useCopy) {
+            EXPECT_EQ(FileBytes(Kept()), damaged);
+            EXPECT_TRUE(Unreadable().empty());
+        } else {
+            EXPECT_EQ(FileBytes(Backup()), goodCopy);
+            EXPECT_EQ(Unreadable(), (std::vector<UnreadableRows>{{MemoSectionCode, 1}}));
         }
     }
 }

@@ -39,6 +39,8 @@ public:
     std::function<void()> duringDialog;
     // Runs inside ShutdownProgram, as the shell's own exit steps would.
     std::function<void()> duringShutdown;
+    // Runs inside every message box, before it answers.
+    std::function<void(const QString& text)> duringMessage;
 
     // Record.
     std::vector<kv::PassphraseDialogRequest> dialogs;
@@ -72,6 +74,8 @@ public:
                                   kv::MessageIcon icon) override
     {
         messages.push_back({text, buttons, icon});
+        if (duringMessage)
+            duringMessage(text);
         if (answers.empty())
             return buttons == kv::MessageButtons::Ok ? kv::MessageAnswer::Ok
                                                      : kv::MessageAnswer::Cancel;
