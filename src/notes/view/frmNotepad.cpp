@@ -1,5 +1,6 @@
 #include "notes/view/frmNotepad.h"
 
+#include "notes/view/MemoListModel.h"
 #include "notes/view/NoteEditDialog.h"
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
@@ -10,6 +11,7 @@
 #include "shell/MainWindowSlots.h"
 #include "shell/Twips.h"
 #include "shell/frmInputbox.h"
+#include "storage/Categories.h"
 #include "storage/Session.h"
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
@@ -18,9 +20,10 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,25 +36,10 @@ namespace {
 
 constexpr int kListDesignWidth = 3150; // twips
 
-// The list sorts its entries by their text, without regard to case.
-class MemoListItem : public QListWidgetItem {
-public:
-    using QListWidgetItem::QListWidgetItem;
-    bool operator<(const QListWidgetItem& other) const override
-    {
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
-    }
-};
-
 QString DateCaption(int message, const QDateTime& date)
 {
     return GetMessageText(message) + QStringLiteral(": ") +
            QLocale().toString(date, QLocale::ShortFormat);
-}
-
-std::int32_t KeyOfItem(const QListWidgetItem* item)
-{
-    return item ? item->data(Qt::UserRole).toInt() : 0;
 }
 
 } // namespace
@@ -63,8 +51,8 @@ frmNotepad::frmNotepad(MemoTaskWindowLinks links, QWidget* parent)
     BuildControls();
     BeginLoad();
     Guarded([this] {
-        FillMemoCategoryCombos();
         LoadFilter();
+        FillPadCategoryCombo();
         FilterChanged();
     });
     ShowPad(memo_.Key != -1);
@@ -75,13 +63,18 @@ frmNotepad::~frmNotepad()
 {
     WipeString(memo_.Subject);
     WipeString(memo_.Memo);
+    listRows_->Wipe();
 }
 
 void frmNotepad::BuildControls()
 {
-    ListSelect_ = new QListWidget(this);
+    ListSelect_ = new QListView(this);
     ListSelect_->setObjectName(QStringLiteral("ListSelect"));
-    ListSelect_->setSortingEnabled(true);
+    listRows_ = new MemoListModel(ListSelect_);
+    ListSelect_->setModel(listRows_);
+    // Every entry is one line of the same font: the view lays out many without asking each.
+    ListSelect_->setUniformItemSizes(true);
+    ListSelect_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The list widens with its subjects (resizeEvent); one still too long for it ends in "..."
     // and shows whole as the entry's tool tip, never behind a sideways scroll bar.
     ListSelect_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -135,18 +128,45 @@ void frmNotepad::BuildControls()
     connect(cmdAdd_, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdEdit_, &QPushButton::clicked, this, [this] { cmdEdit_Click(); });
-    connect(ListSelect_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            listSelect_Click();
-    });
+    connect(ListSelect_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    listSelect_Click();
+            });
+}
+
+int frmNotepad::CurrentRow() const
+{
+    const QModelIndex current = ListSelect_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void frmNotepad::SetCurrentRow(int row)
+{
+    ListSelect_->selectionModel()->setCurrentIndex(listRows_->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect);
 }
 
 void frmNotepad::FillMemoCategoryCombos()
 {
     RefillFilter(FilterId());
+    FillPadCategoryCombo();
+}
+
+void frmNotepad::FillPadCategoryCombo()
+{
+    // The pad offers the filter's entries but "All": taken from the filter, the catalogue is
+    // read and decrypted once.
     const QSignalBlocker quiet(cboCategory_);
     cboCategory_->clear();
-    LoadCategoryCombo(cboCategory_, MemoSectionCode, false, true, false);
+    for (int i = 0; i < cboCategories_->count(); ++i) {
+        const QVariant id = cboCategories_->itemData(i, ItemDataRole);
+        if (id.toInt() != CategoryAllId)
+            cboCategory_->addItem(cboCategories_->itemText(i), id);
+    }
+    cboCategory_->setProperty(ControlTagProperty, cboCategories_->property(ControlTagProperty));
+    if (cboCategory_->count() > 0)
+        cboCategory_->setCurrentIndex(0);
 }
 
 // --- The list.
@@ -154,12 +174,9 @@ void frmNotepad::FillMemoCategoryCombos()
 void frmNotepad::FilterChanged()
 {
     listSelect_Initialize(false);
-    if (ListSelect_->count() > 0)
-        ListSelect_->setCurrentRow(0);
-    else
-        ListSelect_->setCurrentRow(-1);
-    UpdateButtons(ListSelect_->currentRow() >= 0);
-    ListSelect_->setVisible(ListSelect_->count() > 0);
+    SetCurrentRow(listRows_->Count() > 0 ? 0 : -1);
+    UpdateButtons(CurrentRow() >= 0);
+    ListSelect_->setVisible(listRows_->Count() > 0);
 }
 
 void frmNotepad::listSelect_Initialize(bool selectFirst)
@@ -171,32 +188,28 @@ void frmNotepad::listSelect_Initialize(bool selectFirst)
     std::vector<NoteListEntry> entries;
     if (!Guarded([&] { entries = ListMemos(Session().CurrentDatabase, FilterId()); }))
         entries.clear();
+    // The list widens for its longest text (resizeEvent): measured once here, not at each resize.
+    const QFontMetrics metrics(ListSelect_->font());
+    listTextWidth_ = 0;
+    for (const NoteListEntry& entry : entries)
+        listTextWidth_ = std::max(listTextWidth_, metrics.horizontalAdvance(entry.Text));
     {
-        const QSignalBlocker quiet(ListSelect_);
-        ListSelect_->clear();
-        for (NoteListEntry& entry : entries) {
-            auto* item = new MemoListItem(entry.Text);
-            item->setData(Qt::UserRole, entry.Key);
-            item->setToolTip(entry.Text);
-            ListSelect_->addItem(item);
-            WipeString(entry.Text);
-        }
-        ListSelect_->setCurrentRow(-1);
+        const QSignalBlocker quiet(ListSelect_->selectionModel());
+        listRows_->Reset(std::move(entries));
+        SetCurrentRow(-1);
     }
-    const bool any = ListSelect_->count() > 0;
+    const bool any = listRows_->Count() > 0;
     padFrame_->setVisible(any);
     ListSelect_->setVisible(any);
     resizeEvent(nullptr);
     if (selectFirst && any)
-        ListSelect_->setCurrentRow(0);
+        SetCurrentRow(0);
 }
 
 void frmNotepad::listSelect_Click()
 {
-    QListWidgetItem* item = ListSelect_->currentItem();
-    if (!item && ListSelect_->count() > 0)
-        item = ListSelect_->item(0);
-    const std::int32_t key = KeyOfItem(item);
+    // The first entry's memo while none is current.
+    const std::int32_t key = listRows_->KeyAt(std::max(0, CurrentRow()));
     MemoRecord read;
     NoteLoad load = NoteLoad::NotFound;
     if (key != 0)
@@ -231,15 +244,15 @@ void frmNotepad::ShowSearchHit(std::int32_t key, int category)
 
 void frmNotepad::SelectListEntry(std::int32_t key)
 {
-    if (ListSelect_->count() == 0) {
+    if (listRows_->Count() == 0) {
         UpdateButtons(false);
         return;
     }
-    const int row = std::max(0, ListIndexFromItemData(ListSelect_, key));
-    if (row == ListSelect_->currentRow())
+    const int row = std::max(0, listRows_->RowOfKey(key));
+    if (row == CurrentRow())
         listSelect_Click();
     else
-        ListSelect_->setCurrentRow(row);
+        SetCurrentRow(row);
 }
 
 // --- Adding, editing, deleting.
@@ -276,7 +289,7 @@ void frmNotepad::cmdAdd_Click()
 
     if (!EditInDialog().Accepted) {
         // Left with Esc: nothing is stored; the pad shows the selected memo again.
-        if (ListSelect_->count() > 0)
+        if (listRows_->Count() > 0)
             listSelect_Click();
         return;
     }
@@ -289,7 +302,7 @@ void frmNotepad::cmdAdd_Click()
 
 void frmNotepad::cmdEdit_Click()
 {
-    if (ListSelect_->count() == 0 || memo_.Key == -1)
+    if (listRows_->Count() == 0 || memo_.Key == -1)
         return;
     const int filter = FilterId();
     if (!EditInDialog().Changed)
@@ -304,7 +317,7 @@ void frmNotepad::cmdEdit_Click()
 
 void frmNotepad::cmdDelete_Click()
 {
-    if (ListSelect_->count() == 0)
+    if (listRows_->Count() == 0)
         return;
     if (!ConfirmDelete(27, txtSubject_->text()))
         return;
@@ -317,24 +330,23 @@ void frmNotepad::cmdDelete_Click()
     {
         // The entry of the memo deleted: after an earlier delete the pad shows the first entry
         // while none is selected.
-        const QSignalBlocker quiet(ListSelect_);
-        QListWidgetItem* item = ListSelect_->currentItem();
+        const QSignalBlocker quiet(ListSelect_->selectionModel());
+        int row = CurrentRow();
         if (numeric) {
-            const int row = ListIndexFromItemData(ListSelect_, key);
-            if (row >= 0 && KeyOfItem(ListSelect_->item(row)) == key)
-                item = ListSelect_->item(row);
+            if (const int listed = listRows_->RowOfKey(key); listed >= 0)
+                row = listed;
         }
-        delete item;
-        ListSelect_->setCurrentRow(-1);
+        listRows_->RemoveRow(row);
+        SetCurrentRow(-1);
     }
-    if (ListSelect_->count() > 0)
+    if (listRows_->Count() > 0)
         listSelect_Click();
-    UpdateButtons(ListSelect_->count() > 0);
+    UpdateButtons(listRows_->Count() > 0);
 }
 
 void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
 {
-    if (onlyCategory && ListSelect_->count() == 0)
+    if (onlyCategory && listRows_->Count() == 0)
         return;
     if (onlyCategory && FilterId() == -1)
         onlyCategory = false;
@@ -360,7 +372,7 @@ void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
     // The memo shown may be gone: the first remaining one is shown.
     ClearPad();
     listSelect_Initialize(true);
-    UpdateButtons(ListSelect_->currentRow() >= 0);
+    UpdateButtons(CurrentRow() >= 0);
 }
 
 void frmNotepad::RunImport(const SectionImport& import)
@@ -370,14 +382,14 @@ void frmNotepad::RunImport(const SectionImport& import)
     import(this, [this] {
         FillMemoCategoryCombos();
     listSelect_Initialize(true);
-    UpdateButtons(ListSelect_->currentRow() >= 0);
+    UpdateButtons(CurrentRow() >= 0);
 });
 } // namespace kv
 
 void frmNotepad::PrivateRecordsSwitched()
 {
     listSelect_Initialize(true);
-    if (ListSelect_->count() == 0) {
+    if (listRows_->Count() == 0) {
         ClearPad();
         UpdateButtons(false);
     }
@@ -442,10 +454,7 @@ void frmNotepad::resizeEvent(QResizeEvent* event)
     const int T = th(ListSelect_->y());
     // The list is as wide as its longest subject needs, from its designed 3150 twips up to two
     // fifths of the window; the pad follows 120 twips to its right.
-    int needed = 0;
-    const QFontMetrics metrics(ListSelect_->font());
-    for (int i = 0; i < ListSelect_->count(); ++i)
-        needed = std::max(needed, metrics.horizontalAdvance(ListSelect_->item(i)->text()));
+    int needed = listTextWidth_;
     needed += 2 * ListSelect_->frameWidth() + 12 +
               ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int listWidth = std::max(kListDesignWidth, std::min(tw(needed), W * 2 / 5));

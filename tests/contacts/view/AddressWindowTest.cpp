@@ -17,7 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace kv;
 using namespace kvtest;
@@ -60,30 +60,38 @@ protected:
     QStringList Rows() const
     {
         QStringList rows;
-        for (int i = 0; i < window->List()->topLevelItemCount(); ++i)
-            rows << window->List()->topLevelItem(i)->text(0);
+        const QAbstractItemModel* model = window->List()->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            rows << model->index(i, 0).data().toString();
         return rows;
     }
     QString Selected() const
     {
-        const auto selected = window->List()->selectedItems();
-        return selected.isEmpty() ? QString() : selected.first()->text(0);
+        const auto selected = window->List()->selectionModel()->selectedRows();
+        return selected.isEmpty() ? QString() : selected.first().data().toString();
     }
     void ChooseFilter(int id)
     {
         Choose(window->CategoryFilter(), EntryOf(window->CategoryFilter(), id));
     }
-    QTreeWidgetItem* Row(const QString& name) const
+    // The list's row of the name; -1 when it lists none.
+    int Row(const QString& name) const
     {
-        const auto found = window->List()->findItems(name, Qt::MatchExactly, 0);
-        return found.isEmpty() ? nullptr : found.first();
+        const QAbstractItemModel* model = window->List()->model();
+        const auto found =
+            model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : found.first().row();
+    }
+    QString Cell(int row, int column) const
+    {
+        return window->List()->model()->index(row, column).data().toString();
     }
     void ClickRow(const QString& name)
     {
-        QTreeWidgetItem* row = Row(name);
-        ASSERT_NE(row, nullptr);
+        const int row = Row(name);
+        ASSERT_GE(row, 0);
         ProgrammaticChangeGuard quiet;
-        window->List()->setCurrentItem(row);
+        window->List()->setCurrentIndex(window->List()->model()->index(row, 0));
         window->ListSelect_ItemClick(row);
     }
     // The editor's script: fill what set does, then OK.
@@ -154,7 +162,7 @@ TEST_F(AddressWindow, AddEditAndDeleteAreBackAfterARestart)
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(Rows(), (QStringList{"Adams", "Young, Zoe"}));
     EXPECT_EQ(Selected(), QStringLiteral("Young, Zoe"));
-    EXPECT_EQ(Row(QStringLiteral("Young, Zoe"))->text(1),
+    EXPECT_EQ(Cell(Row(QStringLiteral("Young, Zoe")), 1),
               QStringLiteral("zoe@example.org  [E-Mail]"));
 
     // An edit that moves the contact to another category switches the filter to it.

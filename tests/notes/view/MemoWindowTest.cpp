@@ -11,7 +11,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -47,15 +47,14 @@ protected:
     static QStringList ListTexts(frmNotepad& window)
     {
         QStringList texts;
-        auto* list = Child<QListWidget>(window, "ListSelect");
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
+        const QAbstractItemModel* model = Child<QListView>(window, "ListSelect")->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            texts << model->index(i, 0).data().toString();
         return texts;
     }
     static QString Selected(frmNotepad& window)
     {
-        QListWidgetItem* item = Child<QListWidget>(window, "ListSelect")->currentItem();
-        return item ? item->text() : QString();
+        return Child<QListView>(window, "ListSelect")->currentIndex().data().toString();
     }
     static bool Shown(frmNotepad& window, const char* name)
     {
@@ -213,7 +212,8 @@ TEST_F(MemoWindow, EditIntoAnotherCategoryMovesTheFilterWithTheMemo)
     Session().UserSettings.CatShow = 1;
     Session().UserSettings.MemoCategory = 2;
     frmNotepad window;
-    Child<QListWidget>(window, "ListSelect")->setCurrentRow(1);
+    auto* list = Child<QListView>(window, "ListSelect");
+    list->setCurrentIndex(list->model()->index(1, 0));
     scripts.push_back(TypeMemo(QStringLiteral("tyres "), 1));
     window.cmdEdit_Click();
     EXPECT_EQ(window.CategoryFilter()->currentData().toInt(), 1);
@@ -246,7 +246,7 @@ TEST_F(MemoWindow, DeleteAsksWithTheSubjectAndLeavesTheListWithoutSelection)
     shell.answers = {MessageAnswer::Ok};
     window.cmdDelete_Click();
     EXPECT_EQ(ListTexts(window), QStringList{"Car"});
-    EXPECT_EQ(Child<QListWidget>(window, "ListSelect")->currentRow(), -1);
+    EXPECT_FALSE(Child<QListView>(window, "ListSelect")->currentIndex().isValid());
     EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Car")) << "the pad shows the first";
 
     shell.answers = {MessageAnswer::Ok};
@@ -365,7 +365,7 @@ TEST_F(MemoWindow, TheListWidensForItsSubjectsAndThePadFillsTheWindow)
     window.resize(1600, 1000);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* list = Child<QListWidget>(window, "ListSelect");
+    auto* list = Child<QListView>(window, "ListSelect");
     EXPECT_GT(list->viewport()->width(), QFontMetrics(list->font()).horizontalAdvance(subject));
     EXPECT_LE(list->width(), 1600 * 2 / 5 + 2);
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());

@@ -1,0 +1,96 @@
+#include "notes/view/MemoListModel.h"
+
+#include "records/PoolSort.h"
+#include "storage/Wipe.h"
+
+namespace kv {
+
+void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
+{
+    for (NoteListEntry& row : rows)
+        WipeString(row.Text);
+    rows.clear();
+    rows.shrink_to_fit();
+}
+
+void MemoListModel::Reset(std::vector<NoteListEntry> entries)
+{
+    // The order an item list sorted as it is filled gives: each entry goes before the entries
+    // of equal text already in it. Sorted once, here, a large list costs no search per entry.
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    SortOnDecryptPool(order, [&entries](std::uint32_t a, std::uint32_t b) {
+        if (const int byText = entries[a].Text.compare(entries[b].Text, Qt::CaseInsensitive))
+            return byText < 0;
+        return a > b;
+    });
+    std::vector<NoteListEntry> next(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        next[i] = std::move(entries[order[i]]);
+    beginResetModel();
+    rows_.swap(next);
+    endResetModel();
+    WipeRows(next);
+}
+
+std::int32_t MemoListModel::KeyAt(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].Key : 0;
+}
+
+QString MemoListModel::TextAt(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].Text : QString();
+}
+
+int MemoListModel::RowOfKey(std::int32_t key) const
+{
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].Key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void MemoListModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= Count())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    NoteListEntry gone = std::move(rows_[static_cast<std::size_t>(row)]);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+    WipeString(gone.Text);
+}
+
+void MemoListModel::Wipe()
+{
+    std::vector<NoteListEntry> gone;
+    beginResetModel();
+    rows_.swap(gone);
+    endResetModel();
+    WipeRows(gone);
+}
+
+int MemoListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant MemoListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const NoteListEntry& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row.Text;
+    case Qt::UserRole:
+        return row.Key;
+    default:
+        return {};
+    }
+}
+
+} // namespace kv
