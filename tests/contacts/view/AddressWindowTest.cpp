@@ -558,3 +558,48 @@ TEST_F(AddressWindow, TheCountNamesACategoryRenamedInTheEditor)
     EXPECT_EQ(Rows(), (QStringList{"Adams", "Baker"}));
     EXPECT_EQ(status, QStringLiteral("2 contacts in <Kin>"));
 }
+
+// The keyboard moves through the list as clicks do: the arrow keys and a typed letter (the
+// first name starting with it) each load and show the contact of the row they reach; a click
+// on a row does the same, and the pop-up menu's row becomes the current one.
+TEST_F(AddressWindow, KeysAndClicksOnTheListLoadTheirRowsContact)
+{
+    const std::int32_t adams = Add(QStringLiteral("Adams"));
+    const std::int32_t baker = Add(QStringLiteral("Baker"));
+    const std::int32_t carter = Add(QStringLiteral("Carter"));
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ChooseFilter(-1);
+    ASSERT_EQ(Rows(), (QStringList{"Adams", "Baker", "Carter"}));
+    EXPECT_EQ(window->CurrentContactKey(), adams);
+    window->List()->setFocus();
+
+    struct Step {
+        std::function<void()> act;
+        std::int32_t key;
+        const char* name;
+    };
+    QTreeView* list = window->List();
+    const auto rowCenter = [list](int row) {
+        return list->visualRect(list->model()->index(row, 0)).center();
+    };
+    const Step steps[] = {
+        {[list] { QTest::keyClick(list, Qt::Key_Down); }, baker, "Baker"},
+        {[list] { QTest::keyClick(list, Qt::Key_End); }, carter, "Carter"},
+        {[list] { QTest::keyClick(list, Qt::Key_Up); }, baker, "Baker"},
+        {[list] { QTest::keyClicks(list, QStringLiteral("a")); }, adams, "Adams"},
+        {[&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter(2)); }, carter,
+         "Carter"},
+        {[&] { window->ListSelect_MouseDown(rowCenter(1)); }, baker, "Baker"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(window->CurrentContactKey(), step.key) << step.name;
+        EXPECT_EQ(Selected(), QString::fromLatin1(step.name));
+        EXPECT_EQ(window->NameLine()->text(), QLatin1Char(' ') + QString::fromLatin1(step.name));
+        EXPECT_TRUE(window->Pane()->toPlainText().contains(QString::fromLatin1(step.name) +
+                                                           QStringLiteral(" spouse")))
+            << step.name;
+    }
+}

@@ -411,3 +411,33 @@ TEST_F(MemoWindow, TheTwoDatesUnderTheTextNeverOverlap)
     }
     QLocale::setDefault(before);
 }
+
+// Memos of the same text (without regard to case) stand in the list newest key first, as an
+// item list sorted while it was filled in key order put them; each row shows its own memo. The
+// pad's category list is the catalogue with the unfiled entry, without "All".
+TEST_F(MemoWindow, EqualSubjectsKeepTheirOrderAndEachRowShowsItsMemo)
+{
+    std::vector<std::int32_t> bKeys;
+    bKeys.push_back(Add(QStringLiteral("b")));
+    bKeys.push_back(Add(QStringLiteral("B")));
+    const std::int32_t aKey = Add(QStringLiteral("a"));
+    bKeys.push_back(Add(QStringLiteral("b")));
+    std::sort(bKeys.begin(), bKeys.end(), std::greater<>());
+    Session().UserSettings.CatShow = 0;
+    frmNotepad window;
+
+    const std::vector<std::int32_t> expected{aKey, bKeys[0], bKeys[1], bKeys[2]};
+    auto* list = Child<QListView>(window, "ListSelect");
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        list->setCurrentIndex(list->model()->index(row, 0));
+        EXPECT_EQ(window.CurrentMemo().Key, expected[static_cast<std::size_t>(row)]) << row;
+        EXPECT_EQ(TextOf(window, "txtSubject"), Selected(window)) << row;
+    }
+
+    auto* pad = Child<QComboBox>(window, "cboCategory");
+    QStringList entries;
+    for (int i = 0; i < pad->count(); ++i)
+        entries << pad->itemText(i) + QLatin1Char('=') + pad->itemData(i).toString();
+    EXPECT_EQ(entries, (QStringList{"Home=1", "Work=2", "< Unfiled >=0"}));
+}
