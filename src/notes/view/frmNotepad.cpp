@@ -30,6 +30,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 
 namespace kv {
 namespace {
@@ -40,6 +41,35 @@ QString DateCaption(int message, const QDateTime& date)
 {
     return GetMessageText(message) + QStringLiteral(": ") +
            QLocale().toString(date, QLocale::ShortFormat);
+}
+
+// The width the widest text needs in the font when that is least or more; less than least
+// otherwise. Most texts are plain Latin, and their characters' advances (which kerning changes by
+// far less than the allowance here) show that they stay well short of least: only the others are
+// laid out and measured, so a list of many short subjects costs a table look-up per character.
+int WidestFrom(const std::vector<NoteListEntry>& entries, const QFontMetrics& metrics, int least)
+{
+    std::array<int, 256> advance{};
+    for (std::size_t c = 0; c < advance.size(); ++c)
+        advance[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    const qint64 allowance = metrics.height();
+    int widest = 0;
+    for (const NoteListEntry& entry : entries) {
+        bool plain = true;
+        qint64 sum = 0;
+        for (const QChar c : entry.Text) {
+            const char16_t unit = c.unicode();
+            if (unit < 0x20 || unit >= 0x100 || (unit >= 0x7F && unit < 0xA0)) {
+                plain = false;
+                break;
+            }
+            sum += advance[unit];
+        }
+        if (plain && sum + sum / 4 + allowance < least)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(entry.Text));
+    }
+    return widest;
 }
 
 } // namespace
@@ -188,11 +218,10 @@ void frmNotepad::listSelect_Initialize(bool selectFirst)
     std::vector<NoteListEntry> entries;
     if (!Guarded([&] { entries = ListMemos(Session().CurrentDatabase, FilterId()); }))
         entries.clear();
-    // The list widens for its longest text (resizeEvent): measured once here, not at each resize.
-    const QFontMetrics metrics(ListSelect_->font());
-    listTextWidth_ = 0;
-    for (const NoteListEntry& entry : entries)
-        listTextWidth_ = std::max(listTextWidth_, metrics.horizontalAdvance(entry.Text));
+    // The list widens for its longest text (resizeEvent), measured once here rather than at each
+    // resize, and only where a text may need more than the list's designed width.
+    listTextWidth_ = WidestFrom(entries, QFontMetrics(ListSelect_->font()),
+                                TwipsToPixelsX(kListDesignWidth, this) - ListMargins() - 1);
     {
         const QSignalBlocker quiet(ListSelect_->selectionModel());
         listRows_->Reset(std::move(entries));
@@ -439,6 +468,12 @@ void frmNotepad::UpdateButtons(bool shown)
     cmdEdit_->setVisible(shown);
 }
 
+int frmNotepad::ListMargins() const
+{
+    return 2 * ListSelect_->frameWidth() + 12 +
+           ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
 void frmNotepad::resizeEvent(QResizeEvent* event)
 {
     if (event)
@@ -454,9 +489,7 @@ void frmNotepad::resizeEvent(QResizeEvent* event)
     const int T = th(ListSelect_->y());
     // The list is as wide as its longest subject needs, from its designed 3150 twips up to two
     // fifths of the window; the pad follows 120 twips to its right.
-    int needed = listTextWidth_;
-    needed += 2 * ListSelect_->frameWidth() + 12 +
-              ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int needed = listTextWidth_ + ListMargins();
     const int listWidth = std::max(kListDesignWidth, std::min(tw(needed), W * 2 / 5));
     const int PL = L + listWidth + 120;
     PlaceTwips(cmdAdd_, PL, th(cmdAdd_->y()), tw(cmdAdd_->width()), th(cmdAdd_->height()));

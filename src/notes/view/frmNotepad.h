@@ -72,6 +72,8 @@ private:
 
     MemoRecord memo_;
 
+    // What the list takes beside its longest text: frame, padding, scroll bar.
+    int ListMargins() const;
     // The list's current row; -1 for none.
     int CurrentRow() const;
     // Makes the row current and the only one selected (-1: none), as a click does.

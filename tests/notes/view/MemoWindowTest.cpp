@@ -441,3 +441,38 @@ TEST_F(MemoWindow, EqualSubjectsKeepTheirOrderAndEachRowShowsItsMemo)
         entries << pad->itemText(i) + QLatin1Char('=') + pad->itemData(i).toString();
     EXPECT_EQ(entries, (QStringList{"Home=1", "Work=2", "< Unfiled >=0"}));
 }
+
+// Whatever script a subject is in, the list widens until it shows it whole; subjects that all
+// fit leave the list at its designed width.
+TEST_F(MemoWindow, TheListWidensForLongSubjectsInAnyScript)
+{
+    const struct {
+        QString subject;
+        bool widens;
+    } cases[] = {
+        {QStringLiteral("Quarterly figures for the tenants' association, second draft"), true},
+        {QStringLiteral("\u56DB\u534A\u671F\u306E\u6570\u5B57\u3068\u501F\u5BB6\u4EBA\u7D44\u5408"
+                        "\u306E\u7B2C\u4E8C\u7A3F\u3068\u5BB6\u8CC3\u306E\u6539\u5B9A"),
+         true},
+        {QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), true},
+        {QStringLiteral("Bank"), false},
+    };
+    for (const auto& c : cases) {
+        WipeRecordCache();
+        DeleteAllMemos(Session().CurrentDatabase, std::nullopt);
+        EXPECT_EQ(SaveCategory(QStringLiteral("Home;1;Work;2"), MemoSectionCode, 0), 0);
+        for (int i = 0; i < 50; ++i)
+            Add(QStringLiteral("Memo %1").arg(i));
+        Add(c.subject);
+        frmNotepad window;
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* list = Child<QListView>(window, "ListSelect");
+        const int advance = QFontMetrics(list->font()).horizontalAdvance(c.subject);
+        EXPECT_GT(list->viewport()->width(), advance) << c.subject.toStdString();
+        if (!c.widens) {
+            EXPECT_NEAR(list->width(), TwipsToPixelsX(3150, &window), 1) << c.subject.toStdString();
+        }
+    }
+}
