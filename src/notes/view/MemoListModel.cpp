@@ -3,6 +3,8 @@
 #include "records/PoolSort.h"
 #include "storage/Wipe.h"
 
+#include <optional>
+
 namespace kv {
 
 void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
@@ -13,21 +15,72 @@ void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
     rows.shrink_to_fit();
 }
 
+namespace {
+
+// Eight characters of a text from first, case folded, as one number (the first in the highest
+// byte, the text's end as 0); nothing when one of them is not plain ASCII from 1 to 127, where
+// only the text's own comparison can tell.
+std::optional<std::uint64_t> FoldedAscii(const QString& text, qsizetype first)
+{
+    std::uint64_t packed = 0;
+    for (qsizetype i = first; i < first + 8; ++i) {
+        char16_t unit = 0;
+        if (i < text.size()) {
+            unit = text.at(i).unicode();
+            if (unit == 0 || unit >= 0x80)
+                return std::nullopt;
+            if (unit >= u'A' && unit <= u'Z')
+                unit = static_cast<char16_t>(unit + 32);
+        }
+        packed = (packed << 8) | unit;
+    }
+    return packed;
+}
+
+// An entry's place in the sort: its first sixteen characters as two numbers where they are plain
+// ASCII, so that most comparisons of a large list touch no text.
+struct SortKey {
+    std::uint64_t Prefix = 0;
+    std::uint64_t Rest = 0;
+    bool PrefixExact = false;
+    bool RestExact = false;
+    std::uint32_t Index = 0;
+};
+
+} // namespace
+
 void MemoListModel::Reset(std::vector<NoteListEntry> entries)
 {
     // The order an item list sorted as it is filled gives: each entry goes before the entries
     // of equal text already in it. Sorted once, here, a large list costs no search per entry.
-    std::vector<std::uint32_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<std::uint32_t>(i);
-    SortOnDecryptPool(order, [&entries](std::uint32_t a, std::uint32_t b) {
-        if (const int byText = entries[a].Text.compare(entries[b].Text, Qt::CaseInsensitive))
+    std::vector<SortKey> order(entries.size());
+    ForEachOnDecryptPool(entries.size(), [&](std::size_t i) {
+        SortKey& key = order[i];
+        key.Index = static_cast<std::uint32_t>(i);
+        if (const auto prefix = FoldedAscii(entries[i].Text, 0)) {
+            key.Prefix = *prefix;
+            key.PrefixExact = true;
+            if (const auto rest = FoldedAscii(entries[i].Text, 8)) {
+                key.Rest = *rest;
+                key.RestExact = true;
+            }
+        }
+    });
+    SortOnDecryptPool(order, [&entries](const SortKey& a, const SortKey& b) {
+        if (a.PrefixExact && b.PrefixExact) {
+            if (a.Prefix != b.Prefix)
+                return a.Prefix < b.Prefix;
+            if (a.RestExact && b.RestExact && a.Rest != b.Rest)
+                return a.Rest < b.Rest;
+        }
+        if (const int byText =
+                entries[a.Index].Text.compare(entries[b.Index].Text, Qt::CaseInsensitive))
             return byText < 0;
-        return a > b;
+        return a.Index > b.Index;
     });
     std::vector<NoteListEntry> next(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i)
-        next[i] = std::move(entries[order[i]]);
+        next[i] = std::move(entries[order[i].Index]);
     beginResetModel();
     rows_.swap(next);
     endResetModel();
