@@ -71,7 +71,6 @@ public:
     QLineEdit* NameLine() const { return showName_; }
     QTextEdit* Pane() const { return showContact_; }
     QTreeView* List() const { return ListSelect_; }
-    const ContactListModel& ListRows() const { return *listRows_; }
     QComboBox* CategoryFilter() const { return cboCategories_; }
     std::int32_t CurrentContactKey() const { return currentKey_; }
     bool IsNewRecord() const { return isNewRecord_; }
