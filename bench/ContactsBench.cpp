@@ -4,7 +4,7 @@
 // P, the decrypt of what the list needs of each row (its payload and its owned name text) by
 // the cache's batched decrypt step, on every core the process may use at once (D, the same on
 // one core, and D / cores beside it):
-//   - the address book's first show (nothing decrypted yet): the window built, one item per
+//   - the address book's first show (nothing decrypted yet): the window built, every
 //     contact in its list, the first contact loaded and shown, painted; and the heap per contact
 //     with the window open, beside the cache's share;
 //   - of it the list's first fill F (the data call alone);
@@ -25,9 +25,10 @@
 #include "storage/RandomValues.h"
 #include "storage/Session.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 
@@ -146,7 +147,7 @@ int RunContacts(int argc, char** argv)
             [] { return std::make_unique<frmAddress>(); }, [] { ContactCache().Wipe(); },
             [](QWidget& w) {
                 return static_cast<std::size_t>(
-                    static_cast<frmAddress&>(w).List()->topLevelItemCount());
+                    static_cast<frmAddress&>(w).List()->model()->rowCount());
             },
             [](QWidget& w) { return static_cast<frmAddress&>(w).CurrentContactKey() != 0; },
             rows > 200000 ? 1 : 3);
@@ -185,7 +186,7 @@ int RunContacts(int argc, char** argv)
     if (!window.FirstShown)
         std::printf("  FAILED: the window showed no contact\n");
     kvbench::PrintVerdict("the address book's first show, nothing decrypted yet: the window built, "
-                          "one item per contact, the first contact shown, painted",
+                          "every contact listed, the first contact shown, painted",
                           "max(R, P): the plain read of every column the cache reads of the same "
                           "rows, or their payload and name decrypt on every core at once",
                           window.FirstShow, bound, 1.2);

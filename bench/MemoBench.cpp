@@ -2,7 +2,7 @@
 // stored through the real save path), against the floor max(R, P): R, the plain read of every
 // column the cache reads of the rows; P, their decrypt on every core the process may use at
 // once (D, the same on one core, and D / cores beside it):
-//   - the memo window's first show (nothing decrypted yet): the window built, one item per memo
+//   - the memo window's first show (nothing decrypted yet): the window built, every memo
 //     in its list, the first memo loaded and shown, painted; and the heap per memo with the
 //     window open, beside the cache's share;
 //   - of it the list's first fill F (the data call alone);
@@ -22,9 +22,10 @@
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -122,8 +123,8 @@ int RunMemoBench(int argc, char** argv)
         window = kvbench::MeasureFirstShow(
             [] { return std::make_unique<frmNotepad>(); }, [] { MemoCache().Wipe(); },
             [](QWidget& w) {
-                const auto* list = w.findChild<QListWidget*>(QStringLiteral("ListSelect"));
-                return list ? static_cast<std::size_t>(list->count()) : 0;
+                const auto* list = w.findChild<QListView*>(QStringLiteral("ListSelect"));
+                return list ? static_cast<std::size_t>(list->model()->rowCount()) : 0;
             },
             // Keys are random and may be negative; -1 marks no memo.
             [](QWidget& w) { return static_cast<frmNotepad&>(w).CurrentMemo().Key != -1; },
@@ -160,7 +161,7 @@ int RunMemoBench(int argc, char** argv)
     if (!window.FirstShown)
         std::printf("  FAILED: the window showed no memo\n");
     kvbench::PrintVerdict("the memo window's first show, nothing decrypted yet: the window built, "
-                          "one item per memo, the first memo shown, painted",
+                          "every memo listed, the first memo shown, painted",
                           "max(R, P): the plain read of every column the cache reads of the same "
                           "rows, or their decrypt on every core at once",
                           window.FirstShow, bound, 1.2);

@@ -63,14 +63,17 @@ int NextImportId(const std::vector<CategoryEntry>& entries)
 
 Recordset OpenCatalogueRow(int section, std::optional<int> budget)
 {
+    // The row is found through the fSec index, among the few category rows: "+ 0" keeps SQLite
+    // from choosing the fSub or fR1 index instead, which would walk every record of the user
+    // (fR1), long memos' overflow pages with them, to find one row.
     StorageSession& s = Session();
     if (budget)
         return s.CurrentDatabase.OpenRecordset(
-            QStringLiteral("SELECT * FROM tt WHERE fSec=10 And fSub=? And fR1=? And "
+            QStringLiteral("SELECT * FROM tt WHERE fSec=10 And fSub+0=? And fR1+0=? And "
                            "((fR3 Mod 256) = ?) WITH OWNERACCESS OPTION;"),
             dbOpenDynaset, {section, s.CurrentUser.Id, *budget});
     return s.CurrentDatabase.OpenRecordset(
-        QStringLiteral("SELECT * FROM tt WHERE fSec=10 And fSub=? And fR1=? "
+        QStringLiteral("SELECT * FROM tt WHERE fSec=10 And fSub+0=? And fR1+0=? "
                        "WITH OWNERACCESS OPTION;"),
         dbOpenDynaset, {section, s.CurrentUser.Id});
 }

@@ -13,7 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace kv;
 using namespace kvtest;
@@ -50,9 +50,9 @@ protected:
     QStringList Rows() const
     {
         QStringList rows;
-        QTreeWidget* list = module->Window()->List();
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            rows << list->topLevelItem(i)->text(0);
+        const QAbstractItemModel* model = module->Window()->List()->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            rows << model->index(i, 0).data().toString();
         return rows;
     }
     static QByteArray FileBytes(const QString& path)

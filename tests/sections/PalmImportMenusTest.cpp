@@ -91,10 +91,10 @@ TEST_F(PalmImportMenus, EachSectionsEntryImportsItsFileIntoItsWindow)
                            QStringLiteral("Palm Memopads imported successfully.")}));
     EXPECT_EQ(Rows(MemoSectionCode), 1);
     {
-        auto* list = main.findChild<QListWidget*>(QStringLiteral("ListSelect"));
+        auto* list = main.findChild<QListView*>(QStringLiteral("ListSelect"));
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->count(), 1);
-        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Shopping"));
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Shopping"));
     }
 
     palm::Todo todo;
@@ -122,10 +122,10 @@ TEST_F(PalmImportMenus, EachSectionsEntryImportsItsFileIntoItsWindow)
               QStringLiteral("Palm Address File imported successfully."));
     EXPECT_EQ(Rows(ContactSectionCode), 1);
     {
-        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("ListSelect"));
+        auto* list = main.findChild<QTreeView*>(QStringLiteral("ListSelect"));
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Smith"));
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Smith"));
     }
 
     palm::Appointment appointment;
@@ -186,20 +186,22 @@ TEST_F(PalmImportMenus, AddressExportsKeepNotesListLinesAndLabels)
         // A window the section switch replaced goes first; its list would be found too.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QStringList lines;
-        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("ListSelect"));
+        auto* list = main.findChild<QTreeView*>(QStringLiteral("ListSelect"));
         if (list == nullptr)
             return lines;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            lines << list->topLevelItem(i)->text(0) + QLatin1Char('|') +
-                         list->topLevelItem(i)->text(1);
+        const QAbstractItemModel* model = list->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            lines << model->index(i, 0).data().toString() + QLatin1Char('|') +
+                         model->index(i, 1).data().toString();
         return lines;
     };
     const auto paneOf = [&](int row) {
-        auto* list = main.findChild<QTreeWidget*>(QStringLiteral("ListSelect"));
-        if (list == nullptr || list->topLevelItem(row) == nullptr)
+        auto* list = main.findChild<QTreeView*>(QStringLiteral("ListSelect"));
+        if (list == nullptr || row >= list->model()->rowCount())
             return QString();
-        list->setCurrentItem(list->topLevelItem(row));
-        emit list->itemClicked(list->topLevelItem(row), 0);
+        const QModelIndex index = list->model()->index(row, 0);
+        list->setCurrentIndex(index);
+        emit list->clicked(index);
         auto* pane = main.findChild<QTextEdit*>(QStringLiteral("showContact"));
         return pane == nullptr ? QString() : pane->toPlainText();
     };

@@ -230,10 +230,10 @@ inline std::int32_t AddBudgetTransaction()
     return t.Key;
 }
 
-inline std::int32_t CurrentTreeKey(QTreeWidget* list, int column, int role)
+inline std::int32_t CurrentTreeKey(QAbstractItemView* list, int column, int role)
 {
-    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
-    return item ? item->data(column, role).toString().toInt() : 0;
+    const QModelIndex current = list ? list->currentIndex() : QModelIndex();
+    return current.isValid() ? current.siblingAtColumn(column).data(role).toString().toInt() : 0;
 }
 
 inline void ContactShown(std::int32_t key)
@@ -242,7 +242,7 @@ inline void ContactShown(std::int32_t key)
     ASSERT_NE(window, nullptr);
     // Every category is listed, the contact's row chosen and its card shown.
     EXPECT_EQ(Child<QComboBox>(*window, "cboCategories")->currentIndex(), 0);
-    EXPECT_EQ(CurrentTreeKey(Child<QTreeWidget>(*window, "ListSelect"), 0, ListViewTagRole), key);
+    EXPECT_EQ(CurrentTreeKey(Child<QTreeView>(*window, "ListSelect"), 0, ListViewTagRole), key);
     EXPECT_EQ(window->CurrentContactKey(), key);
 }
 
@@ -268,9 +268,9 @@ inline void MemoShown(std::int32_t key)
     frmNotepad* window = SectionOf<MemoModule>(MemoSectionCode).Window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Child<QComboBox>(*window, "cboCategories")->currentData().toInt(), 5);
-    QListWidgetItem* item = Child<QListWidget>(*window, "ListSelect")->currentItem();
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->data(Qt::UserRole).toInt(), key);
+    const QModelIndex current = Child<QListView>(*window, "ListSelect")->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.data(Qt::UserRole).toInt(), key);
     EXPECT_EQ(Child<QLineEdit>(*window, "txtSubject")->text(), QStringLiteral("Garden plan"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "contacts/records/ContactCalendarRows.h"
 #include "contacts/records/ContactStore.h"
+#include "contacts/view/ContactListModel.h"
 #include "contacts/view/frmEditAddress.h"
 #include "platform/DaoErrors.h"
 #include "shell/AddressBox.h"
@@ -33,6 +34,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +45,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace kv {
 namespace {
@@ -77,11 +79,6 @@ int Y(int twips, const QWidget* widget)
     return TwipsToPixelsY(twips, widget);
 }
 
-std::int32_t KeyOf(const QTreeWidgetItem* row)
-{
-    return row ? row->data(0, ListViewTagRole).toString().toInt() : 0;
-}
-
 } // namespace
 
 frmAddress::frmAddress(QWidget* parent, AddressWindowLinks links)
@@ -96,6 +93,7 @@ frmAddress::frmAddress(QWidget* parent, AddressWindowLinks links)
 frmAddress::~frmAddress()
 {
     Form_Unload();
+    listRows_->Wipe();
     WipeShownTexts(this);
 }
 
@@ -140,8 +138,12 @@ void frmAddress::BuildControls()
     cmdDelete_ = button("cmdDelete", 6510, &frmAddress::cmdDelete_Click);
     cmdEdit_ = button("cmdEdit", 9285, &frmAddress::cmdEdit_Click);
 
-    ListSelect_ = new QTreeWidget(this);
+    // The list is a view over the rows the contact store hands out: one item object per
+    // contact would cost more to build, and hold more, than the cache's row itself.
+    ListSelect_ = new QTreeView(this);
     ListSelect_->setObjectName(QStringLiteral("ListSelect"));
+    listRows_ = new ContactListModel(ListSelect_);
+    ListSelect_->setModel(listRows_);
     ListSelect_->setFont(tahoma);
     ListSelect_->setRootIsDecorated(false);
     ListSelect_->setUniformRowHeights(true);
@@ -149,16 +151,16 @@ void frmAddress::BuildControls()
     ListSelect_->setContextMenuPolicy(Qt::CustomContextMenu);
     ListSelect_->setAllColumnsShowFocus(true);
     ShowWholeTextInTips(ListSelect_);
-    connect(ListSelect_, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { ListSelect_ItemClick(item); });
-    connect(ListSelect_, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+    connect(ListSelect_, &QTreeView::clicked, this,
+            [this](const QModelIndex& index) { ListSelect_ItemClick(index.row()); });
+    connect(ListSelect_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
                 // The keyboard moves the selection as a click does.
-                if (item && previous && !DialogState().ProgrammaticChange &&
-                    KeyOf(item) != currentKey_)
-                    ListSelect_ItemClick(item);
+                if (current.isValid() && previous.isValid() && !DialogState().ProgrammaticChange &&
+                    listRows_->KeyAt(current.row()) != currentKey_)
+                    ListSelect_ItemClick(current.row());
             });
-    connect(ListSelect_, &QTreeWidget::itemDoubleClicked, this, [this] { ListSelect_DblClick(); });
+    connect(ListSelect_, &QTreeView::doubleClicked, this, [this] { ListSelect_DblClick(); });
     connect(ListSelect_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ListSelect_MouseDown(at); });
 
@@ -192,8 +194,7 @@ void frmAddress::Form_Load()
     LoadUserFieldNames();
     labels_ = LoadContactPaneLabels();
 
-    ListSelect_->setHeaderLabels(
-        {GetMessageText(kNameColumnMessage), GetMessageText(kInfoColumnMessage)});
+    listRows_->SetHeaders({GetMessageText(kNameColumnMessage), GetMessageText(kInfoColumnMessage)});
     ListSelect_->setColumnWidth(0, X(kNameColumnWidth, this));
     ListSelect_->setColumnWidth(1, X(kInfoColumnWidth, this));
     const int total = ListSelect_->columnWidth(0) + ListSelect_->columnWidth(1);
@@ -340,11 +341,9 @@ void frmAddress::ShowSearchHit(std::int32_t key)
 {
     if (cboCategories_->count() > 0)
         SelectCategoryEntry(cboCategories_->itemData(0, ItemDataRole).toInt());
-    if (ListSelect_->topLevelItemCount() == 0)
+    if (listRows_->Count() == 0)
         return;
-    QTreeWidgetItem* row = RowOfKey(key);
-    if (!row)
-        row = ListSelect_->topLevelItem(0);
+    const int row = std::max(0, listRows_->RowOfKey(key));
     SelectRow(row);
     ListSelect_ItemClick(row);
 }
@@ -356,24 +355,22 @@ void frmAddress::cboCategories_Click()
     Session().UserSettings.ContactCategory =
         static_cast<std::int16_t>(cboCategories_->currentData(ItemDataRole).toInt());
     std::optional<std::int32_t> remembered;
-    if (QTreeWidgetItem* row = SelectedRow())
-        remembered = KeyOf(row);
-    else if (ListSelect_->topLevelItemCount() > 0)
-        remembered = KeyOf(ListSelect_->topLevelItem(0));
+    if (const int row = SelectedRow(); row >= 0)
+        remembered = listRows_->KeyAt(row);
+    else if (listRows_->Count() > 0)
+        remembered = listRows_->KeyAt(0);
     if (cboCategories_->currentIndex() < 0 && cboCategories_->count() > 0) {
         SelectCategoryEntry(cboCategories_->itemData(0, ItemDataRole).toInt());
         return;
     }
     ShowListItems();
-    if (ListSelect_->topLevelItemCount() == 0) {
+    if (listRows_->Count() == 0) {
         ClearPane();
         SetButtonState(true, false, false);
         return;
     }
-    QTreeWidgetItem* row = remembered ? RowOfKey(*remembered) : nullptr;
-    if (!row)
-        row = ListSelect_->topLevelItem(0);
-    if (row != SelectedRow() || KeyOf(row) != currentKey_) {
+    const int row = std::max(0, remembered ? listRows_->RowOfKey(*remembered) : 0);
+    if (row != SelectedRow() || listRows_->KeyAt(row) != currentKey_) {
         SelectRow(row);
         ListSelect_ItemClick(row);
     }
@@ -421,30 +418,22 @@ void frmAddress::RefreshCategories()
 
 // ---- The list ----
 
-QTreeWidgetItem* frmAddress::SelectedRow() const
+int frmAddress::SelectedRow() const
 {
-    const QList<QTreeWidgetItem*> selected = ListSelect_->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const QModelIndexList selected = ListSelect_->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-QTreeWidgetItem* frmAddress::RowOfKey(std::int32_t key) const
-{
-    for (int i = 0; i < ListSelect_->topLevelItemCount(); ++i) {
-        if (KeyOf(ListSelect_->topLevelItem(i)) == key)
-            return ListSelect_->topLevelItem(i);
-    }
-    return nullptr;
-}
-
-void frmAddress::SelectRow(QTreeWidgetItem* row)
+void frmAddress::SelectRow(int row)
 {
     ProgrammaticChangeGuard quiet;
     ListSelect_->clearSelection();
-    if (!row)
+    if (row < 0 || row >= listRows_->Count())
         return;
-    ListSelect_->setCurrentItem(row);
-    row->setSelected(true);
-    ListSelect_->scrollToItem(row);
+    const QModelIndex index = listRows_->index(row, 0);
+    ListSelect_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+    ListSelect_->scrollTo(index);
 }
 
 void frmAddress::ShowListItems()
@@ -452,7 +441,7 @@ void frmAddress::ShowListItems()
     const int category = GetSelectedCategoryId(cboCategories_);
     {
         ProgrammaticChangeGuard quiet;
-        ListSelect_->clear();
+        listRows_->Wipe();
     }
     std::vector<ContactListRow> rows;
     bool anyContact = false;
@@ -463,47 +452,40 @@ void frmAddress::ShowListItems()
     });
     if (!anyContact) {
         ClearPane();
-        ListSelect_ItemClick(nullptr);
+        ListSelect_ItemClick(-1);
         // The count follows every change, down to none left.
         ShowContactCount();
         return;
     }
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(rows.size()));
-    for (const ContactListRow& row : rows) {
-        auto* item = new QTreeWidgetItem({row.FileAs, row.InfoText});
-        item->setData(0, ListViewTagRole, QString::number(row.Key));
-        items << item;
-    }
     {
         ProgrammaticChangeGuard quiet;
-        ListSelect_->addTopLevelItems(items);
+        listRows_->Reset(std::move(rows));
     }
     ShowContactCount();
-    QTreeWidgetItem* first = items.isEmpty() ? nullptr : items.first();
+    const int first = listRows_->Count() > 0 ? 0 : -1;
     SelectRow(first);
     ListSelect_ItemClick(first);
 }
 
 void frmAddress::ShowContactCount()
 {
-    const int count = ListSelect_->topLevelItemCount();
+    const int count = listRows_->Count();
     SetStatusComment(QString::number(count) + QLatin1Char(' ') +
                      GetMessageText(count == 1 ? kContactInMessage : kContactsInMessage) +
                      QStringLiteral(" <") + cboCategories_->currentText().trimmed() +
                      QLatin1Char('>'));
 }
 
-void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)
+void frmAddress::ListSelect_ItemClick(int row)
 {
     isNewRecord_ = false;
-    if (ListSelect_->topLevelItemCount() == 0 || !item) {
-        if (ListSelect_->topLevelItemCount() == 0)
+    if (listRows_->Count() == 0 || row < 0 || row >= listRows_->Count()) {
+        if (listRows_->Count() == 0)
             SetButtonState(true, false, false);
         ShowPaneForList();
         return;
     }
-    const std::int32_t key = KeyOf(item);
+    const std::int32_t key = listRows_->KeyAt(row);
     Contact loaded;
     ContactLoadResult result = ContactLoadResult::NotFound;
     Guarded([&] { result = LoadContact(Session().CurrentDatabase, key, loaded); });
@@ -514,7 +496,7 @@ void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)
         ShowOkMessage(GetMessageText(NoRecordFoundMessage));
         return;
     }
-    loaded.FileAs = item->text(0);
+    loaded.FileAs = listRows_->NameAt(row);
     ReplaceCurrent(std::move(loaded));
     currentKey_ = key;
     contactCategoryIds_ = current_.CategoryIds;
@@ -525,26 +507,27 @@ void frmAddress::ListSelect_ItemClick(QTreeWidgetItem* item)
 
 void frmAddress::ShowPaneForList()
 {
-    const bool rows = ListSelect_->topLevelItemCount() > 0;
+    const bool rows = listRows_->Count() > 0;
     showName_->setEnabled(rows);
     showContact_->setVisible(rows);
 }
 
 void frmAddress::ListSelect_DblClick()
 {
-    if (ListSelect_->topLevelItemCount() > 0)
+    if (listRows_->Count() > 0)
         cmdEdit_Click();
 }
 
 void frmAddress::ListSelect_MouseDown(const QPoint& position)
 {
-    if (ListSelect_->topLevelItemCount() == 0)
+    if (listRows_->Count() == 0)
         return;
-    QTreeWidgetItem* row = ListSelect_->itemAt(position);
-    if (!row) {
-        SelectRow(nullptr);
+    const QModelIndex at = ListSelect_->indexAt(position);
+    if (!at.isValid()) {
+        SelectRow(-1);
         return;
     }
+    const int row = at.row();
     SelectRow(row);
     ListSelect_ItemClick(row);
     if (links_.ListMenu && UiHooks().PopupMenu)
@@ -561,9 +544,9 @@ void frmAddress::ClearPane()
 
 void frmAddress::ShowContactText()
 {
-    QTreeWidgetItem* row = SelectedRow();
+    const int row = SelectedRow();
     ContactPaneInput input;
-    input.ListText = row ? row->text(0) : current_.FileAs;
+    input.ListText = row >= 0 ? listRows_->NameAt(row) : current_.FileAs;
     input.CategoryIds = contactCategoryIds_;
     for (int i = 0; i < cboCategories_->count(); ++i)
         input.Categories.emplace_back(cboCategories_->itemData(i, ItemDataRole).toInt(),
@@ -675,7 +658,7 @@ void frmAddress::cmdAdd_Click()
 {
     isNewRecord_ = true;
     const int category = GetSelectedCategoryId(cboCategories_);
-    SelectRow(nullptr);
+    SelectRow(-1);
     ClearPane();
 
     ContactEditorInput input;
@@ -699,11 +682,11 @@ void frmAddress::cmdAdd_Click()
         SelectCategoryEntry(contactCategoryId_);
     const std::int32_t key = currentKey_;
     ShowListItems();
-    if (QTreeWidgetItem* row = RowOfKey(key)) {
+    if (const int row = listRows_->RowOfKey(key); row >= 0) {
         SelectRow(row);
         ListSelect_ItemClick(row);
     }
-    if (ListSelect_->topLevelItemCount() > 0)
+    if (listRows_->Count() > 0)
         SetButtonState(true, true, true);
 }
 
@@ -711,12 +694,12 @@ void frmAddress::cmdEdit_Click()
 {
     const int category = GetSelectedCategoryId(cboCategories_);
     isNewRecord_ = false;
-    QTreeWidgetItem* row = SelectedRow();
-    if (!row)
+    int row = SelectedRow();
+    if (row < 0)
         return;
     // The editor is filled from the row's contact as it is stored now: never from what an
     // earlier load left, so a save cannot write one contact's values under another's key.
-    const std::int32_t key = KeyOf(row);
+    const std::int32_t key = listRows_->KeyAt(row);
     Contact contact;
     ContactLoadResult loaded = ContactLoadResult::NotFound;
     Guarded([&] { loaded = LoadContact(Session().CurrentDatabase, key, contact); });
@@ -726,7 +709,7 @@ void frmAddress::cmdEdit_Click()
         ShowOkMessage(GetMessageText(NoRecordFoundMessage));
         return;
     }
-    contact.FileAs = row->text(0);
+    contact.FileAs = listRows_->NameAt(row);
     ReplaceCurrent(DetachedContact(contact));
     currentKey_ = key;
 
@@ -750,15 +733,16 @@ void frmAddress::cmdEdit_Click()
     row = SelectedRow();
     const bool hidden =
         result.Edited.Values[ContactField::Private].toBool() && !Session().ShowPrivate;
-    if (row && KeyOf(row) == currentKey_ && row->text(0) == savedFileAs_ &&
-        row->text(1) == savedContactInfoText_ && !hidden) {
+    if (row >= 0 && listRows_->KeyAt(row) == currentKey_ &&
+        listRows_->NameAt(row) == savedFileAs_ && listRows_->InfoAt(row) == savedContactInfoText_ &&
+        !hidden) {
         ShowContactText();
         return;
     }
     const std::int32_t shown = currentKey_;
     if (!refilled)
         ShowListItems();
-    if (QTreeWidgetItem* again = RowOfKey(shown)) {
+    if (const int again = listRows_->RowOfKey(shown); again >= 0) {
         SelectRow(again);
         ListSelect_ItemClick(again);
     }
@@ -767,13 +751,13 @@ void frmAddress::cmdEdit_Click()
 void frmAddress::cmdDelete_Click()
 {
     isNewRecord_ = false;
-    QTreeWidgetItem* row = SelectedRow();
-    if (!row)
+    const int row = SelectedRow();
+    if (row < 0)
         return;
     if (!ConfirmLoss(GetMessageText(kConfirmDeletionMessage) + QStringLiteral(" this contact?"),
-                     row->text(0)))
+                     listRows_->NameAt(row)))
         return;
-    const std::int32_t key = KeyOf(row);
+    const std::int32_t key = listRows_->KeyAt(row);
     bool deleted = false;
     Guarded([&] {
         DeleteContact(Session().CurrentDatabase, key);
@@ -783,17 +767,16 @@ void frmAddress::cmdDelete_Click()
         return;
     {
         ProgrammaticChangeGuard quiet;
-        delete row;
+        listRows_->RemoveRow(row);
     }
     if (currentKey_ == key) {
         ReplaceCurrent(Contact());
         currentKey_ = 0;
     }
-    const bool remain = ListSelect_->topLevelItemCount() > 0;
+    const bool remain = listRows_->Count() > 0;
     if (remain) {
-        QTreeWidgetItem* first = ListSelect_->topLevelItem(0);
-        SelectRow(first);
-        ListSelect_ItemClick(first);
+        SelectRow(0);
+        ListSelect_ItemClick(0);
     } else {
         ClearPane();
         ShowPaneForList();
@@ -808,14 +791,14 @@ void frmAddress::mnuAddressDeleteAll(bool onlyCategory)
         ShowOkMessage(GetMessageText(kAdministratorOnlyMessage));
         return;
     }
-    if (ListSelect_->topLevelItemCount() == 0 && onlyCategory)
+    if (listRows_->Count() == 0 && onlyCategory)
         return;
     const int category = GetSelectedCategoryId(cboCategories_);
     if (onlyCategory && category == CategoryAllId)
         onlyCategory = false;
     // The list shows a category's contacts as its delete takes them; "All" takes every contact
     // row, also those the list cannot show (private ones while they are hidden).
-    std::size_t count = static_cast<std::size_t>(ListSelect_->topLevelItemCount());
+    std::size_t count = static_cast<std::size_t>(listRows_->Count());
     if (!onlyCategory)
         Guarded([&] {
             (void)ListContacts(Session().CurrentDatabase, CategoryAllId, Session().ShowPrivate);

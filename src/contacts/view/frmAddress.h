@@ -24,11 +24,11 @@ class QMenu;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace kv {
 
+class ContactListModel;
 struct ContactEditorResult;
 
 // What the window switches and pops up of the main window.
@@ -54,8 +54,8 @@ public:
     void cmdDelete_Click();
     // Refills the list for the filter and selects and shows the first row.
     void ShowListItems();
-    // Loads and shows the contact of the row.
-    void ListSelect_ItemClick(QTreeWidgetItem* item);
+    // Loads and shows the contact of the list's row (none: -1).
+    void ListSelect_ItemClick(int row);
     // Deletes the contacts listed under the selected category (onlyCategory) or all contacts
     // with the address book's category lists; administrators only.
     void mnuAddressDeleteAll(bool onlyCategory);
@@ -70,7 +70,7 @@ public:
     // --- What the main window's dial entry and the tests read.
     QLineEdit* NameLine() const { return showName_; }
     QTextEdit* Pane() const { return showContact_; }
-    QTreeWidget* List() const { return ListSelect_; }
+    QTreeView* List() const { return ListSelect_; }
     QComboBox* CategoryFilter() const { return cboCategories_; }
     std::int32_t CurrentContactKey() const { return currentKey_; }
     bool IsNewRecord() const { return isNewRecord_; }
@@ -106,9 +106,9 @@ private:
     void ShowPaneForList();
     bool SaveEdited(const ContactEditorResult& result);
     void SelectCategoryEntry(int id);
-    QTreeWidgetItem* SelectedRow() const;
-    QTreeWidgetItem* RowOfKey(std::int32_t key) const;
-    void SelectRow(QTreeWidgetItem* row);
+    // The selected row of the list; -1 when none is.
+    int SelectedRow() const;
+    void SelectRow(int row);
     void Guarded(const std::function<void()>& action);
 
     AddressWindowLinks links_;
@@ -132,7 +132,8 @@ private:
     QPushButton* cmdAdd_ = nullptr;
     QPushButton* cmdDelete_ = nullptr;
     QPushButton* cmdEdit_ = nullptr;
-    QTreeWidget* ListSelect_ = nullptr;
+    QTreeView* ListSelect_ = nullptr;
+    ContactListModel* listRows_ = nullptr;
     QFrame* showContactFrame_ = nullptr;
     QLineEdit* showName_ = nullptr;
     QTextEdit* showContact_ = nullptr;

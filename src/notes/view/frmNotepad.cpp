@@ -1,5 +1,6 @@
 #include "notes/view/frmNotepad.h"
 
+#include "notes/view/MemoListModel.h"
 #include "notes/view/NoteEditDialog.h"
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
@@ -10,6 +11,7 @@
 #include "shell/MainWindowSlots.h"
 #include "shell/Twips.h"
 #include "shell/frmInputbox.h"
+#include "storage/Categories.h"
 #include "storage/Session.h"
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
@@ -18,30 +20,22 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 
 namespace kv {
 namespace {
 
 constexpr int kListDesignWidth = 3150; // twips
-
-// The list sorts its entries by their text, without regard to case.
-class MemoListItem : public QListWidgetItem {
-public:
-    using QListWidgetItem::QListWidgetItem;
-    bool operator<(const QListWidgetItem& other) const override
-    {
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
-    }
-};
 
 QString DateCaption(int message, const QDateTime& date)
 {
@@ -49,9 +43,33 @@ QString DateCaption(int message, const QDateTime& date)
            QLocale().toString(date, QLocale::ShortFormat);
 }
 
-std::int32_t KeyOfItem(const QListWidgetItem* item)
+// The width the widest text needs in the font when that is least or more; less than least
+// otherwise. Most texts are plain Latin, and their characters' advances (which kerning changes by
+// far less than the allowance here) show that they stay well short of least: only the others are
+// laid out and measured, so a list of many short subjects costs a table look-up per character.
+int WidestFrom(const std::vector<NoteListEntry>& entries, const QFontMetrics& metrics, int least)
 {
-    return item ? item->data(Qt::UserRole).toInt() : 0;
+    std::array<int, 256> advance{};
+    for (std::size_t c = 0; c < advance.size(); ++c)
+        advance[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    const qint64 allowance = metrics.height();
+    int widest = 0;
+    for (const NoteListEntry& entry : entries) {
+        bool plain = true;
+        qint64 sum = 0;
+        for (const QChar c : entry.Text) {
+            const char16_t unit = c.unicode();
+            if (unit < 0x20 || unit >= 0x100 || (unit >= 0x7F && unit < 0xA0)) {
+                plain = false;
+                break;
+            }
+            sum += advance[unit];
+        }
+        if (plain && sum + sum / 4 + allowance < least)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(entry.Text));
+    }
+    return widest;
 }
 
 } // namespace
@@ -63,8 +81,8 @@ frmNotepad::frmNotepad(MemoTaskWindowLinks links, QWidget* parent)
     BuildControls();
     BeginLoad();
     Guarded([this] {
-        FillMemoCategoryCombos();
         LoadFilter();
+        FillPadCategoryCombo();
         FilterChanged();
     });
     ShowPad(memo_.Key != -1);
@@ -75,13 +93,18 @@ frmNotepad::~frmNotepad()
 {
     WipeString(memo_.Subject);
     WipeString(memo_.Memo);
+    listRows_->Wipe();
 }
 
 void frmNotepad::BuildControls()
 {
-    ListSelect_ = new QListWidget(this);
+    ListSelect_ = new QListView(this);
     ListSelect_->setObjectName(QStringLiteral("ListSelect"));
-    ListSelect_->setSortingEnabled(true);
+    listRows_ = new MemoListModel(ListSelect_);
+    ListSelect_->setModel(listRows_);
+    // Every entry is one line of the same font: the view lays out many without asking each.
+    ListSelect_->setUniformItemSizes(true);
+    ListSelect_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The list widens with its subjects (resizeEvent); one still too long for it ends in "..."
     // and shows whole as the entry's tool tip, never behind a sideways scroll bar.
     ListSelect_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -135,18 +158,45 @@ void frmNotepad::BuildControls()
     connect(cmdAdd_, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
     connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdEdit_, &QPushButton::clicked, this, [this] { cmdEdit_Click(); });
-    connect(ListSelect_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
-            listSelect_Click();
-    });
+    connect(ListSelect_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    listSelect_Click();
+            });
+}
+
+int frmNotepad::CurrentRow() const
+{
+    const QModelIndex current = ListSelect_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void frmNotepad::SetCurrentRow(int row)
+{
+    ListSelect_->selectionModel()->setCurrentIndex(listRows_->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect);
 }
 
 void frmNotepad::FillMemoCategoryCombos()
 {
     RefillFilter(FilterId());
+    FillPadCategoryCombo();
+}
+
+void frmNotepad::FillPadCategoryCombo()
+{
+    // The pad offers the filter's entries but "All": taken from the filter, the catalogue is
+    // read and decrypted once.
     const QSignalBlocker quiet(cboCategory_);
     cboCategory_->clear();
-    LoadCategoryCombo(cboCategory_, MemoSectionCode, false, true, false);
+    for (int i = 0; i < cboCategories_->count(); ++i) {
+        const QVariant id = cboCategories_->itemData(i, ItemDataRole);
+        if (id.toInt() != CategoryAllId)
+            cboCategory_->addItem(cboCategories_->itemText(i), id);
+    }
+    cboCategory_->setProperty(ControlTagProperty, cboCategories_->property(ControlTagProperty));
+    if (cboCategory_->count() > 0)
+        cboCategory_->setCurrentIndex(0);
 }
 
 // --- The list.
@@ -154,12 +204,9 @@ void frmNotepad::FillMemoCategoryCombos()
 void frmNotepad::FilterChanged()
 {
     listSelect_Initialize(false);
-    if (ListSelect_->count() > 0)
-        ListSelect_->setCurrentRow(0);
-    else
-        ListSelect_->setCurrentRow(-1);
-    UpdateButtons(ListSelect_->currentRow() >= 0);
-    ListSelect_->setVisible(ListSelect_->count() > 0);
+    SetCurrentRow(listRows_->Count() > 0 ? 0 : -1);
+    UpdateButtons(CurrentRow() >= 0);
+    ListSelect_->setVisible(listRows_->Count() > 0);
 }
 
 void frmNotepad::listSelect_Initialize(bool selectFirst)
@@ -171,32 +218,27 @@ void frmNotepad::listSelect_Initialize(bool selectFirst)
     std::vector<NoteListEntry> entries;
     if (!Guarded([&] { entries = ListMemos(Session().CurrentDatabase, FilterId()); }))
         entries.clear();
+    // The list widens for its longest text (resizeEvent), measured once here rather than at each
+    // resize, and only where a text may need more than the list's designed width.
+    listTextWidth_ = WidestFrom(entries, QFontMetrics(ListSelect_->font()),
+                                TwipsToPixelsX(kListDesignWidth, this) - ListMargins() - 1);
     {
-        const QSignalBlocker quiet(ListSelect_);
-        ListSelect_->clear();
-        for (NoteListEntry& entry : entries) {
-            auto* item = new MemoListItem(entry.Text);
-            item->setData(Qt::UserRole, entry.Key);
-            item->setToolTip(entry.Text);
-            ListSelect_->addItem(item);
-            WipeString(entry.Text);
-        }
-        ListSelect_->setCurrentRow(-1);
+        const QSignalBlocker quiet(ListSelect_->selectionModel());
+        listRows_->Reset(std::move(entries));
+        SetCurrentRow(-1);
     }
-    const bool any = ListSelect_->count() > 0;
+    const bool any = listRows_->Count() > 0;
     padFrame_->setVisible(any);
     ListSelect_->setVisible(any);
     resizeEvent(nullptr);
     if (selectFirst && any)
-        ListSelect_->setCurrentRow(0);
+        SetCurrentRow(0);
 }
 
 void frmNotepad::listSelect_Click()
 {
-    QListWidgetItem* item = ListSelect_->currentItem();
-    if (!item && ListSelect_->count() > 0)
-        item = ListSelect_->item(0);
-    const std::int32_t key = KeyOfItem(item);
+    // The first entry's memo while none is current.
+    const std::int32_t key = listRows_->KeyAt(std::max(0, CurrentRow()));
     MemoRecord read;
     NoteLoad load = NoteLoad::NotFound;
     if (key != 0)
@@ -231,15 +273,15 @@ void frmNotepad::ShowSearchHit(std::int32_t key, int category)
 
 void frmNotepad::SelectListEntry(std::int32_t key)
 {
-    if (ListSelect_->count() == 0) {
+    if (listRows_->Count() == 0) {
         UpdateButtons(false);
         return;
     }
-    const int row = std::max(0, ListIndexFromItemData(ListSelect_, key));
-    if (row == ListSelect_->currentRow())
+    const int row = std::max(0, listRows_->RowOfKey(key));
+    if (row == CurrentRow())
         listSelect_Click();
     else
-        ListSelect_->setCurrentRow(row);
+        SetCurrentRow(row);
 }
 
 // --- Adding, editing, deleting.
@@ -276,7 +318,7 @@ void frmNotepad::cmdAdd_Click()
 
     if (!EditInDialog().Accepted) {
         // Left with Esc: nothing is stored; the pad shows the selected memo again.
-        if (ListSelect_->count() > 0)
+        if (listRows_->Count() > 0)
             listSelect_Click();
         return;
     }
@@ -289,7 +331,7 @@ void frmNotepad::cmdAdd_Click()
 
 void frmNotepad::cmdEdit_Click()
 {
-    if (ListSelect_->count() == 0 || memo_.Key == -1)
+    if (listRows_->Count() == 0 || memo_.Key == -1)
         return;
     const int filter = FilterId();
     if (!EditInDialog().Changed)
@@ -304,7 +346,7 @@ void frmNotepad::cmdEdit_Click()
 
 void frmNotepad::cmdDelete_Click()
 {
-    if (ListSelect_->count() == 0)
+    if (listRows_->Count() == 0)
         return;
     if (!ConfirmDelete(27, txtSubject_->text()))
         return;
@@ -317,24 +359,23 @@ void frmNotepad::cmdDelete_Click()
     {
         // The entry of the memo deleted: after an earlier delete the pad shows the first entry
         // while none is selected.
-        const QSignalBlocker quiet(ListSelect_);
-        QListWidgetItem* item = ListSelect_->currentItem();
+        const QSignalBlocker quiet(ListSelect_->selectionModel());
+        int row = CurrentRow();
         if (numeric) {
-            const int row = ListIndexFromItemData(ListSelect_, key);
-            if (row >= 0 && KeyOfItem(ListSelect_->item(row)) == key)
-                item = ListSelect_->item(row);
+            if (const int listed = listRows_->RowOfKey(key); listed >= 0)
+                row = listed;
         }
-        delete item;
-        ListSelect_->setCurrentRow(-1);
+        listRows_->RemoveRow(row);
+        SetCurrentRow(-1);
     }
-    if (ListSelect_->count() > 0)
+    if (listRows_->Count() > 0)
         listSelect_Click();
-    UpdateButtons(ListSelect_->count() > 0);
+    UpdateButtons(listRows_->Count() > 0);
 }
 
 void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
 {
-    if (onlyCategory && ListSelect_->count() == 0)
+    if (onlyCategory && listRows_->Count() == 0)
         return;
     if (onlyCategory && FilterId() == -1)
         onlyCategory = false;
@@ -360,7 +401,7 @@ void frmNotepad::mnuMemoDeleteAll(bool onlyCategory)
     // The memo shown may be gone: the first remaining one is shown.
     ClearPad();
     listSelect_Initialize(true);
-    UpdateButtons(ListSelect_->currentRow() >= 0);
+    UpdateButtons(CurrentRow() >= 0);
 }
 
 void frmNotepad::RunImport(const SectionImport& import)
@@ -370,14 +411,14 @@ void frmNotepad::RunImport(const SectionImport& import)
     import(this, [this] {
         FillMemoCategoryCombos();
     listSelect_Initialize(true);
-    UpdateButtons(ListSelect_->currentRow() >= 0);
+    UpdateButtons(CurrentRow() >= 0);
 });
 } // namespace kv
 
 void frmNotepad::PrivateRecordsSwitched()
 {
     listSelect_Initialize(true);
-    if (ListSelect_->count() == 0) {
+    if (listRows_->Count() == 0) {
         ClearPad();
         UpdateButtons(false);
     }
@@ -427,6 +468,12 @@ void frmNotepad::UpdateButtons(bool shown)
     cmdEdit_->setVisible(shown);
 }
 
+int frmNotepad::ListMargins() const
+{
+    return 2 * ListSelect_->frameWidth() + 12 +
+           ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
 void frmNotepad::resizeEvent(QResizeEvent* event)
 {
     if (event)
@@ -442,12 +489,7 @@ void frmNotepad::resizeEvent(QResizeEvent* event)
     const int T = th(ListSelect_->y());
     // The list is as wide as its longest subject needs, from its designed 3150 twips up to two
     // fifths of the window; the pad follows 120 twips to its right.
-    int needed = 0;
-    const QFontMetrics metrics(ListSelect_->font());
-    for (int i = 0; i < ListSelect_->count(); ++i)
-        needed = std::max(needed, metrics.horizontalAdvance(ListSelect_->item(i)->text()));
-    needed += 2 * ListSelect_->frameWidth() + 12 +
-              ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int needed = listTextWidth_ + ListMargins();
     const int listWidth = std::max(kListDesignWidth, std::min(tw(needed), W * 2 / 5));
     const int PL = L + listWidth + 120;
     PlaceTwips(cmdAdd_, PL, th(cmdAdd_->y()), tw(cmdAdd_->width()), th(cmdAdd_->height()));

@@ -15,10 +15,12 @@
 class QCheckBox;
 class QFrame;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
 
 namespace kv {
+
+class MemoListModel;
 
 class frmNotepad : public MemoTaskWindow {
 public:
@@ -54,6 +56,8 @@ protected:
 private:
     void BuildControls();
     void FillMemoCategoryCombos();
+    // The pad's category list from the filter's entries.
+    void FillPadCategoryCombo();
     // Shows the dialog for CurrentMemo; its result.
     struct DialogOutcome {
         bool Accepted = false;
@@ -68,7 +72,17 @@ private:
 
     MemoRecord memo_;
 
-    QListWidget* ListSelect_ = nullptr;
+    // What the list takes beside its longest text: frame, padding, scroll bar.
+    int ListMargins() const;
+    // The list's current row; -1 for none.
+    int CurrentRow() const;
+    // Makes the row current and the only one selected (-1: none), as a click does.
+    void SetCurrentRow(int row);
+
+    QListView* ListSelect_ = nullptr;
+    MemoListModel* listRows_ = nullptr;
+    // The width the longest list text needs, measured as the list is filled.
+    int listTextWidth_ = 0;
     QFrame* padFrame_ = nullptr;
     QWidget* txtMargin_ = nullptr;
     QCheckBox* ctlPrivate_ = nullptr;

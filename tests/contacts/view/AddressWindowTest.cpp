@@ -17,7 +17,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace kv;
 using namespace kvtest;
@@ -60,30 +60,38 @@ protected:
     QStringList Rows() const
     {
         QStringList rows;
-        for (int i = 0; i < window->List()->topLevelItemCount(); ++i)
-            rows << window->List()->topLevelItem(i)->text(0);
+        const QAbstractItemModel* model = window->List()->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            rows << model->index(i, 0).data().toString();
         return rows;
     }
     QString Selected() const
     {
-        const auto selected = window->List()->selectedItems();
-        return selected.isEmpty() ? QString() : selected.first()->text(0);
+        const auto selected = window->List()->selectionModel()->selectedRows();
+        return selected.isEmpty() ? QString() : selected.first().data().toString();
     }
     void ChooseFilter(int id)
     {
         Choose(window->CategoryFilter(), EntryOf(window->CategoryFilter(), id));
     }
-    QTreeWidgetItem* Row(const QString& name) const
+    // The list's row of the name; -1 when it lists none.
+    int Row(const QString& name) const
     {
-        const auto found = window->List()->findItems(name, Qt::MatchExactly, 0);
-        return found.isEmpty() ? nullptr : found.first();
+        const QAbstractItemModel* model = window->List()->model();
+        const auto found =
+            model->match(model->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+        return found.isEmpty() ? -1 : found.first().row();
+    }
+    QString Cell(int row, int column) const
+    {
+        return window->List()->model()->index(row, column).data().toString();
     }
     void ClickRow(const QString& name)
     {
-        QTreeWidgetItem* row = Row(name);
-        ASSERT_NE(row, nullptr);
+        const int row = Row(name);
+        ASSERT_GE(row, 0);
         ProgrammaticChangeGuard quiet;
-        window->List()->setCurrentItem(row);
+        window->List()->setCurrentIndex(window->List()->model()->index(row, 0));
         window->ListSelect_ItemClick(row);
     }
     // The editor's script: fill what set does, then OK.
@@ -154,7 +162,7 @@ TEST_F(AddressWindow, AddEditAndDeleteAreBackAfterARestart)
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(Rows(), (QStringList{"Adams", "Young, Zoe"}));
     EXPECT_EQ(Selected(), QStringLiteral("Young, Zoe"));
-    EXPECT_EQ(Row(QStringLiteral("Young, Zoe"))->text(1),
+    EXPECT_EQ(Cell(Row(QStringLiteral("Young, Zoe")), 1),
               QStringLiteral("zoe@example.org  [E-Mail]"));
 
     // An edit that moves the contact to another category switches the filter to it.
@@ -549,4 +557,49 @@ TEST_F(AddressWindow, TheCountNamesACategoryRenamedInTheEditor)
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(Rows(), (QStringList{"Adams", "Baker"}));
     EXPECT_EQ(status, QStringLiteral("2 contacts in <Kin>"));
+}
+
+// The keyboard moves through the list as clicks do: the arrow keys and a typed letter (the
+// first name starting with it) each load and show the contact of the row they reach; a click
+// on a row does the same, and the pop-up menu's row becomes the current one.
+TEST_F(AddressWindow, KeysAndClicksOnTheListLoadTheirRowsContact)
+{
+    const std::int32_t adams = Add(QStringLiteral("Adams"));
+    const std::int32_t baker = Add(QStringLiteral("Baker"));
+    const std::int32_t carter = Add(QStringLiteral("Carter"));
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ChooseFilter(-1);
+    ASSERT_EQ(Rows(), (QStringList{"Adams", "Baker", "Carter"}));
+    EXPECT_EQ(window->CurrentContactKey(), adams);
+    window->List()->setFocus();
+
+    struct Step {
+        std::function<void()> act;
+        std::int32_t key;
+        const char* name;
+    };
+    QTreeView* list = window->List();
+    const auto rowCenter = [list](int row) {
+        return list->visualRect(list->model()->index(row, 0)).center();
+    };
+    const Step steps[] = {
+        {[list] { QTest::keyClick(list, Qt::Key_Down); }, baker, "Baker"},
+        {[list] { QTest::keyClick(list, Qt::Key_End); }, carter, "Carter"},
+        {[list] { QTest::keyClick(list, Qt::Key_Up); }, baker, "Baker"},
+        {[list] { QTest::keyClicks(list, QStringLiteral("a")); }, adams, "Adams"},
+        {[&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter(2)); }, carter,
+         "Carter"},
+        {[&] { window->ListSelect_MouseDown(rowCenter(1)); }, baker, "Baker"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(window->CurrentContactKey(), step.key) << step.name;
+        EXPECT_EQ(Selected(), QString::fromLatin1(step.name));
+        EXPECT_EQ(window->NameLine()->text(), QLatin1Char(' ') + QString::fromLatin1(step.name));
+        EXPECT_TRUE(window->Pane()->toPlainText().contains(QString::fromLatin1(step.name) +
+                                                           QStringLiteral(" spouse")))
+            << step.name;
+    }
 }

@@ -11,7 +11,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -47,15 +47,14 @@ protected:
     static QStringList ListTexts(frmNotepad& window)
     {
         QStringList texts;
-        auto* list = Child<QListWidget>(window, "ListSelect");
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
+        const QAbstractItemModel* model = Child<QListView>(window, "ListSelect")->model();
+        for (int i = 0; i < model->rowCount(); ++i)
+            texts << model->index(i, 0).data().toString();
         return texts;
     }
     static QString Selected(frmNotepad& window)
     {
-        QListWidgetItem* item = Child<QListWidget>(window, "ListSelect")->currentItem();
-        return item ? item->text() : QString();
+        return Child<QListView>(window, "ListSelect")->currentIndex().data().toString();
     }
     static bool Shown(frmNotepad& window, const char* name)
     {
@@ -213,7 +212,8 @@ TEST_F(MemoWindow, EditIntoAnotherCategoryMovesTheFilterWithTheMemo)
     Session().UserSettings.CatShow = 1;
     Session().UserSettings.MemoCategory = 2;
     frmNotepad window;
-    Child<QListWidget>(window, "ListSelect")->setCurrentRow(1);
+    auto* list = Child<QListView>(window, "ListSelect");
+    list->setCurrentIndex(list->model()->index(1, 0));
     scripts.push_back(TypeMemo(QStringLiteral("tyres "), 1));
     window.cmdEdit_Click();
     EXPECT_EQ(window.CategoryFilter()->currentData().toInt(), 1);
@@ -246,7 +246,7 @@ TEST_F(MemoWindow, DeleteAsksWithTheSubjectAndLeavesTheListWithoutSelection)
     shell.answers = {MessageAnswer::Ok};
     window.cmdDelete_Click();
     EXPECT_EQ(ListTexts(window), QStringList{"Car"});
-    EXPECT_EQ(Child<QListWidget>(window, "ListSelect")->currentRow(), -1);
+    EXPECT_FALSE(Child<QListView>(window, "ListSelect")->currentIndex().isValid());
     EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Car")) << "the pad shows the first";
 
     shell.answers = {MessageAnswer::Ok};
@@ -365,7 +365,7 @@ TEST_F(MemoWindow, TheListWidensForItsSubjectsAndThePadFillsTheWindow)
     window.resize(1600, 1000);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* list = Child<QListWidget>(window, "ListSelect");
+    auto* list = Child<QListView>(window, "ListSelect");
     EXPECT_GT(list->viewport()->width(), QFontMetrics(list->font()).horizontalAdvance(subject));
     EXPECT_LE(list->width(), 1600 * 2 / 5 + 2);
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
@@ -410,4 +410,69 @@ TEST_F(MemoWindow, TheTwoDatesUnderTheTextNeverOverlap)
         }
     }
     QLocale::setDefault(before);
+}
+
+// Memos of the same text (without regard to case) stand in the list newest key first, as an
+// item list sorted while it was filled in key order put them; each row shows its own memo. The
+// pad's category list is the catalogue with the unfiled entry, without "All".
+TEST_F(MemoWindow, EqualSubjectsKeepTheirOrderAndEachRowShowsItsMemo)
+{
+    std::vector<std::int32_t> bKeys;
+    bKeys.push_back(Add(QStringLiteral("b")));
+    bKeys.push_back(Add(QStringLiteral("B")));
+    const std::int32_t aKey = Add(QStringLiteral("a"));
+    bKeys.push_back(Add(QStringLiteral("b")));
+    std::sort(bKeys.begin(), bKeys.end(), std::greater<>());
+    Session().UserSettings.CatShow = 0;
+    frmNotepad window;
+
+    const std::vector<std::int32_t> expected{aKey, bKeys[0], bKeys[1], bKeys[2]};
+    auto* list = Child<QListView>(window, "ListSelect");
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        list->setCurrentIndex(list->model()->index(row, 0));
+        EXPECT_EQ(window.CurrentMemo().Key, expected[static_cast<std::size_t>(row)]) << row;
+        EXPECT_EQ(TextOf(window, "txtSubject"), Selected(window)) << row;
+    }
+
+    auto* pad = Child<QComboBox>(window, "cboCategory");
+    QStringList entries;
+    for (int i = 0; i < pad->count(); ++i)
+        entries << pad->itemText(i) + QLatin1Char('=') + pad->itemData(i).toString();
+    EXPECT_EQ(entries, (QStringList{"Home=1", "Work=2", "< Unfiled >=0"}));
+}
+
+// Whatever script a subject is in, the list widens until it shows it whole; subjects that all
+// fit leave the list at its designed width.
+TEST_F(MemoWindow, TheListWidensForLongSubjectsInAnyScript)
+{
+    const struct {
+        QString subject;
+        bool widens;
+    } cases[] = {
+        {QStringLiteral("Quarterly figures for the tenants' association, second draft"), true},
+        {QStringLiteral("\u56DB\u534A\u671F\u306E\u6570\u5B57\u3068\u501F\u5BB6\u4EBA\u7D44\u5408"
+                        "\u306E\u7B2C\u4E8C\u7A3F\u3068\u5BB6\u8CC3\u306E\u6539\u5B9A"),
+         true},
+        {QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), true},
+        {QStringLiteral("Bank"), false},
+    };
+    for (const auto& c : cases) {
+        WipeRecordCache();
+        DeleteAllMemos(Session().CurrentDatabase, std::nullopt);
+        EXPECT_EQ(SaveCategory(QStringLiteral("Home;1;Work;2"), MemoSectionCode, 0), 0);
+        for (int i = 0; i < 50; ++i)
+            Add(QStringLiteral("Memo %1").arg(i));
+        Add(c.subject);
+        frmNotepad window;
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* list = Child<QListView>(window, "ListSelect");
+        const int advance = QFontMetrics(list->font()).horizontalAdvance(c.subject);
+        EXPECT_GT(list->viewport()->width(), advance) << c.subject.toStdString();
+        if (!c.widens) {
+            EXPECT_NEAR(list->width(), TwipsToPixelsX(3150, &window), 1) << c.subject.toStdString();
+        }
+    }
 }

@@ -1,0 +1,112 @@
+#include "contacts/view/ContactListModel.h"
+
+#include "shell/ListHelpers.h"
+#include "storage/Wipe.h"
+
+namespace kv {
+
+void ContactListModel::WipeRows(std::vector<Row>& rows)
+{
+    for (Row& row : rows) {
+        WipeString(row.FileAs);
+        WipeString(row.InfoText);
+    }
+    rows.clear();
+    rows.shrink_to_fit();
+}
+
+void ContactListModel::Reset(std::vector<ContactListRow> rows)
+{
+    std::vector<Row> next(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        next[i] = Row{rows[i].Key, std::move(rows[i].FileAs), std::move(rows[i].InfoText)};
+    beginResetModel();
+    rows_.swap(next);
+    endResetModel();
+    WipeRows(next);
+}
+
+void ContactListModel::SetHeaders(const QStringList& headers)
+{
+    headers_ = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+std::int32_t ContactListModel::KeyAt(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].Key : 0;
+}
+
+QString ContactListModel::NameAt(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].FileAs : QString();
+}
+
+QString ContactListModel::InfoAt(int row) const
+{
+    return row >= 0 && row < Count() ? rows_[static_cast<std::size_t>(row)].InfoText : QString();
+}
+
+int ContactListModel::RowOfKey(std::int32_t key) const
+{
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].Key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void ContactListModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= Count())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    Row gone = std::move(rows_[static_cast<std::size_t>(row)]);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+    WipeString(gone.FileAs);
+    WipeString(gone.InfoText);
+}
+
+void ContactListModel::Wipe()
+{
+    std::vector<Row> gone;
+    beginResetModel();
+    rows_.swap(gone);
+    endResetModel();
+    WipeRows(gone);
+}
+
+int ContactListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+
+int ContactListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant ContactListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return index.column() == 0 ? row.FileAs : row.InfoText;
+    case ListViewTagRole:
+        return index.column() == 0 ? QVariant(QString::number(row.Key)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant ContactListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= headers_.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return headers_.at(section);
+}
+
+} // namespace kv

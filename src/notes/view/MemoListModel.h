@@ -1,0 +1,41 @@
+#pragma once
+// The memo window's list as a model over the entries the memo store hands out (each memo's key
+// and list text), in the list's order: by text without regard to case. The view asks for what it
+// paints, so a list of many memos costs its entries and no item object for each.
+#include "notes/records/NoteRows.h"
+
+#include <QAbstractListModel>
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+
+class MemoListModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // The entries, put in the list's order: by text without regard to case, an entry before
+    // those of the same text that come earlier in entries. What was listed before is let go of
+    // (wiped where the model was its only holder).
+    void Reset(std::vector<NoteListEntry> entries);
+
+    int Count() const { return static_cast<int>(rows_.size()); }
+    // 0 and an empty text outside the list.
+    std::int32_t KeyAt(int row) const;
+    QString TextAt(int row) const;
+    // The row of the key; -1 when it is not listed.
+    int RowOfKey(std::int32_t key) const;
+    void RemoveRow(int row);
+    // Lets go of every entry, overwriting the texts no other holder shares.
+    void Wipe();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    static void WipeRows(std::vector<NoteListEntry>& rows);
+
+    std::vector<NoteListEntry> rows_;
+};
+
+} // namespace kv
