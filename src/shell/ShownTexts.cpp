@@ -2,11 +2,13 @@
 
 #include "storage/Wipe.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -154,6 +156,16 @@ void WipeTextLayout(QTextLayout& layout)
         released.Take(engine->layoutData->string);
     layout.clearLayout();
     layout.setText(QString());
+}
+
+void ForgetDrawnItems(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    QAbstractItemDelegate* drawn = view->itemDelegate();
+    view->setItemDelegate(new QStyledItemDelegate(view));
+    if (drawn && drawn->parent() == view)
+        delete drawn;
 }
 
 void WipeShownTexts(QWidget* root)

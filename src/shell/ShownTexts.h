@@ -6,6 +6,7 @@
 // line box's display copy, a text box's document store and the text each laid-out block keeps,
 // and the tool tip shown. A buffer still shared once the control has let go (a record's, a
 // literal's) is never written to.
+class QAbstractItemView;
 class QTextLayout;
 class QWidget;
 
@@ -13,6 +14,10 @@ namespace kv {
 
 // Every control under the widget, the widget included.
 void WipeShownTexts(QWidget* root);
+
+// An item view's delegate keeps the last value it drew, sharing the model's text: the view gets
+// a fresh delegate, so that the model's own wipe finds its texts held by the model alone.
+void ForgetDrawnItems(QAbstractItemView* view);
 
 // Empties a layout made for a text and overwrites its text and the copy laid out from it.
 void WipeTextLayout(QTextLayout& layout);

@@ -93,6 +93,7 @@ frmAddress::frmAddress(QWidget* parent, AddressWindowLinks links)
 frmAddress::~frmAddress()
 {
     Form_Unload();
+    ForgetDrawnItems(ListSelect_);
     listRows_->Wipe();
     WipeShownTexts(this);
 }

@@ -9,6 +9,7 @@
 #include "shell/Confirmations.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
+#include "shell/ShownTexts.h"
 #include "shell/Twips.h"
 #include "shell/frmInputbox.h"
 #include "storage/Categories.h"
@@ -93,6 +94,7 @@ frmNotepad::~frmNotepad()
 {
     WipeString(memo_.Subject);
     WipeString(memo_.Memo);
+    ForgetDrawnItems(ListSelect_);
     listRows_->Wipe();
 }
 
