@@ -149,7 +149,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     std::printf("  of it the month's query (nothing cached) %9.2f ms  / max(R, P) %.2f\n",
                 query * 1e3, query / bound);
     std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, P) %.2f "
-                "(target <= 1.2)\n",
+                "(target <= 1.1)\n",
                 first * 1e3, first / bound);
     std::printf(
         "     processor time of it, all threads     %9.2f ms  (one core: R + D + decode %.2f ms)\n",
@@ -163,7 +163,7 @@ int RunBudgetWindowBench(int argc, char** argv)
                           "to the repainted month list",
                           "max(R, P): the plain read of every column the cache reads of the "
                           "month's rows, or their decrypt on every core at once",
-                          first, bound, 1.2);
+                          first, bound, 1.1);
 
     window.reset();
     WipeBudgetCache();

@@ -151,7 +151,7 @@ int RunMemoBench(int argc, char** argv)
     std::printf("     F  the list's data call alone, first     %9.2f ms  F / max(R, P) %.2f\n",
                 first * 1e3, first / bound);
     std::printf("  the memo window's first show: %zu items, the first memo shown  %9.2f ms  / "
-                "max(R, P) %.2f (target <= 1.2)\n",
+                "max(R, P) %.2f (target <= 1.1)\n",
                 window.Items, window.FirstShow * 1e3, window.FirstShow / bound);
     std::printf("  heap per memo with the window open          %9.0f bytes (the cache alone %.0f; "
                 "%ld memos)\n",
@@ -164,7 +164,7 @@ int RunMemoBench(int argc, char** argv)
                           "every memo listed, the first memo shown, painted",
                           "max(R, P): the plain read of every column the cache reads of the same "
                           "rows, or their decrypt on every core at once",
-                          window.FirstShow, bound, 1.2);
+                          window.FirstShow, bound, 1.1);
     return window.Items == listed && window.FirstShown ? 0 : 1;
 }
 
