@@ -454,6 +454,9 @@ public:
     bool Current(Database& db, const RecordScope& scope) const
     {
         std::lock_guard guard(lock_);
+        // Rows read while private records were hidden are read again once they are shown.
+        if (holdsHidden_ && !detail::PrivateRecordsHidden())
+            return false;
         return database_ == db.Name() && db.DataVersion() == version_ && Covered(scope);
     }
 
