@@ -2,6 +2,7 @@
 
 #include "platform/Parallel.h"
 #include "storage/SectionHooks.h"
+#include "storage/Session.h"
 
 #include <QtGlobal>
 #include <atomic>
@@ -113,6 +114,11 @@ RecordStoreBase& AddRecordStore(std::unique_ptr<RecordStoreBase> store)
     }
     registry.stores.push_back(std::move(store));
     return *registry.stores.back();
+}
+
+bool PrivateRecordsHidden()
+{
+    return !Session().ShowPrivate;
 }
 
 std::size_t CipherHash(std::string_view cipher)

@@ -15,6 +15,8 @@
 //     row whose clear columns alone changed is not decrypted again;
 //   - Wipe: overwrites the record's secrets before it is dropped;
 //   - Copy (optional): a copy of a record that owns its secrets, for Find;
+//   - Hide (optional): while private records are hidden, drops a private record's secret texts
+//     as it is decoded or put, so that the cache holds none of them (see Hidden rows below);
 //   - TextColumns (optional): text columns of tt read with every row after fEtx (the contact
 //     list's owned name text and its category ids), handed to DecodeRow in place of Decode,
 //     on the decrypt workers; a row whose fEtx is unchanged gets them through ApplyTexts.
@@ -58,6 +60,14 @@
 //
 // The search reads every row of a section through a Sync with a look (StoreSearch.h), which
 // matches the rows as they are decrypted.
+//
+// Hidden rows: a fill that starts while private records are hidden (Session().ShowPrivate off,
+// read on the calling thread when the fill starts) has a section with Hide drop the secret
+// texts of every private record it decodes, and a write guard does the same with what it is
+// put. Such a row is marked Hidden: it still filters, counts and draws by what the section
+// keeps of it (owner, private flag, dates, clear columns), but its record is no longer the
+// stored one, so nothing may save, copy, export or search it as if it were. Find never hands
+// it out, and the first Sync after private records are shown again reads it afresh.
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
 #include "platform/Parallel.h"
@@ -158,6 +168,9 @@ template <class Record> struct CachedRecord {
     std::int32_t Key = 0; // fPK
     ClearValues Columns{};
     bool Readable = false; // the payload decrypted and decoded; Value is empty otherwise
+    // A private record read while private records were hidden: Value lacks its secret texts
+    // (see the top of this file). Readable stays true: it decoded.
+    bool Hidden = false;
     Record Value{};
 };
 
@@ -188,6 +201,10 @@ template <class Record> struct SectionRecordsSpec {
     // Whether a row whose fEtx codes the empty payload is one the section writes itself (an
     // emptied diary day): the check counts it as read, while the lists still leave it out.
     bool EmptyPayloadWritten = false;
+    // Called while private records are hidden (optional): a private record has its secret texts
+    // overwritten and dropped, keeping what the lists filter and draw by, and true is returned;
+    // any other record is left as it is. Runs on the decrypt workers.
+    std::function<bool(Record& record)> Hide;
 };
 
 namespace detail {
@@ -256,6 +273,10 @@ public:
     // On a worker thread: decrypt and decode every row of the batch.
     virtual void Decode() = 0;
 };
+
+// Whether private records are hidden now (the session's switch). Read on the thread that
+// starts a fill or a write, never on the workers: the switch may change meanwhile.
+bool PrivateRecordsHidden();
 
 // The first-fill pipeline: the calling thread reads rows and submits them in batches; workers
 // decrypt them meanwhile. Finish lets the calling thread help and merges every decoded batch on
@@ -433,6 +454,9 @@ public:
     bool Current(Database& db, const RecordScope& scope) const
     {
         std::lock_guard guard(lock_);
+        // Rows read while private records were hidden are read again once they are shown.
+        if (holdsHidden_ && !detail::PrivateRecordsHidden())
+            return false;
         return database_ == db.Name() && db.DataVersion() == version_ && Covered(scope);
     }
 
@@ -477,12 +501,13 @@ public:
         read(rows);
     }
 
-    // A copy of the cached row of a key (its record copied by the section's Copy).
+    // A copy of the cached row of a key (its record copied by the section's Copy). Nothing for
+    // a hidden row, whose record lacks its texts: a caller would take it for the stored one.
     std::optional<CachedRecord<Record>> Find(std::int32_t key) const
     {
         std::lock_guard guard(lock_);
         const auto it = rows_.find(key);
-        if (it == rows_.end())
+        if (it == rows_.end() || it->second.Cached.Hidden)
             return std::nullopt;
         CachedRecord<Record> copy;
         copy.Key = it->second.Cached.Key;
@@ -566,9 +591,9 @@ private:
         // when the texts decrypted need them. A batch merged while the read goes on is filled
         // again (Reset), its parts and the room of its ciphertexts and clear texts kept.
         Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, LookRows lookRows,
-              bool keyMissing)
+              bool keyMissing, bool hide)
             : spec_(spec), look_(look && *look ? look : nullptr), lookRows_(lookRows),
-              keyMissing_(keyMissing)
+              keyMissing_(keyMissing), hide_(hide)
         {
             jobs_.reserve(detail::kFillBatchRows);
             clear_.reserve(detail::kFillBatchRows);
@@ -650,6 +675,7 @@ private:
                 row.Cached.Key = jobs[i].Key;
                 row.Cached.Columns = clear_[i].Columns;
                 row.Cached.Readable = records_[i].has_value();
+                row.Cached.Hidden = hide_ && records_[i] && spec_.Hide(*records_[i]);
                 if (records_[i])
                     row.Cached.Value = std::move(*records_[i]);
                 row.CipherHash = clear_[i].Hash;
@@ -668,6 +694,7 @@ private:
         const RowLook* look_;
         LookRows lookRows_;
         bool keyMissing_;
+        bool hide_; // private records' texts are dropped as they decode
         // What the read gives a row besides its ciphertext.
         struct ClearPart {
             ClearValues Columns;
@@ -735,12 +762,14 @@ private:
             spec_.Wipe(row.Cached.Value);
         row.Cached.Value = Record{};
         row.Cached.Readable = false;
+        row.Cached.Hidden = false;
     }
     void WipeLocked()
     {
         for (auto& [key, row] : rows_)
             DropRecord(row);
         rows_ = {};
+        holdsHidden_ = false;
         complete_.clear();
         version_ = DataVersionStamp{};
         database_.clear();
@@ -748,7 +777,7 @@ private:
     }
     // The stored row of a key, made anew with its record moved in.
     void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
-               std::optional<Record> record)
+               std::optional<Record> record, bool hidden = false)
     {
         auto [it, added] = rows_.try_emplace(key);
         Row& row = it->second;
@@ -757,10 +786,30 @@ private:
         row.Cached.Key = key;
         row.Cached.Columns = columns;
         row.Cached.Readable = record.has_value();
+        row.Cached.Hidden = hidden && record.has_value();
+        holdsHidden_ = holdsHidden_ || row.Cached.Hidden;
         if (record)
             row.Cached.Value = std::move(*record);
         row.CipherHash = hash;
         row.KeyMissing = keyMissing;
+    }
+    // Private records are shown again: the rows read while they were hidden go, for the next
+    // read to decrypt them in full.
+    void DropHiddenRows()
+    {
+        if (!holdsHidden_)
+            return;
+        for (auto it = rows_.begin(); it != rows_.end();) {
+            if (it->second.Cached.Hidden) {
+                DropRecord(it->second);
+                it = rows_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        holdsHidden_ = false;
+        complete_.clear();
+        ++generation_;
     }
 
     // The writes of a RecordWriteGuard.
@@ -809,6 +858,7 @@ private:
     DataVersionStamp version_;
     std::vector<RecordScope> complete_;
     RowMap rows_;
+    bool holdsHidden_ = false; // some row is Hidden
     std::uint64_t decrypts_ = 0;
     std::uint64_t scopeReads_ = 0;
     std::uint64_t generation_ = 0;
@@ -838,13 +888,17 @@ public:
     RecordWriteGuard& operator=(const RecordWriteGuard&) = delete;
 
     // The row as it was written, new or replacing the cached one; cipher is its fEtx.
+    // While private records are hidden, a private record's texts are dropped here and the row
+    // kept as a hidden one.
     void Put(std::int32_t key, const ClearValues& columns, std::string_view cipher, Record record)
     {
+        const bool hidden =
+            store_.spec_.Hide && detail::PrivateRecordsHidden() && store_.spec_.Hide(record);
         const std::size_t index = pending_.size();
         pending_.push_back(std::move(record));
-        changes_.push_back([this, key, columns, hash = detail::CipherHash(cipher),
-                            index](RecordStore<Record>& store) {
-            store.Store(key, columns, hash, false, std::move(pending_[index]));
+        changes_.push_back([this, key, columns, hash = detail::CipherHash(cipher), index,
+                            hidden](RecordStore<Record>& store) {
+            store.Store(key, columns, hash, false, std::move(pending_[index]), hidden);
             pending_[index] = Record{};
         });
     }
@@ -1003,6 +1057,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                                      LookRows lookRows)
 {
     Attach(db);
+    const bool hide = spec_.Hide && detail::PrivateRecordsHidden();
+    if (!hide)
+        DropHiddenRows();
     const DataVersionStamp version = db.DataVersion();
     if (!(version == version_)) {
         complete_.clear();
@@ -1054,6 +1111,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                 rows_.insert(std::move(replacing));
             }
             decrypts_ += decoded.Count();
+            holdsHidden_ = holdsHidden_ || hide;
         };
         // Batches decoded while the read goes on are merged between its batches, on this
         // thread, which alone touches the table: no row read later is among them, and a row
@@ -1071,9 +1129,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     return again;
                 }
             }
-            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
+            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide);
         };
-        auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded);
+        auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide);
         // A row found current goes to look as it stands, on a worker: the read everything else
         // waits on goes on meanwhile. Nothing moves a current row before the read is done.
         std::unique_ptr<LookRun> currentRun;
@@ -1112,7 +1170,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     current(cached);
                     continue;
                 }
-                if (!cached.Readable || spec_.ApplyColumns) {
+                // A hidden record lacks what ApplyColumns may work its columns out from (a task's
+                // note): it is decoded again.
+                if (!cached.Readable || (spec_.ApplyColumns && !cached.Hidden)) {
                     cached.Columns = columns;
                     if (cached.Readable)
                         spec_.ApplyColumns(columns, cached.Value);

@@ -62,6 +62,9 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
     store.SyncThen(
         db, scope,
         [&](const CachedRecord<Record>& row) {
+            // A hidden row has lost the texts a match would be made in.
+            if (row.Hidden)
+                return;
             // Most rows miss: they are passed over without a copy of their texts.
             if (matcher && !AnyFieldText(fields, row.Value,
                                          [&](const QString& text) { return matcher->Finds(text); }))

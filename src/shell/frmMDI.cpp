@@ -761,8 +761,12 @@ void frmMDI::mnuViewShowPrivate_Click()
         ReplaceShownWindowAfterLock();
     } else {
         const auto& verify = MainWindowSlots().VerifyPassphrase;
-        if (verify && verify())
+        if (verify && verify()) {
             session.ShowPrivate = true;
+            // The caches hold private records without their texts since the lock: the next
+            // use reads them in full.
+            WipeSectionCaches();
+        }
     }
     HideShow();
 }

@@ -28,10 +28,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -446,6 +448,22 @@ template <class Table, class R> void WipeFields(const Table& table, R& record)
 {
     ZeroFields(table, record);
     record = R();
+}
+
+// Overwrites and empties every secret member of the table (texts and bytes) but those whose field
+// numbers are kept; the other members stay as they are.
+template <class Table, class R>
+void DropSecretFields(const Table& table, R& record, std::initializer_list<std::uint8_t> kept = {})
+{
+    table.ForEach([&](const auto& field) {
+        using F = std::decay_t<decltype(field)>;
+        if constexpr (F::Traits::Secret) {
+            if (std::find(kept.begin(), kept.end(), field.Number) != kept.end())
+                return;
+            F::Traits::Zero(field.Of(record));
+            field.Of(record) = typename F::Value();
+        }
+    });
 }
 
 // A copy whose texts own their buffers, so that wiping either side reaches only its own.

@@ -10,6 +10,7 @@
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 #include "storage/SectionHooks.h"
+#include "storage/Session.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -1302,4 +1303,150 @@ TEST_F(NoteCache, TheSearchMakesManyHitsInKeyOrder)
                              }),
                  std::runtime_error);
     EXPECT_EQ(handed, 0);
+}
+
+namespace {
+
+// A section with private rows: a payload that starts with "private:" is a private note.
+constexpr std::uint8_t kPrivateSection = 203;
+
+struct PrivateNote {
+    bool Private = false;
+    QString Text;
+    int Category = 0;
+};
+
+RecordStore<PrivateNote>& PrivateNotes()
+{
+    static RecordStore<PrivateNote>& store = RegisterRecordStore([] {
+        SectionRecordsSpec<PrivateNote> spec;
+        spec.Section = kPrivateSection;
+        spec.Columns = {ClearColumn::fG1};
+        spec.Decode = [](std::int32_t, const ClearValues& columns,
+                         std::string_view payload) -> std::optional<PrivateNote> {
+            return PrivateNote{
+                payload.starts_with("private:"),
+                QString::fromUtf8(payload.data(), static_cast<qsizetype>(payload.size())),
+                columns[0]};
+        };
+        spec.ApplyColumns = [](const ClearValues& columns, PrivateNote& note) {
+            note.Category = columns[0];
+        };
+        spec.Wipe = [](PrivateNote& note) { WipeString(note.Text); };
+        spec.Hide = [](PrivateNote& note) {
+            if (!note.Private)
+                return false;
+            WipeString(note.Text);
+            return true;
+        };
+        return spec;
+    }());
+    return store;
+}
+
+class HiddenRows : public NoteCache {
+protected:
+    void SetUp() override
+    {
+        NoteCache::SetUp();
+        PrivateNotes().Wipe();
+        Session().ShowPrivate = false;
+    }
+    void TearDown() override
+    {
+        Session().ShowPrivate = false;
+        PrivateNotes().Wipe();
+        NoteCache::TearDown();
+    }
+    std::int32_t AddPrivate(int category, const char* text)
+    {
+        const std::int32_t key = nextKey_++;
+        db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, ?, ?)"),
+                    {DbValue(key), DbValue(kPrivateSection), DbValue(category),
+                     DbValue(Cipher(key, text))});
+        return key;
+    }
+    // What the store holds of a key: its text, "hidden" for a hidden row.
+    QString Held(std::int32_t key)
+    {
+        QString held = QStringLiteral("none");
+        PrivateNotes().ForEach(RecordScope(), [&](const CachedRecord<PrivateNote>& row) {
+            if (row.Key == key)
+                held = row.Hidden ? QStringLiteral("hidden:") + row.Value.Text : row.Value.Text;
+        });
+        return held;
+    }
+};
+
+} // namespace
+
+// Read while private records are hidden, a private row keeps its category and flag but no text,
+// counts as read, and is never handed out as if it were the stored record.
+TEST_F(HiddenRows, APrivateRowReadWhileHiddenKeepsNoTextAndIsNotHandedOut)
+{
+    const std::int32_t open = AddPrivate(1, "open note");
+    const std::int32_t secret = AddPrivate(1, "private: the safe's code");
+    PrivateNotes().Sync(db_, RecordScope());
+    EXPECT_EQ(Held(open), QStringLiteral("open note"));
+    EXPECT_EQ(Held(secret), QStringLiteral("hidden:"));
+    PrivateNotes().ForEach(RecordScope(), [&](const CachedRecord<PrivateNote>& row) {
+        EXPECT_TRUE(row.Readable) << row.Key;
+        EXPECT_EQ(row.Value.Category, 1) << row.Key;
+        EXPECT_EQ(row.Value.Private, row.Key == secret);
+    });
+    EXPECT_TRUE(PrivateNotes().Find(open).has_value());
+    EXPECT_FALSE(PrivateNotes().Find(secret).has_value());
+    EXPECT_TRUE(CheckRecordPayloads(db_).empty());
+
+    // A row whose clear columns alone changed is decoded again rather than patched: it is hidden
+    // as before, with its new category.
+    db_.Execute(QStringLiteral("UPDATE tt SET fG1=2 WHERE fPK=?"), {DbValue(secret)});
+    PrivateNotes().Sync(db_, RecordScope());
+    EXPECT_EQ(Held(secret), QStringLiteral("hidden:"));
+
+    // What a save puts is hidden likewise, and so is a Put of a row no read has seen.
+    {
+        RecordWriteGuard<PrivateNote> guard(PrivateNotes(), db_);
+        const std::int32_t key = nextKey_++;
+        const ByteString cipher = Cipher(key, "private: new");
+        db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                    {DbValue(key), DbValue(kPrivateSection), DbValue(cipher)});
+        guard.Put(key, ClearValues{1}, cipher,
+                  PrivateNote{true, QStringLiteral("private: new"), 1});
+        guard.Commit();
+        EXPECT_EQ(Held(key), QStringLiteral("hidden:"));
+        EXPECT_FALSE(PrivateNotes().Find(key).has_value());
+    }
+
+    // The search does not look in what a hidden row has lost.
+    std::vector<std::int32_t> looked;
+    std::mutex lock;
+    PrivateNotes().Sync(db_, RecordScope(), [&](const CachedRecord<PrivateNote>& row) {
+        if (row.Hidden)
+            return;
+        std::lock_guard guard(lock);
+        looked.push_back(row.Key);
+    });
+    EXPECT_EQ(looked, std::vector<std::int32_t>{open});
+}
+
+// Once private records are shown again, the next Sync reads the hidden rows afresh, and only
+// them, even though the scope was read whole and the file has not changed since.
+TEST_F(HiddenRows, ShownAgainTheHiddenRowsAreReadInFull)
+{
+    const std::int32_t open = AddPrivate(1, "open note");
+    const std::int32_t secret = AddPrivate(1, "private: the safe's code");
+    PrivateNotes().Sync(db_, RecordScope());
+    ASSERT_EQ(Held(secret), QStringLiteral("hidden:"));
+    const std::uint64_t decrypts = PrivateNotes().DecryptCount();
+
+    Session().ShowPrivate = true;
+    PrivateNotes().Sync(db_, Category(1));
+    EXPECT_EQ(Held(secret), QStringLiteral("private: the safe's code"));
+    EXPECT_EQ(Held(open), QStringLiteral("open note"));
+    EXPECT_EQ(PrivateNotes().DecryptCount(), decrypts + 1);
+    const std::optional<CachedRecord<PrivateNote>> found = PrivateNotes().Find(secret);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Value.Text, QStringLiteral("private: the safe's code"));
+    EXPECT_FALSE(found->Hidden);
 }

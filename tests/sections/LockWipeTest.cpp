@@ -6,6 +6,12 @@
 // found as well as one still held.
 #include "SectionSamples.h"
 #include "WholeProgramFixture.h"
+#include "calendar/records/AppointmentStore.h"
+#include "calendar/records/OccurrenceQuery.h"
+#include "contacts/records/ContactStore.h"
+#include "notes/records/ConfidentialStore.h"
+#include "notes/records/NoteStores.h"
+#include "records/StoreSearch.h"
 #include "shell/MainWindowFixture.h"
 #include "shell/ScriptedQtShell.h"
 #include "shell/StartupFlows.h"
@@ -28,6 +34,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <malloc.h>
+#include <map>
 #include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -526,5 +533,261 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
         ASSERT_FALSE(Session().ShowPrivate);
         SelectSection(0);
         Settle();
+    }
+}
+
+namespace {
+
+std::int32_t LastKeyOf(int section)
+{
+    Recordset rs = Session().CurrentDatabase.OpenRecordset(
+        QStringLiteral("SELECT Max(fPK) FROM tt WHERE fSec=?"), dbOpenSnapshot, {DbValue(section)});
+    return rs.Eof() ? 0 : static_cast<std::int32_t>(rs.Value(0).AsInteger());
+}
+
+// The texts of a record as the file holds them, read afresh.
+QStringList StoredTexts(int section, std::int32_t key)
+{
+    Database& db = Session().CurrentDatabase;
+    QStringList texts;
+    const auto take = [&texts](std::vector<QString> read) {
+        for (QString& text : read)
+            texts << text;
+    };
+    switch (section) {
+    case MemoSectionCode: {
+        MemoRecord memo;
+        if (LoadMemo(db, key, memo) == NoteLoad::Loaded)
+            take(FieldTexts(MemoFields, memo));
+        WipeFields(MemoFields, memo);
+        break;
+    }
+    case TaskSectionCode: {
+        TaskRecord task;
+        if (LoadTask(db, key, task) == NoteLoad::Loaded)
+            take(FieldTexts(TaskFields, task));
+        WipeFields(TaskFields, task);
+        break;
+    }
+    case ConfidentialSectionCode: {
+        ConfidentialRecord record;
+        if (LoadConfidential(db, key, record) == NoteLoad::Loaded)
+            take(FieldTexts(ConfidentialFields, record));
+        WipeFields(ConfidentialFields, record);
+        break;
+    }
+    case CalendarSectionCode: {
+        AppointmentRecord record;
+        if (LoadAppointment(db, key, record) == AppointmentLoad::Loaded)
+            take(FieldTexts(AppointmentFields, record));
+        WipeAppointment(record);
+        break;
+    }
+    case ContactSectionCode: {
+        Contact contact;
+        if (LoadContact(db, key, contact) == RecordLoad::Loaded) {
+            texts << contact.FileAs;
+            for (const QVariant& value : contact.Values)
+                if (value.typeId() == QMetaType::QString)
+                    texts << value.toString();
+        }
+        WipeContact(contact);
+        break;
+    }
+    default:
+        break;
+    }
+    return texts;
+}
+
+void WipeTexts(QStringList& texts)
+{
+    for (QString& text : texts)
+        WipeString(text);
+    texts.clear();
+}
+
+} // namespace
+
+// While private records are hidden, the caches keep no text of a private record, though the
+// sections read every row to tell which they may show; the check counts those rows as read; no
+// way that writes a record takes one without its texts for the stored one; and shown again, the
+// records read in full.
+TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmpty)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kSearchMemory = false;
+#else
+    constexpr bool kSearchMemory = true;
+#endif
+    g_series = 5;
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    Database& db = Session().CurrentDatabase;
+    std::optional<MemoryScan> scan;
+    if (kSearchMemory)
+        scan.emplace();
+    Session().ShowPrivate = true;
+    window->HideShow();
+    std::vector<Marked> marked;
+    for (const auto& add : {AddMarkedMemo, AddMarkedTask, AddMarkedConfidential, AddMarkedContact,
+                            AddMarkedAppointment})
+        marked.push_back(add());
+    SelectSection(MemoSectionCode);
+    Settle();
+
+    window->mnuViewShowPrivate_Click();
+    Settle();
+    ASSERT_FALSE(Session().ShowPrivate);
+    // Every section opened anew, and searched, reads all its rows, private ones too.
+    for (const Marked& m : marked) {
+        SelectSection(m.code);
+        Settle();
+        SectionModule* module = FindSectionModule(m.code);
+        ASSERT_NE(module, nullptr);
+        module->SearchRecords([](SearchCandidate& candidate) {
+            WipeCandidate(candidate);
+            return true;
+        });
+    }
+    SelectSection(0);
+    Settle();
+    // A marker found is one the caches hold when it is gone once they are wiped.
+    std::vector<std::pair<int, int>> found;
+    for (const Marked& m : marked)
+        for (int field = 0; scan && field < m.markers; ++field)
+            if (scan->Count(m.code, field) > 0)
+                found.emplace_back(m.code, field);
+    WipeRecordCache();
+    for (const auto& [code, field] : found)
+        EXPECT_GT(scan->Count(code, field), 0)
+            << "section " << code << ", field " << field << " was held by the record cache";
+
+    EXPECT_EQ(CheckRecordPayloads(db), std::vector<UnreadableRows>());
+
+    // The ways that write a record, taken while the private ones are hidden: each leaves the
+    // texts of every private record as they were.
+    std::map<int, std::int32_t> keys;
+    std::map<int, QStringList> before;
+    for (const Marked& m : marked) {
+        keys[m.code] = LastKeyOf(m.code);
+        before[m.code] = StoredTexts(m.code, keys[m.code]);
+        ASSERT_FALSE(before[m.code].isEmpty()) << m.code;
+        ASSERT_TRUE(before[m.code].contains(Marker(m.code, 0))) << m.code;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } paths[] = {
+        {"a confidential record opened from its list and saved",
+         [&] {
+             ConfidentialRecord record;
+             if (LoadCachedConfidential(db, 1, keys[ConfidentialSectionCode], record) ==
+                 NoteLoad::Loaded)
+                 SaveConfidential(db, record, Owner(), now);
+             WipeConfidential(record);
+         }},
+        {"a memo gone to from a search hit and saved",
+         [&] {
+             std::optional<CachedRecord<MemoRecord>> row =
+                 FindSearchHit(MemoCache(), db, keys[MemoSectionCode], MemoScope(-1));
+             if (row) {
+                 SaveMemo(db, row->Value, Owner(), now);
+                 WipeMemo(row->Value);
+             }
+         }},
+        {"a task completed",
+         [&] {
+             TaskRecord task;
+             if (LoadTask(db, keys[TaskSectionCode], task) == NoteLoad::Loaded) {
+                 task.Completed = true;
+                 task.CompletionDate = QDate::currentDate();
+                 SaveTask(db, task, Owner());
+             }
+             WipeTask(task);
+         }},
+        {"a task's priority changed",
+         [&] {
+             std::optional<CachedRecord<TaskRecord>> row = TaskCache().Find(keys[TaskSectionCode]);
+             if (row) {
+                 row->Value.Priority = 1;
+                 SaveTask(db, row->Value, Owner());
+                 WipeTask(row->Value);
+             }
+         }},
+        {"an appointment shown as *** moved",
+         [&] {
+             AppointmentRecord shown;
+             if (LoadAppointment(db, keys[CalendarSectionCode], shown) == AppointmentLoad::Loaded)
+                 UpdateAppointmentTimes(db, keys[CalendarSectionCode], shown.Start + 30,
+                                        shown.End + 30);
+             WipeAppointment(shown);
+             (void)QueryOccurrences(db, QDate::currentDate(), QDate::currentDate().addDays(1));
+         }},
+        {"the contacts' deleted categories taken off",
+         [&] { RemoveDeletedCategories(db, Owner(), {}); }},
+        {"every listed contact deleted", [&] { DeleteListedContacts(db, CategoryAllId, false); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        path.run();
+        for (const Marked& m : marked) {
+            QStringList after = StoredTexts(m.code, keys[m.code]);
+            EXPECT_EQ(after, before[m.code]) << "section " << m.code;
+            WipeTexts(after);
+        }
+    }
+
+    // Shown again: every private record is read in full.
+    window->mnuViewShowPrivate_Click();
+    Settle();
+    ASSERT_TRUE(Session().ShowPrivate);
+    const auto cachedTexts = [&](int code) -> QStringList {
+        QStringList texts;
+        const auto take = [&texts](std::vector<QString> read) {
+            for (QString& text : read)
+                texts << text;
+        };
+        const std::int32_t key = keys[code];
+        switch (code) {
+        case MemoSectionCode:
+            if (auto row = FindSearchHit(MemoCache(), db, key, MemoScope(-1)))
+                take(FieldTexts(MemoFields, row->Value));
+            break;
+        case TaskSectionCode:
+            if (auto row = FindSearchHit(TaskCache(), db, key, TaskScope(-1, true)))
+                take(FieldTexts(TaskFields, row->Value));
+            break;
+        case ConfidentialSectionCode:
+            if (auto row = FindSearchHit(ConfidentialCache(), db, key, RecordScope()))
+                take(FieldTexts(ConfidentialFields, row->Value));
+            break;
+        case CalendarSectionCode:
+            (void)QueryOccurrences(db, QDate::currentDate(), QDate::currentDate().addDays(1));
+            if (auto row = AppointmentCache().Find(key))
+                take(FieldTexts(AppointmentFields, row->Value));
+            break;
+        case ContactSectionCode:
+            for (const ContactListRow& row : ListContacts(db, CategoryAllId, true))
+                if (row.Key == key)
+                    texts << row.FileAs;
+            break;
+        default:
+            break;
+        }
+        return texts;
+    };
+    for (const Marked& m : marked) {
+        SCOPED_TRACE(m.code);
+        QStringList cached = cachedTexts(m.code);
+        if (m.code == ContactSectionCode)
+            EXPECT_EQ(cached, QStringList{Marker(m.code, m.markers - 1)});
+        else
+            EXPECT_EQ(cached, before[m.code]);
+        WipeTexts(cached);
+        WipeTexts(before[m.code]);
     }
 }

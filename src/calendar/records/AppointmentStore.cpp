@@ -18,6 +18,14 @@ SectionRecordsSpec<AppointmentRecord> AppointmentSpec()
     spec.ApplyColumns = [](const ClearValues&, AppointmentRecord&) {};
     spec.Wipe = &WipeAppointment;
     spec.Copy = &DetachedCopy;
+    // A private appointment is still drawn while hidden, as a box without its texts: its times,
+    // flags and rule (which days it falls on) stay.
+    spec.Hide = [](AppointmentRecord& record) {
+        if (!record.Private)
+            return false;
+        DropSecretFields(AppointmentFields, record, {AppointmentField::RedoString});
+        return true;
+    };
     return spec;
 }
 

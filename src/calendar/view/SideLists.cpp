@@ -114,7 +114,7 @@ std::vector<ContactSideEntry> ReadContactSideEntries(Database& db, int category)
     std::vector<ContactSideEntry> entries;
     store.ForEach(scope, [&](const CachedRecord<ContactEntry>& row) {
         const ContactEntry& contact = row.Value;
-        if (!row.Readable || contact.FileAs.isEmpty() ||
+        if (!row.Readable || row.Hidden || contact.FileAs.isEmpty() ||
             contact.Owner != session.CurrentUser.Number ||
             (contact.Private && !session.ShowPrivate))
             return;

@@ -126,6 +126,14 @@ SectionRecordsSpec<ContactEntry> ContactSpec()
         entry.CategoryIds = CategoryIdsOf(texts);
     };
     spec.Wipe = &WipeEntry;
+    // The owner, the private flag and the category ids stay for the lists to filter by.
+    spec.Hide = [](ContactEntry& entry) {
+        if (!entry.Private)
+            return false;
+        WipeString(entry.FileAs);
+        WipeString(entry.InfoText);
+        return true;
+    };
     return spec;
 }
 
@@ -208,7 +216,7 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
     ContactCache().SyncThen(
         db, AllContactsScope(),
         [&](const CachedRecord<ContactEntry>& row) {
-            if (row.Value.FileAs.isEmpty() || (row.Value.Private && !showPrivate))
+            if (row.Hidden || row.Value.FileAs.isEmpty() || (row.Value.Private && !showPrivate))
                 return;
             if (IsListedUnder(row.Value.CategoryIds, category))
                 picked.Add({ListNameSortKey(row.Value.FileAs), &row});

@@ -174,7 +174,7 @@ std::vector<NoteListEntry> ListConfidential(Database& db, int kind)
         for (const CachedConfidential* row : rows) {
             if (!row->Readable)
                 unreadable.push_back(row->Key);
-            else if (showPrivate || !row->Value.Private)
+            else if (!row->Hidden && (showPrivate || !row->Value.Private))
                 entries.push_back({row->Key, QString(row->Value.Fields[0].constData(),
                                                      row->Value.Fields[0].size())});
         }

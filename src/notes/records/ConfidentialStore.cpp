@@ -23,6 +23,12 @@ SectionRecordsSpec<ConfidentialRecord> ConfidentialSpec()
     };
     spec.Wipe = &WipeConfidential;
     spec.Copy = &DetachedConfidentialCopy;
+    spec.Hide = [](ConfidentialRecord& record) {
+        if (!record.Private)
+            return false;
+        DropSecretFields(ConfidentialFields, record);
+        return true;
+    };
     return spec;
 }
 

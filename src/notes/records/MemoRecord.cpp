@@ -224,7 +224,7 @@ std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
     std::vector<NoteListEntry> withoutSubject;
     store.ReadRows(scope, [&](const std::vector<const CachedRecord<MemoRecord>*>& rows) {
         for (const CachedRecord<MemoRecord>* row : rows) {
-            if (!row->Readable || (row->Value.Private && !showPrivate))
+            if (!row->Readable || row->Hidden || (row->Value.Private && !showPrivate))
                 continue;
             NoteListEntry entry{row->Key, MemoListText(row->Value)};
             (row->Value.Subject.isEmpty() ? withoutSubject : entries).push_back(std::move(entry));

@@ -36,6 +36,12 @@ SectionRecordsSpec<MemoRecord> MemoSpec()
     };
     spec.Wipe = &WipeMemo;
     spec.Copy = &DetachedMemo;
+    spec.Hide = [](MemoRecord& memo) {
+        if (!memo.Private)
+            return false;
+        DropSecretFields(MemoFields, memo);
+        return true;
+    };
     return spec;
 }
 
@@ -72,6 +78,13 @@ SectionRecordsSpec<TaskRecord> TaskSpec()
     };
     spec.Wipe = &WipeTask;
     spec.Copy = &DetachedTask;
+    // HasNote was worked out from the note before it goes.
+    spec.Hide = [](TaskRecord& task) {
+        if (!task.Private)
+            return false;
+        DropSecretFields(TaskFields, task);
+        return true;
+    };
     return spec;
 }
 

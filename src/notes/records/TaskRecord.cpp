@@ -302,7 +302,7 @@ std::vector<TaskRecord> ListTasks(Database& db, int categoryFilterId, bool withC
     std::vector<TaskRecord> tasks;
     store.ReadRows(scope, [&](const std::vector<const CachedRecord<TaskRecord>*>& rows) {
         for (const CachedRecord<TaskRecord>* row : rows) {
-            if (!row->Readable || (row->Value.Private && !showPrivate))
+            if (!row->Readable || row->Hidden || (row->Value.Private && !showPrivate))
                 continue;
             tasks.push_back(DetachedTask(row->Value));
         }
