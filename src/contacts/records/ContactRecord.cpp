@@ -2,6 +2,7 @@
 
 #include "contacts/records/ContactStore.h"
 #include "platform/DateTime.h"
+#include "records/FoldedAscii.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
 #include "storage/OwnedText.h"
@@ -402,30 +403,13 @@ int CompareListNames(const QString& a, const QString& b)
 
 NameSortKey ListNameSortKey(const QString& name)
 {
-    // Eight characters from first as one number; nothing when one of them is not plain ASCII.
-    const auto pack = [&name](qsizetype first) -> std::optional<std::uint64_t> {
-        const QChar* chars = name.constData();
-        std::uint64_t packed = 0;
-        for (qsizetype i = first; i < first + 8; ++i) {
-            char16_t unit = 0;
-            if (i < name.size()) {
-                unit = chars[i].unicode();
-                if (unit == 0 || unit >= 0x80)
-                    return std::nullopt;
-                if (unit >= u'A' && unit <= u'Z')
-                    unit = static_cast<char16_t>(unit + 32);
-            }
-            packed = (packed << 8) | unit;
-        }
-        return packed;
-    };
     NameSortKey key;
-    const std::optional<std::uint64_t> prefix = pack(0);
+    const std::optional<std::uint64_t> prefix = FoldedAscii(name, 0);
     if (!prefix)
         return key;
     key.Prefix = *prefix;
     key.Exact = true;
-    if (const std::optional<std::uint64_t> rest = pack(8)) {
+    if (const std::optional<std::uint64_t> rest = FoldedAscii(name, 8)) {
         key.Rest = *rest;
         key.RestExact = true;
     }

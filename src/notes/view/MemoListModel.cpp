@@ -1,5 +1,6 @@
 #include "notes/view/MemoListModel.h"
 
+#include "records/FoldedAscii.h"
 #include "records/PoolSort.h"
 #include "storage/Wipe.h"
 
@@ -16,26 +17,6 @@ void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
 }
 
 namespace {
-
-// Eight characters of a text from first, case folded, as one number (the first in the highest
-// byte, the text's end as 0); nothing when one of them is not plain ASCII from 1 to 127, where
-// only the text's own comparison can tell.
-std::optional<std::uint64_t> FoldedAscii(const QString& text, qsizetype first)
-{
-    std::uint64_t packed = 0;
-    for (qsizetype i = first; i < first + 8; ++i) {
-        char16_t unit = 0;
-        if (i < text.size()) {
-            unit = text.at(i).unicode();
-            if (unit == 0 || unit >= 0x80)
-                return std::nullopt;
-            if (unit >= u'A' && unit <= u'Z')
-                unit = static_cast<char16_t>(unit + 32);
-        }
-        packed = (packed << 8) | unit;
-    }
-    return packed;
-}
 
 // An entry's place in the sort: its first sixteen characters as two numbers where they are plain
 // ASCII, so that most comparisons of a large list touch no text.
