@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <sqlite3.h>
 
@@ -43,7 +44,29 @@ std::int64_t ReadValue(sqlite3_stmt* stmt, int i)
     }
 }
 
-std::int64_t RawCount(sqlite3* db, const char* sql, int a, int b)
+// A value as the layer hands it to its caller: the bytes of a text copied out, a number as it
+// is. Every caller of the layer gets its values so, so the floor makes them for the columns the
+// caller asks for.
+kv::DbValue HandedOut(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return kv::DbValue(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return kv::DbValue(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return kv::DbValue(kv::ByteString(bytes ? bytes : "",
+                                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+    }
+    default:
+        return kv::DbValue();
+    }
+}
+
+// Steps the statement, looking at every value of every row, and hands out the asked columns.
+std::int64_t RawCount(sqlite3* db, const char* sql, int a, int b, std::initializer_list<int> asked)
 {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
@@ -55,6 +78,12 @@ std::int64_t RawCount(sqlite3* db, const char* sql, int a, int b)
         ++n;
         for (int i = 0; i < columns; ++i)
             sum += ReadValue(stmt, i);
+        for (int i : asked) {
+            const kv::DbValue value = HandedOut(stmt, i);
+            // Kept from being optimised away, as the values the layer returns are.
+            asm volatile("" : : "r"(&value) : "memory");
+            sum += static_cast<std::int64_t>(value.kind());
+        }
     }
     sqlite3_finalize(stmt);
     return n + (sum < 0 ? 1 : 0);
@@ -131,9 +160,10 @@ void RunEngineBench()
     // About 5,000 rows: one budget, a range of days.
     const int from = 1000, to = 1900;
     const double monthFloor = Best(5, [&] {
+        // The caller reads fEtx and fR3 of each row.
         RawCount(raw,
                  "SELECT * FROM tt WHERE fSec=17 AND fSub=0 AND fR3 BETWEEN ?1 AND ?2 ORDER BY fR3",
-                 from, to);
+                 from, to, {1, 6});
     });
     std::int64_t seen = 0;
     const double month = Best(5, [&] {
@@ -152,7 +182,7 @@ void RunEngineBench()
     Report("month list (dynaset, ordered)", month, monthFloor);
 
     const double sectionFloor =
-        Best(3, [&] { RawCount(raw, "SELECT * FROM tt WHERE fSec=?1", 17, 0); });
+        Best(3, [&] { RawCount(raw, "SELECT * FROM tt WHERE fSec=?1", 17, 0, {1}); });
     const double section = Best(3, [&] {
         Recordset rs =
             db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=17"), dbOpenSnapshot);
@@ -213,7 +243,7 @@ void RunEngineBench()
     kvbench::PrintVerdict("the month list through an ordered dynaset of the engine layer, every "
                           "row read",
                           "plain SQLite stepping the same SELECT on the same file, every value "
-                          "looked at",
+                          "looked at and the two the list reads made values of the layer",
                           month, monthFloor, 1.2);
 }
 

@@ -150,13 +150,13 @@ int TableSchema::Find(const QString& column) const
 
 // ---- Statement ----
 
-Statement::Statement(Connection& conn, sqlite3_stmt* stmt, std::string key)
-    : conn_(&conn), stmt_(stmt), key_(std::move(key))
+Statement::Statement(Connection& conn, sqlite3_stmt* stmt, CachedStatement* entry)
+    : conn_(&conn), stmt_(stmt), entry_(entry)
 {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), key_(std::move(other.key_))
+    : conn_(other.conn_), stmt_(other.stmt_), entry_(other.entry_)
 {
     other.stmt_ = nullptr;
 }
@@ -164,7 +164,7 @@ Statement::Statement(Statement&& other) noexcept
 Statement::~Statement()
 {
     if (stmt_)
-        conn_->Return(std::move(key_), stmt_);
+        conn_->Return(entry_, stmt_);
 }
 
 void Statement::Bind(int index, const DbValue& value)
@@ -260,8 +260,8 @@ Connection::~Connection()
         } catch (const DaoError&) {
         }
     }
-    for (auto& [key, stmt] : cache_)
-        sqlite3_finalize(stmt);
+    for (CachedStatement& entry : cache_)
+        sqlite3_finalize(entry.stmt);
     // Closing rolls back a transaction still open.
     sqlite3_close_v2(db_);
     auto& registry = Registry();
@@ -434,12 +434,33 @@ std::shared_ptr<Connection> Connection::AcquireNew(const QString& canonicalPath)
 
 Statement Connection::Prepare(const std::string& sql)
 {
-    if (auto it = cacheIndex_.find(sql); it != cacheIndex_.end()) {
-        sqlite3_stmt* stmt = it->second->second;
-        cache_.erase(it->second);
-        cacheIndex_.erase(it);
-        return Statement(*this, stmt, sql);
+    if (auto it = cacheIndex_.find(std::string_view(sql)); it != cacheIndex_.end()) {
+        const auto entry = it->second;
+        // A statement still lent out (a query read while another of the same text runs) gets
+        // a twin that is not kept.
+        if (entry->lent)
+            return Statement(*this, PrepareOne(sql), nullptr);
+        entry->lent = true;
+        cache_.splice(cache_.begin(), cache_, entry);
+        return Statement(*this, entry->stmt, &*entry);
     }
+    sqlite3_stmt* const stmt = PrepareOne(sql);
+    cache_.push_front({sql, stmt, true});
+    cacheIndex_.emplace(std::string_view(cache_.front().sql), cache_.begin());
+    // The least recently lent go first; none that is lent out now.
+    for (auto it = cache_.end(); cache_.size() > kStatementCacheSize && it != cache_.begin();) {
+        --it;
+        if (it->lent)
+            continue;
+        sqlite3_finalize(it->stmt);
+        cacheIndex_.erase(std::string_view(it->sql));
+        it = cache_.erase(it);
+    }
+    return Statement(*this, stmt, &cache_.front());
+}
+
+sqlite3_stmt* Connection::PrepareOne(const std::string& sql)
+{
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size() + 1),
@@ -454,7 +475,7 @@ Statement Connection::Prepare(const std::string& sql)
         sqlite3_finalize(stmt);
         throw DaoError(DaoErr::SyntaxError, QStringLiteral("one statement at a time"));
     }
-    return Statement(*this, stmt, sql);
+    return stmt;
 }
 
 sqlite3_stmt* Connection::PrepareOwned(const std::string& sql)
@@ -467,21 +488,14 @@ sqlite3_stmt* Connection::PrepareOwned(const std::string& sql)
     return stmt;
 }
 
-void Connection::Return(std::string key, sqlite3_stmt* stmt)
+void Connection::Return(CachedStatement* entry, sqlite3_stmt* stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (cacheIndex_.count(key)) {
+    if (entry)
+        entry->lent = false;
+    else
         sqlite3_finalize(stmt);
-        return;
-    }
-    cache_.emplace_front(key, stmt);
-    cacheIndex_[std::move(key)] = cache_.begin();
-    if (cache_.size() > kStatementCacheSize) {
-        sqlite3_finalize(cache_.back().second);
-        cacheIndex_.erase(cache_.back().first);
-        cache_.pop_back();
-    }
 }
 
 void Connection::Exec(const std::string& sql)
@@ -499,6 +513,29 @@ bool Connection::HasTable(const QString& table)
     return stmt.Step();
 }
 
+const Connection::Criteria& Connection::TranslateCriteria(const QString& criteria)
+{
+    if (const auto it = criteria_.constFind(criteria); it != criteria_.cend())
+        return *it;
+    jet::Tokens tokens = jet::Tokenize(criteria);
+    jet::StripTail(tokens);
+    if (tokens.empty())
+        throw DaoError(DaoErr::SyntaxError, QStringLiteral("empty criteria"));
+    Criteria translated;
+    translated.sql = jet::Translate(tokens);
+    translated.params = jet::CountParams(tokens);
+    if (tokens.size() == 3 &&
+        (tokens[0].kind == jet::Token::Name || tokens[0].kind == jet::Token::QuotedName) &&
+        tokens[1].kind == jet::Token::Punct && tokens[1].text == QLatin1String("=") &&
+        (tokens[2].kind == jet::Token::Param || tokens[2].kind == jet::Token::Number))
+        translated.keyName = tokens[0].text;
+    // The program finds by a handful of texts; a bound keeps one that builds its criteria
+    // from values from growing without end.
+    if (criteria_.size() >= 256)
+        criteria_.clear();
+    return *criteria_.insert(criteria, std::move(translated));
+}
+
 std::shared_ptr<const TableSchema> Connection::Schema(const QString& table)
 {
     const QString key = table.toLower();
@@ -514,6 +551,7 @@ std::shared_ptr<const TableSchema> Connection::Schema(const QString& table)
         if (!stmt.Step())
             throw DaoError(DaoErr::TableNotFound, table);
         schema->name = QString::fromStdString(stmt.Column(0).AsBytes());
+        schema->quotedName = jet::QuoteName(schema->name);
         tableSql = QString::fromStdString(stmt.Column(1).AsBytes());
     }
     static const QRegularExpression primaryName(
@@ -548,7 +586,9 @@ std::shared_ptr<const TableSchema> Connection::Schema(const QString& table)
         const bool alias = pkCount == 1 && c.pk == 1 &&
                            c.decl.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         schema->columns.push_back(ColumnFromDecl(c.name, c.decl, alias, c.dflt));
-        schema->columnsSql += (schema->columnsSql.empty() ? "" : ", ") + jet::QuoteName(c.name);
+        schema->quotedColumns.push_back(jet::QuoteName(c.name));
+        schema->columnsSql +=
+            (schema->columnsSql.empty() ? "" : ", ") + schema->quotedColumns.back();
         if (alias) {
             schema->rowidColumn = static_cast<int>(schema->columns.size() - 1);
             schema->indexes.push_back({pkName, true, true, {c.name}});

@@ -47,6 +47,8 @@ struct TableSchema {
     std::vector<IndexDef> indexes;
     int rowidColumn = -1;   // the column that is the row id, if any
     std::string columnsSql; // every column, quoted, in order, for a recordset of the whole row
+    std::string quotedName; // the name, as SQLite reads it
+    std::vector<std::string> quotedColumns; // each column's name, as SQLite reads it
     int Find(const QString& column) const;
 };
 
@@ -70,10 +72,18 @@ DbValue EvaluateDefault(const ColumnInfo& column);
 
 class Connection;
 
+// A statement the connection keeps prepared, by its SQL; lent to one Statement at a time.
+struct CachedStatement {
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+};
+
 // A prepared statement borrowed from the connection's cache; reset and returned at scope end.
 class Statement {
 public:
-    Statement(Connection& conn, sqlite3_stmt* stmt, std::string key);
+    // entry: where the statement is kept, or null for one finalized at scope end.
+    Statement(Connection& conn, sqlite3_stmt* stmt, CachedStatement* entry);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -94,7 +104,7 @@ public:
 private:
     Connection* conn_;
     sqlite3_stmt* stmt_;
-    std::string key_;
+    CachedStatement* entry_;
 };
 
 // The system's advisory lock (flock) on a database file, shared by every connection this
@@ -147,6 +157,14 @@ public:
     [[noreturn]] void Throw(int rc) { ThrowSqlite(db_, rc); }
 
     std::shared_ptr<const TableSchema> Schema(const QString& table);
+    // Find criteria as SQLite reads them, kept by their text: savers find their row by the
+    // same criteria time after time.
+    struct Criteria {
+        std::string sql;
+        int params = 0;
+        QString keyName; // the column named in "<column> = value" criteria, else empty
+    };
+    const Criteria& TranslateCriteria(const QString& criteria);
     bool HasTable(const QString& table);
     void InvalidateSchema() { schemas_.clear(); }
 
@@ -175,7 +193,8 @@ private:
     friend class Statement;
     Connection(sqlite3* db, QString path, bool readOnly);
     static std::shared_ptr<Connection> Register(sqlite3* db, const QString& path, bool readOnly);
-    void Return(std::string key, sqlite3_stmt* stmt);
+    void Return(CachedStatement* entry, sqlite3_stmt* stmt);
+    sqlite3_stmt* PrepareOne(const std::string& sql);
     // Puts the counters back in step when SQLite ended a transaction on its own.
     bool LostTransaction();
 
@@ -183,11 +202,12 @@ private:
     QString path_;
     std::shared_ptr<FileLock> fileLock_;
     bool readOnly_;
-    // Most recently used statements first.
-    std::list<std::pair<std::string, sqlite3_stmt*>> cache_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator>
-        cacheIndex_;
+    // Most recently lent statements first. The index's keys are the entries' own SQL, so that
+    // lending a kept statement allocates nothing.
+    std::list<CachedStatement> cache_;
+    std::unordered_map<std::string_view, std::list<CachedStatement>::iterator> cacheIndex_;
     std::map<QString, std::shared_ptr<const TableSchema>> schemas_;
+    QHash<QString, Criteria> criteria_;
     int depth_ = 0;
     std::uint64_t rollbacks_ = 0;
     std::vector<std::shared_ptr<Connection>> enlisted_;

@@ -49,30 +49,36 @@ public:
         return size;
     }
 
-    // Appends the values read last to out.
-    void Pack(std::string& out) const
+    // Writes the values read last to out, which has room for the size Read returned; returns
+    // the end of what it wrote.
+    char* Pack(char* out) const
     {
         for (const Value& v : values_) {
             switch (v.type) {
             case SQLITE_INTEGER:
-                out.push_back(static_cast<char>(DbValue::Kind::Integer));
-                out.append(reinterpret_cast<const char*>(&v.integer), sizeof v.integer);
+                *out++ = static_cast<char>(DbValue::Kind::Integer);
+                std::memcpy(out, &v.integer, sizeof v.integer);
+                out += sizeof v.integer;
                 break;
             case SQLITE_FLOAT:
-                out.push_back(static_cast<char>(DbValue::Kind::Double));
-                out.append(reinterpret_cast<const char*>(&v.real), sizeof v.real);
+                *out++ = static_cast<char>(DbValue::Kind::Double);
+                std::memcpy(out, &v.real, sizeof v.real);
+                out += sizeof v.real;
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB:
-                out.push_back(static_cast<char>(DbValue::Kind::Bytes));
-                out.append(reinterpret_cast<const char*>(&v.size), sizeof v.size);
+                *out++ = static_cast<char>(DbValue::Kind::Bytes);
+                std::memcpy(out, &v.size, sizeof v.size);
+                out += sizeof v.size;
                 if (v.size)
-                    out.append(v.bytes, v.size);
+                    std::memcpy(out, v.bytes, v.size);
+                out += v.size;
                 break;
             default:
-                out.push_back(static_cast<char>(DbValue::Kind::Null));
+                *out++ = static_cast<char>(DbValue::Kind::Null);
             }
         }
+        return out;
     }
 
 private:
@@ -90,8 +96,9 @@ private:
 void PackColumns(sqlite3_stmt* stmt, int first, std::string& out)
 {
     RowValues values;
-    out.reserve(out.size() + values.Read(stmt, first));
-    values.Pack(out);
+    const std::size_t at = out.size();
+    out.resize(at + values.Read(stmt, first));
+    values.Pack(out.data() + at);
 }
 
 std::size_t PackedSize(std::string_view in, std::size_t at)
@@ -170,6 +177,10 @@ bool IsNameToken(const jet::Token& t)
 
 } // namespace
 
+namespace {
+
+} // namespace
+
 std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> conn,
                                                    bool readOnlyHandle, const QString& source,
                                                    int type, const DbParams& params)
@@ -218,7 +229,8 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
             rs->names_.push_back(col.name);
             rs->types_.push_back(col.type);
             if (!query->columns.empty())
-                columns += (columns.empty() ? "" : ", ") + jet::QuoteName(col.name);
+                columns += (columns.empty() ? "" : ", ") +
+                           table.quotedColumns[static_cast<std::size_t>(k)];
         }
         const int wanted = jet::CountParams(query->where) + jet::CountParams(query->orderBy);
         if (wanted != static_cast<int>(params.size()))
@@ -231,14 +243,14 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
         rs->rowidOrder_ = query->orderBy.empty();
         rs->order_ = rs->rowidOrder_ ? "ORDER BY rowid"
                                      : "ORDER BY " + jet::Translate(query->orderBy) + ", rowid";
-        const std::string from = " FROM " + jet::QuoteName(table.name);
+        const std::string from = " FROM " + table.quotedName;
         const std::string where = rs->where_.empty() ? "" : " WHERE " + rs->where_;
-        rs->fetchSql_ = "SELECT " + columns + from + " WHERE rowid=?";
-        rs->columnsSql_ = columns;
+        rs->columnsSql_ = std::move(columns);
+        const std::string& columnsSql = rs->columnsSql_;
 
         if (type == dbOpenSnapshot) {
             rs->mode_ = Mode::Copied;
-            rs->Materialize("SELECT rowid, " + columns + from + where + " " + rs->order_, params,
+            rs->Materialize("SELECT rowid, " + columnsSql + from + where + " " + rs->order_, params,
                             true);
         } else {
             rs->mode_ = Mode::Keyset;
@@ -302,18 +314,21 @@ void RecordsetImpl::Materialize(const std::string& sql, const DbParams& params, 
 template <class Values> void RecordsetImpl::KeepRow(const Values& values, std::size_t size)
 {
     // Rows go into chunks that are never moved once filled.
-    if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
+    if (chunks_.empty() || chunks_.back().size + size > chunks_.back().capacity) {
         const std::size_t next =
-            chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, 2 * chunks_.back().capacity());
-        chunks_.emplace_back();
-        std::string& fresh = chunks_.back();
-        fresh.reserve(std::max(next, size));
-        if (fresh.capacity() >= kLargePagesFrom)
-            AdviseLargePages(fresh.data(), fresh.capacity());
+            chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, 2 * chunks_.back().capacity);
+        Chunk& fresh = chunks_.emplace_back();
+        fresh.capacity = std::max(next, size);
+        // Left uninitialised: every byte is written before it is read.
+        fresh.data.reset(new char[fresh.capacity]);
+        if (fresh.capacity >= kLargePagesFrom)
+            AdviseLargePages(fresh.data.get(), fresh.capacity);
     }
-    std::string& chunk = chunks_.back();
-    rowAt_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1), chunk.size(), size});
-    values.Pack(chunk);
+    Chunk& chunk = chunks_.back();
+    char* const at = chunk.data.get() + chunk.size;
+    values.Pack(at);
+    chunk.size += size;
+    rowAt_.push_back(std::string_view(at, size));
     keptBytes_ += size;
 }
 
@@ -321,8 +336,8 @@ void RecordsetImpl::LoadKeys(bool withRows)
 {
     keys_.clear();
     DropKeptRows();
-    const std::string from = " FROM " + jet::QuoteName(table_->name) +
-                             (where_.empty() ? "" : " WHERE " + where_) + " " + order_;
+    const std::string from =
+        " FROM " + table_->quotedName + (where_.empty() ? "" : " WHERE " + where_) + " " + order_;
     // The rows come with their ids, so that moving through them reads nothing more, as long as
     // they are few enough to keep and nothing is written meanwhile. Past that the ids alone are
     // read again, which may take an index without its table.
@@ -370,8 +385,7 @@ std::optional<std::string_view> RecordsetImpl::KeptRow(std::size_t pos)
         DropKeptRows();
         return std::nullopt;
     }
-    const RowPlace& at = rowAt_[pos];
-    return std::string_view(chunks_[at.chunk]).substr(at.offset, at.size);
+    return rowAt_[pos];
 }
 
 void RecordsetImpl::EnsureLoaded()
@@ -449,16 +463,17 @@ void RecordsetImpl::SetCurrent(std::ptrdiff_t pos, int direction)
 void RecordsetImpl::ForgetRow()
 {
     row_ = {};
+    offsets_.clear();
     currentMissing_ = false;
     rowPending_ = false;
+    rowFromFind_ = false;
 }
 
 void RecordsetImpl::ReadCurrent(int direction)
 {
     ForgetRow();
     if (mode_ == Mode::Copied) {
-        const RowPlace& at = rowAt_[static_cast<std::size_t>(pos_)];
-        row_ = std::string_view(chunks_[at.chunk]).substr(at.offset, at.size);
+        row_ = rowAt_[static_cast<std::size_t>(pos_)];
     } else if (CurrentGone()) {
         return;
     } else if (const auto kept = loaded_ ? KeptRow(static_cast<std::size_t>(pos_))
@@ -482,14 +497,16 @@ void RecordsetImpl::ReadCurrent(int direction)
         rowPending_ = true;
         return;
     }
-    FindOffsets();
+    offsets_.clear();
 }
 
 void RecordsetImpl::ReadPending()
 {
     rowPending_ = false;
+    rowFromFind_ = false;
     if (!fetchOne_)
-        fetchOne_.emplace(conn_->Prepare(fetchSql_));
+        fetchOne_.emplace(conn_->Prepare("SELECT " + columnsSql_ + " FROM " + table_->quotedName +
+                                         " WHERE rowid=?"));
     sqlite3_stmt* const fetchOne = fetchOne_->get();
     ResetOnExit reset{fetchOne};
     sqlite3_bind_int64(fetchOne, 1, CurrentRowid());
@@ -503,16 +520,18 @@ void RecordsetImpl::ReadPending()
     fetched_.clear();
     PackColumns(fetchOne, 0, fetched_);
     row_ = fetched_;
-    FindOffsets();
+    offsets_.clear();
 }
 
-void RecordsetImpl::FindOffsets()
+std::size_t RecordsetImpl::OffsetOf(std::size_t i) const
 {
-    offsets_.clear();
-    for (std::size_t at = 0, i = 0; i < names_.size(); ++i) {
+    // Found as far as asked only: a list mostly reads a column or two of a wide row.
+    while (offsets_.size() <= i) {
+        const std::size_t at =
+            offsets_.empty() ? 0 : offsets_.back() + PackedSize(row_, offsets_.back());
         offsets_.push_back(static_cast<std::uint32_t>(at));
-        at += PackedSize(row_, at);
     }
+    return offsets_[i];
 }
 
 void RecordsetImpl::Prefetch(std::ptrdiff_t from, int direction)
@@ -521,9 +540,8 @@ void RecordsetImpl::Prefetch(std::ptrdiff_t from, int direction)
         std::string marks;
         for (int k = 0; k < kReadAhead; ++k)
             marks += k ? ",?" : "?";
-        fetchMany_ =
-            conn_->PrepareOwned("SELECT rowid, " + columnsSql_ + " FROM " +
-                                jet::QuoteName(table_->name) + " WHERE rowid IN (" + marks + ")");
+        fetchMany_ = conn_->PrepareOwned("SELECT rowid, " + columnsSql_ + " FROM " +
+                                         table_->quotedName + " WHERE rowid IN (" + marks + ")");
     }
     prefetched_.clear();
     ResetOnExit reset{fetchMany_};
@@ -542,7 +560,7 @@ void RecordsetImpl::Prefetch(std::ptrdiff_t from, int direction)
 
 DbValue RecordsetImpl::Decode(int i) const
 {
-    std::size_t at = offsets_[static_cast<std::size_t>(i)];
+    std::size_t at = OffsetOf(static_cast<std::size_t>(i));
     return CoerceOnRead(Unpack(row_, at), types_[static_cast<std::size_t>(i)]);
 }
 
@@ -550,7 +568,8 @@ void RecordsetImpl::RequireRow()
 {
     if (bof_ || eof_)
         throw DaoError(DaoErr::NoCurrentRecord);
-    if (rowPending_)
+    // A row read by a find is read again when anything may have changed it since.
+    if (rowPending_ || (rowFromFind_ && rowReadAt_ != conn_->DataVersion()))
         ReadPending();
     if (CurrentGone() || currentMissing_ || row_.data() == nullptr)
         throw DaoError(DaoErr::RecordDeleted);
@@ -640,27 +659,51 @@ bool RecordsetImpl::FindFirst(const QString& criteria, const DbParams& params)
     Discard();
     if (!table_)
         throw DaoError(DaoErr::NotSupported, QStringLiteral("FindFirst on a query result"));
-    jet::Tokens tokens = jet::Tokenize(criteria);
-    jet::StripTail(tokens);
-    if (tokens.empty())
-        throw DaoError(DaoErr::SyntaxError, QStringLiteral("empty criteria"));
-    if (jet::CountParams(tokens) != static_cast<int>(params.size()))
+    const Connection::Criteria& translated = conn_->TranslateCriteria(criteria);
+    if (translated.params != static_cast<int>(params.size()))
         throw DaoError(DaoErr::TooFewParameters, criteria);
-    const std::string sql = "SELECT rowid FROM " + jet::QuoteName(table_->name) + " WHERE " +
-                            (where_.empty() ? "" : "(" + where_ + ") AND ") + "(" +
-                            jet::Translate(tokens) + ") " + order_;
-    DbParams all = params_;
-    all.insert(all.end(), params.begin(), params.end());
+    // A find by the key, in a recordset whose ids are not read yet, reads its row along: the
+    // key gives one row, and it is the row the caller goes on to read or edit.
+    const bool lazy = mode_ == Mode::Keyset && !loaded_;
+    const bool withRow = lazy && table_->rowidColumn >= 0 && !translated.keyName.isEmpty() &&
+                         translated.keyName.compare(
+                             table_->columns[static_cast<std::size_t>(table_->rowidColumn)].name,
+                             Qt::CaseInsensitive) == 0;
+    std::string sql = withRow ? "SELECT rowid, " + columnsSql_ : std::string("SELECT rowid");
+    sql += " FROM ";
+    sql += table_->quotedName;
+    sql += " WHERE ";
+    if (!where_.empty())
+        sql += "(" + where_ + ") AND ";
+    sql += "(";
+    sql += translated.sql;
+    sql += ") ";
+    sql += order_;
     Statement stmt = conn_->Prepare(sql);
-    stmt.BindAll(all);
+    if (sqlite3_bind_parameter_count(stmt.get()) !=
+        static_cast<int>(params_.size() + params.size()))
+        throw DaoError(DaoErr::TooFewParameters, criteria);
+    for (std::size_t i = 0; i < params_.size(); ++i)
+        stmt.Bind(static_cast<int>(i) + 1, params_[i]);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        stmt.Bind(static_cast<int>(params_.size() + i) + 1, params[i]);
     while (stmt.Step()) {
-        const std::int64_t rowid = stmt.Column(0).integer();
-        if (mode_ == Mode::Keyset && !loaded_) {
+        const std::int64_t rowid = sqlite3_column_int64(stmt.get(), 0);
+        if (lazy) {
             lazyRowid_ = rowid;
             lazyGone_ = false;
             bof_ = eof_ = false;
             noMatch_ = false;
-            ReadCurrent();
+            if (!withRow) {
+                ReadCurrent();
+                return true;
+            }
+            ForgetRow();
+            fetched_.clear();
+            PackColumns(stmt.get(), 1, fetched_);
+            row_ = fetched_;
+            rowReadAt_ = conn_->DataVersion();
+            rowFromFind_ = true;
             return true;
         }
         if (const auto p = PositionOf(rowid); p && !IsGone(*p)) {
@@ -711,11 +754,11 @@ void RecordsetImpl::Update()
     if (edit_ == EditMode::None)
         throw DaoError(DaoErr::UpdateWithoutEdit);
     const auto& columns = table_->columns;
-    const std::string table = jet::QuoteName(table_->name);
+    const std::string& table = table_->quotedName;
     if (edit_ == EditMode::Add) {
         std::string names, marks;
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            names += (k ? ", " : "") + jet::QuoteName(columns[k].name);
+            names += (k ? ", " : "") + table_->quotedColumns[k];
             marks += k ? ", ?" : "?";
         }
         {
@@ -747,17 +790,16 @@ void RecordsetImpl::Update()
         return;
     }
     std::string sets;
-    DbParams values;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (!dirty_[k])
-            continue;
-        sets += (sets.empty() ? "" : ", ") + jet::QuoteName(columns[k].name) + "=?";
-        values.push_back(buffer_[k]);
-    }
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (dirty_[k])
+            sets += (sets.empty() ? "" : ", ") + table_->quotedColumns[k] + "=?";
     if (!sets.empty()) {
-        values.push_back(DbValue(editRowid_));
         Statement stmt = conn_->Prepare("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
-        stmt.BindAll(values);
+        int n = 0;
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            if (dirty_[k])
+                stmt.Bind(++n, buffer_[k]);
+        stmt.Bind(++n, DbValue(editRowid_));
         stmt.Step();
         if (sqlite3_changes64(conn_->db()) == 0) {
             Discard();
@@ -783,8 +825,7 @@ void RecordsetImpl::Delete()
     Discard();
     RequireRow();
     {
-        Statement stmt =
-            conn_->Prepare("DELETE FROM " + jet::QuoteName(table_->name) + " WHERE rowid=?");
+        Statement stmt = conn_->Prepare("DELETE FROM " + table_->quotedName + " WHERE rowid=?");
         stmt.Bind(1, DbValue(CurrentRowid()));
         stmt.Step();
     }
@@ -801,6 +842,18 @@ void RecordsetImpl::Delete()
 
 int RecordsetImpl::IndexOf(const QString& column) const
 {
+    // Callers mostly spell a name as it is stored, and an exact match costs a fraction of a
+    // comparison that folds case, which a list makes for every row. It stands unless an earlier
+    // name differs from it only in case; a table's names never do.
+    for (std::size_t j = 0; j < names_.size(); ++j) {
+        if (names_[j] != column)
+            continue;
+        if (!table_)
+            for (std::size_t i = 0; i < j; ++i)
+                if (names_[i].compare(column, Qt::CaseInsensitive) == 0)
+                    return static_cast<int>(i);
+        return static_cast<int>(j);
+    }
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (names_[i].compare(column, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);

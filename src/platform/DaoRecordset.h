@@ -68,7 +68,8 @@ private:
     // Throws unless there is a current row; reads it when its read was put off.
     void RequireRow();
     void ReadPending();
-    void FindOffsets();
+    // Where value i of the current row starts.
+    std::size_t OffsetOf(std::size_t i) const;
     void Discard();
     std::size_t Count() const { return mode_ == Mode::Keyset ? keys_.size() : rowAt_.size(); }
     bool IsGone(std::size_t i) const { return mode_ == Mode::Keyset && gone_[i]; }
@@ -84,7 +85,6 @@ private:
     std::string order_; // "ORDER BY ..., rowid"
     bool rowidOrder_ = false;
     DbParams params_;
-    std::string fetchSql_;
     std::string columnsSql_;
 
     // Keyset mode.
@@ -98,13 +98,13 @@ private:
     // the connection's data is as it was then.
     std::pair<std::int64_t, std::uint64_t> keptVersion_{-1, 0};
     std::size_t keptBytes_ = 0;
-    struct RowPlace {
-        std::uint32_t chunk;
-        std::size_t offset;
-        std::size_t size;
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
     };
-    std::vector<std::string> chunks_; // every row's values, packed, one after the other
-    std::vector<RowPlace> rowAt_;
+    std::vector<Chunk> chunks_;           // every row's values, packed, one after the other
+    std::vector<std::string_view> rowAt_; // each row in the chunks
     std::vector<std::int64_t> rowids_;
     // Position lookup for row ids in recordset order (built when needed).
     std::unordered_map<std::int64_t, std::size_t> positions_;
@@ -115,12 +115,14 @@ private:
     bool eof_ = true;
     bool noMatch_ = false;
     // The current row, packed (in rows_, in fetched_ or in prefetched_), and where each of its
-    // values starts; values are decoded when asked for.
+    // values starts, as far as found; values are decoded when asked for.
     std::string_view row_;
-    std::vector<std::uint32_t> offsets_;
+    mutable std::vector<std::uint32_t> offsets_;
     std::string fetched_;
     bool currentMissing_ = false; // the row was deleted by someone else
     bool rowPending_ = false;     // the current row is to be read when first looked at
+    bool rowFromFind_ = false;    // the current row was read by a find, at rowReadAt_
+    std::pair<std::int64_t, std::uint64_t> rowReadAt_{-1, 0};
     // Rows read ahead by sequential moves, valid while the connection's data is unchanged.
     std::unordered_map<std::int64_t, std::string> prefetched_;
     std::pair<std::int64_t, std::uint64_t> prefetchVersion_{-1, 0};

@@ -425,6 +425,85 @@ TEST_F(Recordsets, RowsReadAheadNeverGoStale)
         EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(r3));
 }
 
+// A find by the key reads the row along with it. The row shows what the file holds when it is
+// looked at: a change or deletion made between the find and the read is seen, however the key
+// is written.
+TEST_F(Recordsets, ARowFoundByItsKeyIsReadAsItStandsWhenLookedAt)
+{
+    const std::int64_t a = AddRow(db, 1, 10, "first");
+    const std::int64_t b = AddRow(db, 2, 20, "second");
+    struct Case {
+        const char* criteria;
+        bool bound; // the key as a parameter, else written into the criteria
+    };
+    for (const Case& c : {Case{"fPK=?", true}, Case{"fpk = ?", true}, Case{"[fPK]=?", true},
+                          Case{"fPK=%1", false}}) {
+        SCOPED_TRACE(c.criteria);
+        const auto find = [&](Recordset& rs, std::int64_t key) {
+            return c.bound ? rs.FindFirst(QLatin1String(c.criteria), {DbValue(key)})
+                           : rs.FindFirst(QString::fromLatin1(c.criteria).arg(key));
+        };
+        db.Execute(QStringLiteral("UPDATE tt SET fR3=10 WHERE fPK=?"), {DbValue(a)});
+        Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
+        ASSERT_TRUE(find(rs, a));
+        db.Execute(QStringLiteral("UPDATE tt SET fR3=11 WHERE fPK=?"), {DbValue(a)});
+        EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(11));
+        EXPECT_EQ(rs.Value(QStringLiteral("fEtx")), DbValue("first"));
+
+        ASSERT_TRUE(find(rs, b));
+        db.Execute(QStringLiteral("UPDATE tt SET fEtx='moved' WHERE fPK=?"), {DbValue(b)});
+        rs.Edit();
+        EXPECT_EQ(rs.Value(QStringLiteral("fEtx")), DbValue("moved")) << "the edit starts from it";
+        rs.SetValue(QStringLiteral("fR3"), 21);
+        rs.Update();
+        EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(21));
+        EXPECT_EQ(rs.Value(QStringLiteral("fEtx")), DbValue("moved"));
+        db.Execute(QStringLiteral("UPDATE tt SET fEtx='second', fR3=20 WHERE fPK=?"), {DbValue(b)});
+
+        // A recordset whose condition leaves the row out does not find it by its key.
+        Recordset section = db.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=1"));
+        EXPECT_FALSE(find(section, b));
+        EXPECT_EQ(section.Value(QStringLiteral("fPK")), DbValue(a)) << "the row stays";
+        ASSERT_TRUE(find(section, a));
+        EXPECT_EQ(section.Value(QStringLiteral("fEtx")), DbValue("first"));
+    }
+
+    // Deleted between the find and the read.
+    Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(a)}));
+    db.Execute(QStringLiteral("DELETE * FROM tt WHERE fPK=?"), {DbValue(a)});
+    EXPECT_DAO_ERROR(rs.Value(QStringLiteral("fEtx")), DaoErr::RecordDeleted);
+    EXPECT_DAO_ERROR(rs.Edit(), DaoErr::RecordDeleted);
+    // Changed and then rolled back: the row as it was.
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(b)}));
+    db.BeginTrans();
+    db.Execute(QStringLiteral("UPDATE tt SET fR3=99 WHERE fPK=?"), {DbValue(b)});
+    db.Rollback();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(20));
+}
+
+// Column names are found whatever their case. Of two result columns whose names differ only in
+// case, the first one answers to either spelling.
+TEST_F(Recordsets, ColumnsAreFoundByNameInAnyCase)
+{
+    AddRow(db, 3, 30, "text");
+    Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
+    for (const char* name : {"fR3", "FR3", "fr3"})
+        EXPECT_EQ(rs.Value(QLatin1String(name)), DbValue(30)) << name;
+    EXPECT_DAO_ERROR(rs.Value(QStringLiteral("fR")), DaoErr::ItemNotFound);
+
+    Recordset query = db.OpenRecordset(
+        QStringLiteral("SELECT fR3 AS n, fEtx AS N, Count(*) AS c FROM tt GROUP BY fR3, fEtx"),
+        dbOpenSnapshot);
+    ASSERT_EQ(query.FieldCount(), 3);
+    for (const char* name : {"n", "N"})
+        EXPECT_EQ(query.Value(QLatin1String(name)), DbValue(30)) << name;
+    EXPECT_EQ(query.Value(1), DbValue("text"));
+    // Read out of order: the last column first, then the first.
+    EXPECT_EQ(query.Value(QStringLiteral("C")), DbValue(1));
+    EXPECT_EQ(query.Value(0), DbValue(30));
+}
+
 // Recordsets on one table read their rows through one cached statement text: two open at once,
 // each finding rows in turn, never read the other's row, and a recordset opened after one
 // closed reads its own rows while the other still reads its.

@@ -77,3 +77,41 @@ TEST_F(DaoStream, TheDataVersionMovesWithEveryChangeByAnyone)
     OtherConnection("DELETE FROM tt WHERE fR3=5");
     EXPECT_NE(db.DataVersion(), rolledBack);
 }
+
+// Statements are kept prepared by their text. One read while another of the same text is half
+// way, and many others run meanwhile, each stream still steps through its own rows.
+TEST_F(DaoStream, AStreamKeepsItsPlaceWhileManyOtherStatementsRun)
+{
+    db.BeginTrans();
+    for (int r3 = 1; r3 <= 5; ++r3)
+        AddRow(db, 17, r3);
+    db.CommitTrans();
+    const QString sql = QStringLiteral("SELECT fR3 FROM tt WHERE fSec=? ORDER BY fR3");
+    RowStream first = db.OpenRowStream(sql, {DbValue(17)});
+    ASSERT_TRUE(first.Next());
+    EXPECT_EQ(first.Integer(0), 1);
+    {
+        RowStream twin = db.OpenRowStream(sql, {DbValue(17)});
+        for (int r3 = 1; r3 <= 5; ++r3) {
+            ASSERT_TRUE(twin.Next());
+            EXPECT_EQ(twin.Integer(0), r3);
+        }
+    }
+    ASSERT_TRUE(first.Next());
+    EXPECT_EQ(first.Integer(0), 2);
+    // Far more texts than are kept prepared at once.
+    for (int i = 0; i < 300; ++i) {
+        RowStream other = db.OpenRowStream(
+            QStringLiteral("SELECT fR3 FROM tt WHERE fR3=%1 AND fSec=17").arg(i % 6));
+        EXPECT_EQ(other.Next(), i % 6 != 0);
+    }
+    for (int r3 = 3; r3 <= 5; ++r3) {
+        ASSERT_TRUE(first.Next());
+        EXPECT_EQ(first.Integer(0), r3);
+    }
+    EXPECT_FALSE(first.Next());
+    // The text read again after all that still gives its rows.
+    RowStream again = db.OpenRowStream(sql, {DbValue(17)});
+    ASSERT_TRUE(again.Next());
+    EXPECT_EQ(again.Integer(0), 1);
+}
