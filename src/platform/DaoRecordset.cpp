@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace kv::dao {
 namespace {
@@ -139,6 +140,48 @@ constexpr std::size_t kChunkSize = std::size_t{8} << 20;
 constexpr std::size_t kLargePagesFrom = std::size_t{4} << 20;
 // A dynaset keeps the rows it reads with its ids up to this many bytes.
 constexpr std::size_t kKeptRowBytes = std::size_t{16} << 20;
+
+// Large chunks that copies let go of, kept up to a bound for the next copies: a list opened
+// again and again copies its rows into memory already faulted in, where fresh memory cost more
+// in faults than the copy itself. Copies on any thread share them.
+class ChunkPool {
+public:
+    static constexpr std::size_t kFrom = std::size_t{1} << 20;
+
+    static ChunkPool& Get()
+    {
+        // Never destroyed: recordsets may close after static destructors ran.
+        static auto* pool = new ChunkPool;
+        return *pool;
+    }
+    std::unique_ptr<char[]> Take(std::size_t size)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if (it->first != size)
+                continue;
+            std::unique_ptr<char[]> chunk = std::move(it->second);
+            free_.erase(it);
+            kept_ -= size;
+            return chunk;
+        }
+        return nullptr;
+    }
+    void Give(std::unique_ptr<char[]> chunk, std::size_t size)
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (kept_ + size > kKeptBytes)
+            return;
+        free_.emplace_back(size, std::move(chunk));
+        kept_ += size;
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+    std::mutex lock_;
+    std::vector<std::pair<std::size_t, std::unique_ptr<char[]>>> free_;
+    std::size_t kept_ = 0;
+};
 
 DbValue Unpack(std::string_view in, std::size_t& at)
 {
@@ -282,6 +325,7 @@ std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> c
 
 RecordsetImpl::~RecordsetImpl()
 {
+    DropKeptRows();
     Discard();
     fetchOne_.reset();
     sqlite3_finalize(fetchMany_);
@@ -319,10 +363,14 @@ template <class Values> void RecordsetImpl::KeepRow(const Values& values, std::s
             chunks_.empty() ? kFirstChunkSize : std::min(kChunkSize, 2 * chunks_.back().capacity);
         Chunk& fresh = chunks_.emplace_back();
         fresh.capacity = std::max(next, size);
-        // Left uninitialised: every byte is written before it is read.
-        fresh.data.reset(new char[fresh.capacity]);
-        if (fresh.capacity >= kLargePagesFrom)
-            AdviseLargePages(fresh.data.get(), fresh.capacity);
+        if (fresh.capacity >= ChunkPool::kFrom)
+            fresh.data = ChunkPool::Get().Take(fresh.capacity);
+        if (!fresh.data) {
+            // Left uninitialised: every byte is written before it is read.
+            fresh.data.reset(new char[fresh.capacity]);
+            if (fresh.capacity >= kLargePagesFrom)
+                AdviseLargePages(fresh.data.get(), fresh.capacity);
+        }
     }
     Chunk& chunk = chunks_.back();
     char* const at = chunk.data.get() + chunk.size;
@@ -371,6 +419,9 @@ void RecordsetImpl::LoadKeys(bool withRows)
 
 void RecordsetImpl::DropKeptRows()
 {
+    for (Chunk& chunk : chunks_)
+        if (chunk.capacity >= ChunkPool::kFrom)
+            ChunkPool::Get().Give(std::move(chunk.data), chunk.capacity);
     chunks_.clear();
     rowAt_.clear();
     rowids_.clear();
