@@ -633,6 +633,7 @@ void RecordsetImpl::Discard()
     edit_ = EditMode::None;
     buffer_.clear();
     dirty_.clear();
+    decoded_.clear();
 }
 
 std::int64_t RecordsetImpl::RecordCount()
@@ -792,10 +793,12 @@ void RecordsetImpl::Edit()
         throw DaoError(DaoErr::ReadOnly);
     Discard();
     RequireRow();
+    // The buffer takes the row's values as they are read: a save mostly sets a column or two
+    // and reads none. The row read stays put while the edit lasts: only a move, a find or the
+    // end of the edit reads another.
     buffer_.assign(table_->columns.size(), DbValue());
-    for (std::size_t i = 0; i < columnOfTable_.size(); ++i)
-        buffer_[static_cast<std::size_t>(columnOfTable_[i])] = Decode(static_cast<int>(i));
     dirty_.assign(table_->columns.size(), 0);
+    decoded_.assign(columnOfTable_.size(), 0);
     editRowid_ = CurrentRowid();
     edit_ = EditMode::Edit;
 }
@@ -915,8 +918,15 @@ DbValue RecordsetImpl::Value(int index)
 {
     if (index < 0 || index >= FieldCount())
         throw DaoError(DaoErr::ItemNotFound, QString::number(index));
-    if (edit_ != EditMode::None)
-        return buffer_[static_cast<std::size_t>(columnOfTable_[static_cast<std::size_t>(index)])];
+    if (edit_ != EditMode::None) {
+        const auto i = static_cast<std::size_t>(index);
+        const auto k = static_cast<std::size_t>(columnOfTable_[i]);
+        if (edit_ == EditMode::Edit && !dirty_[k] && !decoded_[i]) {
+            buffer_[k] = Decode(index);
+            decoded_[i] = 1;
+        }
+        return buffer_[k];
+    }
     RequireRow();
     return Decode(index);
 }

@@ -134,6 +134,7 @@ private:
     EditMode edit_ = EditMode::None;
     std::vector<DbValue> buffer_; // by table column
     std::vector<char> dirty_;
+    std::vector<char> decoded_; // by visible column: its value in buffer_ is read from the row
     std::int64_t editRowid_ = 0;
     std::int64_t newId_ = 0;
 };

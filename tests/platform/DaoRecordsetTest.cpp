@@ -482,6 +482,35 @@ TEST_F(Recordsets, ARowFoundByItsKeyIsReadAsItStandsWhenLookedAt)
     EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(20));
 }
 
+// An edit works on the row as it stood when the edit began, whatever is read of it and when;
+// Update writes only the columns set, so a change made meanwhile to another column stays.
+TEST_F(Recordsets, AnEditWorksOnTheRowAsItWasWhenItBegan)
+{
+    const std::int64_t key = AddRow(db, 4, 40, "before");
+    Recordset rs = db.OpenRecordset(QStringLiteral("tt"));
+    ASSERT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(key)}));
+    rs.Edit();
+    db.Execute(QStringLiteral("UPDATE tt SET fR3=41, fSec=5 WHERE fPK=?"), {DbValue(key)});
+    // Read last column first, then others, one of them twice.
+    EXPECT_EQ(rs.Value(QStringLiteral("AE")), DbValue(1));
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(40));
+    rs.SetValue(QStringLiteral("fEtx"), "after");
+    EXPECT_EQ(rs.Value(QStringLiteral("fEtx")), DbValue("after"));
+    EXPECT_EQ(rs.Value(QStringLiteral("fSec")), DbValue(4));
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(40));
+    EXPECT_EQ(rs.Value(QStringLiteral("fPK")), DbValue(key));
+    rs.Update();
+    EXPECT_EQ(rs.Value(QStringLiteral("fEtx")), DbValue("after"));
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(41));
+    EXPECT_EQ(rs.Value(QStringLiteral("fSec")), DbValue(5));
+
+    // Cancelled: the row reads as stored.
+    rs.Edit();
+    rs.SetValue(QStringLiteral("fR3"), 42);
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.Value(QStringLiteral("fR3")), DbValue(41));
+}
+
 // Column names are found whatever their case. Of two result columns whose names differ only in
 // case, the first one answers to either spelling.
 TEST_F(Recordsets, ColumnsAreFoundByNameInAnyCase)
