@@ -220,10 +220,6 @@ bool IsNameToken(const jet::Token& t)
 
 } // namespace
 
-namespace {
-
-} // namespace
-
 std::unique_ptr<RecordsetImpl> RecordsetImpl::Open(std::shared_ptr<Connection> conn,
                                                    bool readOnlyHandle, const QString& source,
                                                    int type, const DbParams& params)
