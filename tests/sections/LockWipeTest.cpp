@@ -550,7 +550,7 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
         ASSERT_NE(shown, nullptr);
         ShowFirstRecord(shown);
         int held = 0;
-        for (int field = 0; field < marked.markers; ++field)
+        for (int field = 0; held == 0 && field < marked.markers; ++field)
             held += scan.Count(marked.code, field) > 0 ? 1 : 0;
         ASSERT_GT(held, 0) << "the record is read for the window";
 
