@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -125,11 +127,7 @@ void TakeDocumentTexts(QTextDocument* document, Released& released)
 template <class Edit> void WipeDocument(Edit* edit)
 {
     const QSignalBlocker quiet(edit);
-    QTextDocument* document = edit->document();
-    Released released;
-    TakeDocumentTexts(document, released);
-    document->setUndoRedoEnabled(false);
-    document->clear();
+    WipeTextDocument(edit->document());
 }
 
 // The tool tip shown is a window of its own, outside every section window; the texts it shows
@@ -146,7 +144,35 @@ void WipeToolTip()
     }
 }
 
+// The style keeps a copy of the last entry it laid out, text included, to spare laying out the
+// same entry again; laying out an empty one in its place makes it let go of that text.
+void ForgetLaidOutItem(QAbstractItemView* view)
+{
+    QStyleOptionViewItem empty;
+    empty.initFrom(view);
+    empty.widget = view;
+    view->style()->subElementRect(QStyle::SE_ItemViewItemText, &empty, view);
+}
+
 } // namespace
+
+void ReplaceLineText(QLineEdit* line, const QString& text)
+{
+    Released released;
+    released.Take(line->text());
+    released.Take(line->displayText());
+    line->setText(text);
+}
+
+void WipeTextDocument(QTextDocument* document)
+{
+    if (!document)
+        return;
+    Released released;
+    TakeDocumentTexts(document, released);
+    document->setUndoRedoEnabled(false);
+    document->clear();
+}
 
 void WipeTextLayout(QTextLayout& layout)
 {
@@ -166,6 +192,7 @@ void ForgetDrawnItems(QAbstractItemView* view)
     view->setItemDelegate(new QStyledItemDelegate(view));
     if (drawn && drawn->parent() == view)
         delete drawn;
+    ForgetLaidOutItem(view);
 }
 
 void WipeShownTexts(QWidget* root)
@@ -174,6 +201,11 @@ void WipeShownTexts(QWidget* root)
         return;
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
+    // Before the entries go: a share of one the delegate or the style keeps would keep it from
+    // being overwritten.
+    for (QWidget* widget : widgets)
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+            ForgetDrawnItems(view);
     for (QWidget* widget : widgets) {
         if (auto* list = qobject_cast<QListWidget*>(widget))
             WipeList(list);

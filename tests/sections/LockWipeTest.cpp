@@ -38,6 +38,9 @@
 #include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace kv;
 using namespace kvtest::samples;
@@ -123,7 +126,9 @@ public:
 
     // How often the marker of the field stands in memory, as UTF-16 and as one byte per
     // character. The marker is written straight into the excluded area: a copy of it anywhere
-    // else would be found.
+    // else would be found. Under AddressSanitizer only blocks still held are searched: memory
+    // given back waits in its quarantine as it was, and the sanitizer's own huge mappings are
+    // left out.
     int Count(int section, int field)
     {
         if (area_ == MAP_FAILED)
@@ -153,6 +158,8 @@ public:
             const QList<QByteArray> range = parts[0].split('-');
             const quintptr from = range[0].toULongLong(nullptr, 16);
             const quintptr to = range[1].toULongLong(nullptr, 16);
+            if (kSanitized && to - from > kLargestSearched)
+                continue;
             // The system may have joined the search's own area to a neighbouring mapping.
             const auto own = reinterpret_cast<quintptr>(area_);
             const quintptr ownEnd = own + kSize;
@@ -182,8 +189,8 @@ private:
             if (got <= 0)
                 break;
             const auto size = static_cast<std::size_t>(got);
-            found += Occurrences(buffer, size, wide, wideSize);
-            found += Occurrences(buffer, size, narrow, narrowSize);
+            found += Occurrences(buffer, size, at, wide, wideSize);
+            found += Occurrences(buffer, size, at, narrow, narrowSize);
             if (size < want || at + size >= to)
                 break;
             at += size - wideSize;
@@ -191,7 +198,8 @@ private:
         return found;
     }
 
-    static int Occurrences(const char* data, std::size_t size, const char* pattern,
+    // data: what was read from the address at.
+    static int Occurrences(const char* data, std::size_t size, quintptr at, const char* pattern,
                            std::size_t length)
     {
         int n = 0;
@@ -201,13 +209,37 @@ private:
             if (!hit)
                 break;
             p = static_cast<const char*>(hit);
-            if (std::memcmp(p, pattern, length) == 0)
+            if (std::memcmp(p, pattern, length) == 0 &&
+                Held(at + static_cast<quintptr>(p - data), length))
                 ++n;
             ++p;
         }
         return n;
     }
 
+    // Whether the bytes at the address are part of a block in use: always, but under the
+    // sanitizer, which tells a block in use from one given back, and heap from stack.
+    static bool Held(quintptr address, std::size_t length)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        void* at = reinterpret_cast<void*>(address);
+        void* region = nullptr;
+        std::size_t regionSize = 0;
+        const char* kind = __asan_locate_address(at, nullptr, 0, &region, &regionSize);
+        return kind && std::strcmp(kind, "heap") == 0 && !__asan_region_is_poisoned(at, length);
+#else
+        (void)address;
+        (void)length;
+        return true;
+#endif
+    }
+
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kSanitized = true;
+#else
+    static constexpr bool kSanitized = false;
+#endif
+    static constexpr quintptr kLargestSearched = quintptr(1) << 33;
     static constexpr std::size_t kPatternRoom = 4096;
     static constexpr std::size_t kSize = 4 * 1024 * 1024;
     char* area_ = static_cast<char*>(MAP_FAILED);
@@ -492,9 +524,9 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
     if (!kvtest::FreedTextWatch::Available())
         GTEST_SKIP() << "memory given back cannot be watched in this build";
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kSearchMemory = false;
+    constexpr bool kHeldOnly = true;
 #else
-    constexpr bool kSearchMemory = true;
+    constexpr bool kHeldOnly = false;
 #endif
     g_series = 4;
     g_padding = u'\u00fc';
@@ -503,9 +535,7 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
     } restore;
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
-    std::optional<MemoryScan> scan;
-    if (kSearchMemory)
-        scan.emplace();
+    MemoryScan scan;
     const std::vector<std::function<Marked()>> adds = {AddMarkedMemo, AddMarkedTask,
                                                        AddMarkedConfidential, AddMarkedContact,
                                                        AddMarkedAppointment};
@@ -519,18 +549,22 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
         QWidget* shown = window->CurrentSectionWindow();
         ASSERT_NE(shown, nullptr);
         ShowFirstRecord(shown);
-        if (scan) {
-            int held = 0;
-            for (int field = 0; field < marked.markers; ++field)
-                held += scan->Count(marked.code, field) > 0 ? 1 : 0;
-            ASSERT_GT(held, 0) << "the record is read for the window";
-        }
+        int held = 0;
+        for (int field = 0; held == 0 && field < marked.markers; ++field)
+            held += scan.Count(marked.code, field) > 0 ? 1 : 0;
+        ASSERT_GT(held, 0) << "the record is read for the window";
 
         kvtest::FreedTextWatch freed("zWpX");
         window->mnuViewShowPrivate_Click();
         Settle();
         EXPECT_EQ(OfSection(freed.Stop(), marked.code), std::vector<std::string>());
         ASSERT_FALSE(Session().ShowPrivate);
+        // Nothing holds a text of the record any more: not the caches, not the window's end,
+        // not a share Qt kept of an entry it drew. Only the sanitizer tells a block held from
+        // one given back, where Qt's relayouts while the record was shown may have left copies
+        // that a later block happened not to cover.
+        for (int field = 0; kHeldOnly && field < marked.markers; ++field)
+            EXPECT_EQ(scan.Count(marked.code, field), 0) << "field " << field;
         SelectSection(0);
         Settle();
     }

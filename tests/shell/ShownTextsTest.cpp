@@ -91,6 +91,68 @@ TEST(ShownTexts, TheControlsLetGoOfNoTextUnwiped)
     }
 }
 
+// The style keeps a share of the last entry it laid out, until it lays out another. The window's
+// end has it let go first, so that the entry's text is overwritten with the list, not given back
+// as it was when the next list is drawn.
+TEST(ShownTexts, TheStyleKeepsNoShareOfTheLastEntryDrawn)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    auto window = std::make_unique<QWidget>();
+    window->resize(400, 300);
+    (new QListWidget(window.get()))->addItem(Shown(1));
+    window->show();
+    QApplication::processEvents();
+    kvtest::FreedTextWatch watch("zWpZshow");
+    WipeShownTexts(window.get());
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Another list drawn: the style lays out its entry in place of the one it kept.
+    QListWidget next;
+    next.addItem(QStringLiteral("another entry"));
+    next.show();
+    QApplication::processEvents();
+    EXPECT_EQ(watch.Stop(), std::vector<std::string>());
+}
+
+// What a line box showed (its text and the copy it drew), overwritten as another takes its place.
+TEST(ShownTexts, ALineBoxOverwritesTheTextItReplaces)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> cases = {
+        {"line box given another text",
+         [](QWidget* window) {
+             auto* line = new QLineEdit(window);
+             line->setText(Shown(1));
+             line->setCursorPosition(0);
+             QApplication::processEvents();
+             kvtest::FreedTextWatch watch("zWpZshow");
+             ReplaceLineText(line, QStringLiteral("the next text"));
+             EXPECT_EQ(watch.Stop(), std::vector<std::string>());
+             EXPECT_EQ(line->text(), QStringLiteral("the next text"));
+         }},
+        {"line box emptied",
+         [](QWidget* window) {
+             auto* line = new QLineEdit(window);
+             line->setText(Shown(1));
+             QApplication::processEvents();
+             kvtest::FreedTextWatch watch("zWpZshow");
+             ReplaceLineText(line, QString());
+             EXPECT_EQ(watch.Stop(), std::vector<std::string>());
+             EXPECT_TRUE(line->text().isEmpty());
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        auto window = std::make_unique<QWidget>();
+        window->resize(400, 300);
+        window->show();
+        run(window.get());
+        WipeShownTexts(window.get());
+    }
+}
+
 // A layout made for a text: the text and the copy its lines were laid out from.
 TEST(ShownTexts, ALayoutLetsGoOfNoTextUnwiped)
 {

@@ -497,6 +497,7 @@ void frmAddress::ListSelect_ItemClick(int row)
         ShowOkMessage(GetMessageText(NoRecordFoundMessage));
         return;
     }
+    WipeString(loaded.FileAs);
     loaded.FileAs = listRows_->NameAt(row);
     ReplaceCurrent(std::move(loaded));
     currentKey_ = key;
@@ -540,7 +541,7 @@ void frmAddress::ListSelect_MouseDown(const QPoint& position)
 void frmAddress::ClearPane()
 {
     showName_->clear();
-    showContact_->clear();
+    WipeTextDocument(showContact_->document());
 }
 
 void frmAddress::ShowContactText()
@@ -557,8 +558,10 @@ void frmAddress::ShowContactText()
         input.UserFieldLabels[static_cast<std::size_t>(i)] = names[static_cast<std::size_t>(i)];
     ContactPane pane = BuildContactPane(current_.Values, input, labels_);
 
-    showName_->setText(pane.NameLine);
+    ReplaceLineText(showName_, pane.NameLine);
     showName_->setCursorPosition(0);
+    // The contact shown before goes overwritten, not given back with the store it was in.
+    WipeTextDocument(showContact_->document());
     showContact_->setPlainText(pane.Text);
     QTextCursor cursor(showContact_->document());
     cursor.select(QTextCursor::Document);

@@ -250,8 +250,10 @@ void frmNotepad::listSelect_Click()
         WipeString(memo_.Subject);
         WipeString(memo_.Memo);
         memo_ = std::move(read);
-        txtSubject_->setText(memo_.Subject);
+        // What the pad showed before goes overwritten.
+        ReplaceLineText(txtSubject_, memo_.Subject);
         ctlPrivate_->setChecked(memo_.Private);
+        WipeTextDocument(txtInput_->document());
         txtInput_->setPlainText(memo_.Memo);
         txtInput_->setProperty(ControlTagProperty, QString::number(memo_.Key));
         ctlDateCreated_->setText(DateCaption(264, memo_.DateCreated));
@@ -457,8 +459,8 @@ void frmNotepad::ClearPad()
     WipeString(memo_.Subject);
     WipeString(memo_.Memo);
     memo_ = MemoRecord();
-    txtSubject_->clear();
-    txtInput_->clear();
+    ReplaceLineText(txtSubject_, QString());
+    WipeTextDocument(txtInput_->document());
     txtInput_->setProperty(ControlTagProperty, QString());
     ctlDateCreated_->clear();
     ctlLastModified_->clear();
