@@ -4,7 +4,7 @@
 // decrypt on every core the process may use at once (D, the same on one core, D / cores beside):
 //   - opening the window (its first fill, nothing decrypted yet) and a first fill of the month
 //     on the shown window up to the repainted list (F / max(R, P)), with the part of it the
-//     month's query takes;
+//     month's query takes, and the same fill of a month without rows;
 //   - a refill after a click on a filter box up to the repainted list (against D), a sort by a
 //     column click, and painting the list.
 // Sizes: --window-rows=N (100000), --window-month=N (window-rows / 5: the month grows with the
@@ -41,6 +41,8 @@ using kvbench::Option;
 using kvbench::Seconds;
 
 const QDate kShownMonth(2016, 6, 1);
+// Before every stored row's day.
+const QDate kEmptyMonth(2000, 1, 1);
 
 int RunBudgetWindowBench(int argc, char** argv)
 {
@@ -125,6 +127,16 @@ int RunBudgetWindowBench(int argc, char** argv)
         WipeBudgetCache();
         query = std::min(query, Seconds([&] { QueryTransactions(db, month, nullptr); }));
     }
+    // The same fill of a month without rows, on the same window: what its list's fill and
+    // repaint cost that no row shortens.
+    window->ChangePeriod(kEmptyMonth);
+    double emptyFill = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        WipeBudgetCache();
+        emptyFill = std::min(emptyFill, repainted([&] { window->Recalc1(); }));
+    }
+    const int emptyListed = window->MonthModel()->rowCount();
+    window->ChangePeriod(kShownMonth);
     WipeBudgetCache();
     const double firstCpu = kvbench::CpuSeconds([&] {
         window->Recalc1();
@@ -151,6 +163,10 @@ int RunBudgetWindowBench(int argc, char** argv)
     std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, P) %.2f "
                 "(target <= 1.1)\n",
                 first * 1e3, first / bound);
+    std::printf("     the same fill of a month without rows  %9.2f ms  (%d rows); the month less "
+                "it %.2f ms / max(R, P) %.2f\n",
+                emptyFill * 1e3, emptyListed, (first - emptyFill) * 1e3,
+                (first - emptyFill) / bound);
     std::printf(
         "     processor time of it, all threads     %9.2f ms  (one core: R + D + decode %.2f ms)\n",
         firstCpu * 1e3, (R + D + floors.Decode) * 1e3);

@@ -7,7 +7,8 @@
 //   - the address book's first show (nothing decrypted yet): the window built, every
 //     contact in its list, the first contact loaded and shown, painted; and the heap per contact
 //     with the window open, beside the cache's share;
-//   - of it the list's first fill F (the data call alone);
+//   - of it the list's first fill F (the data call alone); the shown window painted again;
+//   - the same window's first show on a file without contacts (what no row shortens);
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the address export of every contact (the file's text, as the export writes it) against
 //     max(R, P) of the payloads it decrypts.
@@ -106,6 +107,10 @@ int RunContacts(int argc, char** argv)
 
     // Refills with the rows in memory: every row (the list's "All" entry, private ones shown),
     // and one category of the twenty (about a tenth of the rows, half of them private).
+    // Private contacts shown, as in the window: while they are hidden the cache drops their
+    // texts and the list leaves them out, which would list half the rows.
+    const bool showPrivate = Session().ShowPrivate;
+    Session().ShowPrivate = true;
     double first = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < runs; ++run) {
@@ -117,6 +122,7 @@ int RunContacts(int argc, char** argv)
             refillCategory =
                 std::min(refillCategory, Seconds([&] { ListContacts(db, category, false); }));
     }
+    Session().ShowPrivate = showPrivate;
 
     // What the cache holds per contact: the heap freed by its wipe after a fill.
     ContactCache().Wipe();
@@ -140,22 +146,41 @@ int RunContacts(int argc, char** argv)
     const double exportBound = floors.PayloadBound();
 
     // The address book as the section opens it, every category listed, private contacts shown.
+    const auto makeWindow = [] { return std::make_unique<frmAddress>(); };
+    const auto wipeCache = [] { ContactCache().Wipe(); };
+    const auto listedRows = [](QWidget& w) {
+        return static_cast<std::size_t>(static_cast<frmAddress&>(w).List()->model()->rowCount());
+    };
     kvbench::WindowShowFigures window;
     {
         const kvbench::LentToSession lent(db);
         window = kvbench::MeasureFirstShow(
-            [] { return std::make_unique<frmAddress>(); }, [] { ContactCache().Wipe(); },
-            [](QWidget& w) {
-                return static_cast<std::size_t>(
-                    static_cast<frmAddress&>(w).List()->model()->rowCount());
-            },
+            makeWindow, wipeCache, listedRows,
             [](QWidget& w) { return static_cast<frmAddress&>(w).CurrentContactKey() != 0; },
             rows > 200000 ? 1 : 3);
     }
+    const int workers = ContactCache().LastFillWorkers();
+    // The same window on a file without contacts: its construction, show and paint, which no
+    // row of the file shortens.
+    kvbench::WindowShowFigures empty;
+    {
+        const QString emptyPath = dir.filePath(QStringLiteral("empty.kvn"));
+        if (CreateDatabaseFile(emptyPath) != 0) {
+            std::printf("contacts: cannot create the empty file\n");
+            return 1;
+        }
+        Database emptyDb = DBEngine::OpenDatabase(emptyPath);
+        {
+            const kvbench::LentToSession lent(emptyDb);
+            empty = kvbench::MeasureFirstShow(
+                makeWindow, wipeCache, listedRows, [](QWidget&) { return true; }, 3);
+        }
+        ContactCache().Wipe();
+        emptyDb.Close();
+    }
 
     const double bound = floors.Bound();
-    std::printf("  %zu contacts listed; %d decrypt workers\n", listed,
-                ContactCache().LastFillWorkers());
+    std::printf("  %zu contacts listed; %d decrypt workers\n", listed, workers);
     kvbench::PrintFloors(floors, "the rows");
     std::printf("  cache held per contact                     %9.0f bytes (target <= 512)\n",
                 bytesPerRow);
@@ -177,6 +202,12 @@ int RunContacts(int argc, char** argv)
     std::printf("  the address book's first show: %zu items, the first contact shown  %9.2f ms  "
                 "/ max(R, P) %.2f (target <= 1.1)\n",
                 window.Items, window.FirstShow * 1e3, window.FirstShow / bound);
+    std::printf("  the shown address book painted again       %9.2f ms\n", window.Paint * 1e3);
+    std::printf("  the empty address book's first show (no contact)  %9.2f ms  (a paint of it "
+                "%.2f ms); the filled one less it %.2f ms / max(R, P) %.2f\n",
+                empty.FirstShow * 1e3, empty.Paint * 1e3,
+                (window.FirstShow - empty.FirstShow) * 1e3,
+                (window.FirstShow - empty.FirstShow) / bound);
     std::printf("  heap per contact with the window open      %9.0f bytes (the cache alone %.0f; "
                 "%ld contacts)\n",
                 window.HeapBytes / static_cast<double>(rows), bytesPerRow, rows);

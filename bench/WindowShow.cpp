@@ -52,6 +52,9 @@ WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>(
         figures.Items = items(*window);
         figures.FirstShown = figures.FirstShown && shown(*window);
     }
+    figures.Paint = 1e9;
+    for (int run = 0; run < 3; ++run)
+        figures.Paint = std::min(figures.Paint, Seconds([&] { (void)window->grab(); }));
     window.reset();
     wipe();
     QApplication::processEvents();

@@ -30,6 +30,7 @@ private:
 
 struct WindowShowFigures {
     double FirstShow = 0;   // seconds, best of the runs
+    double Paint = 0;       // seconds, the shown window painted again, best of a few
     double HeapBytes = 0;   // heap in use with the window open, above that before it was made
     std::size_t Items = 0;  // of the last run, as items(window) counts them
     bool FirstShown = true; // every run showed a record (shown(window))
@@ -37,7 +38,8 @@ struct WindowShowFigures {
 
 // Times make() (the window, built and filled as the section opens it) with its resize, show,
 // the events its show posts and a paint of the whole window, runs times, each after wipe() (the
-// record cache emptied, so nothing is decrypted yet); then once more with the heap counted.
+// record cache emptied, so nothing is decrypted yet); a paint of the window as it stands then;
+// then once more with the heap counted.
 // items tells how many rows the window lists, shown whether it shows a record.
 WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>()>& make,
                                    const std::function<void()>& wipe,
