@@ -155,10 +155,24 @@ double CpuSeconds(const std::function<void()>& f)
     return now() - before;
 }
 
-std::size_t HeapInUse()
+void HandBackFreedHeap()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+long MinorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+std::size_t HeapInUse()
+{
+#if defined(__GLIBC__)
+    HandBackFreedHeap();
     return mallinfo2().uordblks;
 #else
     return 0;

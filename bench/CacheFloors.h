@@ -76,8 +76,18 @@ double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, in
 // seconds: beside the wall time it tells work from waiting for a core on a loaded machine.
 double CpuSeconds(const std::function<void()>& f);
 
-// Bytes of heap in use now; 0 where the C library does not tell.
+// Bytes of heap in use now; 0 where the C library does not tell. Hands the freed heap back to
+// the system first (HandBackFreedHeap).
 std::size_t HeapInUse();
+
+// Hands the heap's freed pages back to the system, so that what is allocated next starts on
+// fresh pages, as in a program just started: a first fill of many rows then pays for the
+// kernel's page faults the way the user's first show does, and not only a reuse of memory the
+// run before let go of.
+void HandBackFreedHeap();
+
+// The minor page faults of the whole process so far: the fresh pages the kernel handed over.
+long MinorPageFaults();
 
 // The CPUs the process may use, as the cache's first fill counts them.
 int Cores();

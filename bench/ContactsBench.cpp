@@ -8,6 +8,9 @@
 //     contact in its list, the first contact loaded and shown, painted; and the heap per contact
 //     with the window open, beside the cache's share;
 //   - of it the list's first fill F (the data call alone); the shown window painted again;
+//   both first on fresh pages, as in a program just started, then on the heap the run before
+//   let go of, with the page faults of the fresh one: the difference is what the fresh pages
+//   cost;
 //   - the same window's first show on a file without contacts (what no row shortens);
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the address export of every contact (the file's text, as the export writes it) against
@@ -111,11 +114,16 @@ int RunContacts(int argc, char** argv)
     // texts and the list leaves them out, which would list half the rows.
     const bool showPrivate = Session().ShowPrivate;
     Session().ShowPrivate = true;
-    double first = 1e9, refill = 1e9, refillCategory = 1e9;
+    // The first fills on fresh pages, as a program just started makes them, and on the heap the
+    // fill before let go of.
+    double first = 1e9, firstReused = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < runs; ++run) {
         ContactCache().Wipe();
+        kvbench::HandBackFreedHeap();
         first = std::min(first, Seconds([&] { listed = ListContacts(db, -1, true).size(); }));
+        ContactCache().Wipe();
+        firstReused = std::min(firstReused, Seconds([&] { ListContacts(db, -1, true); }));
         for (int again = 0; again < 3; ++again)
             refill = std::min(refill, Seconds([&] { ListContacts(db, -1, true); }));
         for (int category = 1; category <= 5; ++category)
@@ -199,9 +207,14 @@ int RunContacts(int argc, char** argv)
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("     F  the list's data call alone, first    %9.2f ms  F / max(R, P) %.2f\n",
                 first * 1e3, first / bound);
+    std::printf("        the same on the heap the fill before let go of  %9.2f ms  / max(R, P) "
+                "%.2f\n",
+                firstReused * 1e3, firstReused / bound);
     std::printf("  the address book's first show: %zu items, the first contact shown  %9.2f ms  "
-                "/ max(R, P) %.2f (target <= 1.1)\n",
-                window.Items, window.FirstShow * 1e3, window.FirstShow / bound);
+                "/ max(R, P) %.2f (target <= 1.1); %ld page faults\n",
+                window.Items, window.FirstShow * 1e3, window.FirstShow / bound, window.PageFaults);
+    std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %.2f\n",
+                window.FirstShowReused * 1e3, window.FirstShowReused / bound);
     std::printf("  the shown address book painted again       %9.2f ms\n", window.Paint * 1e3);
     std::printf("  the empty address book's first show (no contact)  %9.2f ms  (a paint of it "
                 "%.2f ms); the filled one less it %.2f ms / max(R, P) %.2f\n",

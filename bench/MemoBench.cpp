@@ -6,6 +6,9 @@
 //     in its list, the first memo loaded and shown, painted; and the heap per memo with the
 //     window open, beside the cache's share;
 //   - of it the list's first fill F (the data call alone);
+//   both first on fresh pages, as in a program just started, then on the heap the run before
+//   let go of, with the page faults of the fresh one: the difference is what the fresh pages
+//   cost;
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the bytes the cache holds per memo.
 // Sizes: --memo-rows=N (10000), --memo-kb=N (20: memos of 1 KB to N KB; 1 for memos of 1 KB,
@@ -95,11 +98,16 @@ int RunMemoBench(int argc, char** argv)
 
     // Refills with the rows in memory: every row (the "All" entry), and one category of the
     // eleven (about a tenth of the rows).
-    double first = 1e9, refill = 1e9, refillCategory = 1e9;
+    // The first fills on fresh pages, as a program just started makes them, and on the heap the
+    // fill before let go of.
+    double first = 1e9, firstReused = 1e9, refill = 1e9, refillCategory = 1e9;
     std::size_t listed = 0;
     for (int run = 0; run < 3; ++run) {
         MemoCache().Wipe();
+        kvbench::HandBackFreedHeap();
         first = std::min(first, Seconds([&] { listed = ListMemos(db, -1).size(); }));
+        MemoCache().Wipe();
+        firstReused = std::min(firstReused, Seconds([&] { ListMemos(db, -1); }));
         for (int again = 0; again < 3; ++again)
             refill = std::min(refill, Seconds([&] { ListMemos(db, -1); }));
         for (int category = 0; category < 5; ++category)
@@ -150,9 +158,14 @@ int RunMemoBench(int argc, char** argv)
     std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
     std::printf("     F  the list's data call alone, first     %9.2f ms  F / max(R, P) %.2f\n",
                 first * 1e3, first / bound);
+    std::printf("        the same on the heap the fill before let go of  %9.2f ms  / max(R, P) "
+                "%.2f\n",
+                firstReused * 1e3, firstReused / bound);
     std::printf("  the memo window's first show: %zu items, the first memo shown  %9.2f ms  / "
-                "max(R, P) %.2f (target <= 1.1)\n",
-                window.Items, window.FirstShow * 1e3, window.FirstShow / bound);
+                "max(R, P) %.2f (target <= 1.1); %ld page faults\n",
+                window.Items, window.FirstShow * 1e3, window.FirstShow / bound, window.PageFaults);
+    std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %.2f\n",
+                window.FirstShowReused * 1e3, window.FirstShowReused / bound);
     std::printf("  heap per memo with the window open          %9.0f bytes (the cache alone %.0f; "
                 "%ld memos)\n",
                 window.HeapBytes / static_cast<double>(rows), bytesPerRow, rows);

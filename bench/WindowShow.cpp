@@ -44,13 +44,22 @@ WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>(
         QApplication::processEvents();
         (void)window->grab();
     };
-    for (int run = 0; run < runs; ++run) {
-        window.reset();
-        wipe();
-        QApplication::processEvents();
-        figures.FirstShow = std::min(figures.FirstShow, Seconds(show));
-        figures.Items = items(*window);
-        figures.FirstShown = figures.FirstShown && shown(*window);
+    figures.FirstShowReused = 1e9;
+    for (const bool fresh : {true, false}) {
+        for (int run = 0; run < runs; ++run) {
+            window.reset();
+            wipe();
+            QApplication::processEvents();
+            if (fresh)
+                HandBackFreedHeap();
+            const long faults = MinorPageFaults();
+            double& best = fresh ? figures.FirstShow : figures.FirstShowReused;
+            best = std::min(best, Seconds(show));
+            if (fresh)
+                figures.PageFaults = MinorPageFaults() - faults;
+            figures.Items = items(*window);
+            figures.FirstShown = figures.FirstShown && shown(*window);
+        }
     }
     figures.Paint = 1e9;
     for (int run = 0; run < 3; ++run)

@@ -29,7 +29,13 @@ private:
 };
 
 struct WindowShowFigures {
-    double FirstShow = 0;   // seconds, best of the runs
+    // seconds, best of the runs, each begun on fresh pages (HandBackFreedHeap), as the user's
+    // first show in a program just started
+    double FirstShow = 0;
+    long PageFaults = 0; // the minor page faults of the last of those runs
+    // seconds, best of as many runs again on the heap the run before let go of, kept: beside
+    // FirstShow it tells what the fresh pages cost
+    double FirstShowReused = 0;
     double Paint = 0;       // seconds, the shown window painted again, best of a few
     double HeapBytes = 0;   // heap in use with the window open, above that before it was made
     std::size_t Items = 0;  // of the last run, as items(window) counts them
@@ -38,8 +44,9 @@ struct WindowShowFigures {
 
 // Times make() (the window, built and filled as the section opens it) with its resize, show,
 // the events its show posts and a paint of the whole window, runs times, each after wipe() (the
-// record cache emptied, so nothing is decrypted yet); a paint of the window as it stands then;
-// then once more with the heap counted.
+// record cache emptied, so nothing is decrypted yet) and with the freed heap handed back; runs
+// times more with the freed heap kept; a paint of the window as it stands then; then once more
+// with the heap counted.
 // items tells how many rows the window lists, shown whether it shows a record.
 WindowShowFigures MeasureFirstShow(const std::function<std::unique_ptr<QWidget>()>& make,
                                    const std::function<void()>& wipe,
