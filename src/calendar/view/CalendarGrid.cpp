@@ -11,6 +11,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -76,6 +77,25 @@ CalendarGrid::~CalendarGrid()
 {
     // The laid-out subjects are copies of the appointments' texts, private ones among them.
     ForgetLayouts();
+}
+
+QFont CalendarGrid::HourLabelFont() const
+{
+    QFont hourFont = font();
+    hourFont.setPointSizeF(13.5);
+    // The grid was laid out for digits narrower than many fonts give; two of them cut off at
+    // the label's edge read as another hour, so the font gives way instead.
+    const double room = GridTwips::HourLabelWidth * PixelsPerTwipX();
+    const auto widest = [&] {
+        const QFontMetricsF metrics(hourFont, this);
+        double width = 0;
+        for (int hour = 0; hour < 24; ++hour)
+            width = std::max(width, metrics.horizontalAdvance(window_.HLabel(hour)));
+        return width;
+    };
+    for (double width = widest(); width > room && hourFont.pointSizeF() > 6; width = widest())
+        hourFont.setPointSizeF(std::max(6.0, hourFont.pointSizeF() * room / width - 0.25));
+    return hourFont;
 }
 
 double CalendarGrid::PixelsPerTwipX() const
@@ -329,8 +349,7 @@ void CalendarGrid::paintEvent(QPaintEvent* event)
                        QPointF(g.GridWidth * sx, y), kGridInk);
     }
     p.setPen(QPen(kGridInk, 1));
-    QFont hourFont = font();
-    hourFont.setPointSizeF(13.5);
+    const QFont hourFont = HourLabelFont();
     const QFont markFont = TahomaFont(7);
     const int hourAlign = window_.ClockKind() == 0 ? Qt::AlignRight : Qt::AlignLeft;
     for (int hour = 0; hour < 24; ++hour) {

@@ -38,6 +38,10 @@ public:
     // (TextFitting.h), so that the headers read alike.
     QStringList HeaderLines(int i) const;
 
+    // The font the hour labels are painted in: 13.5 points, or smaller where the widest of the
+    // clock's hour labels would not fit the room left of its minute marks.
+    QFont HourLabelFont() const;
+
     // Twips to this widget's pixels and back (shell/Twips.h does the conversion).
     double PixelsPerTwipX() const;
     double PixelsPerTwipY() const;

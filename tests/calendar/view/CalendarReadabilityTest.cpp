@@ -81,3 +81,40 @@ TEST_F(ReadabilityTest, HeadersAndMonthEntriesFitTheSmallestWindow)
         window.reset();
     }
 }
+
+// Every hour label is drawn whole in the room left of its minute mark, on either clock, whatever
+// width the font gives the digits: a cut "10" reads as "1".
+TEST_F(ReadabilityTest, HourLabelsFitBesideTheirMinuteMarks)
+{
+    const struct {
+        QLocale locale;
+        QStringList labels; // some of those the clock shows, written out
+    } clocks[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"12", "8", "10", "11"}},
+        {QLocale(QLocale::German, QLocale::Germany), {"00", "08", "10", "18", "23"}},
+    };
+    for (const auto& clock : clocks) {
+        QLocale::setDefault(clock.locale);
+        for (const QSize size : {QSize(820, 588), QSize(1600, 1000)}) {
+            frmCalendar& w = Open(CalendarView::Week, size);
+            auto* grid = w.findChild<CalendarGrid*>("WeekFrame");
+            ASSERT_NE(grid, nullptr);
+            const QFont font = grid->HourLabelFont();
+            const QFontMetricsF metrics(font, grid);
+            const double room = GridTwips::HourLabelWidth * grid->PixelsPerTwipX();
+            for (int hour = 0; hour < 24; ++hour)
+                EXPECT_LE(metrics.horizontalAdvance(w.HLabel(hour)), room)
+                    << clock.locale.name().toStdString() << " " << hour;
+            for (const QString& label : clock.labels) {
+                bool shown = false;
+                for (int hour = 0; hour < 24; ++hour)
+                    shown = shown || w.HLabel(hour) == label;
+                EXPECT_TRUE(shown)
+                    << clock.locale.name().toStdString() << " " << label.toStdString();
+            }
+            // Smaller only as far as it must be: still the grid's largest text.
+            EXPECT_GE(font.pointSizeF(), 9.0) << clock.locale.name().toStdString();
+            window.reset();
+        }
+    }
+}
