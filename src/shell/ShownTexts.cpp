@@ -195,6 +195,14 @@ void ForgetDrawnItems(QAbstractItemView* view)
     ForgetLaidOutItem(view);
 }
 
+void ForgetShownEntries(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    ForgetLaidOutItem(view);
+    WipeToolTip();
+}
+
 void WipeShownTexts(QWidget* root)
 {
     if (!root)
