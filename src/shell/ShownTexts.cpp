@@ -3,6 +3,7 @@
 #include "storage/Wipe.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,28 @@ void ForgetLaidOutItem(QAbstractItemView* view)
     view->style()->subElementRect(QStyle::SE_ItemViewItemText, &empty, view);
 }
 
+// A model of one entry that holds nothing.
+class BlankEntry final : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+};
+
+// A styled delegate keeps the values of the last entry it drew, the text among them, until it
+// reads the next one; reading a blank entry makes it let go of them while it stays the view's.
+void ForgetDrawnValues(QAbstractItemView* view)
+{
+    QAbstractItemDelegate* delegate = view->itemDelegate();
+    if (!delegate)
+        return;
+    const BlankEntry blank;
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    delegate->sizeHint(option, blank.index(0, 0));
+}
+
 } // namespace
 
 void ReplaceLineText(QLineEdit* line, const QString& text)
@@ -193,6 +216,15 @@ void ForgetDrawnItems(QAbstractItemView* view)
     if (drawn && drawn->parent() == view)
         delete drawn;
     ForgetLaidOutItem(view);
+}
+
+void ForgetShownEntries(QAbstractItemView* view)
+{
+    if (!view)
+        return;
+    ForgetDrawnValues(view);
+    ForgetLaidOutItem(view);
+    WipeToolTip();
 }
 
 void WipeShownTexts(QWidget* root)

@@ -22,6 +22,12 @@ void WipeShownTexts(QWidget* root);
 // an empty entry, so that the model's own wipe finds its texts held by the model alone.
 void ForgetDrawnItems(QAbstractItemView* view);
 
+// For a view that stays, with its own delegate, as its rows go: the delegate reads a blank
+// entry in place of the last one it drew, the style lays out an empty entry in place of the last
+// one it kept, and the tool tip that showed an entry's whole text is overwritten, so that the
+// rows' own wipe finds their texts held by the rows alone.
+void ForgetShownEntries(QAbstractItemView* view);
+
 // Shows the text in the line box, overwriting what it showed before (its text and the copy it
 // drew) as it lets go of it.
 void ReplaceLineText(QLineEdit* line, const QString& text);

@@ -6,11 +6,16 @@
 // found as well as one still held.
 #include "SectionSamples.h"
 #include "WholeProgramFixture.h"
+#include "budget/records/BudgetRecords.h"
+#include "budget/records/BudgetTransaction.h"
+#include "budget/records/MonthList.h"
+#include "budget/records/TransactionRows.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/OccurrenceQuery.h"
 #include "contacts/records/ContactStore.h"
 #include "notes/records/ConfidentialStore.h"
 #include "notes/records/NoteStores.h"
+#include "platform/DateTime.h"
 #include "records/StoreSearch.h"
 #include "shell/MainWindowFixture.h"
 #include "shell/ScriptedQtShell.h"
@@ -23,12 +28,15 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstring>
 #include <fcntl.h>
@@ -128,9 +136,11 @@ public:
     // character. The marker is written straight into the excluded area: a copy of it anywhere
     // else would be found. Under AddressSanitizer only blocks still held are searched: memory
     // given back waits in its quarantine as it was, and the sanitizer's own huge mappings are
-    // left out.
-    int Count(int section, int field)
+    // left out. With describe, the sanitizer tells of each block held where it was taken: the
+    // holder a wipe missed.
+    int Count(int section, int field, bool describe = false)
     {
+        describe_ = describe;
         if (area_ == MAP_FAILED)
             return -1;
         char* wide = area_;
@@ -199,8 +209,8 @@ private:
     }
 
     // data: what was read from the address at.
-    static int Occurrences(const char* data, std::size_t size, quintptr at, const char* pattern,
-                           std::size_t length)
+    int Occurrences(const char* data, std::size_t size, quintptr at, const char* pattern,
+                    std::size_t length) const
     {
         int n = 0;
         const char* end = data + size;
@@ -219,14 +229,18 @@ private:
 
     // Whether the bytes at the address are part of a block in use: always, but under the
     // sanitizer, which tells a block in use from one given back, and heap from stack.
-    static bool Held(quintptr address, std::size_t length)
+    bool Held(quintptr address, std::size_t length) const
     {
 #if defined(__SANITIZE_ADDRESS__)
         void* at = reinterpret_cast<void*>(address);
         void* region = nullptr;
         std::size_t regionSize = 0;
         const char* kind = __asan_locate_address(at, nullptr, 0, &region, &regionSize);
-        return kind && std::strcmp(kind, "heap") == 0 && !__asan_region_is_poisoned(at, length);
+        const bool held =
+            kind && std::strcmp(kind, "heap") == 0 && !__asan_region_is_poisoned(at, length);
+        if (held && describe_)
+            __asan_describe_address(at);
+        return held;
 #else
         (void)address;
         (void)length;
@@ -243,6 +257,7 @@ private:
     static constexpr std::size_t kPatternRoom = 4096;
     static constexpr std::size_t kSize = 4 * 1024 * 1024;
     char* area_ = static_cast<char*>(MAP_FAILED);
+    bool describe_ = false;
 };
 
 // One marker per text field of the table, in the record and in the list of markers.
@@ -564,10 +579,122 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
         // one given back, where Qt's relayouts while the record was shown may have left copies
         // that a later block happened not to cover.
         for (int field = 0; kHeldOnly && field < marked.markers; ++field)
-            EXPECT_EQ(scan.Count(marked.code, field), 0) << "field " << field;
+            EXPECT_EQ(scan.Count(marked.code, field, true), 0) << "field " << field;
         SelectSection(0);
         Settle();
     }
+}
+
+namespace {
+
+// Private transactions of today's month in the primary budget, every text marked; the
+// description and the payee read like what a user types, the marker at their end.
+Marked AddMarkedTransactions(int count)
+{
+    Marked m{BudgetSectionCode};
+    for (int i = 0; i < count; ++i) {
+        BudgetTransaction t = InitTransaction(CurrentBudgetUser().Number, 0, Today());
+        MarkTexts(TransactionFields, t, m.code, m.markers);
+        t.Description.prepend(QStringLiteral("Zahnärztin Weiß, Rechnung "));
+        t.BizPartner.prepend(QStringLiteral("Praxis Dr. Ørsted & Söhne "));
+        t.DCWB = i % 2 == 0 ? TransactionKind::PrivateDebit : TransactionKind::PrivateCredit;
+        t.Private = true;
+        t.Amount = Currency{(i + 1) * 12345};
+        EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, PrimaryBudget), 0);
+        WipeTransaction(t);
+    }
+    return m;
+}
+
+} // namespace
+
+// The budget window stays open at the lock: it lists its month again without the private rows.
+// Of the private rows it showed (listed, painted, selected, their whole texts in tool tips)
+// nothing it or Qt kept for them stays held afterwards: not the rows, not the cells laid out for
+// painting, not what the list's style or delegate kept of the cell drawn last, not the tool tip.
+TEST_F(LockWipe, TheBudgetWindowHoldsNoTextOfThePrivateRowsItShowedAfterTheLock)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kHeldOnly = true;
+#else
+    constexpr bool kHeldOnly = false;
+#endif
+    g_series = 6;
+    g_padding = u'\u00df';
+    const struct Restore {
+        ~Restore() { g_padding = u'p'; }
+    } restore;
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    MemoryScan scan;
+    Session().ShowPrivate = true;
+    window->HideShow();
+    // A public row stays listed: the list after the lock is painted with rows.
+    {
+        BudgetTransaction rent = InitTransaction(CurrentBudgetUser().Number, 0, Today());
+        rent.Description = QStringLiteral("Miete Mai");
+        rent.BizPartner = QStringLiteral("Hausverwaltung");
+        rent.DCWB = TransactionKind::PublicDebit;
+        rent.Amount = Currency{8000000};
+        ASSERT_EQ(SaveTransaction(Session().CurrentDatabase, rent, PrimaryBudget), 0);
+    }
+    const Marked marked = AddMarkedTransactions(3);
+    SelectSection(BudgetSectionCode);
+    Settle();
+    QWidget* shown = window->CurrentSectionWindow();
+    ASSERT_NE(shown, nullptr);
+    auto* list = shown->findChild<QTreeView*>(QStringLiteral("LV1"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 4);
+
+    // Every row selected in turn, painted so, and its texts hovered: the cells are too narrow
+    // for them, so the tips show them whole.
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        for (const int column : {MonthColumn::Item, MonthColumn::BizPartner}) {
+            const QModelIndex cell = list->model()->index(row, column);
+            list->scrollTo(cell);
+            const QPoint at = list->visualRect(cell).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            list->viewport()->repaint();
+            Settle();
+            QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(list->viewport(), &hover);
+            Settle();
+        }
+    }
+    ASSERT_TRUE(list->currentIndex().isValid());
+    int held = 0;
+    for (int field = 0; field < marked.markers; ++field)
+        held += scan.Count(marked.code, field) > 0 ? 1 : 0;
+    ASSERT_GT(held, 0) << "the rows are read for the window";
+
+    kvtest::FreedTextWatch freed("zWpX");
+    window->mnuViewShowPrivate_Click();
+    Settle();
+    EXPECT_EQ(OfSection(freed.Stop(), marked.code), std::vector<std::string>());
+    ASSERT_FALSE(Session().ShowPrivate);
+    ASSERT_EQ(window->CurrentSectionWindow(), shown) << "the budget window stays";
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    list->viewport()->repaint();
+    Settle();
+
+    // The rows the list let go of are overwritten on a decrypt worker, which nobody waits for.
+    const auto heldMarkers = [&] {
+        int n = 0;
+        for (int field = 0; field < marked.markers; ++field)
+            n += scan.Count(marked.code, field);
+        return n;
+    };
+    const QDeadlineTimer bound(10000);
+    while (kHeldOnly && heldMarkers() > 0 && !bound.hasExpired())
+        QThread::msleep(20);
+    for (int field = 0; kHeldOnly && field < marked.markers; ++field)
+        EXPECT_EQ(scan.Count(marked.code, field, true), 0) << "field " << field;
+    SelectSection(0);
+    Settle();
 }
 
 namespace {

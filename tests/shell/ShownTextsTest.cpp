@@ -3,13 +3,17 @@
 // document's store and laid-out lines) are overwritten before their memory is given back.
 #include "shell/ShownTexts.h"
 
+#include "storage/Wipe.h"
 #include "support/FreedTexts.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QToolTip>
@@ -112,6 +116,47 @@ TEST(ShownTexts, TheStyleKeepsNoShareOfTheLastEntryDrawn)
     next.addItem(QStringLiteral("another entry"));
     next.show();
     QApplication::processEvents();
+    EXPECT_EQ(watch.Stop(), std::vector<std::string>());
+}
+
+// A list that stays, with a delegate of its own, while its rows go (the lock): what Qt kept of the
+// entries it drew and showed lets go first, so that the rows' wipe overwrites their texts; the
+// next rows drawn, and the tip hidden, give back none of them as they were.
+TEST(ShownTexts, AListThatStaysKeepsNoShareOfTheEntriesItDrewAndShowed)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    class OwnDelegate final : public QStyledItemDelegate {
+        using QStyledItemDelegate::QStyledItemDelegate;
+    };
+    QListView list;
+    list.resize(160, 120);
+    auto* rows = new QStringListModel(QStringList{Shown(1), Shown(2)}, &list);
+    list.setModel(rows);
+    auto* delegate = new OwnDelegate(&list);
+    list.setItemDelegate(delegate);
+    list.setCurrentIndex(rows->index(1, 0));
+    list.show();
+    QApplication::processEvents();
+    list.viewport()->repaint();
+    QToolTip::showText(list.mapToGlobal(QPoint()), rows->index(1, 0).data().toString(), &list);
+    QApplication::processEvents();
+
+    kvtest::FreedTextWatch watch("zWpZshow");
+    ForgetShownEntries(&list);
+    EXPECT_EQ(list.itemDelegate(), delegate);
+    QStringList gone = rows->stringList();
+    rows->setStringList({});
+    for (QString& text : gone)
+        WipeString(text);
+    rows->setStringList({QStringLiteral("another entry")});
+    list.setCurrentIndex(rows->index(0, 0));
+    list.viewport()->repaint();
+    QApplication::processEvents();
+    // The tip ends.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel"))
+            delete top;
     EXPECT_EQ(watch.Stop(), std::vector<std::string>());
 }
 

@@ -31,6 +31,14 @@ SectionRecordsSpec<BudgetTransaction> BudgetSpec()
     spec.ApplyColumns = &ApplyBudgetColumns;
     spec.Wipe = &WipeTransaction;
     spec.Copy = &DetachedCopy;
+    // While hidden, a private transaction still counts in the balance by its kind, date and
+    // amount; its texts are what it would show, and no list shows it then.
+    spec.Hide = [](BudgetTransaction& transaction) {
+        if (!transaction.Private)
+            return false;
+        DropSecretFields(TransactionFields, transaction);
+        return true;
+    };
     return spec;
 }
 

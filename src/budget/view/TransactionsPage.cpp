@@ -10,6 +10,7 @@
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/MonthPicker.h"
+#include "shell/ShownTexts.h"
 #include "shell/frmEditCategories.h"
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
@@ -234,12 +235,15 @@ void TransactionsPage::Load(const QDate& today)
 
 void TransactionsPage::Unload()
 {
+    ForgetShownEntries(LV1_);
     model_->Clear();
     cells_->ForgetTexts();
 }
 
 void TransactionsPage::KeepListedRowsOnly()
 {
+    // The list stays: what Qt kept of the rows it drew and showed goes before they do.
+    ForgetShownEntries(LV1_);
     model_->KeepListedRowsOnly();
     cells_->ForgetTexts();
 }

@@ -4,6 +4,8 @@
 #include "budget/records/PeriodBalance.h"
 #include "storage/SectionHooks.h"
 
+#include <map>
+
 using namespace kv;
 using kvtest::Amount;
 
@@ -301,4 +303,79 @@ TEST_F(Cache, AFileWithoutTheBudgetDayIndexListsTheSameMonth)
         keys.push_back(row.Key);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::int32_t>{std::min(first, last), std::max(first, last)}));
+}
+
+// While private records are hidden, a private transaction read into the cache keeps none of its
+// texts, yet still counts in the balance by its kind and amount; a public one keeps its texts.
+// Shown again, it reads in full.
+TEST_F(Cache, WhileHiddenAPrivateTransactionIsCachedWithoutItsTextsAndStillCounts)
+{
+    const bool shown = Session().ShowPrivate;
+    const struct Restore {
+        bool shown;
+        ~Restore() { Session().ShowPrivate = shown; }
+    } restore{shown};
+    const auto add = [&](int day, const char* amount, int kind, const QString& text) {
+        BudgetTransaction t = InitTransaction(1, 0, QDate(2007, 12, day));
+        t.Amount = Amount(amount);
+        t.DCWB = static_cast<std::int16_t>(kind);
+        t.Private = IsPrivateKind(kind);
+        t.Description = text + QStringLiteral(" (Beschreibung)");
+        t.BizPartner = text + QStringLiteral(" (Empfänger)");
+        t.Note = text + QStringLiteral(" (Notiz)");
+        EXPECT_EQ(SaveTransaction(db_, t, 1), 0);
+        return t.Key;
+    };
+    Session().ShowPrivate = true;
+    const std::int32_t secret =
+        add(3, "7", TransactionKind::PrivateDebit, QStringLiteral("Zahnärztin Weiß"));
+    const std::int32_t open = add(4, "2", TransactionKind::PublicDebit, QStringLiteral("Bäckerei"));
+
+    struct Seen {
+        bool Hidden = false;
+        QString Description, BizPartner, Note;
+        Currency Sum;
+        int Kind = -1;
+    };
+    const auto read = [&] {
+        WipeBudgetCache();
+        BudgetCache().Sync(db_, BudgetScope(1));
+        std::map<std::int32_t, Seen> seen;
+        BudgetCache().ForEach(BudgetScope(1), [&](const CachedTransaction& row) {
+            seen[row.Key] = {row.Hidden,     row.Value.Description, row.Value.BizPartner,
+                             row.Value.Note, row.Value.Amount,      row.Value.DCWB};
+        });
+        return seen;
+    };
+
+    Session().ShowPrivate = false;
+    std::map<std::int32_t, Seen> hidden = read();
+    ASSERT_EQ(hidden.size(), 2u);
+    EXPECT_TRUE(hidden[secret].Hidden);
+    EXPECT_EQ(hidden[secret].Description, QString());
+    EXPECT_EQ(hidden[secret].BizPartner, QString());
+    EXPECT_EQ(hidden[secret].Note, QString());
+    EXPECT_EQ(hidden[secret].Sum, Amount("7"));
+    EXPECT_EQ(hidden[secret].Kind, TransactionKind::PrivateDebit);
+    EXPECT_FALSE(hidden[open].Hidden);
+    EXPECT_EQ(hidden[open].Description, QStringLiteral("Bäckerei (Beschreibung)"));
+    EXPECT_EQ(hidden[open].Note, QStringLiteral("Bäckerei (Notiz)"));
+    hidden.clear();
+
+    BalanceRequest request;
+    request.Budget = 1;
+    request.From = QDate(2007, 12, 1);
+    request.To = QDate(2007, 12, 31);
+    request.PayModeFilter = -1;
+    request.Slots = {BalanceSlot{0, QStringLiteral("Unfiled")}};
+    const BalanceResult balance = ComputeBalance(db_, request);
+    EXPECT_EQ(balance.GrandTotals[TransactionKind::PublicDebit], Amount("2"));
+    EXPECT_EQ(balance.GrandTotals[TransactionKind::PrivateDebit], Amount("7"));
+
+    Session().ShowPrivate = true;
+    std::map<std::int32_t, Seen> again = read();
+    EXPECT_FALSE(again[secret].Hidden);
+    EXPECT_EQ(again[secret].Description, QStringLiteral("Zahnärztin Weiß (Beschreibung)"));
+    EXPECT_EQ(again[secret].BizPartner, QStringLiteral("Zahnärztin Weiß (Empfänger)"));
+    EXPECT_EQ(again[secret].Note, QStringLiteral("Zahnärztin Weiß (Notiz)"));
 }
