@@ -7,8 +7,10 @@
 #include "SectionSamples.h"
 #include "WholeProgramFixture.h"
 #include "budget/records/BudgetRecords.h"
+#include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/MonthList.h"
+#include "budget/records/PaymentModes.h"
 #include "budget/records/TransactionRows.h"
 #include "calendar/records/AppointmentStore.h"
 #include "calendar/records/OccurrenceQuery.h"
@@ -38,6 +40,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -588,8 +591,9 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
 namespace {
 
 // Private transactions of today's month in the primary budget, every text marked; the
-// description and the payee read like what a user types, the marker at their end.
-Marked AddMarkedTransactions(int count)
+// description and the payee read like what a user types, the marker at their end. payMode: the
+// pay mode id they carry.
+Marked AddMarkedTransactions(int count, std::int16_t payMode = 0)
 {
     Marked m{BudgetSectionCode};
     for (int i = 0; i < count; ++i) {
@@ -599,6 +603,7 @@ Marked AddMarkedTransactions(int count)
         t.BizPartner.prepend(QStringLiteral("Praxis Dr. Ørsted & Söhne "));
         t.DCWB = i % 2 == 0 ? TransactionKind::PrivateDebit : TransactionKind::PrivateCredit;
         t.Private = true;
+        t.PayMode = payMode;
         t.Amount = Currency{(i + 1) * 12345};
         EXPECT_EQ(SaveTransaction(Session().CurrentDatabase, t, PrimaryBudget), 0);
         WipeTransaction(t);
@@ -744,6 +749,13 @@ QStringList StoredTexts(int section, std::int32_t key)
         WipeAppointment(record);
         break;
     }
+    case BudgetSectionCode: {
+        BudgetTransaction transaction;
+        if (LoadTransaction(db, key, transaction) == RecordLoad::Loaded)
+            take(FieldTexts(TransactionFields, transaction));
+        WipeTransaction(transaction);
+        break;
+    }
     case ContactSectionCode: {
         Contact contact;
         if (LoadContact(db, key, contact) == RecordLoad::Loaded) {
@@ -796,6 +808,8 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
     for (const auto& add : {AddMarkedMemo, AddMarkedTask, AddMarkedConfidential, AddMarkedContact,
                             AddMarkedAppointment})
         marked.push_back(add());
+    constexpr std::int16_t kPrivatePayMode = 4;
+    marked.push_back(AddMarkedTransactions(1, kPrivatePayMode));
     SelectSection(MemoSectionCode);
     Settle();
 
@@ -836,7 +850,10 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
         keys[m.code] = LastKeyOf(m.code);
         before[m.code] = StoredTexts(m.code, keys[m.code]);
         ASSERT_FALSE(before[m.code].isEmpty()) << m.code;
-        ASSERT_TRUE(before[m.code].contains(Marker(m.code, 0))) << m.code;
+        ASSERT_TRUE(
+            std::any_of(before[m.code].cbegin(), before[m.code].cend(),
+                        [&](const QString& text) { return text.endsWith(Marker(m.code, 0)); }))
+            << m.code;
     }
     const QDateTime now = QDateTime::currentDateTime();
     const struct {
@@ -891,6 +908,22 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
         {"the contacts' deleted categories taken off",
          [&] { RemoveDeletedCategories(db, Owner(), {}); }},
         {"every listed contact deleted", [&] { DeleteListedContacts(db, CategoryAllId, false); }},
+        {"the budget's pay mode of a private transaction taken off",
+         [&] { EXPECT_EQ(ClearPaymentModes(db, CurrentBudgetUser(), {kPrivatePayMode}), 1); }},
+        {"the budget's month listed again with a public transaction saved",
+         [&] {
+             BudgetTransaction rent = InitTransaction(CurrentBudgetUser().Number, 0, Today());
+             rent.Description = QStringLiteral("Miete");
+             rent.DCWB = TransactionKind::PublicDebit;
+             rent.Amount = Currency{500000};
+             EXPECT_EQ(SaveTransaction(db, rent, PrimaryBudget), 0);
+             WipeTransaction(rent);
+             MonthQuery query;
+             query.Budget = PrimaryBudget;
+             query.ShownMonthDate = Today();
+             MonthList month = QueryTransactions(db, query, nullptr);
+             (void)month;
+         }},
     };
     for (const auto& path : paths) {
         SCOPED_TRACE(path.name);
@@ -930,6 +963,11 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
             (void)QueryOccurrences(db, QDate::currentDate(), QDate::currentDate().addDays(1));
             if (auto row = AppointmentCache().Find(key))
                 take(FieldTexts(AppointmentFields, row->Value));
+            break;
+        case BudgetSectionCode:
+            BudgetCache().Sync(db, BudgetScope(-1));
+            if (auto row = BudgetCache().Find(key))
+                take(FieldTexts(TransactionFields, row->Value));
             break;
         case ContactSectionCode:
             for (const ContactListRow& row : ListContacts(db, CategoryAllId, true))
