@@ -60,6 +60,14 @@ namespace {
 
 const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 
+// Only the sanitizer tells a block still in use from one given back; without it a search of
+// memory finds what was let go of too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr int kMarkerLength = 24;
 constexpr int kMarkerPadding = 200;
 
@@ -81,6 +89,19 @@ void WriteMarker(int section, int field, char* out)
 // The padding of the markers: with a character outside ASCII the texts take the ways that
 // convert them rather than copy them byte for byte.
 char16_t g_padding = u'p';
+
+// A test's markers: their series, and a padding that goes back to the usual one at the end.
+class MarkerSeries {
+public:
+    MarkerSeries(int series, char16_t padding)
+    {
+        g_series = series;
+        g_padding = padding;
+    }
+    ~MarkerSeries() { g_padding = u'p'; }
+    MarkerSeries(const MarkerSeries&) = delete;
+    MarkerSeries& operator=(const MarkerSeries&) = delete;
+};
 
 QString Marker(int section, int field)
 {
@@ -251,11 +272,6 @@ private:
 #endif
     }
 
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr bool kSanitized = true;
-#else
-    static constexpr bool kSanitized = false;
-#endif
     static constexpr quintptr kLargestSearched = quintptr(1) << 33;
     static constexpr std::size_t kPatternRoom = 4096;
     static constexpr std::size_t kSize = 4 * 1024 * 1024;
@@ -441,11 +457,7 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
 {
     // The sanitizer's allocator and shadow memory are not what the search of memory reads; there
     // only the watch over what the lock gives back looks.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kSearchMemory = false;
-#else
-    constexpr bool kSearchMemory = true;
-#endif
+    constexpr bool kSearchMemory = !kSanitized;
     g_series = 2;
     // Memory given back stays where it was, on every thread's heap: a text freed without being
     // overwritten is still there to be found.
@@ -541,16 +553,8 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
 {
     if (!kvtest::FreedTextWatch::Available())
         GTEST_SKIP() << "memory given back cannot be watched in this build";
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kHeldOnly = true;
-#else
-    constexpr bool kHeldOnly = false;
-#endif
-    g_series = 4;
-    g_padding = u'\u00fc';
-    const struct Restore {
-        ~Restore() { g_padding = u'p'; }
-    } restore;
+    constexpr bool kHeldOnly = kSanitized;
+    const MarkerSeries markers(4, u'\u00fc');
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
     MemoryScan scan;
@@ -621,16 +625,8 @@ TEST_F(LockWipe, TheBudgetWindowHoldsNoTextOfThePrivateRowsItShowedAfterTheLock)
 {
     if (!kvtest::FreedTextWatch::Available())
         GTEST_SKIP() << "memory given back cannot be watched in this build";
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kHeldOnly = true;
-#else
-    constexpr bool kHeldOnly = false;
-#endif
-    g_series = 6;
-    g_padding = u'\u00df';
-    const struct Restore {
-        ~Restore() { g_padding = u'p'; }
-    } restore;
+    constexpr bool kHeldOnly = kSanitized;
+    const MarkerSeries markers(6, u'\u00df');
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
     MemoryScan scan;
@@ -788,11 +784,7 @@ void WipeTexts(QStringList& texts)
 // records read in full.
 TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmpty)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool kSearchMemory = false;
-#else
-    constexpr bool kSearchMemory = true;
-#endif
+    constexpr bool kSearchMemory = !kSanitized;
     g_series = 5;
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
