@@ -14,16 +14,22 @@ using namespace kvtest;
 namespace {
 
 // Another process holding the system's lock on the file, as another instance holds it while it
-// has the file open; empty when the lock tool is missing.
+// has the file open; empty when the lock tool is missing. The shell opens the file, the lock
+// tool locks that open file and ends, and the shell becomes the sleeping holder: once it is
+// killed no other process shares the open file, so the lock is gone when it is. (A lock tool
+// that forks its command shares the open file with the child until the child closes it, which a
+// loaded machine may leave for later.)
 class OtherProcessHolding {
 public:
     explicit OtherProcessHolding(const QString& path)
     {
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("flock"));
-        if (tool.isEmpty())
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"));
+        if (tool.isEmpty() || shell.isEmpty())
             return;
-        process_.start(tool, {QStringLiteral("-o"), QStringLiteral("-x"), path,
-                              QStringLiteral("sleep"), QStringLiteral("120")});
+        process_.start(shell, {QStringLiteral("-c"),
+                               QStringLiteral("exec 9<>\"$1\" && \"$2\" -x 9 && exec sleep 120"),
+                               QStringLiteral("sh"), path, tool});
         if (!process_.waitForStarted(10000))
             return;
         QElapsedTimer waited;
