@@ -3,6 +3,7 @@
 #include "shell/ClipboardGuard.h"
 #include "shell/DatabaseTools.h"
 #include "shell/Edition.h"
+#include "shell/EmptyPaste.h"
 #include "shell/IdleMonitor.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ProgramStyle.h"
@@ -10,8 +11,8 @@
 #include "shell/ShellIcons.h"
 #include "shell/StartupFlows.h"
 #include "shell/UiHooks.h"
-#include "shell/frmMDI.h"
 #include "shell/frmFind.h"
+#include "shell/frmMDI.h"
 #include "shell/frmOptions.h"
 #include "storage/CloseDatabase.h"
 #include "storage/ProgramVersion.h"
@@ -81,6 +82,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
 {
     QApplication app(argc, argv);
     InstallProgramStyle();
+    InstallEmptyPasteGuard();
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
