@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev libssl-dev
-          zlib1g-dev xvfb xauth ccache sqlite3 python3 libical-dev qt6-base-private-dev "$@")
+          zlib1g-dev xvfb xauth ccache sqlite3 python3 libical-dev qt6-base-private-dev locales-all
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
