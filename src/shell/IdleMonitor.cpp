@@ -1,5 +1,6 @@
 #include "shell/IdleMonitor.h"
 
+#include "shell/EditorFrame.h"
 #include "shell/ShellState.h"
 #include "shell/UiHooks.h"
 #include "storage/SectionHooks.h"
@@ -86,10 +87,16 @@ int CloseModalWindows()
         if (!window || window == refused)
             break;
         refused = window;
-        if (auto* dialog = qobject_cast<QDialog*>(window))
+        if (auto* editor = dynamic_cast<EditorFrame*>(window)) {
+            // What was typed into an editor is never thrown away: one that holds changes stays.
+            if (editor->Covered() || editor->HoldsChanges())
+                break;
+            editor->Discard();
+        } else if (auto* dialog = qobject_cast<QDialog*>(window)) {
             dialog->reject();
-        else
+        } else {
             window->close();
+        }
         if (window->isVisible())
             break;
         ++closed;
@@ -106,6 +113,8 @@ IdleMonitor::IdleMonitor(IdleTimeoutHandlers handlers, MonotonicClock clock, QOb
 IdleMonitor::~IdleMonitor()
 {
     StopActivityHooks();
+    if (coveredEditors_)
+        EditorFrame::Hooks().Uncovered = nullptr;
 }
 
 IdleMonitor* IdleMonitor::Active()
@@ -184,6 +193,7 @@ void IdleMonitor::BeginIdleAction(int action)
     // Whatever the action, no decrypted record stays in memory past the time-out.
     WipeSectionCaches();
     auto& state = ShellState();
+    const bool resetFlag = state.IdleResetFlag;
     switch (action) {
     case 0:
         state.IdleResetFlag = true;
@@ -198,27 +208,33 @@ void IdleMonitor::BeginIdleAction(int action)
     default:
         return;
     }
-    const int closed = CloseModalWindows();
-    if (closed == 0 && !QApplication::activeModalWidget()) {
-        RunIdleAction(action);
-        return;
-    }
-    // The closed dialogs' callers are still on the stack; act once their loops have returned.
+    resetFlagBefore_ = resetFlag;
     pending_ = action;
-    pendingLoopLevel_ = std::max(CurrentLoopLevel() - closed, 0);
-    QTimer::singleShot(0, this, [this] { ContinuePendingAction(false); });
+    pendingLoopLevel_ = CurrentLoopLevel();
+    ContinuePendingAction(false);
 }
 
 void IdleMonitor::ContinuePendingAction(bool fromTick)
 {
     if (!pending_)
         return;
+    // Covered editors wait for the passphrase, or for the user to leave them.
+    if (EditorFrame::AnyCovered())
+        return;
     if (const int closed = CloseModalWindows(); closed > 0) {
+        // The closed dialogs' callers are still on the stack; act once their loops have
+        // returned.
         pendingLoopLevel_ = std::max(CurrentLoopLevel() - closed, 0);
+        QTimer::singleShot(0, this, [this] { ContinuePendingAction(false); });
         return;
     }
-    if (QApplication::activeModalWidget())
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // An editor that holds changes is the innermost window left: it is covered, and the
+        // action waits. Any other window refused to close; the next tick tries again.
+        if (auto* editor = dynamic_cast<EditorFrame*>(modal); editor && editor->HoldsChanges())
+            CoverEditors();
         return;
+    }
     // Still inside the event loop of a dialog that was just closed: its caller goes on first.
     // A second later, at the next tick, every such loop has returned (a window closed without a
     // loop of its own leaves the level as it was, so the tick does not wait for the level).
@@ -229,16 +245,49 @@ void IdleMonitor::ContinuePendingAction(bool fromTick)
     RunIdleAction(action);
 }
 
+void IdleMonitor::CoverEditors()
+{
+    // Every editor open is covered, those beneath the innermost too: they show their records
+    // behind it and cannot be closed before it.
+    for (EditorFrame* editor : EditorFrame::OpenEditors())
+        editor->Cover();
+    EditorFrame::Hooks().Uncovered = [this] { EditorsUncovered(); };
+    coveredEditors_ = true;
+    if (handlers_.HideSections)
+        handlers_.HideSections(true);
+    sectionsHidden_ = true;
+}
+
+void IdleMonitor::EditorsUncovered()
+{
+    // The passphrase was given: whoever is at the program may see all it showed.
+    pending_.reset();
+    ShellState().IdleResetFlag = resetFlagBefore_;
+    NoteActivity();
+    ShowSections();
+}
+
+void IdleMonitor::ShowSections()
+{
+    if (sectionsHidden_ && handlers_.HideSections)
+        handlers_.HideSections(false);
+    sectionsHidden_ = false;
+}
+
 void IdleMonitor::RunIdleAction(int action)
 {
     auto& state = ShellState();
     switch (action) {
     case 0:
         state.IdleResetFlag = true;
-        if (!handlers_.PrivateShown || !handlers_.PrivateShown())
+        if (!handlers_.PrivateShown || !handlers_.PrivateShown()) {
+            ShowSections();
             return;
+        }
         if (handlers_.HidePrivate)
             handlers_.HidePrivate();
+        // Only what may be seen now comes back into sight, before the message.
+        ShowSections();
         if (UiHooks().ShowMessage)
             UiHooks().ShowMessage(GetMessageText(kMessageTimedOut));
         break;
@@ -248,6 +297,7 @@ void IdleMonitor::RunIdleAction(int action)
         // for the passphrase while nobody is there.
         if (!state.AppLocked && handlers_.ShowStartScreen)
             handlers_.ShowStartScreen();
+        ShowSections();
         state.IdleResetFlag = true;
         state.AppLocked = true;
         break;
@@ -256,6 +306,7 @@ void IdleMonitor::RunIdleAction(int action)
             handlers_.EndProgram();
         break;
     default:
+        ShowSections();
         break;
     }
 }

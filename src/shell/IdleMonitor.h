@@ -36,6 +36,9 @@ struct IdleTimeoutHandlers {
     // Action 2: close the main window, whose unload runs ShutdownProgram (or ShutdownProgram
     // directly when it cannot be closed).
     std::function<void()> EndProgram;
+    // While an editor waits covered for the passphrase, the section windows behind it are out of
+    // sight (true), and back once the wait is over (false).
+    std::function<void(bool hidden)> HideSections;
 };
 
 // "Idle Countdown:  mm:ss" for the whole seconds left; a negative count shows as 00:00.
@@ -74,10 +77,14 @@ public:
     // The one-second tick: shows the countdown and runs the idle action when the time is up.
     // When a modal dialog or pop-up menu is open at that moment it is closed as Cancel first, and
     // the action runs only once the code that opened it has gone on (right after, or at a later
-    // tick), so no window is destroyed beneath a running dialog.
+    // tick), so no window is destroyed beneath a running dialog. An editor is closed so only
+    // while it holds no changes: one that holds changes is covered with every other open editor
+    // (shell/EditorFrame.h), the section windows are hidden, and the action waits. The passphrase
+    // given to the cover brings the editors back and the action is dropped: whoever gave it is
+    // back at the program. Leaving the covered editors any other way lets the action go on.
     void timerTimeout_Timer();
 
-    // An idle action is waiting for closed dialogs to return.
+    // An idle action is waiting for closed dialogs to return, or for covered editors.
     bool ActionPending() const { return pending_.has_value(); }
 
 protected:
@@ -87,6 +94,9 @@ private:
     void BeginIdleAction(int action);
     void ContinuePendingAction(bool fromTick);
     void RunIdleAction(int action);
+    void CoverEditors();
+    void EditorsUncovered();
+    void ShowSections();
 
     IdleTimeoutHandlers handlers_;
     MonotonicClock clock_;
@@ -96,6 +106,12 @@ private:
     bool countdownShown_ = false;
     // The event loop level at which every closed dialog's loop has returned.
     int pendingLoopLevel_ = 0;
+    // The section windows are hidden behind covered editors.
+    bool sectionsHidden_ = false;
+    // IdleResetFlag as it was before the action began: what the passphrase puts back.
+    bool resetFlagBefore_ = false;
+    // This monitor is the one the editors' cover reports to.
+    bool coveredEditors_ = false;
 };
 
 // Program-wide forms of the monitor's calls, for code that does not hold the main window's

@@ -54,6 +54,15 @@ StorableTextCheck& StorableTextCheck::Text(QString* text)
     return *this;
 }
 
+StorableTextCheck& StorableTextCheck::Entry(std::function<QString()> read,
+                                            std::function<void(const QString&)> write,
+                                            QWidget* focus)
+{
+    if (read && write)
+        entries_.push_back({std::move(read), std::move(write), focus});
+    return *this;
+}
+
 QStringList StorableTextCheck::LostCharacters() const
 {
     QStringList lost;
@@ -61,6 +70,8 @@ QStringList StorableTextCheck::LostCharacters() const
         Collect(BoxText(TextBoxOf(box, false)), lost);
     for (const QString* text : texts_)
         Collect(*text, lost);
+    for (const HeldEntry& entry : entries_)
+        Collect(entry.read(), lost);
     return lost;
 }
 
@@ -97,6 +108,15 @@ bool StorableTextCheck::Confirm()
         inTexts = inTexts || !UnstorableCharacters(*text).isEmpty();
         Collect(*text, named);
     }
+    for (const HeldEntry& entry : entries_) {
+        const QString text = entry.read();
+        if (UnstorableCharacters(text).isEmpty())
+            continue;
+        inTexts = true;
+        if (!first)
+            first = entry.focus;
+        Collect(text, named);
+    }
     if (!first && !inTexts)
         return true;
     if (Shell().ShowMessageWithDefault(UnstorableTextQuestion(named, inMaskedBox),
@@ -114,6 +134,11 @@ bool StorableTextCheck::Confirm()
     }
     for (QString* text : texts_)
         *text = StoredText(*text);
+    for (const HeldEntry& entry : entries_) {
+        const QString text = entry.read();
+        if (!UnstorableCharacters(text).isEmpty())
+            entry.write(StoredText(text));
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 // and chooses to go back to the text (the default) or to store each of them as "?".
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -18,6 +19,11 @@ public:
     StorableTextCheck& Box(QWidget* box);
     // A text the dialog keeps outside its boxes (the value of a slot not shown).
     StorableTextCheck& Text(QString* text);
+    // A text held where no box shows it for typing (an entry of a list): read to check it,
+    // written with what is stored when the user chooses "?"; going back puts the focus in
+    // focus, when given.
+    StorableTextCheck& Entry(std::function<QString()> read,
+                             std::function<void(const QString&)> write, QWidget* focus = nullptr);
 
     // The lost characters of every box and text, each once, in the order they were added.
     QStringList LostCharacters() const;
@@ -28,8 +34,15 @@ public:
     bool Confirm();
 
 private:
+    struct HeldEntry {
+        std::function<QString()> read;
+        std::function<void(const QString&)> write;
+        QWidget* focus = nullptr;
+    };
+
     QList<QWidget*> boxes_;
     std::vector<QString*> texts_;
+    std::vector<HeldEntry> entries_;
 };
 
 // The question Confirm asks: the named characters, and whether a masked box holds any.

@@ -8,6 +8,7 @@
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
+#include "shell/StorableText.h"
 #include "shell/UiHooks.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
@@ -16,7 +17,6 @@
 #include "texts/MessageTable.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
@@ -77,10 +77,9 @@ std::int64_t RecordsFiledUnder(int section, std::optional<int> budget, int id)
 
 } // namespace
 
-frmEditCategories::frmEditCategories(QWidget* parent) : QDialog(parent)
+frmEditCategories::frmEditCategories(QWidget* parent) : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmEditCategories"));
-    setModal(true);
 
     CatList_ = new QListWidget(this);
     CatList_->setObjectName(QStringLiteral("CatList"));
@@ -96,7 +95,7 @@ frmEditCategories::frmEditCategories(QWidget* parent) : QDialog(parent)
     connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+    connect(cmdEsc, &QPushButton::clicked, this, [this] { reject(); });
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {cmdNew_, cmdRename, cmdDelete})
@@ -108,10 +107,6 @@ frmEditCategories::frmEditCategories(QWidget* parent) : QDialog(parent)
     layout->addWidget(CatList_, 1);
     layout->addLayout(buttons);
     resize(340, 260);
-
-    // The form sees keys before its controls.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
     Form_Load();
 }
 
@@ -123,7 +118,7 @@ void frmEditCategories::Form_Load()
 
 void frmEditCategories::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    EditorFrame::showEvent(event);
     if (!event->spontaneous())
         Form_Activate();
 }
@@ -145,25 +140,6 @@ void frmEditCategories::Form_Activate()
     state.NewCategoryId = 0;
     state.DialogFlag1 = false;
     cmdNew_->setFocus();
-}
-
-bool frmEditCategories::IsCtrlEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           modifiers == Qt::ControlModifier;
-}
-
-bool frmEditCategories::eventFilter(QObject* watched, QEvent* event)
-{
-    if (IsCtrlEnter(event)) {
-        cmdOK_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmEditCategories::cmdNew_Click()
@@ -232,31 +208,35 @@ void frmEditCategories::cmdOK_Click()
     if (loadError_ != 0) {
         // What the list shows is not the stored catalogue; saving it would lose categories.
         ShowFailure(loadError_);
-        state.DialogCancelled = true;
-        state.DialogFlag1 = false;
-        QDialog::reject();
+        Discard();
         return;
     }
+    if (!ConfirmStoredTexts())
+        return;
     const int code = SaveCategoryList(CatList_, state.CategorySection);
     if (code != 0) {
         // The edits stay in the list: the user may try again or leave with Esc.
         ShowFailure(code);
         return;
     }
-    state.DialogCancelled = false;
-    accept();
+    Accept();
 }
 
-void frmEditCategories::cmdEsc_Click()
+void frmEditCategories::AddStoredTexts(StorableTextCheck& check)
 {
-    DialogState().DialogCancelled = true;
-    DialogState().DialogFlag1 = false;
-    QDialog::reject();
+    for (int row = 0; row < CatList_->count(); ++row) {
+        QListWidgetItem* item = CatList_->item(row);
+        check.Entry([item] { return item->text(); },
+                    [item](const QString& text) { item->setText(text); }, CatList_);
+    }
 }
 
-void frmEditCategories::reject()
+void frmEditCategories::Closing(bool accepted)
 {
-    cmdEsc_Click();
+    DialogStateValues& state = DialogState();
+    state.DialogCancelled = !accepted;
+    if (!accepted)
+        state.DialogFlag1 = false;
 }
 
 } // namespace kv

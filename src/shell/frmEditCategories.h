@@ -7,26 +7,28 @@
 // true after Esc), NewCategoryId (the id given by the last New of this showing, 0 when none),
 // DialogFlag1 (a category was deleted and the dialog closed with OK).
 //
-// The catalogue in the file changes only at OK, as a whole: the list's entries in their order.
-// New gives the lowest id from 1 to 9998 that no entry has; names are cleaned of ";" and
-// control characters. Rename leaves ids below 1 and 9999 alone, Delete ids below 1 and 255.
-#include <QDialog>
+// The catalogue in the file changes only at OK, as a whole: the list's entries in their order,
+// once the names' characters the file cannot keep were named. New gives the lowest id from 1 to
+// 9998 that no entry has; names are cleaned of ";" and control characters. Rename leaves ids
+// below 1 and 9999 alone, Delete ids below 1 and 255. Every way out but OK is the editor
+// frame's (shell/EditorFrame.h): after a change it asks "Discard changes?".
+#include "shell/EditorFrame.h"
 
 class QListWidget;
 class QPushButton;
 
 namespace kv {
 
-class frmEditCategories : public QDialog {
+class frmEditCategories : public EditorFrame {
 public:
     explicit frmEditCategories(QWidget* parent = nullptr);
 
-    // Esc, the cancel button and the window's close control.
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void cmdOK_Click() override;
+    // The names in the list.
+    void AddStoredTexts(StorableTextCheck& check) override;
+    void Closing(bool accepted) override;
 
 private:
     void Form_Load();
@@ -34,11 +36,6 @@ private:
     void cmdNew_Click();
     void cmdRename_Click();
     void cmdDelete_Click();
-    void cmdOK_Click();
-    void cmdEsc_Click();
-
-    // Ctrl (and no other modifier) with Enter.
-    static bool IsCtrlEnter(const QEvent* event);
 
     QListWidget* CatList_ = nullptr;
     QPushButton* cmdNew_ = nullptr;

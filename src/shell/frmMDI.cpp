@@ -7,6 +7,7 @@
 #include "shell/ClipboardGuard.h"
 #include "shell/DesktopActions.h"
 #include "shell/DialogState.h"
+#include "shell/EditorFrame.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowGeometry.h"
 #include "shell/MainWindowServices.h"
@@ -546,6 +547,11 @@ void frmMDI::closeEvent(QCloseEvent* event)
     // A window refused as second instance ends without touching the running one's state.
     if (unloading_ || !loaded_)
         return;
+    // The program's exit asks the one question of every editor that holds changes.
+    if (!StartState().ShutdownStarted && !EditorFrame::LeaveOpenEditors()) {
+        event->ignore();
+        return;
+    }
     unloading_ = true;
     if (MainWindowSlots().StopActivityHooks)
         MainWindowSlots().StopActivityHooks();
@@ -587,6 +593,19 @@ bool frmMDI::SwitchSection(int code, bool askToUnlock)
     if (code != 0 && !FindSectionModule(code))
         return false;
 
+    // A section switch is a way out of the editors the shown section opened: they ask the one
+    // question, and the switch waits until their callers have gone on.
+    if (QWidget* shown = CurrentSectionWindow();
+        shown && !EditorFrame::OpenEditorsWithin(shown).isEmpty()) {
+        if (!EditorFrame::LeaveOpenEditors(shown))
+            return false;
+        const QPointer<frmMDI> self = this;
+        EditorFrame::AfterEditorsReturned([self, code, askToUnlock] {
+            if (self)
+                self->SwitchSection(code, askToUnlock);
+        });
+        return false;
+    }
     SetStatusComment(QString());
     SetLockAndFindEnabled(false);
     for (const char* name : kSectionMenus)
@@ -977,6 +996,7 @@ IdleTimeoutHandlers frmMDI::IdleHandlers()
     handlers.HidePrivate = [this] { IdleHidePrivate(); };
     handlers.ShowStartScreen = [this] { IdleLock(); };
     handlers.EndProgram = [this] { IdleEndProgram(); };
+    handlers.HideSections = [this](bool hidden) { mdiArea_->setVisible(!hidden); };
     return handlers;
 }
 

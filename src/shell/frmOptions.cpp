@@ -144,10 +144,9 @@ void SelectOption(QButtonGroup* group, int index)
 
 } // namespace
 
-frmOptions::frmOptions(QWidget* parent) : QDialog(parent)
+frmOptions::frmOptions(QWidget* parent) : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmOptions"));
-    setModal(true);
 
     tbsOptions_ = new QTabBar(this);
     tbsOptions_->setObjectName(QStringLiteral("tbsOptions"));
@@ -181,7 +180,7 @@ frmOptions::frmOptions(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(tbsOptions_, &QTabBar::currentChanged, this, [this] { tbsOptions_Click(); });
 
     qApp->installEventFilter(this);
@@ -480,7 +479,7 @@ bool frmOptions::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
 }
 
 void frmOptions::Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift)
@@ -609,6 +608,8 @@ bool frmOptions::Stored(int code)
 
 void frmOptions::cmdOK_Click()
 {
+    if (!ConfirmStoredTexts())
+        return;
     StorageSession& s = Session();
     UserSettingsValues& u = s.UserSettings;
 
@@ -673,17 +674,7 @@ void frmOptions::cmdOK_Click()
     if (pinOptionsChanged_ && !Stored(SaveUserRecord(true)))
         return;
 
-    done(Accepted);
-}
-
-void frmOptions::cmdCancel_Click()
-{
-    done(Rejected);
-}
-
-void frmOptions::reject()
-{
-    cmdCancel_Click();
+    Accept();
 }
 
 void ShowPreferences()

@@ -3,14 +3,17 @@
 // windows, the calendar's settings, the section PIN, the idle action and the names of the free
 // contact fields, all of the logged-in user and stored with the user's rows. It reads the
 // session's UserSettings, UserFieldLabels and UserOptions into its controls at load and writes
-// them back only at OK; Cancel, Esc and the close box store nothing. The Security tab, ticking
+// them back only at OK, once the characters of the free field names (and the PIN) that the file
+// cannot keep were named. Every other way out is the editor frame's (shell/EditorFrame.h): it
+// stores nothing and asks "Discard changes?" after a change. The Security tab, ticking
 // "Show Private At Startup", choosing placeholders for private calendar events, the PIN frame
 // and the idle minutes each ask for the master passphrase again.
 //
 // Control arrays are named "<name>_<index>" (AppDuration by minutes), the tab strip tbsOptions
 // is a QTabBar whose tabs carry their keys ("kStartup", "kCalendar", "kSecurity", "kAddress") as
 // tab data, and its pages are picOptions_0 to picOptions_3.
-#include <QDialog>
+#include "shell/EditorFrame.h"
+
 #include <array>
 
 class QButtonGroup;
@@ -27,7 +30,7 @@ namespace kv {
 
 class UpDown;
 
-class frmOptions : public QDialog {
+class frmOptions : public EditorFrame {
 public:
     // Builds the dialog and loads it from the session's settings.
     explicit frmOptions(QWidget* parent = nullptr);
@@ -35,9 +38,6 @@ public:
 
     // "Change Master Passphrase" (ChangeMasterPassphrase); touches none of the dialog's controls.
     void cmdPWchange_Click();
-
-    // Whatever closes the dialog but OK stores nothing.
-    void reject() override;
 
     // The user options (the PIN) are written with the user row at OK.
     bool PinOptionsChanged() const { return pinOptionsChanged_; }
@@ -54,8 +54,7 @@ private:
 
     void Form_Load();
     void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void cmdOK_Click() override;
     void tbsOptions_Click();
     void StartScreen_Click(int index);
     void CalendarDisplayPrivate_Click(int index);

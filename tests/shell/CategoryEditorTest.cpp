@@ -228,6 +228,13 @@ TEST_F(CategoryEditor, NewOnAnEmptyCatalogueGivesOneAndEscKeepsTheFile)
     answers = {QStringLiteral("First")};
     Click("cmdNew");
     EXPECT_EQ(DialogState().NewCategoryId, 1);
+    // The new entry is a change: Esc asks first, and No keeps the editor open.
+    shell.messages.clear();
+    Click("cmdEsc");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   Edit Categories")});
+    shell.answers = {MessageAnswer::Yes};
     Click("cmdEsc");
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(DialogState().DialogCancelled);
@@ -355,6 +362,7 @@ TEST_F(CategoryEditor, DeleteThenEscKeepsTheCatalogueAndClearsTheFlag)
     shell.answers = {MessageAnswer::Ok};
     Click("cmdDelete");
     EXPECT_TRUE(DialogState().DialogFlag1);
+    shell.answers = {MessageAnswer::Yes};
     Click("cmdEsc");
     EXPECT_FALSE(DialogState().DialogFlag1);
     EXPECT_EQ(Stored(14), QStringLiteral("Home;1;Work;2"));

@@ -12,6 +12,7 @@
 #include "storage/UserFieldNames.h"
 #include "storage/UserSettings.h"
 #include "storage/Users.h"
+#include "texts/MessageTable.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -325,13 +326,20 @@ TEST_F(Preferences, CancelEscapeAndCloseStoreNothing)
         Get<QLineEdit>("txtUserDefined_2")->setText(QStringLiteral("Nickname"));
         Click("CalView_0");
         Click("optIdle_1");
-        if (QLatin1String(way) == QLatin1String("Esc"))
-            QTest::keyClick(Get<QLineEdit>("txtUserDefined_2"), Qt::Key_Escape);
-        else if (QLatin1String(way) == QLatin1String("close"))
-            form->close();
-        else
-            Click("cmdCancel");
-        EXPECT_FALSE(form->isVisible());
+        // Every way out asks about the changes; No keeps the dialog, Yes leaves it.
+        for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+            shell.messages.clear();
+            shell.answers = {answer};
+            if (QLatin1String(way) == QLatin1String("Esc"))
+                QTest::keyClick(Get<QLineEdit>("txtUserDefined_2"), Qt::Key_Escape);
+            else if (QLatin1String(way) == QLatin1String("close"))
+                form->close();
+            else
+                Click("cmdCancel");
+            EXPECT_EQ(shell.messageTexts(),
+                      QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   Preferences")});
+            EXPECT_EQ(form->isVisible(), answer == MessageAnswer::No);
+        }
         EXPECT_EQ(form->result(), QDialog::Rejected);
         EXPECT_EQ(FileBytes(path), before);
         EXPECT_TRUE(Session().UserSettings == settings);

@@ -6,7 +6,6 @@
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
-#include "shell/Confirmations.h"
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
@@ -19,6 +18,7 @@
 #include "storage/BaseDates.h"
 #include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
+#include "storage/Wipe.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
@@ -45,19 +45,14 @@ namespace {
 constexpr int kCreditOption = 0;
 constexpr int kDebitOption = 1;
 
-bool IsCtrlEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
 } // namespace
 
-frmEditBudget::frmEditBudget(QWidget* parent, std::optional<Input> input) : QDialog(parent)
+frmEditBudget::frmEditBudget(QWidget* parent, std::optional<Input> input) : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmEditBudget"));
-    setModal(true);
     BuildControls();
+    // The amount is read into a value; its text is never stored.
+    StoresNoText(ctlAmount_);
     guard_ = ProtectedEntry::Attach(this);
     Form_Load();
     if (input) {
@@ -66,6 +61,12 @@ frmEditBudget::frmEditBudget(QWidget* parent, std::optional<Input> input) : QDia
         if (input->PresetKind)
             PresetKind(*input->PresetKind);
     }
+}
+
+frmEditBudget::~frmEditBudget()
+{
+    for (QString* text : {&filled_.Amount, &filled_.Subject, &filled_.Partner, &filled_.Note})
+        WipeString(*text);
 }
 
 void frmEditBudget::BuildControls()
@@ -180,9 +181,8 @@ void frmEditBudget::BuildControls()
     connect(ctlPartner_, &QLineEdit::textChanged, this, dirty);
     connect(ctlNote_, &QPlainTextEdit::textChanged, this, dirty);
 
-    // Key preview: the form sees every key before its controls.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
+    // The amount box's own keys and focus are watched before the box's.
+    ctlAmount_->installEventFilter(this);
 }
 
 void frmEditBudget::Form_Load()
@@ -319,19 +319,15 @@ bool frmEditBudget::IsDialogChanged() const
     return GetSelectedCategoryId(ctlPayment_) != filled_.PayMode;
 }
 
-void frmEditBudget::Unload(bool cancelled)
+void frmEditBudget::Closing(bool accepted)
 {
     result_.reset();
-    if (!cancelled) {
+    if (accepted) {
         if (const std::optional<TransactionEntry> entry = DialogToTransaction())
             result_ = TransactionDialogResult{*entry, textsChanged_};
     }
-    DialogState().DialogCancelled = cancelled;
+    DialogState().DialogCancelled = !accepted;
     DialogState().RecordStored = textsChanged_;
-    if (cancelled)
-        done(QDialog::Rejected);
-    else
-        done(QDialog::Accepted);
 }
 
 void frmEditBudget::cmdOK_Click()
@@ -342,7 +338,7 @@ void frmEditBudget::cmdOK_Click()
         return;
     }
     if (!IsDialogChanged()) {
-        Unload(true);
+        Discard();
         return;
     }
     const std::optional<Currency> amount = AmountFromText(ctlAmount_->text());
@@ -366,10 +362,10 @@ void frmEditBudget::cmdOK_Click()
         ctlNote_->setFocus();
         return;
     }
-    Unload(false);
+    Accept();
 }
 
-bool frmEditBudget::HoldsUnsavedValues() const
+bool frmEditBudget::ValuesChanged() const
 {
     // A text typed and typed back, or a choice made and undone, loses nothing; nor does an
     // amount the box wrote anew in another form of the same value.
@@ -397,13 +393,6 @@ int frmEditBudget::ShownKind() const
     return ctlCD_[kDebitOption]->isChecked() ? kDebitOption : -1;
 }
 
-void frmEditBudget::cmdEsc_Click()
-{
-    if (HoldsUnsavedValues() && !ConfirmDiscard(DiscardedText()))
-        return;
-    Unload(true);
-}
-
 QString frmEditBudget::DiscardedText() const
 {
     const QString description = ctlSubject_->text().trimmed();
@@ -414,32 +403,9 @@ QString frmEditBudget::DiscardedText() const
     return what;
 }
 
-void frmEditBudget::reject()
-{
-    Unload(true);
-}
-
-bool frmEditBudget::HandleKey(QKeyEvent* key)
-{
-    if (IsCtrlEnter(key)) {
-        cmdOK_Click();
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        cmdEsc_Click();
-        return true;
-    }
-    return false;
-}
-
 bool frmEditBudget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        // A date editor's open calendar takes its own Esc.
-        if (HandleKey(key))
-            return true;
-    } else if (watched == ctlAmount_ && event->type() == QEvent::KeyRelease) {
+    if (watched == ctlAmount_ && event->type() == QEvent::KeyRelease) {
         NormalizeAmountBox(ctlAmount_);
         if (AmountFromText(ctlAmount_->text()))
             ctlAmount_->setToolTip(QString());
@@ -456,7 +422,7 @@ bool frmEditBudget::eventFilter(QObject* watched, QEvent* event)
             });
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
 }
 
 void frmEditBudget::ExplainRefusedAmount()
@@ -471,7 +437,7 @@ void frmEditBudget::ExplainRefusedAmount()
 
 void frmEditBudget::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    EditorFrame::showEvent(event);
     // Typing starts in the amount, over its whole text; with no kind chosen yet, at the choice.
     if (EditBudgetFrame_->isVisibleTo(this)) {
         ctlAmount_->setFocus(Qt::OtherFocusReason);
@@ -479,13 +445,6 @@ void frmEditBudget::showEvent(QShowEvent* event)
     } else {
         ctlCD_[kCreditOption]->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void frmEditBudget::keyPressEvent(QKeyEvent* event)
-{
-    if (HandleKey(event))
-        return;
-    QDialog::keyPressEvent(event);
 }
 
 void frmEditBudget::cmdEditCat_Click()

@@ -8,12 +8,12 @@
 // private box, the credit/debit choice, the category and the payment mode with the values of the
 // fill. OK closes with a result only for a changed transaction that passes the checks (a numeric
 // amount in the amount range, the zero question, a description); OK without a change closes as
-// cancelled. Esc, as the key and as the button, never stores: it asks "Discard changes?" (No the
-// default) only when a value differs from what the dialog opened with. Ctrl+Enter runs OK. The
-// close control and the idle close cancel silently.
+// cancelled. Every other way out is the editor frame's (shell/EditorFrame.h) and never stores:
+// it asks "Discard changes?" (No the default) only when a value differs from what the dialog
+// opened with. Ctrl+Enter runs OK.
 #include "budget/records/BudgetTransaction.h"
+#include "shell/EditorFrame.h"
 
-#include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
@@ -43,7 +43,7 @@ struct TransactionDialogResult {
     bool TextsChanged = false; // the amount, description, partner or note was typed in
 };
 
-class frmEditBudget : public QDialog {
+class frmEditBudget : public EditorFrame {
 public:
     // What the dialog needs of the budget window.
     struct WindowLinks {
@@ -66,6 +66,7 @@ public:
 
     // Without input the dialog shows its controls empty (for tests of single controls).
     explicit frmEditBudget(QWidget* parent = nullptr, std::optional<Input> input = std::nullopt);
+    ~frmEditBudget() override;
 
     // The values after OK; nothing after a cancel (or while the dialog is open).
     const std::optional<TransactionDialogResult>& Result() const { return result_; }
@@ -85,16 +86,18 @@ public:
 
     bool IsDialogChanged() const;
     void ArrangeDebitCredit();
-    void cmdOK_Click();
-    void cmdEsc_Click();
-
-    // The close control and the idle close: a silent cancel.
-    void reject() override;
+    void cmdOK_Click() override;
+    void cmdEsc_Click() { reject(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Whether leaving now would lose anything: a value differs from what the dialog opened with.
+    // Unlike IsDialogChanged, a text typed and put back as it was is no change.
+    bool ValuesChanged() const override;
+    // What the discard question names: the description and the amount.
+    QString DiscardedText() const override;
+    void Closing(bool accepted) override;
 
 private:
     void Form_Load();
@@ -104,17 +107,10 @@ private:
     void cmdEditPayment_Click();
     void FillCategories(int selectId);
     void FillPayments(const PaymentEntries& entries, int selectId);
-    bool HandleKey(QKeyEvent* event);
     // The amount box refused to be left: says why, beside the box.
     void ExplainRefusedAmount();
-    void Unload(bool cancelled);
-    // Whether leaving now would lose anything: a value differs from what the dialog opened with.
-    // Unlike IsDialogChanged, a text typed and put back as it was is no change.
-    bool HoldsUnsavedValues() const;
     // 0 credit, 1 debit, -1 neither chosen.
     int ShownKind() const;
-    // What the discard question names: the description and the amount.
-    QString DiscardedText() const;
 
     // The values of the fill, for the change test.
     struct Filled {

@@ -7,6 +7,7 @@
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
+#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -14,7 +15,6 @@
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -80,10 +80,9 @@ KeyKind KindOfKey(const QEvent* event)
 
 } // namespace
 
-frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : QDialog(parent)
+frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmEditBudgetNames"));
-    setModal(true);
 
     const int showWidth = TwipsToPixelsX(600, this);
     const int nameWidth = TwipsToPixelsX(3000, this);
@@ -160,8 +159,8 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : QDialog(parent)
     connect(cmdNew, &QPushButton::clicked, this, [this] { cmdNew_Click(); });
     connect(cmdEdit, &QPushButton::clicked, this, [this] { cmdEdit_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOKList_Click(); });
+    connect(cmdEsc, &QPushButton::clicked, this, [this] { reject(); });
     connect(cmdOK_Edit, &QPushButton::clicked, this, [this] { cmdOK_Edit_Click(); });
     connect(cmdEsc_Edit, &QPushButton::clicked, this, [this] { cmdEsc_Edit_Click(); });
 
@@ -170,6 +169,8 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : QDialog(parent)
     layout->addWidget(LV1_, 1);
     layout->addWidget(picButtons_);
     layout->addWidget(picEdit_);
+    // The panel's name goes into the list; the list's names are what is stored.
+    StoresNoText(txtBudgetName_);
 
     // The form sees keys before its controls.
     installEventFilter(this);
@@ -205,6 +206,7 @@ void frmEditBudgetNames::Form_Load()
     if (count > 0)
         for (const BudgetName& budget : budgets)
             AddEntry(budget);
+    loaded_ = EntriesToList();
 }
 
 QTreeWidgetItem* frmEditBudgetNames::AddEntry(const BudgetName& budget)
@@ -245,6 +247,8 @@ bool frmEditBudgetNames::PanelOpen() const
 
 void frmEditBudgetNames::OpenPanel()
 {
+    panelOpenedWith_ = {0, txtBudgetName_->text(), chkShowPrivate_->isChecked(),
+                        chkRequestPIN_->isChecked()};
     picButtons_->hide();
     picEdit_->show();
     LV1_->setEnabled(false);
@@ -286,6 +290,9 @@ void frmEditBudgetNames::cmdEdit_Click()
 
 void frmEditBudgetNames::cmdOK_Edit_Click()
 {
+    // A character the file cannot keep is named while the name is still in its box.
+    if (!StorableTextCheck().Box(txtBudgetName_).Confirm())
+        return;
     const QString name = txtBudgetName_->text();
     QTreeWidgetItem* entry = nullptr;
     if (!name.isEmpty()) {
@@ -343,17 +350,26 @@ void frmEditBudgetNames::cmdDelete_Click()
         return;
     }
     delete entry;
-    DialogState().DialogCancelled = false;
-    accept();
+    Accept();
 }
 
 void frmEditBudgetNames::cmdOK_Click()
 {
+    if (PanelOpen())
+        cmdOK_Edit_Click();
+    else
+        cmdOKList_Click();
+}
+
+void frmEditBudgetNames::cmdOKList_Click()
+{
     if (loadError_ != 0) {
         // What the list shows is not the stored list; saving it would lose budgets.
-        cmdEsc_Click();
+        Discard();
         return;
     }
+    if (!ConfirmStoredTexts())
+        return;
     const BudgetNameList budgets = EntriesToList();
     if (!(loadedEmpty_ && budgets.empty())) {
         const int code = RunGuarded([&] {
@@ -365,43 +381,47 @@ void frmEditBudgetNames::cmdOK_Click()
             return;
         }
     }
-    accept();
+    Accept();
 }
 
-void frmEditBudgetNames::cmdEsc_Click()
-{
-    DialogState().DialogCancelled = true;
-    QDialog::reject();
-}
-
-void frmEditBudgetNames::reject()
+void frmEditBudgetNames::EscapePressed()
 {
     if (PanelOpen())
         cmdEsc_Edit_Click();
     else
-        cmdEsc_Click();
+        reject();
 }
 
-void frmEditBudgetNames::closeEvent(QCloseEvent* event)
+bool frmEditBudgetNames::ValuesChanged() const
 {
-    // The window's close control leaves the dialog even with the panel open.
-    if (PanelOpen())
-        ClosePanel();
-    QDialog::closeEvent(event);
+    if (IsChanged() || EntriesToList() != loaded_)
+        return true;
+    return PanelOpen() && (txtBudgetName_->text() != panelOpenedWith_.Name ||
+                           chkShowPrivate_->isChecked() != panelOpenedWith_.ShowPrivate ||
+                           chkRequestPIN_->isChecked() != panelOpenedWith_.RequestPin);
+}
+
+void frmEditBudgetNames::AddStoredTexts(StorableTextCheck& check)
+{
+    for (int i = 0; i < LV1_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = LV1_->topLevelItem(i);
+        check.Entry([entry] { return entry->text(kNameColumn); },
+                    [entry](const QString& name) { entry->setText(kNameColumn, name); }, LV1_);
+    }
+}
+
+void frmEditBudgetNames::Closing(bool accepted)
+{
+    DialogState().DialogCancelled = !accepted;
 }
 
 bool frmEditBudgetNames::eventFilter(QObject* watched, QEvent* event)
 {
     switch (KindOfKey(event)) {
     case KeyKind::CtrlEnter:
-        if (PanelOpen())
-            cmdOK_Edit_Click();
-        else
-            cmdOK_Click();
-        return true;
     case KeyKind::Esc:
-        reject();
-        return true;
+        // The editor frame's keys.
+        break;
     case KeyKind::Enter:
         // In the panel, Enter applies it unless a button has the focus (which Enter presses).
         if (PanelOpen() && !qobject_cast<QPushButton*>(watched)) {
@@ -412,7 +432,7 @@ bool frmEditBudgetNames::eventFilter(QObject* watched, QEvent* event)
     case KeyKind::Other:
         break;
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
 }
 
 } // namespace kv

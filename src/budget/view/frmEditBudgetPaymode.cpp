@@ -7,6 +7,7 @@
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
+#include "shell/StorableText.h"
 #include "shell/UiHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -14,7 +15,6 @@
 #include "texts/MessageTable.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
@@ -47,22 +47,11 @@ QString AskModeName(const QString& title, const QString& defaultText)
     return answer.value_or(QString());
 }
 
-bool IsCtrlEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           modifiers == Qt::ControlModifier;
-}
-
 } // namespace
 
-frmEditBudgetPaymode::frmEditBudgetPaymode(QWidget* parent) : QDialog(parent)
+frmEditBudgetPaymode::frmEditBudgetPaymode(QWidget* parent) : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmEditBudgetPaymode"));
-    setModal(true);
 
     CatList_ = new QListWidget(this);
     CatList_->setObjectName(QStringLiteral("CatList"));
@@ -82,7 +71,7 @@ frmEditBudgetPaymode::frmEditBudgetPaymode(QWidget* parent) : QDialog(parent)
     connect(cmdMoveUp, &QPushButton::clicked, this, [this] { cmdMove_Click(0); });
     connect(cmdMoveDown, &QPushButton::clicked, this, [this] { cmdMove_Click(1); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdEsc, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
+    connect(cmdEsc, &QPushButton::clicked, this, [this] { reject(); });
 
     auto* moves = new QHBoxLayout;
     moves->addWidget(cmdMoveUp);
@@ -98,11 +87,6 @@ frmEditBudgetPaymode::frmEditBudgetPaymode(QWidget* parent) : QDialog(parent)
     layout->addWidget(CatList_, 1);
     layout->addLayout(buttons);
     resize(340, 280);
-
-    // The form sees keys before its controls.
-    installEventFilter(this);
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
     Form_Load();
 }
 
@@ -114,7 +98,7 @@ void frmEditBudgetPaymode::Form_Load()
 
 void frmEditBudgetPaymode::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    EditorFrame::showEvent(event);
     if (!event->spontaneous())
         Form_Activate();
 }
@@ -221,9 +205,11 @@ void frmEditBudgetPaymode::cmdOK_Click()
     DialogStateValues& state = DialogState();
     if (loadError_ != 0) {
         // What the list shows is not the stored list; saving it would lose modes.
-        cmdEsc_Click();
+        Discard();
         return;
     }
+    if (!ConfirmStoredTexts())
+        return;
     SetBusy(this, true);
     const int code =
         RunGuarded([&] { return editor_.Apply(Session().CurrentDatabase, CurrentBudgetUser()); });
@@ -234,35 +220,32 @@ void frmEditBudgetPaymode::cmdOK_Click()
         return;
     }
     state.DialogCancelled = false;
-    accepted_ = true;
-    accept();
+    Accept();
+}
+
+void frmEditBudgetPaymode::AddStoredTexts(StorableTextCheck& check)
+{
+    for (std::size_t i = 0; i < editor_.Modes().size(); ++i) {
+        check.Entry([this, i] { return editor_.Modes()[i].Name; },
+                    [this, i](const QString& name) {
+                        editor_.Rename(i, name);
+                        if (QListWidgetItem* item = CatList_->item(static_cast<int>(i)))
+                            item->setText(name);
+                    },
+                    CatList_);
+    }
+}
+
+void frmEditBudgetPaymode::Closing(bool accepted)
+{
+    DialogState().DialogCancelled = !accepted;
 }
 
 std::optional<int> frmEditBudgetPaymode::Result() const
 {
-    if (!accepted_)
+    if (!Accepted())
         return std::nullopt;
     return editor_.NewCategoryId();
-}
-
-void frmEditBudgetPaymode::cmdEsc_Click()
-{
-    DialogState().DialogCancelled = true;
-    QDialog::reject();
-}
-
-void frmEditBudgetPaymode::reject()
-{
-    cmdEsc_Click();
-}
-
-bool frmEditBudgetPaymode::eventFilter(QObject* watched, QEvent* event)
-{
-    if (IsCtrlEnter(event)) {
-        cmdOK_Click();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace kv

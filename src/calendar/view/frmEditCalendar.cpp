@@ -194,15 +194,22 @@ AppointmentEditorRequest AppointmentEditorRequest::StoredAppointment(std::int32_
 
 frmEditCalendar::frmEditCalendar(const AppointmentEditorRequest& request, QWidget* parent,
                                  Options options)
-    : QDialog(parent), options_(std::move(options))
+    : EditorFrame(parent), options_(std::move(options))
 {
     setObjectName(QStringLiteral("frmEditCalendar"));
-    setModal(true);
     tmrDuration_ = options_.DurationTimer ? std::move(options_.DurationTimer)
                                           : MakeQtRepeatTimer(this, "tmrDuration");
     tmrDuration_->Tick = [this] { DurationStep(); };
     redo_.Layout = [this] { LayoutRedoPanel(); };
     BuildControls();
+    // Times and counts are read into numbers; none of them is stored as typed.
+    for (std::size_t i = 0; i < ctlHH_.size(); ++i) {
+        StoresNoText(ctlHH_[i]);
+        StoresNoText(ctlNN_[i]);
+    }
+    for (QLineEdit* box : QQ_)
+        StoresNoText(box);
+    StoresNoText(occ_);
     guard_ = ProtectedEntry::Attach(this);
     Form_Load();
     Form_Activate(request);
@@ -708,7 +715,7 @@ bool frmEditCalendar::eventFilter(QObject* watched, QEvent* event)
         } else if (event->type() == QEvent::MouseButtonRelease) {
             tmrDuration_->Stop();
         }
-        return QDialog::eventFilter(watched, event);
+        return EditorFrame::eventFilter(watched, event);
     }
     if (event->type() == QEvent::FocusOut) {
         auto* box = qobject_cast<QLineEdit*>(watched);
@@ -722,7 +729,7 @@ bool frmEditCalendar::eventFilter(QObject* watched, QEvent* event)
             });
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
 }
 
 // ---- OK and Esc ----
@@ -766,12 +773,13 @@ void frmEditCalendar::cmdOK_Click()
         selectionStart_ = MinutesOfDate(redo_.State.AppointmentDate) + MinuteOfDay(start_);
         selectionEnd_ = selectionStart_ + (end_ - start_);
     }
-    if (!SaveRecord())
+    // The editor writes the record itself: what cannot be stored is named before it does.
+    if (!ConfirmStoredTexts() || !SaveRecord())
         return;
     result_.Accepted = true;
     result_.FirstStart = MakeDateTime(DateOfMinutes(selectionStart_),
                                       QTime(0, 0).addSecs(MinuteOfDay(selectionStart_) * 60));
-    done(QDialog::Accepted);
+    Accept();
 }
 
 // Steps 5 to 12 of OK: the record from the controls, written when anything changed. False, with
@@ -823,40 +831,32 @@ bool frmEditCalendar::SaveRecord()
     return true;
 }
 
-void frmEditCalendar::cmdEsc_Click()
+QString frmEditCalendar::DiscardedText() const
 {
-    done(QDialog::Rejected);
+    const QString subject = ctlSubject_->text().trimmed();
+    return subject.isEmpty() ? QStringLiteral("The appointment") : subject;
 }
 
-void frmEditCalendar::reject()
-{
-    cmdEsc_Click();
-}
-
-void frmEditCalendar::done(int result)
+void frmEditCalendar::Closing(bool accepted)
 {
     tmrDuration_->Stop();
-    if (!closed_) {
-        closed_ = true;
-        result_.SelectionStart = selectionStart_;
-        result_.SelectionEnd = selectionEnd_;
-        CalendarStateValues& calendar = CalendarState();
-        calendar.SelectedAppointmentKey = key_;
-        calendar.SelectionStart = selectionStart_;
-        calendar.SelectionEnd = selectionEnd_;
-        DialogStateValues& dialog = DialogState();
-        if (result == QDialog::Accepted && result_.Accepted) {
-            if (stored_)
-                RecordState().DataChanged = true;
-            dialog.DialogResult = result_.FirstStart;
-        } else {
-            result_.Accepted = false;
-            RecordState().DataChanged = false;
-            dialog.DialogResult = QString();
-        }
-        WipeAppointment(values_);
+    result_.SelectionStart = selectionStart_;
+    result_.SelectionEnd = selectionEnd_;
+    CalendarStateValues& calendar = CalendarState();
+    calendar.SelectedAppointmentKey = key_;
+    calendar.SelectionStart = selectionStart_;
+    calendar.SelectionEnd = selectionEnd_;
+    DialogStateValues& dialog = DialogState();
+    if (accepted && result_.Accepted) {
+        if (stored_)
+            RecordState().DataChanged = true;
+        dialog.DialogResult = result_.FirstStart;
+    } else {
+        result_.Accepted = false;
+        RecordState().DataChanged = false;
+        dialog.DialogResult = QString();
     }
-    QDialog::done(result);
+    WipeAppointment(values_);
 }
 
 } // namespace kv

@@ -16,7 +16,8 @@
 //
 // OK stores the record itself, only when a field differs from what was read (a new appointment
 // always counts as changed), in one transaction; a failed store is reported and the editor stays
-// open with the user's input. Esc closes without storing and without asking. On close, and only
+// open with the user's input. Every way out but OK is the editor frame's (shell/EditorFrame.h):
+// none stores, and each asks "Discard changes?" when a control was changed. On close, and only
 // then, the editor writes the program-wide values the calendar reads: the selection and
 // SelectedAppointmentKey of CalendarState() (the key changes only when a vanished key was
 // answered with "treat as new"), RecordState().DataChanged and DialogState().DialogResult (OK:
@@ -29,10 +30,10 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/RedoSettings.h"
 #include "calendar/view/RepeatTimer.h"
+#include "shell/EditorFrame.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QDialog>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -91,7 +92,7 @@ struct AppointmentEditorResult {
 // one, "occurrences" for any other number.
 QString CountedCaption(const QString& caption, std::int32_t count);
 
-class frmEditCalendar : public QDialog {
+class frmEditCalendar : public EditorFrame {
 public:
     struct Options {
         std::function<QDateTime()> Now;             // the present time; empty: the system's
@@ -110,16 +111,15 @@ public:
     const RedoPanelState& RedoState() const { return redo_.State; }
     RepeatTimer& DurationTimer() { return *tmrDuration_; }
 
-    void cmdOK_Click();
-    void cmdEsc_Click();
+    void cmdOK_Click() override;
+    void cmdEsc_Click() { reject(); }
     // The one operation the recurrence settings offer the dialog's controls.
     void RecalcRedoEnd();
 
-    void reject() override;
-    void done(int result) override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QString DiscardedText() const override;
+    void Closing(bool accepted) override;
 
 private:
     // Building and the dialog's own algorithms (frmEditCalendar.cpp).
@@ -162,7 +162,6 @@ private:
 
     Options options_;
     AppointmentEditorResult result_;
-    bool closed_ = false;
     bool stored_ = false;
 
     // The editor's state.

@@ -5,7 +5,6 @@
 #include "shell/MainWindowServices.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
-#include "shell/StorableText.h"
 #include "shell/Twips.h"
 
 #include <QKeyEvent>
@@ -29,12 +28,6 @@ QPointer<frmEditText>& ShownEditor()
 {
     static QPointer<frmEditText> shown;
     return shown;
-}
-
-bool IsCtrlEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 // The target's selection as start and length; the caret alone is a start with length 0.
@@ -61,10 +54,10 @@ Selection TargetSelection(const QWidget* target)
 
 } // namespace
 
-frmEditText::frmEditText(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+frmEditText::frmEditText(QWidget* parent)
+    : EditorFrame(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmEditText"));
-    setModal(true);
 
     margin_ = new QLabel(this);
     margin_->setObjectName(QStringLiteral("margin"));
@@ -93,9 +86,7 @@ frmEditText::frmEditText(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
     connect(cmdEsc_, &QPushButton::clicked, this, [this] { cmdEsc_Click(); });
     connect(txt_, &QPlainTextEdit::textChanged, this, [] { DialogState().RecordStored = true; });
     connect(txtSubject_, &QLineEdit::textChanged, this, [] { DialogState().RecordStored = true; });
-    for (QWidget* child : {static_cast<QWidget*>(txt_), static_cast<QWidget*>(txtSubject_),
-                           static_cast<QWidget*>(cmdOK_), static_cast<QWidget*>(cmdEsc_)})
-        child->installEventFilter(this);
+    txt_->installEventFilter(this);
 
     SetSubjectVisible(false);
     guard_ = ProtectedEntry::Attach(this);
@@ -121,7 +112,7 @@ void frmEditText::SetSubjectVisible(bool visible)
 
 void frmEditText::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    EditorFrame::showEvent(event);
     ShownEditor() = this;
     // The inputs are taken once: the editor is shown again after the discard question, and
     // must come back with what was typed.
@@ -186,7 +177,7 @@ void frmEditText::LayOut()
 
 void frmEditText::resizeEvent(QResizeEvent* event)
 {
-    QDialog::resizeEvent(event);
+    EditorFrame::resizeEvent(event);
     // The text stays as typed; only the controls follow the size.
     LayOut();
 }
@@ -195,28 +186,28 @@ void frmEditText::cmdOK_Click()
 {
     // A character the stored text cannot keep is named first; going back keeps the editor open
     // with everything typed.
-    if (!StorableTextCheck().Box(txtSubject_).Box(txt_).Confirm())
+    if (!ConfirmStoredTexts())
         return;
     DialogStateValues& state = DialogState();
     state.TextEditorText = txt_->toPlainText();
     state.TextEditorSubject = txtSubject_->text();
-    hide();
-    state.DialogCancelled = false;
-    done(QDialog::Accepted);
+    Accept();
 }
 
-void frmEditText::cmdEsc_Click()
+bool frmEditText::ValuesChanged() const
+{
+    const DialogStateValues& state = DialogState();
+    return txtSubject_->text() != state.TextEditorSubject ||
+           txt_->toPlainText() != state.TextEditorText;
+}
+
+void frmEditText::Closing(bool accepted)
 {
     DialogStateValues& state = DialogState();
-    if (txtSubject_->text() != state.TextEditorSubject ||
-        txt_->toPlainText() != state.TextEditorText) {
-        if (!ConfirmDiscard(DiscardedText()))
-            return;
-    }
     // Discarded: nothing of it may be stored.
-    state.RecordStored = false;
-    state.DialogCancelled = true;
-    done(QDialog::Rejected);
+    if (!accepted)
+        state.RecordStored = false;
+    state.DialogCancelled = !accepted;
 }
 
 QString frmEditText::DiscardedText() const
@@ -228,35 +219,19 @@ QString frmEditText::DiscardedText() const
     return heading.isEmpty() ? edited : heading + QStringLiteral(": ") + edited;
 }
 
-bool frmEditText::HandleKey(QObject* watched, QKeyEvent* key)
-{
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        cmdEsc_Click();
-        return true;
-    }
-    if (watched == txt_) {
-        if (IsCtrlEnter(key)) {
-            cmdOK_Click();
-            return true;
-        }
-        // Any key in the text counts, a caret move too.
-        DialogState().RecordStored = true;
-    }
-    return false;
-}
-
 bool frmEditText::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && HandleKey(watched, static_cast<QKeyEvent*>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmEditText::keyPressEvent(QKeyEvent* event)
-{
-    if (HandleKey(this, event))
-        return;
-    QDialog::keyPressEvent(event);
+    // Any key in the text counts, a caret move too; the ways out and OK are no edit.
+    if (event->type() == QEvent::KeyPress && watched == txt_ && !Covered()) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool ctrlEnter =
+            enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        const bool esc = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        if (!ctrlEnter && !esc)
+            DialogState().RecordStored = true;
+    }
+    return EditorFrame::eventFilter(watched, event);
 }
 
 void InstallTextEditor(QWidget* parent)

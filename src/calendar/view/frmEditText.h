@@ -7,12 +7,13 @@
 // In (DialogState): TextEditorTarget (size, font, caret and selection are taken from it),
 // TextEditorText, TextEditorSubject, TextEditorHeading (the caption behind the boxes).
 // Out: TextEditorText and TextEditorSubject on OK only; RecordStored set by every key pressed in
-// the text and every change of text or subject, cleared by Esc; DialogCancelled true after Esc,
-// false after OK. OK names the characters the stored text cannot keep and lets the user go back;
-// Esc after a change asks "Discard changes?" with No, which keeps the editor open, the default.
-// Closing it any other way leaves the texts as they came and RecordStored as the keys set it. The
+// the text and every change of text or subject, cleared by every way out but OK; DialogCancelled
+// true after those, false after OK. OK names the characters the stored text cannot keep and lets
+// the user go back. Every way out but OK is the editor frame's (shell/EditorFrame.h): after a
+// change it asks "Discard changes?" with No, which keeps the editor open, the default. The
 // caller stores when RecordStored is set.
-#include <QDialog>
+#include "shell/EditorFrame.h"
+
 #include <QPoint>
 
 class QLabel;
@@ -24,7 +25,7 @@ namespace kv {
 
 class ProtectedEntry;
 
-class frmEditText : public QDialog {
+class frmEditText : public EditorFrame {
 public:
     explicit frmEditText(QWidget* parent = nullptr);
     ~frmEditText() override;
@@ -32,8 +33,8 @@ public:
     // Whether the subject line is shown (ShowTextEditorAt decides it before the editor shows).
     void SetSubjectVisible(bool visible);
 
-    void cmdOK_Click();
-    void cmdEsc_Click();
+    void cmdOK_Click() override;
+    void cmdEsc_Click() { reject(); }
 
     ProtectedEntry* KeyboardGuard() const { return guard_; }
     // The editor shown now, or nullptr.
@@ -42,17 +43,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The text or the subject differs from what the editor was handed.
+    bool ValuesChanged() const override;
+    // What the discard question names: the heading and the length of the edited text.
+    QString DiscardedText() const override;
+    void Closing(bool accepted) override;
 
 private:
     // Takes heading, text, subject, font, caret and size from the inputs.
     void TakeInputs();
     // Places the controls in the client area.
     void LayOut();
-    bool HandleKey(QObject* watched, QKeyEvent* key);
-    // What the discard question names: the heading and the length of the edited text.
-    QString DiscardedText() const;
 
     QLabel* margin_ = nullptr;
     QPlainTextEdit* txt_ = nullptr;

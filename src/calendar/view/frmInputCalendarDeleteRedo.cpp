@@ -35,7 +35,7 @@ QString OccurrenceName(const QString& subject, const QDate& day, const QFontMetr
 
 frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent, const QString& subject,
                                                        const QDate& day)
-    : QDialog(parent)
+    : EditorFrame(parent)
 {
     const bool named = day.isValid();
     setObjectName(QStringLiteral("frmInputCalendarDeleteRedo"));

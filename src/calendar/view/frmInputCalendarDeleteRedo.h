@@ -1,15 +1,17 @@
 #pragma once
 // The question asked before part of a recurring appointment is deleted: this occurrence, this
 // and every later one, or the whole series. The answer is a DeleteScope
-// (calendar/records/AppointmentDeletion.h) in DialogState().DialogResult: 0 after Cancel, Esc or
-// the close box. Enter without moving the focus answers the whole series. Like the other
+// (calendar/records/AppointmentDeletion.h) in DialogState().DialogResult: 0 after Cancel, Esc,
+// the close box or Ctrl+Enter, the ways out of the editor frame it stands on (nothing is typed
+// here, so none of them asks). Enter without moving the focus answers Cancel. Like the other
 // protected dialogs it holds the keyboard hook while it is the active window.
 //
 //     const int scope = frmInputCalendarDeleteRedo::Ask(this, subject, day);
 //
 // The line above the question names the appointment and the day of the occurrence chosen.
+#include "shell/EditorFrame.h"
+
 #include <QDate>
-#include <QDialog>
 #include <QString>
 
 class QFontMetrics;
@@ -27,7 +29,7 @@ class ProtectedEntry;
 QString OccurrenceName(const QString& subject, const QDate& day, const QFontMetrics& metrics,
                        int width);
 
-class frmInputCalendarDeleteRedo : public QDialog {
+class frmInputCalendarDeleteRedo : public EditorFrame {
 public:
     // Without a day (tests of the buttons alone) no appointment is named.
     explicit frmInputCalendarDeleteRedo(QWidget* parent = nullptr, const QString& subject = {},
@@ -37,6 +39,12 @@ public:
     static int Ask(QWidget* parent = nullptr, const QString& subject = {}, const QDate& day = {});
 
     ProtectedEntry* Guard() const { return guard_; }
+
+protected:
+    // A question holds no typed work.
+    bool ValuesChanged() const override { return false; }
+    // Ctrl+Enter answers as Cancel does: nothing is deleted without a choice.
+    void cmdOK_Click() override { reject(); }
 
 private:
     void Answer(int scope);

@@ -3,7 +3,6 @@
 #include "contacts/records/ContactPane.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
-#include "shell/Confirmations.h"
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
@@ -108,12 +107,6 @@ int IndexOfId(const QComboBox* combo, int id)
     return -1;
 }
 
-bool IsCtrlEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
 QString Text(const QVariant& value)
 {
     return ValueText(value);
@@ -139,11 +132,10 @@ bool ContactEditorLoaded()
 }
 
 frmEditAddress::frmEditAddress(ContactEditorInput input, QWidget* parent)
-    : QDialog(parent), input_(std::move(input))
+    : EditorFrame(parent), input_(std::move(input))
 {
     ++LiveEditors;
     setObjectName(QStringLiteral("frmEditAddress"));
-    setModal(true);
     BuildControls();
     Form_Load();
     if (input_.Existing)
@@ -230,6 +222,9 @@ void frmEditAddress::BuildControls()
                 [this, i] { ctlComLabel_Click(i); });
     }
     TrackChanges();
+    // The dates are read into values; what is stored of them is no typed text.
+    StoresNoText(ctlBirthday_);
+    StoresNoText(ctlAnniversary_);
 
     // Key preview: the form sees every key before its controls.
     for (QWidget* child : findChildren<QWidget*>())
@@ -779,15 +774,32 @@ ContactEditorResult frmEditAddress::Result() const
 
 // ---- Handlers ----
 
-bool frmEditAddress::CheckControlsChanged()
+bool frmEditAddress::AnyChangeMark() const
 {
     for (const QObject* control : findChildren<QObject*>()) {
-        if (control->objectName().startsWith(QLatin1String("ctl")) && HasChangeMark(control)) {
-            recordStored_ = true;
+        if (control->objectName().startsWith(QLatin1String("ctl")) && HasChangeMark(control))
             return true;
-        }
     }
     return false;
+}
+
+bool frmEditAddress::CheckControlsChanged()
+{
+    if (!AnyChangeMark())
+        return false;
+    recordStored_ = true;
+    return true;
+}
+
+void frmEditAddress::cmdEsc_Click()
+{
+    CheckControlsChanged();
+    reject();
+}
+
+bool frmEditAddress::ValuesChanged() const
+{
+    return recordStored_ || AnyChangeMark() || EditorFrame::ValuesChanged();
 }
 
 void frmEditAddress::RemoveFileAsItem(int itemData)
@@ -1008,39 +1020,27 @@ void frmEditAddress::cmdOK_Click()
     validating_ = false;
     if (!datesValid)
         return;
-    StorableTextCheck check;
-    check.Box(ctlFileAs_);
-    for (const auto& [field, box] : fieldBoxes_)
-        check.Box(box);
-    for (QLineEdit* box : ctlCom_)
-        check.Box(box);
+    CheckControlsChanged();
+    Accept();
+}
+
+void frmEditAddress::AddStoredTexts(StorableTextCheck& check)
+{
+    // The values of the slots not shown.
     for (QString& value : ComValues_)
         check.Text(&value);
-    if (!check.Box(ctlNotes_).Confirm())
-        return;
-    CheckControlsChanged();
-    Close(true);
 }
 
-void frmEditAddress::cmdEsc_Click()
+QString frmEditAddress::DiscardedText() const
 {
-    const bool changed = CheckControlsChanged();
-    if ((changed || recordStored_) && !ConfirmDiscard(ctlFileAs_->currentText()))
-        return;
-    recordStored_ = false;
-    Close(false);
+    return ctlFileAs_->currentText();
 }
 
-void frmEditAddress::reject()
+void frmEditAddress::Closing(bool accepted)
 {
-    recordStored_ = false;
-    Close(false);
-}
-
-void frmEditAddress::Close(bool accepted)
-{
+    if (!accepted)
+        recordStored_ = false;
     DialogState().RecordStored = recordStored_;
-    done(accepted ? QDialog::Accepted : QDialog::Rejected);
 }
 
 bool frmEditAddress::HandleKey(QObject* watched, QKeyEvent* key)
@@ -1048,14 +1048,6 @@ bool frmEditAddress::HandleKey(QObject* watched, QKeyEvent* key)
     // Keys of a drop-down's open list or of a nested dialog are theirs.
     if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() != this)
         return false;
-    if (IsCtrlEnter(key)) {
-        cmdOK_Click();
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        cmdEsc_Click();
-        return true;
-    }
     if (key->key() == Qt::Key_Control && watched == ctlLastName_) {
         const QString last = ctlLastName_->text();
         if (!ctlFileAs_->currentText().contains(last) &&
@@ -1074,7 +1066,7 @@ void frmEditAddress::keyPressEvent(QKeyEvent* event)
 {
     if (HandleKey(this, event))
         return;
-    QDialog::keyPressEvent(event);
+    EditorFrame::keyPressEvent(event);
 }
 
 bool frmEditAddress::eventFilter(QObject* watched, QEvent* event)
@@ -1110,7 +1102,7 @@ bool frmEditAddress::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -12,12 +12,12 @@
 // discards; it is written to DialogState when the dialog closes.
 //
 // OK (also Ctrl+Enter) needs a FileAs (rebuilt from the names when it is empty) and dates the
-// payload can keep; Esc (key and button) asks "Discard changes?" when something changed. The
-// close control and the idle close discard silently.
+// payload can keep. Every way out but OK is the editor frame's (shell/EditorFrame.h): it asks
+// "Discard changes?" when something changed.
 #include "contacts/records/ContactRecord.h"
 #include "contacts/view/frmPopUpCalendar.h"
+#include "shell/EditorFrame.h"
 
-#include <QDialog>
 #include <QString>
 #include <array>
 #include <functional>
@@ -62,7 +62,7 @@ struct ContactEditorResult {
 // True while a contact editor exists.
 bool ContactEditorLoaded();
 
-class frmEditAddress : public QDialog {
+class frmEditAddress : public EditorFrame {
 public:
     explicit frmEditAddress(ContactEditorInput input, QWidget* parent = nullptr);
     ~frmEditAddress() override;
@@ -79,19 +79,23 @@ public:
     void BuildFileAsChoices();
     void ShowAddressBlock(int kind);
 
-    void cmdOK_Click();
+    void cmdOK_Click() override;
+    // Esc, key and button: the changed test, then the frame's way out.
     void cmdEsc_Click();
     void cmdEditCat_Click();
     void cmdBirthday_Click();
     void cmdAnniversary_Click();
     void cboCategory_Click(int index);
 
-    // The close control and the idle close: a silent discard.
-    void reject() override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void EscapePressed() override { cmdEsc_Click(); }
+    // A change mark, the dirty flag or a changed control.
+    bool ValuesChanged() const override;
+    void AddStoredTexts(StorableTextCheck& check) override;
+    QString DiscardedText() const override;
+    void Closing(bool accepted) override;
 
 private:
     void BuildControls();
@@ -120,7 +124,7 @@ private:
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void ctlCom_Change(int slot);
     void ctlComLabel_Click(int slot);
-    void Close(bool accepted);
+    bool AnyChangeMark() const;
 
     ContactEditorInput input_;
     bool recordStored_ = false;

@@ -3,7 +3,6 @@
 #include "notes/records/NoteRows.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
-#include "shell/Confirmations.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/ListHelpers.h"
@@ -18,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,29 +25,16 @@
 #include <algorithm>
 
 namespace kv {
-namespace {
 
-bool IsCtrlEnter(const QKeyEvent* key)
-{
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
-} // namespace
-
-NoteEditDialog::NoteEditDialog(const char* formName, QWidget* parent) : QDialog(parent)
+NoteEditDialog::NoteEditDialog(const char* formName, QWidget* parent) : EditorFrame(parent)
 {
     setObjectName(QLatin1String(formName));
-    setModal(true);
 }
 
 void NoteEditDialog::FinishLoad()
 {
     ApplyFormTexts(this);
     ApplyFormFont(this);
-    // Key preview: the form sees every key before its controls.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
     guard_ = ProtectedEntry::Attach(this);
 }
 
@@ -92,62 +77,10 @@ void NoteEditDialog::cmdEditCat_Click()
         categoriesEdited_();
 }
 
-void NoteEditDialog::Accept()
+void NoteEditDialog::Closing(bool)
 {
-    accepted_ = true;
-    done(QDialog::Accepted);
-}
-
-void NoteEditDialog::cmdEsc_Click()
-{
-    if (changed_ && !ConfirmDiscard(DiscardedText()))
-        return;
-    changed_ = false;
-    accepted_ = false;
-    done(QDialog::Rejected);
-}
-
-void NoteEditDialog::reject()
-{
-    accepted_ = false;
-    done(QDialog::Rejected);
-}
-
-void NoteEditDialog::done(int result)
-{
-    if (!closed_) {
-        closed_ = true;
-        DialogState().RecordStored = Changed();
-        Closing();
-    }
-    QDialog::done(result);
-}
-
-bool NoteEditDialog::HandleKey(QKeyEvent* key)
-{
-    if (IsCtrlEnter(key)) {
-        cmdOK_Click();
-        return true;
-    }
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-        cmdEsc_Click();
-        return true;
-    }
-    return false;
-}
-
-bool NoteEditDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)))
-        return true;
-    return QDialog::eventFilter(watched, event);
-}
-
-void NoteEditDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (HandleKey(event))
-        return;
-    QDialog::keyPressEvent(event);
+    DialogState().RecordStored = Changed();
+    Closed();
 }
 
 QLabel* NewNoteLabel(QWidget* parent, const char* name)

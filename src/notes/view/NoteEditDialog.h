@@ -1,12 +1,11 @@
 #pragma once
-// What the memo, task and confidential edit dialogs share: protected entry while they are in
-// front, the dirty flag, and the way out.
+// What the memo, task and confidential edit dialogs share on top of the editor frame
+// (shell/EditorFrame.h, which owns the changed state, every way out, the storable check at OK
+// and the time-out): protected entry while they are in front, the form texts, and the category
+// drop-down.
 //
 // - Every change of a field control by the user marks the dialog as changed; code that fills a
 //   control does so with the control's signals blocked, so no handler runs for it.
-// - Esc (key or button) asks "Discard changes?" when the dialog was changed; No keeps it open,
-//   Yes or an unchanged dialog closes it as discarded. Ctrl+Enter, in any box, runs OK. The
-//   close control and the idle close discard silently.
 // - On close, and only then, RecordStored is written: set when the dialog was changed and left
 //   with OK, clear otherwise.
 // - The dialogs never touch the database; the caller reads the typed result.
@@ -14,11 +13,11 @@
 //   its "..." button opens the category editor, after which the category created last there
 //   (the unfiled entry when none was) is chosen, the dialog counts as changed, and the window
 //   refills its own category lists.
-#include <QDialog>
+#include "shell/EditorFrame.h"
+
 #include <functional>
 
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -26,28 +25,22 @@ namespace kv {
 
 class ProtectedEntry;
 
-class NoteEditDialog : public QDialog {
+class NoteEditDialog : public EditorFrame {
 public:
-    // Left with OK (false after Esc, the close control or the idle close).
-    bool Accepted() const { return accepted_; }
     // Changed by the user before it was left with OK; what RecordStored holds after the close.
-    bool Changed() const { return accepted_ && changed_; }
+    bool Changed() const { return Accepted() && IsChanged(); }
 
-    void cmdEsc_Click();
-    virtual void cmdOK_Click() = 0;
+    // Esc, as the button: the frame's way out.
+    void cmdEsc_Click() { reject(); }
     // "...": the category editor of the section, as the header says.
     void cmdEditCat_Click();
-
-    // The close control and the idle close: a silent discard.
-    void reject() override;
-    void done(int result) override;
 
     ProtectedEntry* KeyboardGuard() const { return guard_; }
 
 protected:
     NoteEditDialog(const char* formName, QWidget* parent);
 
-    // After the controls exist: the form texts and fonts, the key preview and protected entry.
+    // After the controls exist: the form texts and fonts, and protected entry.
     void FinishLoad();
     // The dialog's category drop-down, its section, and what refills the window's category
     // lists after the category editor (may be empty).
@@ -56,30 +49,17 @@ protected:
     void FillCategories(int selectId);
     // OK, Esc and, when given, "..." run their commands.
     void ConnectButtons(QPushButton* ok, QPushButton* esc, QPushButton* editCategories = nullptr);
-    // The change handlers' one action.
-    void MarkChanged() { changed_ = true; }
-    bool IsChanged() const { return changed_; }
-    // OK's way out.
-    void Accept();
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
+    // Writes RecordStored, then runs Closed.
+    void Closing(bool accepted) override;
     // Run once when the dialog closes, after RecordStored is written.
-    virtual void Closing() {}
-    // What "Discard changes?" names: the record's title as the dialog shows it.
-    virtual QString DiscardedText() const = 0;
+    virtual void Closed() {}
 
 private:
-    bool HandleKey(QKeyEvent* key);
-
     ProtectedEntry* guard_ = nullptr;
     QComboBox* categoryBox_ = nullptr;
     int categorySection_ = 0;
     std::function<void()> categoriesEdited_;
-    bool changed_ = false;
-    bool accepted_ = false;
-    bool closed_ = false;
 };
 
 // The dialogs' labels and buttons, named for the form texts; a button is never a default one.

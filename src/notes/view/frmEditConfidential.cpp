@@ -3,7 +3,6 @@
 #include "notes/view/ConfidentialFields.h"
 #include "shell/CategoryCombo.h"
 #include "shell/Controls.h"
-#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
@@ -178,10 +177,7 @@ void frmEditConfidential::cmdOK_Click()
     }
     if (!TextFitsPayload(txtNotes_, txtNotes_->toPlainText()))
         return;
-    StorableTextCheck check;
-    for (std::size_t i = 0; i < txtCtl_.size(); ++i)
-        check.Box(i == 1 && !secondSingleLine_ ? static_cast<QWidget*>(tmpTxt_) : txtCtl_[i]);
-    if (!check.Box(txtNotes_).Confirm())
+    if (!ConfirmStoredTexts())
         return;
     if (!secondSingleLine_)
         txtCtl_[1]->setText(tmpTxt_->toPlainText());

@@ -2,7 +2,6 @@
 
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
-#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/OwnedText.h"
 
@@ -102,8 +101,6 @@ void frmEditNotepad::cmdOK_Click()
 {
     if (!TextFitsPayload(ctlNote_, ctlNote_->toPlainText()))
         return;
-    if (!StorableTextCheck().Box(ctlSubject_).Box(ctlNote_).Confirm())
-        return;
     Accept();
 }
 
@@ -112,7 +109,7 @@ QString frmEditNotepad::DiscardedText() const
     return ctlSubject_->text();
 }
 
-void frmEditNotepad::Closing()
+void frmEditNotepad::Closed()
 {
     if (Accepted())
         DialogState().DialogCancelled = false;

@@ -42,7 +42,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void Closing() override;
+    void Closed() override;
 
 private:
     void BuildControls();

@@ -4,7 +4,6 @@
 #include "platform/DateTime.h"
 #include "shell/CategoryCombo.h"
 #include "shell/DialogState.h"
-#include "shell/StorableText.h"
 #include "shell/Twips.h"
 #include "storage/BaseDates.h"
 #include "storage/OwnedText.h"
@@ -208,8 +207,6 @@ void frmEditTodo::cmdOK_Click()
         return;
     }
     if (!TextFitsPayload(ctlNote_, ctlNote_->toPlainText()))
-        return;
-    if (!StorableTextCheck().Box(ctlTask_).Box(ctlNote_).Confirm())
         return;
     Accept();
 }

@@ -2,6 +2,7 @@
 #include "ListDialogFixture.h"
 #include "budget/records/BudgetNames.h"
 #include "budget/view/frmEditBudgetNames.h"
+#include "texts/MessageTable.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -153,6 +154,13 @@ TEST_F(BudgetNamesDialog, EscWritesNothing)
     Select(0);
     Click("cmdEdit");
     ApplyPanel(QStringLiteral("Renamed"), false, true);
+    // The changed list is named in the one question; No keeps the dialog.
+    shell.answers = {MessageAnswer::No};
+    Click("cmdEsc");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(MessageTexts(), QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   ") +
+                                          dialog->windowTitle()});
+    shell.answers = {MessageAnswer::Yes};
     Click("cmdEsc");
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(DialogState().DialogCancelled);
@@ -164,6 +172,7 @@ TEST_F(BudgetNamesDialog, EscWritesNothing)
         Click("cmdNew");
         ApplyPanel(QStringLiteral("Extra"), true, false);
         DialogState().DialogCancelled = false;
+        shell.answers = {MessageAnswer::Yes};
         if (byKey)
             QTest::keyClick(LV1(), Qt::Key_Escape);
         else

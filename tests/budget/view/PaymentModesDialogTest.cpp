@@ -227,6 +227,7 @@ TEST_F(PaymentModesDialog, ADeletionReachesTheFileOnlyWithOK)
     shell.answers = {MessageAnswer::Ok};
     Click("cmdDelete");
     EXPECT_EQ(Entries().at(2), QStringLiteral("CC Mastercard=4"));
+    shell.answers = {MessageAnswer::Yes};
     QTest::keyClick(CatList(), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(DialogState().DialogCancelled);
@@ -377,6 +378,7 @@ TEST_F(PaymentMenu, EscLeavesTheFilterAlone)
     during = [&](QDialog& shown) {
         inputs = {QStringLiteral("new")};
         ListDialogFixture::Click(&shown, "cmdNew");
+        shell.answers = {MessageAnswer::Yes};
         ListDialogFixture::Click(&shown, "cmdEsc");
     };
     Run();

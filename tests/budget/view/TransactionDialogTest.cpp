@@ -96,11 +96,15 @@ TEST_F(TransactionDialog, ChecksOnOkKeepTheDialogOpenAndStoreNothing)
     for (const Case& c : cases) {
         shell.messages.clear();
         bool stillOpen = false;
+        QStringList refusals;
+        // The refusal's OK, then Yes to leave the typed values.
+        shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
         scripts.push_back([&](QDialog& dialog) {
             SetText(dialog, "ctlAmount", QLatin1String(c.amount));
             SetText(dialog, "ctlSubject", QLatin1String(c.description));
             Click(dialog, "cmdOK");
             stillOpen = dialog.result() == 0 && !DialogState().DialogCancelled;
+            refusals = Messages();
             dialog.reject();
         });
         w.addTransaction(1);
@@ -109,7 +113,9 @@ TEST_F(TransactionDialog, ChecksOnOkKeepTheDialogOpenAndStoreNothing)
         const QString hint = c.message == NoValidAmountMessage
                                  ? QStringLiteral("\n\nExpected form: 1234.56 or 1,234.56")
                                  : QString();
-        EXPECT_EQ(Messages(), QStringList{GetMessageText(c.message) + hint}) << c.amount;
+        EXPECT_EQ(refusals, QStringList{GetMessageText(c.message) + hint}) << c.amount;
+        EXPECT_EQ(Messages().size(), 2) << c.amount;
+        EXPECT_TRUE(Messages().last().startsWith(GetMessageText(20))) << c.amount;
     }
     EXPECT_EQ(BudgetRows(), 0);
 }
@@ -454,16 +460,23 @@ TEST_F(TransactionDialog, TheKindChoiceHasTheFocusWhenNoKindIsPreset)
     EXPECT_EQ(dialog.focusWidget(), Child<QWidget>(dialog, "ctlCD_0"));
 }
 
-TEST_F(TransactionDialog, TheCloseControlCancelsSilently)
+TEST_F(TransactionDialog, TheCloseControlAsksBeforeTheTypedValuesGo)
 {
     frmBudget& w = Open();
-    scripts.push_back([](QDialog& dialog) {
+    const QString question = GetMessageText(20) + QStringLiteral("\r\n\r\n   Taxi (9)");
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    scripts.push_back([&](QDialog& dialog) {
+        dialog.show();
         SetText(dialog, "ctlAmount", QStringLiteral("9"));
         SetText(dialog, "ctlSubject", QStringLiteral("Taxi"));
-        dialog.reject();
+        dialog.close();
+        EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog";
+        EXPECT_EQ(Messages(), QStringList{question});
+        dialog.close();
+        EXPECT_FALSE(dialog.isVisible());
     });
     w.addTransaction(1);
-    EXPECT_TRUE(Messages().isEmpty());
+    EXPECT_EQ(Messages(), (QStringList{question, question}));
     EXPECT_EQ(BudgetRows(), 0);
 }
 

@@ -401,21 +401,21 @@ TEST_F(AddressWindow, CharactersThatCannotBeStoredAreNamedBeforeTheSave)
         Box(e, "ctlLastName")->setText(QStringLiteral("Dvořák"));
         Box(e, "ctlCompanyName")->setText(QStringLiteral("Łódź Café SA"));
     };
-    // Go back: the dialog stays open and nothing is stored.
-    shell.answers = {MessageAnswer::No};
+    // Go back: the dialog stays open and nothing is stored; leaving it then discards the name.
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
     scripts.push_back([&](QDialog& dialog) {
         auto& e = static_cast<frmEditAddress&>(dialog);
         typeName(e);
         e.cmdOK_Click();
         EXPECT_TRUE(e.result() != QDialog::Accepted);
         EXPECT_EQ(Box(e, "ctlLastName")->text(), QStringLiteral("Dvořák"));
+        EXPECT_EQ(Messages().last(), QStringLiteral("These characters cannot be stored: ř  Ł  ź\r\n"
+                                                    "\r\nStore each of them as \"?\"? No goes back "
+                                                    "to the text."));
+        EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
         e.reject();
     });
     window->cmdAdd_Click();
-    EXPECT_EQ(Messages().last(), QStringLiteral("These characters cannot be stored: ř  Ł  ź\r\n"
-                                                "\r\nStore each of them as \"?\"? No goes back "
-                                                "to the text."));
-    EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
     EXPECT_EQ(Rows(), QStringList());
 
     shell.answers = {MessageAnswer::Yes};
