@@ -379,22 +379,9 @@ bool EditorFrame::AnyCovered()
     return std::any_of(open.begin(), open.end(), [](EditorFrame* f) { return f->Covered(); });
 }
 
-QList<EditorFrame*> EditorFrame::OpenEditorsWithin(const QWidget* window)
+bool EditorFrame::LeaveOpenEditors()
 {
-    QList<EditorFrame*> within;
-    for (EditorFrame* frame : OpenEditors()) {
-        bool inside = !window;
-        for (const QWidget* up = frame->parentWidget(); up && !inside; up = up->parentWidget())
-            inside = up == window;
-        if (inside)
-            within << frame;
-    }
-    return within;
-}
-
-bool EditorFrame::LeaveOpenEditors(QWidget* within)
-{
-    const QList<EditorFrame*> leaving = OpenEditorsWithin(within);
+    const QList<EditorFrame*> leaving = OpenEditors();
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
         EditorFrame* frame = *it;
         if (frame->HoldsChanges() && !ConfirmDiscard(frame->DiscardedText()))
@@ -405,17 +392,18 @@ bool EditorFrame::LeaveOpenEditors(QWidget* within)
     return true;
 }
 
-void EditorFrame::AfterEditorsReturned(std::function<void()> call)
+int EditorFrame::OutermostLevel()
 {
-    const QList<EditorFrame*> open = OpenEditors();
-    if (open.isEmpty() || !call) {
-        if (call)
-            call();
-        return;
-    }
-    int level = open.front()->openedAtLevel_;
-    for (EditorFrame* frame : open)
+    int level = LoopLevel();
+    for (EditorFrame* frame : OpenEditors())
         level = std::min(level, frame->openedAtLevel_);
+    return level;
+}
+
+void EditorFrame::WhenEditorsReturned(int level, std::function<void()> call)
+{
+    if (!call)
+        return;
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, level, call = std::move(call)] {

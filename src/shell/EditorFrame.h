@@ -67,18 +67,17 @@ public:
 
     // The editors open now (shown, not yet closed), the outermost first.
     static QList<EditorFrame*> OpenEditors();
-    // Those of them opened over the window or a window inside it.
-    static QList<EditorFrame*> OpenEditorsWithin(const QWidget* window);
     static bool AnyCovered();
     // For the program's exit and a section switch: every open editor that holds changes asks
     // "Discard changes?", the innermost first; the first No keeps them all and returns false.
-    // Otherwise all of them are closed as discarded and true is returned. Only editors whose
-    // window lies inside within count, when given.
-    static bool LeaveOpenEditors(QWidget* within = nullptr);
-    // Runs the call once no editor is open any more and every editor's caller has gone on (the
-    // event loop is back at the level the outermost one was opened from); at once when none is
-    // open.
-    static void AfterEditorsReturned(std::function<void()> call);
+    // Otherwise all of them are closed as discarded and true is returned.
+    static bool LeaveOpenEditors();
+    // The event loop level the outermost open editor was opened from; the present level when
+    // none is open.
+    static int OutermostLevel();
+    // Runs the call once no editor is open and the event loop is back at the level (from
+    // OutermostLevel before the editors were left): the editors' callers have gone on.
+    static void WhenEditorsReturned(int level, std::function<void()> call);
 
     // What the cover needs of the program: the passphrase check, and what follows once the
     // passphrase uncovered the editors (the idle monitor's wait ends). Empty: the main window's

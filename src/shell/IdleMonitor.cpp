@@ -218,9 +218,14 @@ void IdleMonitor::ContinuePendingAction(bool fromTick)
 {
     if (!pending_)
         return;
-    // Covered editors wait for the passphrase, or for the user to leave them.
-    if (EditorFrame::AnyCovered())
+    // Covered editors wait for the passphrase, or for the user to leave them, and then for the
+    // code that opened them to go on, whatever the tick: an editor's caller goes on with its
+    // window, which the action may end.
+    if (EditorFrame::AnyCovered() || (editorsLevel_ && CurrentLoopLevel() > *editorsLevel_))
         return;
+    if (!EditorFrame::OpenEditors().isEmpty())
+        editorsLevel_ = std::min(editorsLevel_.value_or(EditorFrame::OutermostLevel()),
+                                 EditorFrame::OutermostLevel());
     if (const int closed = CloseModalWindows(); closed > 0) {
         // The closed dialogs' callers are still on the stack; act once their loops have
         // returned.
@@ -242,6 +247,7 @@ void IdleMonitor::ContinuePendingAction(bool fromTick)
         return;
     const int action = *pending_;
     pending_.reset();
+    editorsLevel_.reset();
     RunIdleAction(action);
 }
 
@@ -262,6 +268,7 @@ void IdleMonitor::EditorsUncovered()
 {
     // The passphrase was given: whoever is at the program may see all it showed.
     pending_.reset();
+    editorsLevel_.reset();
     ShellState().IdleResetFlag = resetFlagBefore_;
     NoteActivity();
     ShowSections();
@@ -286,6 +293,9 @@ void IdleMonitor::RunIdleAction(int action)
         }
         if (handlers_.HidePrivate)
             handlers_.HidePrivate();
+        // The windows that showed private records go now, with what they held, not after the
+        // message: no caller of theirs is running beneath the time-out's tick.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Only what may be seen now comes back into sight, before the message.
         ShowSections();
         if (UiHooks().ShowMessage)

@@ -112,6 +112,9 @@ private:
     bool resetFlagBefore_ = false;
     // This monitor is the one the editors' cover reports to.
     bool coveredEditors_ = false;
+    // The loop level the covered editors were opened from: the action waits for their callers
+    // to go on, whatever the tick.
+    std::optional<int> editorsLevel_;
 };
 
 // Program-wide forms of the monitor's calls, for code that does not hold the main window's

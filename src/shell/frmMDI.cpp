@@ -593,14 +593,14 @@ bool frmMDI::SwitchSection(int code, bool askToUnlock)
     if (code != 0 && !FindSectionModule(code))
         return false;
 
-    // A section switch is a way out of the editors the shown section opened: they ask the one
-    // question, and the switch waits until their callers have gone on.
-    if (QWidget* shown = CurrentSectionWindow();
-        shown && !EditorFrame::OpenEditorsWithin(shown).isEmpty()) {
-        if (!EditorFrame::LeaveOpenEditors(shown))
+    // A section switch is a way out of the open editors: their callers run in the window it
+    // replaces. They ask the one question, and the switch waits until their callers went on.
+    if (!EditorFrame::OpenEditors().isEmpty()) {
+        const int level = EditorFrame::OutermostLevel();
+        if (!EditorFrame::LeaveOpenEditors())
             return false;
         const QPointer<frmMDI> self = this;
-        EditorFrame::AfterEditorsReturned([self, code, askToUnlock] {
+        EditorFrame::WhenEditorsReturned(level, [self, code, askToUnlock] {
             if (self)
                 self->SwitchSection(code, askToUnlock);
         });

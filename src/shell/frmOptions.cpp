@@ -644,8 +644,6 @@ void frmOptions::cmdOK_Click()
     u.FirstDayOfWeek = static_cast<std::uint8_t>(cboFirstDayOfWeek_->currentData().toInt());
     u.CalendarDisplayPrivate = CalendarDisplayPrivate_->button(0)->isChecked();
     u.ShowPrivateAtStartup = chkShowPrivate_->isChecked();
-    if (frmMDI* main = MainWindow())
-        main->HideShow();
     ByteString packed;
     if (!Stored(SaveUserSettings(packed)))
         return;
@@ -675,6 +673,15 @@ void frmOptions::cmdOK_Click()
         return;
 
     Accept();
+}
+
+void frmOptions::Closing(bool accepted)
+{
+    // The windows take the new settings once the dialog is no longer open: a section it
+    // switches away from is no way out of it.
+    if (accepted)
+        if (frmMDI* main = MainWindow())
+            main->HideShow();
 }
 
 void ShowPreferences()

@@ -55,6 +55,7 @@ private:
     void Form_Load();
     void Form_KeyDown(int keyCode, Qt::KeyboardModifiers shift);
     void cmdOK_Click() override;
+    void Closing(bool accepted) override;
     void tbsOptions_Click();
     void StartScreen_Click(int index);
     void CalendarDisplayPrivate_Click(int index);

@@ -19,8 +19,10 @@
 #include "notes/records/NoteStores.h"
 #include "platform/DateTime.h"
 #include "records/StoreSearch.h"
+#include "shell/IdleMonitor.h"
 #include "shell/MainWindowFixture.h"
 #include "shell/ScriptedQtShell.h"
+#include "shell/ShellState.h"
 #include "shell/StartupFlows.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/PayloadCodec.h"
@@ -37,6 +39,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -980,5 +983,72 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
             EXPECT_EQ(cached, before[m.code]);
         WipeTexts(cached);
         WipeTexts(before[m.code]);
+    }
+}
+
+// The time-out with a private record's editor open, nothing changed in it: the editor goes with
+// the rest, and while the time-out's message is up no text of the record is held anywhere: not
+// by the editor's boxes, not by the window that opened it, not by the caches.
+TEST_F(LockWipe, WhileTheTimeOutsMessageIsUpNoTextOfThePrivateRecordAnEditorShowedIsHeld)
+{
+    if (!kSanitized)
+        GTEST_SKIP() << "only the sanitizer tells memory held from memory given back";
+    const MarkerSeries markers(7, u'\u0151');
+    StartProgram();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    MemoryScan scan;
+    struct Case {
+        std::function<Marked()> add;
+        const char* edit;
+    };
+    const Case cases[] = {{AddMarkedMemo, "mnuMemoEdit"}, {AddMarkedTask, "mnuTodoEdit"}};
+    for (const Case& c : cases) {
+        Session().ShowPrivate = true;
+        window->HideShow();
+        const Marked marked = c.add();
+        SCOPED_TRACE(marked.code);
+        SelectSection(marked.code);
+        Settle();
+        ShowFirstRecord(window->CurrentSectionWindow());
+
+        // From the tick on, until the message is up: what is let go of must be overwritten, and
+        // nothing may be held any more.
+        std::unique_ptr<kvtest::FreedTextWatch> watch;
+        std::vector<std::string> freed;
+        std::vector<int> heldAtMessage;
+        UiHooks().ShowMessage = [&](const QString&) {
+            if (watch)
+                freed = OfSection(watch->Stop(), marked.code);
+            for (int field = 0; field < marked.markers; ++field)
+                heldAtMessage.push_back(scan.Count(marked.code, field, true));
+        };
+        bool editorShown = false;
+        MainWindowSlots().ShowModal = [&](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                editorShown = dialog.isVisible();
+                Session().UserSettings.IdleMinutes = 1;
+                Session().UserSettings.IdleAction = 0;
+                ShellState().IdleResetFlag = false;
+                ShellState().LastActivityTick = SteadyMilliseconds() - 120000;
+                watch = std::make_unique<kvtest::FreedTextWatch>("zWpX");
+                window->Idle()->timerTimeout_Timer();
+            });
+            return dialog.exec();
+        };
+        window->findChild<QAction*>(QLatin1String(c.edit))->trigger();
+        // The editor went as Cancel; the action follows once the window's code went on.
+        window->Idle()->timerTimeout_Timer();
+        watch.reset();
+        Session().UserSettings.IdleMinutes = 0;
+        EXPECT_TRUE(editorShown);
+        EXPECT_FALSE(Session().ShowPrivate);
+        EXPECT_EQ(freed, std::vector<std::string>()) << "let go of unwiped";
+        ASSERT_EQ(heldAtMessage.size(), static_cast<std::size_t>(marked.markers))
+            << "the message came once";
+        EXPECT_EQ(heldAtMessage, std::vector<int>(heldAtMessage.size(), 0));
+        UiHooks() = DefaultUiHooks();
+        Settle();
+        SelectSection(0);
+        Settle();
     }
 }

@@ -378,7 +378,6 @@ TEST_F(EditorFrameTest, TheProgramsWaysOutAskEveryEditorInnermostFirst)
     outer->subject->setText(QStringLiteral("outer change"));
     inner.subject->setText(QStringLiteral("inner change"));
     ASSERT_EQ(EditorFrame::OpenEditors(), (QList<EditorFrame*>{outer.get(), &inner}));
-    EXPECT_EQ(EditorFrame::OpenEditorsWithin(outer.get()), QList<EditorFrame*>{&inner});
 
     // No to the inner one keeps both, and the outer one is not asked.
     shell.answers = {MessageAnswer::No};

@@ -1,8 +1,10 @@
 #include "shell/IdleMonitor.h"
 
 #include "ShellTestHooks.h"
+#include "shell/EditorFrame.h"
 #include "shell/ShellState.h"
 #include "shell/frmInputbox.h"
+#include "storage/ScriptedShell.h"
 #include "support/ModalBound.h"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -45,6 +49,9 @@ protected:
             ShellState().IdleResetFlag = true;
         };
         handlers.ShowStartScreen = [this] { calls.push_back("start screen"); };
+        handlers.HideSections = [this](bool hidden) {
+            calls.push_back(hidden ? "sections hidden" : "sections shown");
+        };
         handlers.EndProgram = [this] {
             if (QApplication::activeModalWidget())
                 calls.push_back("end under a dialog");
@@ -305,6 +312,127 @@ TEST_F(IdleFixture, TheProtectedPromptIsClosedAsCancel)
         TickAt(*monitor, 301000);
     EXPECT_EQ(answer, QString());
     EXPECT_TRUE(DialogState().DialogCancelled);
+    EXPECT_EQ(calls, std::vector<std::string>{"start screen"});
+    EXPECT_TRUE(ShellState().AppLocked);
+}
+
+// An editor of one box, as every record editor stands on the frame.
+class OneBoxEditor : public EditorFrame {
+public:
+    OneBoxEditor()
+    {
+        setObjectName(QStringLiteral("frmOneBox"));
+        setWindowTitle(QStringLiteral("Memo"));
+        box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("ctlSubject"));
+        box->setText(QStringLiteral("Dentist"));
+    }
+    void cmdOK_Click() override { Accept(); }
+    QLineEdit* box;
+};
+
+// A bound that leaves an editor left open without its question.
+class DiscardEditorsAfter {
+public:
+    explicit DiscardEditorsAfter(int milliseconds)
+    {
+        timer_.setInterval(milliseconds);
+        QObject::connect(&timer_, &QTimer::timeout, [] {
+            for (EditorFrame* editor : EditorFrame::OpenEditors()) {
+                ADD_FAILURE() << "an editor was left open";
+                editor->Discard();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+class IdleEditorFixture : public IdleFixture {
+protected:
+    void SetUp() override
+    {
+        IdleFixture::SetUp();
+        EditorFrame::Hooks() = {};
+    }
+    void TearDown() override
+    {
+        EditorFrame::Hooks() = {};
+        IdleFixture::TearDown();
+    }
+    kvtest::ScriptedShell shell;
+};
+
+// The time-out never throws away what was typed: the editor is covered, the sections go out of
+// sight, and the action waits. The passphrase brings it all back and the action is dropped.
+TEST_F(IdleEditorFixture, AnEditorHoldingChangesIsCoveredUntilThePassphraseAndNothingIsLost)
+{
+    action = 1;
+    auto monitor = MakeMonitor();
+    EditorFrame::Hooks().VerifyPassphrase = [] { return true; };
+    OneBoxEditor editor;
+    bool coveredWhileWaiting = false;
+    QTimer::singleShot(0, &editor, [&] {
+        editor.box->setText(QStringLiteral("Dentist at nine"));
+        TickAt(*monitor, 300000);
+        coveredWhileWaiting = editor.Covered() && editor.box->text().isEmpty();
+        EXPECT_TRUE(monitor->ActionPending());
+        // Later ticks go on waiting.
+        TickAt(*monitor, 400000);
+        EXPECT_EQ(calls, std::vector<std::string>{"sections hidden"});
+        editor.findChild<QPushButton*>(QStringLiteral("cmdResume"))->click();
+        EXPECT_FALSE(editor.Covered());
+        EXPECT_EQ(editor.box->text(), QStringLiteral("Dentist at nine"));
+        EXPECT_FALSE(monitor->ActionPending());
+        editor.cmdOK_Click();
+    });
+    const DiscardEditorsAfter bound(10000);
+    EXPECT_EQ(editor.exec(), QDialog::Accepted);
+    EXPECT_TRUE(coveredWhileWaiting);
+    TickAt(*monitor, 401000);
+    EXPECT_EQ(calls, (std::vector<std::string>{"sections hidden", "sections shown"}));
+    EXPECT_FALSE(ShellState().AppLocked);
+    EXPECT_FALSE(ShellState().IdleResetFlag);
+}
+
+// Whoever leaves the covered editor without the passphrase leaves the action to go on.
+TEST_F(IdleEditorFixture, LeavingTheCoveredEditorLetsTheActionRunOnceItsCallerWentOn)
+{
+    action = 2;
+    auto monitor = MakeMonitor();
+    OneBoxEditor editor;
+    QTimer::singleShot(0, &editor, [&] {
+        editor.box->setText(QStringLiteral("Dentist at nine"));
+        TickAt(*monitor, 300000);
+        ASSERT_TRUE(editor.Covered());
+        shell.answers = {MessageAnswer::Yes};
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        TickAt(*monitor, 301000);
+        EXPECT_EQ(calls, std::vector<std::string>{"sections hidden"}) << "not beneath the editor";
+    });
+    const DiscardEditorsAfter bound(10000);
+    dialogCallerRunning = true;
+    EXPECT_EQ(editor.exec(), QDialog::Rejected);
+    dialogCallerRunning = false;
+    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Discard changes?\r\n\r\n   Memo")});
+    TickAt(*monitor, 302000);
+    EXPECT_EQ(calls, (std::vector<std::string>{"sections hidden", "end"}));
+}
+
+TEST_F(IdleEditorFixture, AnEditorHoldingNoChangesIsClosedAndTheActionRuns)
+{
+    action = 1;
+    auto monitor = MakeMonitor();
+    OneBoxEditor editor;
+    QTimer::singleShot(0, &editor, [&] { TickAt(*monitor, 300000); });
+    const DiscardEditorsAfter bound(10000);
+    EXPECT_EQ(editor.exec(), QDialog::Rejected);
+    QCoreApplication::processEvents();
+    if (monitor->ActionPending())
+        TickAt(*monitor, 301000);
+    EXPECT_TRUE(shell.messages.empty());
     EXPECT_EQ(calls, std::vector<std::string>{"start screen"});
     EXPECT_TRUE(ShellState().AppLocked);
 }

@@ -317,7 +317,17 @@ void frmEditBudgetNames::cmdOK_Edit_Click()
 
 void frmEditBudgetNames::cmdEsc_Edit_Click()
 {
+    // The panel's typed name goes only after the one question.
+    if (PanelChanged() && !ConfirmDiscard(txtBudgetName_->text()))
+        return;
     ClosePanel();
+}
+
+bool frmEditBudgetNames::PanelChanged() const
+{
+    return PanelOpen() && (txtBudgetName_->text() != panelOpenedWith_.Name ||
+                           chkShowPrivate_->isChecked() != panelOpenedWith_.ShowPrivate ||
+                           chkRequestPIN_->isChecked() != panelOpenedWith_.RequestPin);
 }
 
 void frmEditBudgetNames::cmdDelete_Click()
@@ -394,11 +404,7 @@ void frmEditBudgetNames::EscapePressed()
 
 bool frmEditBudgetNames::ValuesChanged() const
 {
-    if (IsChanged() || EntriesToList() != loaded_)
-        return true;
-    return PanelOpen() && (txtBudgetName_->text() != panelOpenedWith_.Name ||
-                           chkShowPrivate_->isChecked() != panelOpenedWith_.ShowPrivate ||
-                           chkRequestPIN_->isChecked() != panelOpenedWith_.RequestPin);
+    return IsChanged() || EntriesToList() != loaded_ || PanelChanged();
 }
 
 void frmEditBudgetNames::AddStoredTexts(StorableTextCheck& check)

@@ -49,6 +49,8 @@ private:
     void OpenPanel();
     void ClosePanel();
     bool PanelOpen() const;
+    // The open panel differs from what it opened with.
+    bool PanelChanged() const;
     // The list as its entries show it, in their order.
     BudgetNameList EntriesToList() const;
     QTreeWidgetItem* AddEntry(const BudgetName& budget);

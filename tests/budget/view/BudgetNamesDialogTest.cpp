@@ -186,13 +186,21 @@ TEST_F(BudgetNamesDialog, EscWritesNothing)
 TEST_F(BudgetNamesDialog, ThePanelsKeysAndAnEmptyName)
 {
     Open(DefaultBudgetNames());
-    // Esc closes the panel and keeps the dialog open.
+    // Esc closes the panel and keeps the dialog open; a name typed into it goes only after the
+    // one question, No keeping the panel with the name.
     Click("cmdNew");
     NameBox()->setText(QStringLiteral("Dropped"));
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    QTest::keyClick(NameBox(), Qt::Key_Escape);
+    EXPECT_TRUE(Panel()->isVisible());
+    EXPECT_EQ(NameBox()->text(), QStringLiteral("Dropped"));
     QTest::keyClick(NameBox(), Qt::Key_Escape);
     EXPECT_FALSE(Panel()->isVisible());
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(LV1()->topLevelItemCount(), 3);
+    EXPECT_EQ(MessageTexts(),
+              QStringList(2, GetMessageText(20) + QStringLiteral("\r\n\r\n   Dropped")));
+    shell.messages.clear();
 
     // Ctrl+Enter applies the panel; Enter alone too.
     Click("cmdNew");

@@ -1,0 +1,461 @@
+// Every record and name editor of the program, opened as the user opens it, walked through every
+// way out. Left unchanged, Esc closes it without a question. Changed ("Győri rendelő" typed into
+// a text it stores), each way out (Esc, the Cancel button, the title-bar button or Alt+F4, the
+// program's exit, a section switch) asks "Discard changes?", and No keeps it open with the text;
+// the idle time-out covers it and the passphrase brings it back as it was; OK names the
+// characters the file cannot keep and lets the user go back; and leaving with Yes stores nothing.
+#include "SectionSamples.h"
+#include "WholeProgramFixture.h"
+#include "budget/view/frmBudget.h"
+#include "calendar/view/frmDiary.h"
+#include "calendar/view/frmInputCalendarDeleteRedo.h"
+#include "notes/view/frmClassified.h"
+#include "shell/EditorFrame.h"
+#include "shell/IdleMonitor.h"
+#include "shell/ShellState.h"
+#include "shell/StorableText.h"
+#include "shell/frmEditCategories.h"
+#include "shell/frmOptions.h"
+#include "storage/CloseDatabase.h"
+#include "texts/MessageTable.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using namespace kv;
+using namespace kvtest::samples;
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+const QString kHungarian = QStringLiteral("Gy\u0151ri rendel\u0151");
+const QString kLostQuestion = UnstorableTextQuestion({QStringLiteral("\u0151")}, false);
+
+QString Rows(const QString& where)
+{
+    QString all;
+    Recordset rs = Session().CurrentDatabase.OpenRecordset(
+        QStringLiteral("SELECT fPK, fEtx, fT1 FROM tt WHERE ") + where +
+            QStringLiteral(" ORDER BY fPK WITH OWNERACCESS OPTION;"),
+        dbOpenSnapshot);
+    for (; !rs.Eof(); rs.MoveNext()) {
+        all += QString::number(rs.Value(0).AsInteger()) + QLatin1Char(':');
+        for (int column : {1, 2})
+            if (!rs.Value(column).IsNull())
+                all += QString::fromLatin1(
+                    QByteArray::fromStdString(rs.Value(column).AsBytes()).toHex());
+        all += QLatin1Char(';');
+    }
+    return all;
+}
+
+QLineEdit* Line(QDialog& dialog, const char* name)
+{
+    return Child<QLineEdit>(dialog, name);
+}
+
+void Press(QDialog& dialog, const char* name)
+{
+    if (auto* button = Child<QPushButton>(dialog, name))
+        button->click();
+}
+
+class EditorWaysOut : public kvtest::WholeProgramFixture {
+public:
+    // What the editors' openers and the ways out reach of the program.
+    kvtest::ScriptedQtShell& Shell() { return shell; }
+    frmMDI& Main() { return *window; }
+
+protected:
+    void SetUp() override
+    {
+        WholeProgramFixture::SetUp();
+        shell.answers = {MessageAnswer::Yes};
+        shell.entries = {kPassphrase};
+        PrepareStart();
+        MainWindowSlots().ShowModal = [this](QDialog& dialog) {
+            if (dialog.objectName() == QLatin1String("frmTip")) {
+                dialog.reject();
+                return dialog.result();
+            }
+            if (script) {
+                auto run = std::move(script);
+                script = nullptr;
+                QTimer::singleShot(0, &dialog, [run, &dialog] { run(dialog); });
+            }
+            return dialog.exec();
+        };
+        ShowStarted();
+        ASSERT_TRUE(Session().DatabaseOpen);
+        Session().ShowPrivate = true;
+        Session().UserSettings.IdleMinutes = 0;
+        hooks.inputAnswer = std::nullopt;
+    }
+
+    // Opens the editor the way the user does, runs the walk inside it and waits until the code
+    // that opened it has gone on.
+    template <class Open> void Walk(Open open, std::function<void(QDialog&)> walk)
+    {
+        bool walked = false;
+        script = [&walked, walk](QDialog& dialog) {
+            walk(dialog);
+            walked = true;
+            // Should the walk leave it open, it goes without a question and the test fails.
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << dialog.objectName().toStdString() << " was left open";
+                dialog.done(QDialog::Rejected);
+            }
+        };
+        open();
+        EXPECT_TRUE(walked);
+        script = nullptr;
+        // The switch that waited for the editor's caller happens now.
+        QTest::qWait(50);
+        kvtest::DeleteClosedWindows();
+    }
+
+    void Show(int section)
+    {
+        if (Session().CurrentSection != section)
+            SelectSection(section);
+        ASSERT_EQ(Session().CurrentSection, section);
+    }
+
+public:
+    void Trigger(const char* action)
+    {
+        auto* entry = window->findChild<QAction*>(QLatin1String(action));
+        ASSERT_NE(entry, nullptr) << action;
+        entry->trigger();
+    }
+
+    // The idle time-out's tick once the user's minute has passed, locking the program.
+    void TimeOut()
+    {
+        Session().UserSettings.IdleMinutes = 1;
+        Session().UserSettings.IdleAction = 1;
+        ShellState().IdleResetFlag = false;
+        ShellState().LastActivityTick = SteadyMilliseconds() - 120000;
+        window->Idle()->timerTimeout_Timer();
+        Session().UserSettings.IdleMinutes = 0;
+    }
+
+protected:
+    std::function<void(QDialog&)> script;
+};
+
+// One editor: how the user opens it and changes it, what its OK needs besides, and what the file
+// holds of what it stores.
+struct EditorCase {
+    const char* form;
+    int section; // the section it is opened over; 0: the main window itself
+    std::function<void(EditorWaysOut&)> open;
+    // Types the Hungarian text into a text the editor stores (a box, or a list entry by its
+    // prompt).
+    std::function<void(QDialog&)> type;
+    // Reads the typed text back.
+    std::function<QString(QDialog&)> typed;
+    const char* cancel;
+    QString stored; // the rows the editor writes
+};
+
+std::vector<EditorCase> Editors()
+{
+    const auto box = [](const char* name) {
+        return std::function<void(QDialog&)>(
+            [name](QDialog& d) { Line(d, name)->setText(kHungarian); });
+    };
+    const auto boxText = [](const char* name) {
+        return std::function<QString(QDialog&)>(
+            [name](QDialog& d) { return Line(d, name)->text(); });
+    };
+    const auto plain = [](const char* name) {
+        return std::function<void(QDialog&)>(
+            [name](QDialog& d) { Child<QPlainTextEdit>(d, name)->setPlainText(kHungarian); });
+    };
+    const auto plainText = [](const char* name) {
+        return std::function<QString(QDialog&)>(
+            [name](QDialog& d) { return Child<QPlainTextEdit>(d, name)->toPlainText(); });
+    };
+    const auto listText = [](QDialog& d) {
+        auto* list = Child<QListWidget>(d, "CatList");
+        const QList<QListWidgetItem*> found = list->findItems(kHungarian, Qt::MatchExactly);
+        return found.isEmpty() ? QString() : found.front()->text();
+    };
+    return {
+        {"frmEditTodo", TaskSectionCode, [](EditorWaysOut& t) { t.Trigger("mnuTodoNew"); },
+         box("ctlTask"), boxText("ctlTask"), "cmdEsc", QStringLiteral("fSec=15")},
+        {"frmEditNotepad", MemoSectionCode,
+         [](EditorWaysOut& t) {
+             // The new memo's subject comes from the protected prompt first.
+             QTimer::singleShot(0, [] {
+                 auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                 ASSERT_NE(prompt, nullptr);
+                 Line(*prompt, "txtInput")->setText(QStringLiteral("Call back"));
+                 Press(*prompt, "cmdOK");
+             });
+             t.Trigger("mnuMemoAdd");
+         },
+         plain("ctlNote"), plainText("ctlNote"), "cmdEsc", QStringLiteral("fSec=14")},
+        {"frmEditConfidential", ConfidentialSectionCode,
+         [](EditorWaysOut&) {
+             frmClassified* w = SectionOf<ConfidentialModule>(ConfidentialSectionCode).Window();
+             w->cat_Click(1);
+             Child<QPushButton>(*w, "cmdAdd")->click();
+         },
+         box("txtCtl_0"), boxText("txtCtl_0"), "cmdEsc", QStringLiteral("fSec=16")},
+        {"frmEditAddress", ContactSectionCode, [](EditorWaysOut& t) { t.Trigger("mnuAddressAdd"); },
+         box("ctlLastName"), boxText("ctlLastName"), "cmdEsc", QStringLiteral("fSec=11")},
+        {"frmEditCalendar", CalendarSectionCode,
+         [](EditorWaysOut& t) { t.Trigger("mnuCalendarNewApp"); }, box("ctlSubject"),
+         boxText("ctlSubject"), "cmdEsc", QStringLiteral("fSec=12")},
+        {"frmEditText", DiarySectionCode,
+         [](EditorWaysOut&) { SectionOf<DiaryModule>(DiarySectionCode).Window()->EditDay(0); },
+         plain("txt"), plainText("txt"), "cmdEsc", QStringLiteral("fSec=13")},
+        {"frmEditBudget", BudgetSectionCode, [](EditorWaysOut& t) { t.Trigger("mnuBudgetAdd_2"); },
+         [](QDialog& d) {
+             Line(d, "ctlAmount")->setText(QStringLiteral("12.50"));
+             Line(d, "ctlSubject")->setText(kHungarian);
+         },
+         boxText("ctlSubject"), "cmdEsc", QStringLiteral("fSec=17")},
+        {"frmEditBudgetNames", BudgetSectionCode,
+         [](EditorWaysOut& t) {
+             t.Shell().entries = {kPassphrase};
+             t.Trigger("mnuBudgetBudgets");
+         },
+         [](QDialog& d) {
+             // A budget named in the panel; its OK takes a name the file can keep.
+             Press(d, "cmdNew");
+             Line(d, "txtBudgetName")->setText(kHungarian);
+         },
+         boxText("txtBudgetName"), "cmdEsc", QStringLiteral("fSec=9")},
+        {"frmEditBudgetPaymode",
+         BudgetSectionCode,
+         [](EditorWaysOut& t) { t.Trigger("mnuBudgetPayment"); },
+         {},
+         listText,
+         "cmdEsc",
+         QStringLiteral("fSec=8 Or fSec=17")},
+        {"frmEditCategories",
+         TaskSectionCode,
+         [](EditorWaysOut&) {
+             DialogState().CategorySection = TaskSectionCode;
+             frmEditCategories editor(SectionOf<TaskModule>(TaskSectionCode).Window());
+             ShowModalDialog(editor);
+         },
+         {},
+         listText,
+         "cmdEsc",
+         QStringLiteral("fSec=10")},
+        {"frmOptions", 0, [](EditorWaysOut&) { ShowPreferences(); }, box("txtUserDefined_2"),
+         boxText("txtUserDefined_2"), "cmdCancel", QStringLiteral("fSec=2 Or fSec=9")},
+    };
+}
+
+// A way out of an open editor, with the answer to the question it asks.
+struct WayOut {
+    const char* name;
+    bool overSectionOnly; // a section switch leaves only the editors opened over the section
+    std::function<void(EditorWaysOut&, QDialog&, const EditorCase&)> leave;
+};
+
+std::vector<WayOut> WaysOut()
+{
+    return {
+        {"Esc", false,
+         [](EditorWaysOut&, QDialog& d, const EditorCase&) {
+             QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+         }},
+        {"the Cancel button", false,
+         [](EditorWaysOut&, QDialog& d, const EditorCase& c) { Press(d, c.cancel); }},
+        // The title-bar button and Alt+F4 reach the program as the window system's close
+        // request.
+        {"the title-bar button or Alt+F4", false,
+         [](EditorWaysOut&, QDialog& d, const EditorCase&) { d.windowHandle()->close(); }},
+        {"the program's exit", false,
+         [](EditorWaysOut& t, QDialog&, const EditorCase&) { t.Main().close(); }},
+        {"a section switch", true,
+         [](EditorWaysOut&, QDialog&, const EditorCase&) { SelectSection(0); }},
+    };
+}
+
+} // namespace
+
+TEST_F(EditorWaysOut, EveryEditorAsksTheSameQuestionOnEveryWayOutAndKeepsTypedWork)
+{
+    for (const EditorCase& c : Editors()) {
+        SCOPED_TRACE(c.form);
+        if (c.section != 0)
+            Show(c.section);
+        const auto open = [&] { c.open(*this); };
+
+        // Unchanged, Esc leaves at once.
+        shell.messages.clear();
+        Walk(open, [&](QDialog& d) {
+            EXPECT_EQ(d.objectName(), QLatin1String(c.form));
+            QTest::keyClick(&d, Qt::Key_Escape);
+            EXPECT_FALSE(d.isVisible()) << "an unchanged editor goes without a question";
+        });
+        EXPECT_EQ(shell.messages, QStringList());
+        const QString before = Rows(c.stored);
+        if (c.section != 0)
+            Show(c.section);
+
+        Walk(open, [&](QDialog& d) {
+            auto& editor = dynamic_cast<EditorFrame&>(d);
+            // The change: typed text, or for a list editor a new entry named at its prompt.
+            if (c.type) {
+                c.type(d);
+            } else {
+                hooks.inputAnswer = kHungarian;
+                Press(d, "cmdNew");
+                hooks.inputAnswer = std::nullopt;
+            }
+            ASSERT_EQ(c.typed(d), kHungarian);
+            ASSERT_TRUE(editor.HoldsChanges());
+
+            for (const WayOut& way : WaysOut()) {
+                if (way.overSectionOnly && c.section == 0)
+                    continue;
+                SCOPED_TRACE(way.name);
+                shell.messages.clear();
+                shell.answers = {MessageAnswer::No};
+                way.leave(*this, d, c);
+                EXPECT_TRUE(d.isVisible()) << "No keeps the editor";
+                EXPECT_EQ(c.typed(d), kHungarian);
+                ASSERT_EQ(shell.messages.size(), 1);
+                EXPECT_TRUE(shell.messages[0].startsWith(GetMessageText(20)))
+                    << shell.messages[0].toStdString();
+            }
+            EXPECT_TRUE(Session().DatabaseOpen) << "the exit was not carried out";
+            EXPECT_EQ(endCalls, 0);
+            if (c.section != 0) {
+                EXPECT_EQ(Session().CurrentSection, c.section);
+            }
+
+            // The time-out covers the editor and leaves nothing of the typed text in sight.
+            TimeOut();
+            auto* resume = d.findChild<QPushButton*>(QStringLiteral("cmdResume"));
+            ASSERT_NE(resume, nullptr);
+            EXPECT_TRUE(editor.Covered());
+            EXPECT_TRUE(c.type ? c.typed(d).isEmpty() : true);
+            EXPECT_FALSE(window->findChild<QMdiArea*>()->isVisible());
+            shell.entries = {kPassphrase};
+            resume->click();
+            EXPECT_FALSE(editor.Covered());
+            EXPECT_EQ(c.typed(d), kHungarian) << "back as it was after the passphrase";
+            EXPECT_TRUE(window->findChild<QMdiArea*>()->isVisible());
+            EXPECT_FALSE(ShellState().AppLocked);
+
+            // OK names the characters the file cannot keep; No goes back to the text.
+            shell.messages.clear();
+            shell.answers = {MessageAnswer::No};
+            if (QString(c.form) == QLatin1String("frmEditBudgetNames"))
+                Press(d, "cmdOK_Edit");
+            else
+                dynamic_cast<QAbstractButton*>(d.findChild<QPushButton*>(QStringLiteral("cmdOK")))
+                    ->click();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(shell.messages, QStringList{kLostQuestion});
+            EXPECT_EQ(c.typed(d), kHungarian);
+
+            // Yes leaves it, by the window system's close request.
+            shell.messages.clear();
+            shell.answers = {MessageAnswer::Yes};
+            d.windowHandle()->close();
+            if (d.isVisible() && QString(c.form) == QLatin1String("frmEditBudgetNames")) {
+                // The budget's panel closed first; the dialog itself goes next.
+                shell.answers = {MessageAnswer::Yes};
+                d.windowHandle()->close();
+            }
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(Rows(c.stored), before) << "nothing is stored";
+    }
+}
+
+TEST_F(EditorWaysOut, TheSeriesQuestionHoldsNoTypedWorkAndEveryWayOutDeletesNothing)
+{
+    Show(CalendarSectionCode);
+    for (const WayOut& way : WaysOut()) {
+        SCOPED_TRACE(way.name);
+        Show(CalendarSectionCode);
+        shell.messages.clear();
+        EditorCase question{
+            "frmInputCalendarDeleteRedo", CalendarSectionCode, {}, {}, {}, "cmdCancel", QString()};
+        int answer = -1;
+        script = [&](QDialog& d) {
+            way.leave(*this, d, question);
+            EXPECT_FALSE(d.isVisible());
+        };
+        answer =
+            frmInputCalendarDeleteRedo::Ask(SectionOf<CalendarModule>(CalendarSectionCode).Window(),
+                                            QStringLiteral("Standup"), QDate(2027, 3, 5));
+        QTest::qWait(20);
+        EXPECT_EQ(answer, 0) << "nothing deleted";
+        EXPECT_EQ(shell.messages, QStringList());
+        if (QLatin1String(way.name) == QLatin1String("the program's exit"))
+            break; // the program has ended
+    }
+}
+
+TEST_F(EditorWaysOut, TheProgramsExitWithYesEndsTheProgramAndStoresNothing)
+{
+    Show(TaskSectionCode);
+    const QString before = Rows(QStringLiteral("fSec=15"));
+    QString atClose;
+    MainWindowSlots().CloseDatabase = [&] {
+        atClose = Rows(QStringLiteral("fSec=15"));
+        CloseDatabase();
+    };
+    Walk([&] { Trigger("mnuTodoNew"); },
+         [&](QDialog& d) {
+             Line(d, "ctlTask")->setText(QStringLiteral("Call the plumber"));
+             shell.answers = {MessageAnswer::Yes};
+             window->close();
+         });
+    EXPECT_EQ(endCalls, 1);
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_EQ(atClose, before);
+}
+
+TEST_F(EditorWaysOut, ASectionSwitchWithYesLeavesTheEditorThenSwitchesOnceItsCallerWentOn)
+{
+    Show(TaskSectionCode);
+    const QString before = Rows(QStringLiteral("fSec=15"));
+    int sectionAfterYes = -1;
+    Walk([&] { Trigger("mnuTodoNew"); },
+         [&](QDialog& d) {
+             Line(d, "ctlTask")->setText(QStringLiteral("Call the plumber"));
+             shell.answers = {MessageAnswer::Yes};
+             SelectSection(ContactSectionCode);
+             EXPECT_FALSE(d.isVisible());
+             sectionAfterYes = Session().CurrentSection;
+         });
+    EXPECT_EQ(sectionAfterYes, TaskSectionCode) << "not beneath the editor's caller";
+    EXPECT_EQ(Session().CurrentSection, ContactSectionCode);
+    EXPECT_EQ(Rows(QStringLiteral("fSec=15")), before);
+}
+
+TEST_F(EditorWaysOut, TheTimeOutClosesAnUnchangedEditorAndLocksOnceItsCallerWentOn)
+{
+    Show(DiarySectionCode);
+    bool closedByTimeOut = false;
+    Walk([&] { SectionOf<DiaryModule>(DiarySectionCode).Window()->EditDay(0); },
+         [&](QDialog& d) {
+             TimeOut();
+             closedByTimeOut = !d.isVisible();
+         });
+    EXPECT_TRUE(closedByTimeOut);
+    // The lock follows at the next tick, once the diary's code went on.
+    TimeOut();
+    EXPECT_TRUE(ShellState().AppLocked);
+    EXPECT_EQ(Session().CurrentSection, 0);
+}
