@@ -384,7 +384,7 @@ bool EditorFrame::LeaveOpenEditors()
     const QList<EditorFrame*> leaving = OpenEditors();
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
         EditorFrame* frame = *it;
-        if (frame->HoldsChanges() && !ConfirmDiscard(frame->DiscardedText()))
+        if (frame->HoldsChanges() && !ConfirmDiscard(frame->QuestionText()))
             return false;
     }
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
@@ -481,9 +481,16 @@ void EditorFrame::reject()
         QDialog::reject();
         return;
     }
-    if (HoldsChanges() && !ConfirmDiscard(DiscardedText()))
+    if (HoldsChanges() && !ConfirmDiscard(QuestionText()))
         return;
     Discard();
+}
+
+QString EditorFrame::QuestionText() const
+{
+    // A covered editor's boxes are empty, and what they held is for the passphrase's giver to
+    // see: the question names the editor only.
+    return covered_ ? windowTitle() : DiscardedText();
 }
 
 void EditorFrame::Discard()
@@ -529,7 +536,10 @@ void EditorFrame::Cover()
     focusBeforeCover_ = focusWidget();
     seal_ = std::make_unique<Seal>(ControlsOf(this, nullptr));
 
-    cover_ = new QFrame(this);
+    auto* cover = new QFrame(this);
+    // Framed, so that it stands apart from the window behind a pop-up editor without a frame.
+    cover->setFrameShape(QFrame::StyledPanel);
+    cover_ = cover;
     cover_->setObjectName(QStringLiteral("EditorCover"));
     cover_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(cover_);

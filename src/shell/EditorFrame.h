@@ -127,6 +127,8 @@ private:
     class Seal;
 
     QByteArray ControlsDigest() const;
+    // What the one question names: the editor's own text, or while covered its title.
+    QString QuestionText() const;
     void WatchKeys();
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void PlaceCover();

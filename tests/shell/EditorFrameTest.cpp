@@ -31,7 +31,8 @@ using namespace kv;
 
 namespace {
 
-const QString kDiscard = QStringLiteral("Discard changes?\r\n\r\n   Sample");
+const QString kDiscard = QStringLiteral("Discard changes?\r\n\r\n   Standup at nine");
+const QString kDiscardCovered = QStringLiteral("Discard changes?\r\n\r\n   Sample");
 
 // An editor with one control of each kind the frame reads, a box whose text is never stored
 // and a list entry stored outside any box.
@@ -103,6 +104,7 @@ protected:
         }
     }
     void Closing(bool accepted) override { closings.push_back(accepted); }
+    QString DiscardedText() const override { return subject->text(); }
 };
 
 class EditorFrameTest : public ::testing::Test {
@@ -339,10 +341,11 @@ TEST_F(EditorFrameTest, LeavingACoveredEditorAsksAndDiscardsWithoutThePassphrase
     auto editor = Shown();
     editor->subject->setText(QStringLiteral("Standup moved"));
     editor->Cover();
+    // The question names the editor, never what the cover hides.
     shell.answers = {MessageAnswer::No};
     QTest::keyClick(editor.get(), Qt::Key_Escape);
     EXPECT_TRUE(editor->Covered());
-    EXPECT_EQ(shell.messageTexts(), QStringList{kDiscard});
+    EXPECT_EQ(shell.messageTexts(), QStringList{kDiscardCovered});
     shell.answers = {MessageAnswer::Yes};
     editor->windowHandle()->close();
     EXPECT_FALSE(editor->isVisible());
