@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -27,10 +29,16 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         box->installEventFilter(this);
         window->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] {
+            if (isVisible())
+                Place();
+        });
     }
 
     QWidget* Box() const { return box_; }
 
+    // Under the box, or over it where there is no room below; out of the way of the control
+    // being typed into and of the other notes of the window.
     void Place()
     {
         QWidget* window = parentWidget();
@@ -41,15 +49,32 @@ public:
         const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
         const QPoint boxAt = box_->mapTo(window, QPoint(0, 0));
         const int left = std::clamp(boxAt.x(), 4, std::max(4, window->width() - width - 4));
-        QRect below(left, boxAt.y() + box_->height() + 1, width, height);
-        const QRect above(left, boxAt.y() - height - 1, width, height);
-        // Out of the way of the control being typed into, and inside the window.
-        QRect focusRect;
+
+        std::vector<QRect> obstacles;
         if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window)
-            focusRect = QRect(focus->mapTo(window, QPoint(0, 0)), focus->size());
-        const bool belowFits = below.bottom() < window->height() && !below.intersects(focusRect);
-        const bool aboveFits = above.top() >= 0 && !above.intersects(focusRect);
-        setGeometry(!belowFits && aboveFits ? above : below);
+            obstacles.emplace_back(focus->mapTo(window, QPoint(0, 0)), focus->size());
+        for (QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label != this && dynamic_cast<NoteLabel*>(label) && label->isVisible())
+                obstacles.push_back(label->geometry());
+        }
+        // Steps from a first place away from the box until nothing is covered.
+        const auto clear = [&](int top, bool down) {
+            QRect place(left, top, width, height);
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const QRect& obstacle : obstacles) {
+                    if (!place.intersects(obstacle))
+                        continue;
+                    place.moveTop(down ? obstacle.bottom() + 2 : obstacle.top() - height - 2);
+                    moved = true;
+                }
+            }
+            return place;
+        };
+        const QRect below = clear(boxAt.y() + box_->height() + 1, true);
+        const QRect above = clear(boxAt.y() - height - 1, false);
+        const bool belowFits = below.bottom() < window->height();
+        setGeometry(!belowFits && above.top() >= 0 ? above : below);
         raise();
     }
 
