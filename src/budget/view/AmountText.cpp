@@ -46,16 +46,18 @@ QString AmountFormHint(const QString& typed)
         plain = example ? FormatPlainAmount(*example) : QString();
         grouped = example ? FormatGroupedAmount(*example) : QString();
     }
+    // A locale that writes no groups has one form only.
+    const QString forms = grouped == plain ? plain : QStringLiteral("%1 or %2").arg(plain, grouped);
     // A text written with the other usual separators ("7.50" where the comma is the decimal
     // separator, "7,50" where it is the point) is shown as this locale writes it.
     if (!AmountFromText(typed)) {
         for (const QLocale& other : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
             if (const std::optional<Currency> meant = AmountIn(other, typed))
-                return QStringLiteral("Expected form: %1 (%2 or %3)")
-                    .arg(FormatGroupedAmount(*meant), plain, grouped);
+                return QStringLiteral("Expected form: %1 (%2)")
+                    .arg(FormatGroupedAmount(*meant), forms);
         }
     }
-    return QStringLiteral("Expected form: %1 or %2").arg(plain, grouped);
+    return QStringLiteral("Expected form: ") + forms;
 }
 
 QString RefusedAmountNote(const QString& typed)

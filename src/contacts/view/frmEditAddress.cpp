@@ -10,7 +10,6 @@
 #include "shell/FormHelpers.h"
 #include "shell/InputNote.h"
 #include "shell/ListHelpers.h"
-#include "shell/LocaleParsing.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/StorableText.h"
 #include "shell/Twips.h"

@@ -3,7 +3,6 @@
 #include "contacts/records/ContactLayout.h"
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
-#include "shell/LocaleParsing.h"
 #include "shell/MainWindowSlots.h"
 #include "texts/FormTexts.h"
 
