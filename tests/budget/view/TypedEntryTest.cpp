@@ -6,6 +6,7 @@
 #include "budget/records/BudgetPeriods.h"
 #include "budget/records/TransactionRows.h"
 #include "budget/view/AmountText.h"
+#include "shell/FormHelpers.h"
 #include "shell/InputNote.h"
 #include "shell/WholeDateEdit.h"
 #include "support/KeyTable.h"
@@ -149,6 +150,9 @@ TEST(AmountText, EveryAmountShownReadsBackInEveryLocaleOfTheSystem)
                  {FormatGroupedAmount(amount), FormatPlainAmount(amount), AmountBoxText(amount)})
                 EXPECT_EQ(AmountFromText(shown), amount)
                     << name.toStdString() << " " << shown.toStdString();
+            // A key in the amount box leaves a readable amount as it stands.
+            const QString inBox = AmountBoxText(amount);
+            EXPECT_EQ(StripNonNumeric(inBox), inBox) << name.toStdString();
         }
     }
     QLocale::setDefault(QLocale::c());
