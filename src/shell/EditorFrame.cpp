@@ -135,7 +135,7 @@ void AddTreeItem(Digest& digest, const QTreeWidgetItem* item)
         AddTreeItem(digest, item->child(child));
 }
 
-void AddControl(Digest& digest, const QWidget* widget)
+void AddControl(Digest& digest, const QWidget* widget, const QList<QPointer<QLabel>>& valueLabels)
 {
     if (IsPartOfAnotherControl(widget))
         return;
@@ -164,6 +164,8 @@ void AddControl(Digest& digest, const QWidget* widget)
         digest.Add(7);
         digest.Add(button->isChecked() ? 1 : 0);
     } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (!valueLabels.contains(const_cast<QLabel*>(label)))
+            return;
         digest.Add(8);
         digest.Add(label->text());
     } else if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
@@ -420,7 +422,7 @@ QByteArray EditorFrame::ControlsDigest() const
 {
     Digest digest;
     for (const QWidget* widget : ControlsOf(this, cover_))
-        AddControl(digest, widget);
+        AddControl(digest, widget, valueLabels_);
     return digest.Result();
 }
 
@@ -443,6 +445,12 @@ void EditorFrame::StoresNoText(QWidget* box)
 {
     if (box)
         noText_ << box;
+}
+
+void EditorFrame::ShowsValue(QLabel* label)
+{
+    if (label)
+        valueLabels_ << label;
 }
 
 bool EditorFrame::ConfirmStoredTexts()

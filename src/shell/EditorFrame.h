@@ -6,7 +6,8 @@
 //
 // - Changes. An editor holds changes when it was marked changed (MarkChanged, from its change
 //   handlers) or when a value of its controls differs from the one it was filled with: every
-//   text box, check and option button, drop-down, date, slider, label and list entry counts.
+//   text box, check and option button, drop-down, date, slider and list entry counts, and the
+//   labels the editor shows a value in (ShowsValue).
 //   The filled values are taken at the first showing, or where the editor says (TakeFilledState).
 //   Only a digest of them is kept, never the texts.
 // - Every way out but OK (Esc, the Cancel button, the title-bar button, Alt+F4) is reject(): when
@@ -102,6 +103,9 @@ protected:
 
     // A box whose text is never stored as typed (an amount, a time, a date read into a value).
     void StoresNoText(QWidget* box);
+    // A label that shows a value the user sets (a time stepped with arrows): it counts as a
+    // control. Other labels are captions and notes.
+    void ShowsValue(QLabel* label);
     // Texts the editor stores that no box of it holds for typing (list entries, hidden slots).
     virtual void AddStoredTexts(StorableTextCheck&) {}
     // The storable check alone, for an editor that stores before it closes. True when it may go
@@ -136,6 +140,7 @@ private:
 
     QByteArray filled_;
     QList<QPointer<QWidget>> noText_;
+    QList<QPointer<QLabel>> valueLabels_;
     std::unique_ptr<Seal> seal_;
     QWidget* cover_ = nullptr;
     QList<QPointer<QWidget>> disabled_;

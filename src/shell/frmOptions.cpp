@@ -183,6 +183,10 @@ frmOptions::frmOptions(QWidget* parent) : EditorFrame(parent)
     connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(tbsOptions_, &QTabBar::currentChanged, this, [this] { tbsOptions_Click(); });
 
+    // The working day, the calendar's first hour and the idle minutes are shown in labels.
+    for (QLabel* value : {WorkdayStart_, WorkdayEnd_, DisplayFrom_, labIdle_})
+        ShowsValue(value);
+
     qApp->installEventFilter(this);
     Form_Load();
 }

@@ -60,6 +60,7 @@ public:
         add(ok = new QPushButton(QStringLiteral("OK"), this), "cmdOK");
         add(esc = new QPushButton(QStringLiteral("Esc"), this), "cmdEsc");
         StoresNoText(amount);
+        ShowsValue(caption);
         kind->addItems({QStringLiteral("Call"), QStringLiteral("Visit")});
         fileAs->setEditable(true);
         fileAs->addItems({QStringLiteral("Kovács, Anna"), QStringLiteral("Anna Kovács")});
@@ -222,8 +223,12 @@ TEST_F(EditorFrameTest, EveryKindOfControlCountsAsAChangeAndPuttingItBackDoesNot
         c.back(*editor);
         EXPECT_FALSE(editor->HoldsChanges());
     }
-    // A change the editor marks itself holds, whatever the controls show.
+    // A caption or a note under a box is no value.
     auto editor = Shown();
+    auto* note = new QLabel(editor.get());
+    note->setText(QStringLiteral("Expected form: 1234.56"));
+    EXPECT_FALSE(editor->HoldsChanges());
+    // A change the editor marks itself holds, whatever the controls show.
     editor->Mark();
     EXPECT_TRUE(editor->HoldsChanges());
 }

@@ -107,8 +107,6 @@ private:
     void cmdEditPayment_Click();
     void FillCategories(int selectId);
     void FillPayments(const PaymentEntries& entries, int selectId);
-    // The amount box refused to be left: says why, beside the box.
-    void ExplainRefusedAmount();
     // 0 credit, 1 debit, -1 neither chosen.
     int ShownKind() const;
 
