@@ -45,8 +45,9 @@ struct IdleTimeoutHandlers {
 QString IdleCountdownText(qint64 secondsLeft);
 
 // Closes the program's open pop-up menus and modal windows, the innermost first, as Cancel would
-// (a dialog's reject(), any other window's close()). Stops at a window that refuses to close.
-// Returns how many were closed.
+// (a dialog's reject(), any other window's close(), an editor that holds no changes discarded).
+// Stops at a window that refuses to close and at an editor that holds changes, which is never
+// closed here. Returns how many were closed.
 int CloseModalWindows();
 
 class IdleMonitor : public QObject {
