@@ -626,8 +626,9 @@ void EditorFrame::WatchKeys()
 
 bool EditorFrame::HandleKey(QObject* watched, QKeyEvent* key)
 {
-    // The keys of an open list, a calendar pop-up or a nested dialog are theirs.
-    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() != this)
+    // The keys of an open list, a calendar pop-up or a nested dialog are theirs, and so is what
+    // reaches a window's handle before its widgets (seen by an editor that filters every event).
+    if (auto* widget = qobject_cast<QWidget*>(watched); !widget || widget->window() != this)
         return false;
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
         if (covered_)

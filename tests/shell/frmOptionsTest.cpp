@@ -347,6 +347,22 @@ TEST_F(Preferences, CancelEscapeAndCloseStoreNothing)
     }
 }
 
+// The dialog sees every key of the program for its Ctrl+Tab: Esc meant for another window (a
+// passphrase prompt in front of it) is that window's, and no way out of the preferences.
+TEST_F(Preferences, EscInAnotherWindowLeavesThePreferencesAlone)
+{
+    Open();
+    Get<QLineEdit>("txtUserDefined_2")->setText(QStringLiteral("Nickname"));
+    QDialog other;
+    other.setModal(true);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QTest::keyClick(other.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(other.isVisible()) << "the Esc was the other window's";
+}
+
 TEST_F(Preferences, SecurityTabAsksThePassphraseAndFallsBackToStartup)
 {
     Open();
