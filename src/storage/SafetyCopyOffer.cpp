@@ -100,17 +100,19 @@ QString OtherKeptCopies(const QString& databasePath, const QString& shown)
            QStringLiteral(" puts any of them in its place.");
 }
 
-// The question that puts copy in place of the file, with where the file would be kept: No is the
-// default, for the copy may lack what the file holds.
+// The question that puts copy in place of the file, with where the file would be kept, and tail
+// (what No does) after it: No is the default, for the copy may lack what the file holds.
 bool AskToPutCopyInPlace(const QString& head, const SoundSafetyCopy& copy, const QString& what,
-                         const QString& keptPath)
+                         const QString& keptPath, const QString& tail = QString())
 {
-    const QString text = head + QStringLiteral("\n\n") + DescribeSafetyCopy(copy) +
-                         QStringLiteral("\n\nPut a copy of it in the place of the ") + what +
-                         QStringLiteral("? Whatever the ") + what +
-                         QStringLiteral(" holds since that copy would be missing from it. The ") +
-                         what + QStringLiteral(" is not deleted: it is kept as ") +
-                         Native(keptPath) + QStringLiteral(".");
+    QString text = head + QStringLiteral("\n\n") + DescribeSafetyCopy(copy) +
+                   QStringLiteral("\n\nPut a copy of it in the place of the ") + what +
+                   QStringLiteral("? Whatever the ") + what +
+                   QStringLiteral(" holds since that copy would be missing from it. The ") + what +
+                   QStringLiteral(" is not deleted: it is kept as ") + Native(keptPath) +
+                   QStringLiteral(".");
+    if (!tail.isEmpty())
+        text += QStringLiteral("\n\n") + tail;
     return Shell().ShowMessageWithDefault(text, MessageButtons::YesNo, MessageIcon::Exclamation,
                                           MessageAnswer::No) == MessageAnswer::Yes;
 }
@@ -384,10 +386,11 @@ std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
     const QString keptAs = copy->Kind == KeptCopyKind::SafetyCopy
                                ? FreeFileName(SafetyCopy::KeptPath(databasePath))
                                : copy->Path;
-    head += QStringLiteral("\n\nNo opens the file as it is; the safety copy stays beside it as ") +
-            Native(keptAs) + QStringLiteral(", and nothing deletes it unless you do.");
+    const QString no =
+        QStringLiteral("No opens the file as it is; the safety copy stays beside it as ") +
+        Native(keptAs) + QStringLiteral(", and nothing deletes it unless you do.");
     if (AskToPutCopyInPlace(head, *copy, QStringLiteral("changed file"),
-                            ChangedFileKeptPath(databasePath)))
+                            ChangedFileKeptPath(databasePath), no))
         return copy;
     return std::nullopt;
 }
