@@ -107,7 +107,7 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     // ended here and cannot swallow the first date click.
     DialogState().ProgrammaticChange = false;
     if (links_.ViewButtons)
-        links_.ViewButtons(true);
+        links_.ViewButtons(true, this);
     if (links_.MainEnabled)
         links_.MainEnabled(true);
     if (links_.CalendarMenu)
@@ -118,7 +118,7 @@ frmCalendar::~frmCalendar()
 {
     // Unloading: the calendar's toolbar buttons go with the window, none left pressed.
     if (links_.ViewButtons)
-        links_.ViewButtons(false);
+        links_.ViewButtons(false, this);
     WipeOccurrences(result_);
     WipeBoxes(appo_);
     WipeBoxes(appoD_);
