@@ -54,6 +54,16 @@ std::int32_t MinutesOfDate(const QDate& date)
     return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * 1440);
 }
 
+// The small month's first column: the user's first day of the week (Sunday-based), the
+// locale's where none is set.
+Qt::DayOfWeek MonthControlFirstDay()
+{
+    int first = Session().UserSettings.FirstDayOfWeek;
+    if (first < 1 || first > 7)
+        first = LocaleFirstWeekday();
+    return static_cast<Qt::DayOfWeek>((first + 5) % 7 + 1);
+}
+
 // The calendar's view codes as the days each shows.
 int DaysOfView(int view)
 {
@@ -83,7 +93,7 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     ApplyFormTexts(this);
     calDate_->setMaximumDate(CalendarMaxDate);
     calDate_->setMinimumDate(CalendarMinDate);
-    calDate_->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>((LocaleFirstWeekday() + 5) % 7 + 1));
+    calDate_->setFirstDayOfWeek(MonthControlFirstDay());
     firstLayoutPending_ = true;
     InitViewSettings();
     // The date control's size is measured once: the side panel is laid out from it at every
@@ -240,6 +250,11 @@ void frmCalendar::ApplyChangedSettings()
     geometry_.WorkdayStartRow = TimeToGridRow(settings.WorkdayStart, geometry_.RowsPerHour);
     geometry_.WorkdayEndRow = TimeToGridRow(settings.WorkdayEnd, geometry_.RowsPerHour);
     vScroll1_->setSingleStep(geometry_.RowsPerHour);
+    if (calDate_->firstDayOfWeek() != MonthControlFirstDay()) {
+        // Turning the month control's columns is no move to another month.
+        const QSignalBlocker quiet(calDate_);
+        calDate_->setFirstDayOfWeek(MonthControlFirstDay());
+    }
     CalendarStateValues& state = CalendarState();
     if (firstLayoutPending_ || state.CurrentView > CalendarView::Month)
         return;
