@@ -76,6 +76,7 @@ TEST(TextFitting, DayAndMonthFormatDropsTheYearAndItsSeparator)
         {"dd/MM/yyyy", "dd/MM"},      {"M/d/yy", "M/d"},
         {"dd.MM.yy", "dd.MM."},       {"d. M. yyyy", "d. M."},
         {"yyyy. MM. dd.", "MM. dd."}, {"yyyy-MM-dd", "MM-dd"},
+        {"dd. MM. yyyy.", "dd. MM."}, {"d.MM.yy 'г'.", "d.MM."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DayMonthFormat(c.format), c.dayMonth) << c.format;
