@@ -112,6 +112,15 @@ QString DayMonthFormat(const QString& shortDateFormat)
     return format.trimmed();
 }
 
+bool AbbreviatedWeekdaysFitSmallMonth(const QLocale& locale, const TextMeasure& measure)
+{
+    const double room = measure(QStringLiteral("Wed"));
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        if (measure(locale.dayName(day, QLocale::ShortFormat)) > room)
+            return false;
+    return true;
+}
+
 QStringList DayHeaderLinesOfForm(const QDate& day, int form, const QLocale& locale)
 {
     const int weekday = day.dayOfWeek();

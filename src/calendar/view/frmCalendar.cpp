@@ -2,6 +2,7 @@
 
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/MonthView.h"
+#include "calendar/view/TextFitting.h"
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -94,12 +96,36 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     calDate_->setMaximumDate(CalendarMaxDate);
     calDate_->setMinimumDate(CalendarMinDate);
     calDate_->setFirstDayOfWeek(MonthControlFirstDay());
+    {
+        // The header's font is the control's, in bold.
+        QFont bold = calDate_->font();
+        bold.setBold(true);
+        const QFontMetricsF metrics(bold, calDate_);
+        calDate_->setHorizontalHeaderFormat(
+            AbbreviatedWeekdaysFitSmallMonth(
+                calDate_->locale(),
+                [&](const QString& text) { return metrics.horizontalAdvance(text); })
+                ? QCalendarWidget::ShortDayNames
+                : QCalendarWidget::SingleLetterDayNames);
+    }
     firstLayoutPending_ = true;
     InitViewSettings();
-    // The date control's size is measured once: the side panel is laid out from it at every
-    // resize, and measuring it again gives the same size at a cost (each month and weekday
-    // name measured in its font).
-    calendarSize_ = calDate_->sizeHint();
+    // The date control's size is measured once, as it is drawn (the program's style and fonts
+    // come with the polish): the side panel is laid out from it at every resize, and measuring
+    // it again gives the same size at a cost. It differs by a few pixels with the month shown
+    // (its title measures its margin from that month's name): the largest keeps every month's
+    // name whole.
+    calDate_->ensurePolished();
+    {
+        const QSignalBlocker quiet(calDate_);
+        const int year = calDate_->yearShown();
+        const int month = calDate_->monthShown();
+        for (int m = 1; m <= 12; ++m) {
+            calDate_->setCurrentPage(year, m);
+            calendarSize_ = calendarSize_.expandedTo(calDate_->sizeHint());
+        }
+        calDate_->setCurrentPage(year, month);
+    }
     geometry_.SidePanelWidth = TwipsX(calendarSize_.width(), this) + 30 + 60;
     datePanelWidth_ = TwipsX(calendarSize_.width(), this) + 30;
     datePanelHeight_ = 105 + TwipsY(calendarSize_.height(), this) + 60 +
