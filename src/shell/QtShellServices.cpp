@@ -131,6 +131,16 @@ QStringList NameFilters(const QString& filter)
     return filters;
 }
 
+// A dialog's own loop has just ended, and work that holds the event loop may follow (the opening
+// of a file after its passphrase, an import after its question). One more turn of the loop lets
+// the window system take the dialog away, and the windows it stood over are painted at once:
+// the user sees them, not the dialog frozen in place or an unpainted box.
+void LetClosedDialogGo()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PaintShownWindows();
+}
+
 } // namespace
 
 QString DatabaseControlName(DatabaseControl control)
@@ -180,6 +190,7 @@ MessageAnswer QtShellServices::ShowMessage(const QString& text, MessageButtons b
     }
     QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
     box.exec();
+    LetClosedDialogGo();
     return Answer(box.standardButton(box.clickedButton()));
 }
 
@@ -191,6 +202,7 @@ MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, Messa
     if (box.button(preferred))
         box.setDefaultButton(preferred);
     box.exec();
+    LetClosedDialogGo();
     return Answer(box.standardButton(box.clickedButton()));
 }
 
@@ -198,7 +210,9 @@ bool QtShellServices::ShowPassphraseDialog(const PassphraseDialogRequest& reques
 {
     frmPW dialog(DialogOwner());
     dialog.Configure(request);
-    return dialog.exec() == QDialog::Accepted;
+    const bool given = dialog.exec() == QDialog::Accepted;
+    LetClosedDialogGo();
+    return given;
 }
 
 void QtShellServices::SetStatusComment(const QString& text, bool onlyInSection21)
@@ -206,6 +220,9 @@ void QtShellServices::SetStatusComment(const QString& text, bool onlyInSection21
     if (onlyInSection21 && Session().CurrentSection != kCommentOnlySection)
         return;
     kv::SetStatusComment(text);
+    // The storage core says what it is at before work that holds the event loop ("Checking
+    // Database...", "Stand By"): the text shows while that work goes on.
+    PaintShownWindows();
 }
 
 void QtShellServices::SetMainPointerBusy(bool busy)
@@ -329,7 +346,9 @@ std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& 
                                                      : GetSpecialFolder(SpecialFolderPersonal));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    LetClosedDialogGo();
+    if (!chosen || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
