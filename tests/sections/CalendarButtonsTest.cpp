@@ -67,9 +67,13 @@ protected:
         }
     }
 
+    // A click on the section bar's button of code, as the user clicks it.
     void Choose(int code)
     {
-        SelectSection(code);
+        QAction* button = window->SectionButton(code);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible()) << code;
+        button->trigger();
         Settle();
     }
 
@@ -85,8 +89,9 @@ protected:
     }
 
     // The calendar's buttons are in sight exactly while the calendar is shown, the view it shows
-    // pressed; elsewhere none is left pressed.
-    void ExpectButtons(const std::string& path)
+    // pressed; elsewhere none is left pressed. The section bar shows the section shown pressed,
+    // except after the start timer, which hands the section over without pressing its button.
+    void ExpectButtons(const std::string& path, bool sectionPressed = true)
     {
         SCOPED_TRACE(path);
         const bool calendar = Session().CurrentSection == CalendarSectionCode;
@@ -103,6 +108,13 @@ protected:
             EXPECT_EQ(button->isVisible(), calendar) << "button " << n;
             // In the toolbar itself, not in its overflow menu.
             EXPECT_EQ(shown && shown->isVisible(), calendar) << "button " << n;
+        }
+        for (const int code : kSections) {
+            if (sectionPressed || code != Session().CurrentSection) {
+                EXPECT_EQ(window->SectionButton(code)->isChecked(),
+                          code == Session().CurrentSection)
+                    << "section button " << code;
+            }
         }
         for (int view = 0; view < 4; ++view) {
             const bool pressed = window->ToolbarButton(kFirstCalendarButton + view)->isChecked();
@@ -260,7 +272,7 @@ TEST_F(CalendarButtons, TheStartSectionOpenedAtStart)
     window->timerSplash_Timer();
     Settle();
     EXPECT_EQ(Session().CurrentSection, CalendarSectionCode);
-    ExpectButtons("start section");
+    ExpectButtons("start section", false);
     // The room the calendar's readability in every locale is measured in (the calendar
     // window's tests) is what the smallest main window gives it.
     EXPECT_GE(window->CurrentSectionWindow()->width(), 739);
