@@ -209,9 +209,9 @@ QString StripNonNumeric(const QString& text)
     QString kept;
     kept.reserve(text.size());
     for (const QChar c : text) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == separator ||
-            c == QLatin1Char('.') || c == QLatin1Char(',') || group.contains(c) ||
-            (blankGroups && c == QLatin1Char(' ')))
+        // The locale's own digits are digits too (٣ in ar_EG, ৩ in bn_BD).
+        if (c.isDigit() || c == separator || c == QLatin1Char('.') || c == QLatin1Char(',') ||
+            group.contains(c) || (blankGroups && c == QLatin1Char(' ')))
             kept.append(c);
     }
     return kept;

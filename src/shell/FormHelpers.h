@@ -51,10 +51,11 @@ QString FormatAmount(const QVariant& value);
 std::optional<QDateTime> ParseDateText(QString& text);
 
 // The text unchanged when it is numeric (SystemNumberFromText) and holds no "e" in either case;
-// otherwise only its digits, DecimalSeparatorChar and the marks that may separate digits (point,
-// comma, the locale's group separator, and a blank where that separator is a blank). A separator
-// that does not fit the locale stays, so that the amount is refused with a message rather than
-// read as another number: "7.50" must not become 750 where the decimal separator is the comma.
+// otherwise only its digits (of any script), DecimalSeparatorChar and the marks that may separate
+// digits (point, comma, the locale's group separator, and a blank where that separator is a blank).
+// A separator that does not fit the locale stays, so that the amount is refused with a message
+// rather than read as another number: "7.50" must not become 750 where the decimal separator is the
+// comma.
 QString StripNonNumeric(const QString& text);
 
 // The box's text becomes StripNonNumeric of it; when that changed it, the caret goes to the end

@@ -1,6 +1,7 @@
 #include "shell/LocaleParsing.h"
 
 #include "platform/DateTime.h"
+#include "records/LocaleNumbers.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -47,7 +48,13 @@ std::optional<double> SystemNumberFromText(const QString& text)
     if (trimmed.isEmpty())
         return std::nullopt;
     bool ok = false;
-    const double value = QLocale().toDouble(trimmed, &ok);
+    double value = QLocale().toDouble(trimmed, &ok);
+    // What the program writes the toolkit may not read back: the locale's own minus between
+    // direction marks, a four-digit number grouped in a locale that writes none there.
+    if (!ok) {
+        if (const std::optional<QString> plain = PlainNumberText(trimmed))
+            value = QLocale::c().toDouble(*plain, &ok);
+    }
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -10,7 +10,8 @@
 namespace kv {
 
 // The number a text denotes under the locale's rules (blanks around it ignored, group
-// separators allowed, exponents allowed); nothing for any other text, infinity and NaN included.
+// separators allowed, exponents allowed), or as PlainNumberText reads it; nothing for any other
+// text, infinity and NaN included.
 std::optional<double> SystemNumberFromText(const QString& text);
 
 // The number a value denotes: numbers as they are (true is -1, false 0), texts through

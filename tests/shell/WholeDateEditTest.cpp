@@ -2,12 +2,14 @@
 // typing into the box with Enter, leaving it, Esc, a text that names no date and every other key.
 #include "shell/WholeDateEdit.h"
 
+#include "shell/InputNote.h"
 #include "support/KeyTable.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -123,17 +125,25 @@ class WholeDateEditBox : public testing::Test {
 protected:
     WholeDateEditBox()
     {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(&box);
+        layout->addWidget(&next);
+        box.setObjectName(QStringLiteral("ctlDate"));
         box.setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
         box.setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
         box.setDate(QDate(2027, 1, 1));
-        box.show();
-        box.activateWindow();
+        window.resize(400, 200);
+        window.show();
+        window.activateWindow();
         box.setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
+    QString Shown() const { return box.findChild<QLineEdit*>()->text(); }
 
     DateBoxLocale locale{QLocale::UnitedKingdom};
-    WholeDateEdit box;
+    QWidget window;
+    WholeDateEdit& box = *new WholeDateEdit(&window);
+    QLineEdit& next = *new QLineEdit(&window);
 };
 
 TEST_F(WholeDateEditBox, TakesATypedDateWhole)
@@ -161,22 +171,91 @@ TEST_F(WholeDateEditBox, TakesATypedDateWhole)
     EXPECT_EQ(box.date(), QDate(2028, 3, 3));
 }
 
-TEST_F(WholeDateEditBox, EscAndATextThatNamesNoDateKeepTheDate)
+TEST_F(WholeDateEditBox, EscDropsTheTypedText)
 {
     QTest::keyClicks(&box, "26 Feb 2027");
     QTest::keyClick(&box, Qt::Key_Escape);
     EXPECT_EQ(box.date(), QDate(2027, 1, 1));
     EXPECT_EQ(box.text(), "01/01/2027");
-
-    for (const char* none : {"next Friday", "31/02/2027", "26 Feb 2200"}) {
-        QTest::keyClicks(&box, none);
-        QTest::keyClick(&box, Qt::Key_Return);
-        EXPECT_EQ(box.date(), QDate(2027, 1, 1)) << none;
-        EXPECT_EQ(box.text(), "01/01/2027") << none;
-    }
+    EXPECT_FALSE(box.Typing());
     // The arrows still step the part under the caret once nothing is typed.
     QTest::keyClick(&box, Qt::Key_Up);
     EXPECT_NE(box.date(), QDate(2027, 1, 1));
+}
+
+TEST_F(WholeDateEditBox, ATextThatNamesNoDateStaysAndTheNoteSaysWhy)
+{
+    struct Case {
+        const char* typed;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"next Friday",
+         "Cannot read \u201cnext Friday\u201d as a date.\nExpected form: 26/01/2027 or Tuesday, "
+         "26 January 2027"},
+        {"31/02/2027",
+         "Cannot read \u201c31/02/2027\u201d as a date.\nExpected form: 26/01/2027 or Tuesday, "
+         "26 January 2027"},
+        {"26 Feb 2200",
+         "Cannot take \u201c26 Feb 2200\u201d: the box takes dates from 01/01/1900 to "
+         "31/12/2100."},
+    };
+    for (const Case& c : cases) {
+        box.setFocus();
+        QTest::keyClicks(&box, c.typed);
+        // Enter and the arrows neither take it nor step the date before.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Up, Qt::Key_PageDown}) {
+            QTest::keyClick(&box, key);
+            EXPECT_EQ(box.date(), QDate(2027, 1, 1)) << c.typed;
+            EXPECT_EQ(Shown(), QLatin1String(c.typed)) << c.typed;
+        }
+        EXPECT_EQ(ShownInputNote(&box), QString::fromUtf8(c.note)) << c.typed;
+        // Leaving keeps it too, and the focus goes where it was sent.
+        QTest::keyClick(&box, Qt::Key_Tab);
+        EXPECT_EQ(window.focusWidget(), &next) << c.typed;
+        EXPECT_EQ(Shown(), QLatin1String(c.typed)) << c.typed;
+        EXPECT_EQ(box.date(), QDate(2027, 1, 1)) << c.typed;
+        EXPECT_EQ(ShownInputNote(&box), QString::fromUtf8(c.note)) << c.typed;
+        QTest::keyClicks(&next, "x");
+        EXPECT_EQ(next.text(), QStringLiteral("x")) << c.typed;
+        next.clear();
+        // Back in the box the note steps aside and the text is there to be mended.
+        box.setFocus(Qt::BacktabFocusReason);
+        EXPECT_TRUE(ShownInputNote(&box).isEmpty()) << c.typed;
+        EXPECT_EQ(Shown(), QLatin1String(c.typed)) << c.typed;
+        EXPECT_TRUE(box.Typing());
+        QTest::keyClick(&box, Qt::Key_Escape);
+    }
+    // A text mended into a date is taken, and the note goes.
+    QTest::keyClicks(&box, "26 Fbr 2027");
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_FALSE(ShownInputNote(&box).isEmpty());
+    QTest::keyClick(&box, Qt::Key_Home);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(&box, Qt::Key_Delete);
+    QTest::keyClicks(&box, "26 Feb");
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.date(), QDate(2027, 2, 26));
+    EXPECT_TRUE(ShownInputNote(&box).isEmpty());
+}
+
+TEST_F(WholeDateEditBox, TheLocalesOwnDigitsAreRead)
+{
+    DateBoxLocale arabic("ar_EG");
+    box.setLocale(QLocale());
+    box.setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    box.setDate(QDate(2027, 1, 1));
+    // What the box shows, typed back.
+    const QString shown = Shown();
+    EXPECT_EQ(shown, QStringLiteral("\u0661\u200f/\u0661\u200f/\u0662\u0660\u0662\u0667"));
+    box.setDate(QDate(2027, 1, 2));
+    kvtest::TypeText(&box, shown);
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.date(), QDate(2027, 1, 1));
+    kvtest::TypeText(&box, QStringLiteral("\u0662\u0666 \u0641\u0628\u0631\u0627\u064a\u0631 "
+                                          "\u0662\u0660\u0662\u0667"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.date(), QDate(2027, 2, 26));
 }
 
 TEST_F(WholeDateEditBox, CapitalsTypedWithShiftGoIntoTheDate)
@@ -215,12 +294,18 @@ TEST_F(WholeDateEditBox, EveryKeyReachesTheBoxAtMostOnce)
 TEST_F(WholeDateEditBox, ACommandTakesTheTypedTextOrSaysItNamesNoDate)
 {
     QTest::keyClicks(&box, "26 Feb 2027");
-    EXPECT_TRUE(WholeDateEdit::TakeTypedIn(&box));
+    EXPECT_TRUE(WholeDateEdit::TakeTypedIn(&window));
     EXPECT_EQ(box.date(), QDate(2027, 2, 26));
-    EXPECT_TRUE(WholeDateEdit::TakeTypedIn(&box)) << "nothing typed";
+    EXPECT_TRUE(WholeDateEdit::TakeTypedIn(&window)) << "nothing typed";
 
     QTest::keyClicks(&box, "26 Fbr 2027");
-    EXPECT_FALSE(WholeDateEdit::TakeTypedIn(&box));
+    next.setFocus();
+    QString note;
+    EXPECT_FALSE(WholeDateEdit::TakeTypedIn(&window, &note));
+    EXPECT_EQ(note, QStringLiteral("Cannot read \u201c26 Fbr 2027\u201d as a date.\n"
+                                   "Expected form: 26/02/2027 or Friday, 26 February 2027"));
     EXPECT_EQ(box.date(), QDate(2027, 2, 26));
-    EXPECT_FALSE(box.Typing());
+    EXPECT_TRUE(box.Typing()) << "the text waits to be mended";
+    EXPECT_EQ(Shown(), QStringLiteral("26 Fbr 2027"));
+    EXPECT_EQ(window.focusWidget(), &box);
 }

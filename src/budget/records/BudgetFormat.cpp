@@ -1,5 +1,7 @@
 #include "budget/records/BudgetFormat.h"
 
+#include "records/LocaleNumbers.h"
+
 #include <QLocale>
 
 namespace kv {
@@ -22,30 +24,16 @@ QString Digits(quint64 value, int width)
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
-QString FormatCents(qint64 cents, bool grouped)
-{
-    const QLocale locale;
-    const quint64 magnitude = cents < 0 ? 0 - static_cast<quint64>(cents) : cents;
-    QString whole = QString::number(magnitude / 100);
-    if (grouped) {
-        const QString separator = locale.groupSeparator();
-        for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-            whole.insert(at, separator);
-    }
-    return (cents < 0 ? QStringLiteral("-") : QString()) + whole + locale.decimalPoint() +
-           Digits(magnitude % 100, 2);
-}
-
 } // namespace
 
 QString FormatGroupedAmount(Currency amount)
 {
-    return FormatCents(Cents(amount), true);
+    return LocaleFixedText(Cents(amount), 2, true);
 }
 
 QString FormatPlainAmount(Currency amount)
 {
-    return FormatCents(Cents(amount), false);
+    return LocaleFixedText(Cents(amount), 2, false);
 }
 
 QString AmountSortKey(Currency amount)

@@ -1,6 +1,7 @@
 #pragma once
-// Amount and date texts of the budget's lists, computed from the exact amounts. Separators are
-// the user's locale's (QLocale()).
+// Amount and date texts of the budget's lists, computed from the exact amounts. Digits, signs,
+// separators and grouping are the user's locale's (QLocale()), as LocaleFixedText writes them,
+// so that the amount box reads every amount the lists show.
 #include "storage/Currency.h"
 
 #include <QDate>
@@ -8,7 +9,8 @@
 
 namespace kv {
 
-// Rounded to two decimals, halves away from zero, with group separators: "1,234.50", "-0.01".
+// Rounded to two decimals, halves away from zero, with group separators where the locale sets
+// them: "1,234.50", "-0.01"; "1234,50" and "12.345,00" in es_ES; "12,34,567.00" in en_IN.
 QString FormatGroupedAmount(Currency amount);
 // Rounded the same way, without group separators: "1234.50", "-5.00".
 QString FormatPlainAmount(Currency amount);

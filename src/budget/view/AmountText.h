@@ -18,6 +18,9 @@ std::optional<Currency> AmountFromText(const QString& text);
 // under a comma locale gives "Expected form: 7,50 (1234,56 or 1.234,56)".
 QString AmountFormHint(const QString& typed = QString());
 
+// The note under the amount box for a text that is no amount: the text and the expected form.
+QString RefusedAmountNote(const QString& typed);
+
 // The amount as the dialog shows it: "#,##0.00" with the locale's separators.
 QString AmountBoxText(Currency amount);
 

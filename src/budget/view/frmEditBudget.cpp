@@ -10,6 +10,7 @@
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
+#include "shell/InputNote.h"
 #include "shell/ListHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/ProtectedEntry.h"
@@ -34,9 +35,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -223,6 +222,7 @@ void frmEditBudget::TransactionToDialog(const TransactionEntry& entry)
     FillPayments(links_.PaymentModes, entry.PayMode);
     filled_.PayMode = GetSelectedCategoryId(ctlPayment_);
     ctlAmount_->setText(AmountBoxText(entry.Amount));
+    HideInputNote(ctlAmount_);
     ctlSubject_->setText(entry.Description);
     ctlPartner_->setText(entry.BizPartner);
     ctlNote_->setPlainText(entry.Note);
@@ -337,8 +337,9 @@ void frmEditBudget::Unload(bool cancelled)
 void frmEditBudget::cmdOK_Click()
 {
     // Ctrl+Enter may come while a date is still being typed.
-    if (!WholeDateEdit::TakeTypedIn(this)) {
-        ShowOkMessage(GetMessageText(InvalidDateMessage));
+    QString refusedDate;
+    if (!WholeDateEdit::TakeTypedIn(this, &refusedDate)) {
+        ShowOkMessage(GetMessageText(InvalidDateMessage) + QStringLiteral("\n\n") + refusedDate);
         return;
     }
     if (!IsDialogChanged()) {
@@ -383,6 +384,9 @@ bool frmEditBudget::HoldsUnsavedValues() const
         ctlNote_->toPlainText() != filled_.Note)
         return true;
     if (ctlXDate_->date() != filled_.Date || ctlBW_->isChecked() != filled_.Private)
+        return true;
+    // A date still being typed, or one the box could not read, is the user's too.
+    if (const auto* date = dynamic_cast<const WholeDateEdit*>(ctlXDate_); date && date->Typing())
         return true;
     if (ShownKind() != filled_.ShownKind)
         return true;
@@ -441,32 +445,14 @@ bool frmEditBudget::eventFilter(QObject* watched, QEvent* event)
             return true;
     } else if (watched == ctlAmount_ && event->type() == QEvent::KeyRelease) {
         NormalizeAmountBox(ctlAmount_);
-        if (AmountFromText(ctlAmount_->text()))
-            ctlAmount_->setToolTip(QString());
     } else if (watched == ctlAmount_ && event->type() == QEvent::FocusOut) {
-        // The amount box keeps the focus while its text is not an amount.
-        if (!AmountFromText(ctlAmount_->text()) && isVisible() && !isHidden()) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason)
-                ExplainRefusedAmount();
-            QTimer::singleShot(0, ctlAmount_, [box = ctlAmount_] {
-                if (box->isVisible())
-                    box->setFocus();
-            });
-        }
+        // The focus goes where the user sends it; a text that is no amount stays as typed, and
+        // the note under the box says so until OK asks again.
+        if (!AmountFromText(ctlAmount_->text()) && isVisible() &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            ShowInputNote(ctlAmount_, RefusedAmountNote(ctlAmount_->text()));
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void frmEditBudget::ExplainRefusedAmount()
-{
-    // A tool tip rather than a message box: a box would take the focus from the amount and
-    // come again with every click that follows.
-    const QString why = GetMessageText(NoValidAmountMessage) + QLatin1Char('\n') +
-                        AmountFormHint(ctlAmount_->text());
-    ctlAmount_->setToolTip(why);
-    QToolTip::showText(ctlAmount_->mapToGlobal(QPoint(0, ctlAmount_->height())), why, ctlAmount_);
 }
 
 void frmEditBudget::showEvent(QShowEvent* event)

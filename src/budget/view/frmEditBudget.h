@@ -105,8 +105,6 @@ private:
     void FillCategories(int selectId);
     void FillPayments(const PaymentEntries& entries, int selectId);
     bool HandleKey(QKeyEvent* event);
-    // The amount box refused to be left: says why, beside the box.
-    void ExplainRefusedAmount();
     void Unload(bool cancelled);
     // Whether leaving now would lose anything: a value differs from what the dialog opened with.
     // Unlike IsDialogChanged, a text typed and put back as it was is no change.

@@ -1,11 +1,14 @@
 #include "calendar/view/frmEnterDate.h"
 
+#include "records/RecordMessages.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/WholeDateEdit.h"
 #include "storage/BaseDates.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -83,6 +86,13 @@ void frmEnterDate::chkArchive_Click()
 
 void frmEnterDate::cmdOK_Click()
 {
+    // Enter in the box takes a date it can read; a click on OK takes it here. A text it cannot
+    // read stays in the box, and the dialog with it.
+    QString refused;
+    if (ctlDate_->isVisible() && !WholeDateEdit::TakeTypedIn(this, &refused)) {
+        ShowOkMessage(GetMessageText(InvalidDateMessage) + QStringLiteral("\n\n") + refused);
+        return;
+    }
     DialogStateValues& state = DialogState();
     state.DialogCancelled = false;
     state.DialogResult = ctlDate_->date();

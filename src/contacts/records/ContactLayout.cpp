@@ -1,5 +1,7 @@
 #include "contacts/records/ContactLayout.h"
 
+#include "platform/DateTime.h"
+#include "records/TypedDates.h"
 #include "storage/Encodings.h"
 #include "storage/FieldLayout.h"
 #include "storage/PayloadCodec.h"
@@ -234,6 +236,17 @@ QString ContactDateFormat()
     if (!format.contains(QLatin1String("yyyy")) && format.contains(QLatin1String("yy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return format;
+}
+
+std::optional<QDateTime> ContactDateFromText(const QString& text)
+{
+    const QDate date = DateFromTypedText(text, TwoDigitYears::From1930);
+    if (!date.isValid())
+        return std::nullopt;
+    const QDateTime dateTime = MakeDateTime(date);
+    if (!IsStorableContactDate(dateTime))
+        return std::nullopt;
+    return dateTime;
 }
 
 QString ContactDateText(const QDate& date)

@@ -198,5 +198,10 @@ bool IsStorableContactDate(const QDateTime& date);
 QString ContactDateText(const QDate& date);
 // The locale's short date format so widened.
 QString ContactDateFormat();
+// The date a Birthday or Anniversary box's text names, read as every date box reads typed dates
+// (DateFromTypedText: "3.3.1980", "3. März 1980" and "03.03.1980" in de_DE), a year of two
+// digits in the system's window (1930 to 2029); nothing for a text that names none or a date that
+// cannot be stored.
+std::optional<QDateTime> ContactDateFromText(const QString& text);
 
 } // namespace kv

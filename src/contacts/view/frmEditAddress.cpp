@@ -1,14 +1,15 @@
 #include "contacts/view/frmEditAddress.h"
 
 #include "contacts/records/ContactPane.h"
+#include "records/TypedDates.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/CategoryCombo.h"
 #include "shell/Confirmations.h"
 #include "shell/Controls.h"
 #include "shell/DialogState.h"
 #include "shell/FormHelpers.h"
+#include "shell/InputNote.h"
 #include "shell/ListHelpers.h"
-#include "shell/LocaleParsing.h"
 #include "shell/MainWindowSlots.h"
 #include "shell/StorableText.h"
 #include "shell/Twips.h"
@@ -734,7 +735,7 @@ ContactEditorResult frmEditAddress::Result() const
             continue;
         const QString text = box->text();
         if (field == ContactField::Birthday || field == ContactField::Anniversary) {
-            const auto date = SystemDateFromText(text);
+            const auto date = ContactDateFromText(text);
             values[static_cast<std::size_t>(field)] = date ? QVariant(*date) : QVariant();
         } else {
             values[static_cast<std::size_t>(field)] = TextValue(text);
@@ -974,22 +975,24 @@ void frmEditAddress::cmdAnniversary_Click()
     Form_Activate();
 }
 
-bool frmEditAddress::ValidateDateBox(QLineEdit* box)
+bool frmEditAddress::ValidateDateBox(QLineEdit* box, bool leaving)
 {
-    if (box->text().isEmpty())
+    if (box->text().trimmed().isEmpty() || ContactDateFromText(box->text())) {
+        HideInputNote(box);
         return true;
-    bool valid = CheckDateField(box) == 0;
-    if (valid) {
-        const auto date = SystemDateFromText(box->text());
-        valid = date && IsStorableContactDate(*date);
-        if (!valid && UiHooks().ShowMessage)
-            UiHooks().ShowMessage(GetMessageText(InvalidDateMessage));
     }
-    if (!valid) {
-        box->clear();
-        box->setFocus();
+    // The text stays as typed: leaving the box only shows the note, OK says it and goes back.
+    const QDate today = input_.PickerToday ? input_.PickerToday() : QDate();
+    const QString note = RefusedTextNote(box->text(), QStringLiteral("a date"),
+                                         DateFormHint(today, ContactDateFormat()));
+    if (leaving) {
+        ShowInputNote(box, note);
+        return false;
     }
-    return valid;
+    if (UiHooks().ShowMessage)
+        UiHooks().ShowMessage(GetMessageText(InvalidDateMessage) + QStringLiteral("\n\n") + note);
+    box->setFocus();
+    return false;
 }
 
 void frmEditAddress::cmdOK_Click()
@@ -1004,14 +1007,17 @@ void frmEditAddress::cmdOK_Click()
     // A date box left with a text that is no date would otherwise be stored as the base date
     // when OK comes by Ctrl+Enter, without the box losing the focus first.
     validating_ = true;
-    const bool datesValid = ValidateDateBox(ctlBirthday_) && ValidateDateBox(ctlAnniversary_);
+    const bool datesValid =
+        ValidateDateBox(ctlBirthday_, false) && ValidateDateBox(ctlAnniversary_, false);
     validating_ = false;
     if (!datesValid)
         return;
     StorableTextCheck check;
     check.Box(ctlFileAs_);
+    // A date is stored as a date: its month name may be in any script.
     for (const auto& [field, box] : fieldBoxes_)
-        check.Box(box);
+        if (field != ContactField::Birthday && field != ContactField::Anniversary)
+            check.Box(box);
     for (QLineEdit* box : ctlCom_)
         check.Box(box);
     for (QString& value : ComValues_)
@@ -1093,7 +1099,7 @@ bool frmEditAddress::eventFilter(QObject* watched, QEvent* event)
             BuildFileAsChoices();
         } else if (watched == ctlBirthday_ || watched == ctlAnniversary_) {
             validating_ = true;
-            ValidateDateBox(static_cast<QLineEdit*>(watched));
+            ValidateDateBox(static_cast<QLineEdit*>(watched), true);
             validating_ = false;
         }
         break;

@@ -116,7 +116,7 @@ private:
     void FillCategoryCombo();
     QString CategoryNames(const QString& ids) const;
     void RemoveFileAsItem(int itemData);
-    bool ValidateDateBox(QLineEdit* box);
+    bool ValidateDateBox(QLineEdit* box, bool leaving);
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void ctlCom_Change(int slot);
     void ctlComLabel_Click(int slot);

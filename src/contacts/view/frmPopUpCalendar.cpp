@@ -3,7 +3,6 @@
 #include "contacts/records/ContactLayout.h"
 #include "platform/DateTime.h"
 #include "shell/ApplyFormTexts.h"
-#include "shell/LocaleParsing.h"
 #include "shell/MainWindowSlots.h"
 #include "texts/FormTexts.h"
 
@@ -435,7 +434,7 @@ void ShowPopUpCalendar(QLineEdit* box, frmPopUpCalendar::Clock today)
     if (!box || PickerOpen)
         return;
     QDate start;
-    if (const auto date = SystemDateFromText(box->text()))
+    if (const auto date = ContactDateFromText(box->text()))
         start = date->date();
     frmPopUpCalendar picker(start, std::move(today), box->window());
     // Right edge on the box's right edge, right below the box, kept on the box's screen.

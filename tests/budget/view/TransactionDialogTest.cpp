@@ -2,6 +2,7 @@
 // dialog, driven by control names on a real keyed database.
 #include "BudgetWindowFixture.h"
 #include "budget/view/AmountText.h"
+#include "shell/InputNote.h"
 #include "shell/UiHooks.h"
 #include "storage/Categories.h"
 #include "texts/MessageTable.h"
@@ -434,16 +435,14 @@ TEST_F(TransactionDialog, TheKeyboardStartsInTheAmountAndEditsIt)
     amount->setText(QStringLiteral("12a"));
     QFocusEvent tabOut(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(amount, &tabOut);
-    EXPECT_TRUE(amount->toolTip().contains(QStringLiteral("1234.56 or 1,234.56")))
-        << amount->toolTip().toStdString();
+    EXPECT_EQ(ShownInputNote(amount), QStringLiteral("Cannot read \u201c12a\u201d as an amount.\n"
+                                                     "Expected form: 1234.56 or 1,234.56"));
     SetText(dialog, "ctlSubject", QStringLiteral("Rent"));
     Click(dialog, "cmdOK");
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_EQ(Messages()[0], GetMessageText(NoValidAmountMessage) +
                                  QStringLiteral("\n\nExpected form: 1234.56 or 1,234.56"));
-    amount->setText(QStringLiteral("12.5"));
-    QTest::keyRelease(amount, Qt::Key_5);
-    EXPECT_TRUE(amount->toolTip().isEmpty());
+    EXPECT_EQ(amount->text(), QStringLiteral("12a"));
 }
 
 TEST_F(TransactionDialog, TheKindChoiceHasTheFocusWhenNoKindIsPreset)

@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,34 @@ TEST_F(GotoDateArchiveTest, ADateTypedWholeIsTheDateGoneTo)
     });
     w.mnuGotoDate();
     EXPECT_EQ(w.CurrentDate(), QDate(2027, 2, 26));
+}
+
+TEST_F(GotoDateArchiveTest, ADateTheBoxCannotReadIsGoneToNowhere)
+{
+    frmCalendar& w = Open(CalendarView::Week);
+    bool stillOpen = false;
+    OnDialog([&](QDialog& d) {
+        auto* date = Control<QDateEdit>(d, "ctlDate");
+        date->setFocus();
+        QTest::keyClicks(date, "Feb 30, 2027");
+        // Enter answers OK only for a date the box can read.
+        QTest::keyClick(date, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        Control<QPushButton>(d, "cmdOK")->click();
+        stillOpen = d.isVisible();
+        EXPECT_EQ(date->findChild<QLineEdit*>()->text(), QStringLiteral("Feb 30, 2027"));
+        date->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(date, "Feb 28, 2027");
+        Control<QPushButton>(d, "cmdOK")->click();
+    });
+    w.mnuGotoDate();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text,
+              GetMessageText(49) + QStringLiteral("\n\nCannot read \u201cFeb 30, 2027\u201d as a "
+                                                  "date.\nExpected form: 6/26/08 or Thursday, "
+                                                  "June 26, 2008"));
+    EXPECT_EQ(w.CurrentDate(), QDate(2027, 2, 28));
 }
 
 TEST_F(GotoDateArchiveTest, ArchivingFromTheWindow)

@@ -2,6 +2,8 @@
 // list, the name forms, the imports' FileAs and the calendar rows a save asks for.
 #include "ContactFixture.h"
 #include "platform/DateTime.h"
+#include "support/SystemLocales.h"
+#include "support/TestSupport.h"
 
 using namespace kv;
 
@@ -242,6 +244,28 @@ TEST(ContactTexts, DatesAndTheirText)
     EXPECT_EQ(ContactDateText(QDate(1890, 5, 12)), QStringLiteral("5/12/1890"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(ContactDateText(QDate(1890, 5, 12)), QStringLiteral("12.05.1890"));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(ContactTexts, EveryDateShownReadsBackInEveryLocaleOfTheSystem)
+{
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty()) << "locale -a lists nothing";
+    // Old birthdays, the storable ends' neighbours and the days around a change of clocks.
+    const QDate dates[] = {QDate(1890, 5, 12), QDate(1929, 12, 31), QDate(1980, 3, 3),
+                           QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2029, 2, 28),
+                           QDate(2031, 10, 1)};
+    for (const char* zone : {"Europe/Berlin", "America/Sao_Paulo"}) {
+        kvtest::ScopedTimeZone inZone(zone);
+        for (const QString& name : names) {
+            QLocale::setDefault(QLocale(name));
+            for (const QDate& date : dates) {
+                const QString shown = ContactDateText(date);
+                EXPECT_EQ(ContactDateFromText(shown), MakeDateTime(date))
+                    << zone << " " << name.toStdString() << " " << shown.toStdString();
+            }
+        }
+    }
     QLocale::setDefault(QLocale::c());
 }
 

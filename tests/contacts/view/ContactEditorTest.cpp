@@ -3,6 +3,7 @@
 // the dates with the picker, and how OK and Esc close it.
 #include "ContactViewFixture.h"
 #include "platform/DateTime.h"
+#include "shell/InputNote.h"
 #include "shell/frmEditCategories.h"
 #include "storage/OwnedText.h"
 #include "texts/MessageTable.h"
@@ -67,6 +68,13 @@ protected:
     static QString Names(frmEditAddress& e)
     {
         return Child<QPlainTextEdit>(e, "txtCategories")->toPlainText();
+    }
+    // Shown as the active window, so that the focus moves as the user moves it.
+    static void ShowActive(frmEditAddress& e)
+    {
+        e.show();
+        e.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
     }
     static void ChooseCategory(frmEditAddress& e, int id)
     {
@@ -452,7 +460,7 @@ TEST_F(ContactEditor, SlotsSwitchFieldsWithoutLosingValues)
               QVariant(QLatin1String(DefaultComSortText)));
 }
 
-TEST_F(ContactEditor, InvalidDatesAreRefusedWithTheDateMessage)
+TEST_F(ContactEditor, InvalidDatesAreRefusedAndKeptAsTyped)
 {
     struct Case {
         const char* text;
@@ -462,12 +470,15 @@ TEST_F(ContactEditor, InvalidDatesAreRefusedWithTheDateMessage)
         {"31/31/2000", false}, {"soon", false},
         {"12/24/9999", false}, // a date the payload cannot keep
         {"12/24/1850", true},  {"", true},
+        {"  ", true},
     };
+    const QString expected = QStringLiteral("Expected form: 5/26/2024 or Sunday, May 26, 2024");
     for (const char* box : {"ctlBirthday", "ctlAnniversary"}) {
         for (const Case& c : cases) {
             okMessages.clear();
             auto editor = Editor();
             frmEditAddress& e = *editor;
+            ShowActive(e);
             Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
             Box(e, box)->setText(QLatin1String(c.text));
             // Ctrl+Enter without leaving the box.
@@ -477,17 +488,68 @@ TEST_F(ContactEditor, InvalidDatesAreRefusedWithTheDateMessage)
                 EXPECT_TRUE(okMessages.isEmpty()) << box << c.text;
                 continue;
             }
+            const QString note = QStringLiteral("Cannot read \u201c%1\u201d as a date.\n")
+                                     .arg(QLatin1String(c.text)) +
+                                 expected;
             EXPECT_EQ(e.result(), 0) << box << c.text;
-            EXPECT_EQ(okMessages, QStringList{GetMessageText(49)}) << box << c.text;
-            EXPECT_TRUE(Box(e, box)->text().isEmpty()) << box << c.text;
+            EXPECT_EQ(okMessages, QStringList{GetMessageText(49) + QStringLiteral("\n\n") + note})
+                << box << c.text;
+            EXPECT_EQ(Box(e, box)->text(), QLatin1String(c.text)) << "kept as typed";
             EXPECT_EQ(e.focusWidget(), Box(e, box)) << box << c.text;
 
-            // Leaving the box with such a text gives the same message.
+            // Leaving the box with such a text shows the note, asks nothing and lets the focus
+            // go.
             okMessages.clear();
-            Box(e, box)->setText(QLatin1String(c.text));
-            LeaveBox(Box(e, box));
-            EXPECT_EQ(okMessages, QStringList{GetMessageText(49)}) << box << c.text;
-            EXPECT_TRUE(Box(e, box)->text().isEmpty()) << box << c.text;
+            Box(e, "ctlSpouse")->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(okMessages.isEmpty()) << box << c.text;
+            EXPECT_EQ(e.focusWidget(), Box(e, "ctlSpouse")) << box << c.text;
+            EXPECT_EQ(Box(e, box)->text(), QLatin1String(c.text)) << box << c.text;
+            EXPECT_EQ(ShownInputNote(Box(e, box)), note) << box << c.text;
+            // Back in the box, the note steps aside.
+            Box(e, box)->setFocus(Qt::MouseFocusReason);
+            EXPECT_TRUE(ShownInputNote(Box(e, box)).isEmpty()) << box << c.text;
+        }
+    }
+}
+
+TEST_F(ContactEditor, DatesAreReadAsTheOtherDateBoxesReadThem)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        QDate stored;
+    };
+    const Case cases[] = {
+        {"de_DE", "3.3.1980", QDate(1980, 3, 3)},
+        {"de_DE", "3. März 1980", QDate(1980, 3, 3)},
+        {"de_DE", "03.03.1980", QDate(1980, 3, 3)},
+        {"de_DE", "3.3.45", QDate(1945, 3, 3)}, // a birthday's two-digit year is in the past
+        {"en_US", "March 3, 1980", QDate(1980, 3, 3)},
+        {"ru_RU", "3 мар 1980", QDate(1980, 3, 3)},
+        {"ar_EG", "٣‏/٣‏/١٩٨٠", QDate(1980, 3, 3)},
+    };
+    for (const char* zone : {"Europe/Berlin", "America/Sao_Paulo"}) {
+        ScopedTimeZone inZone(zone);
+        for (const Case& c : cases) {
+            QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+            okMessages.clear();
+            shell.messages.clear();
+            auto editor = Editor();
+            frmEditAddress& e = *editor;
+            ShowActive(e);
+            Box(e, "ctlLastName")->setText(QStringLiteral("Smith"));
+            Box(e, "ctlBirthday")->setFocus();
+            Box(e, "ctlBirthday")->setText(QString::fromUtf8(c.typed));
+            Box(e, "ctlSpouse")->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(ShownInputNote(Box(e, "ctlBirthday")).isEmpty()) << c.typed;
+            EXPECT_EQ(Box(e, "ctlBirthday")->text(), QString::fromUtf8(c.typed));
+            Click(e, "cmdOK");
+            EXPECT_EQ(e.result(), QDialog::Accepted)
+                << zone << " " << c.typed << " " << Messages().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(okMessages.isEmpty()) << c.typed;
+            EXPECT_EQ(e.Result().Edited.Values[ContactField::Birthday],
+                      QVariant(MakeDateTime(c.stored)))
+                << zone << " " << c.locale << " " << c.typed;
         }
     }
 }

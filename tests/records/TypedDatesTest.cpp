@@ -1,0 +1,117 @@
+// Dates typed whole: the long forms of locales whose words stand against each other or hold
+// hyphens, the locales' own digits, and every date written in a locale's short and long form read
+// back in every locale of the system, under two time zones.
+#include "records/TypedDates.h"
+
+#include "support/SystemLocales.h"
+#include "support/TestSupport.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+class DefaultLocale {
+public:
+    explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+    ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
+};
+
+} // namespace
+
+TEST(TypedDates, ReadsLongFormsAndTheLocalesDigits)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        QDate expected; // invalid: the text names no date
+    };
+    const QDate feb26(2027, 2, 26); // a Friday
+    const Case cases[] = {
+        // The weekday's hyphen does not split it.
+        {"pt_BR", "sexta-feira, 26 de fevereiro de 2027", feb26},
+        {"pt_PT", "sexta-feira, 26 de fevereiro de 2027", feb26},
+        {"pt_PT", "sexta feira, 26 fev 2027", feb26},
+        {"pt_PT", "26/02/27", feb26},
+        // Fixed words written against the numbers and the weekday.
+        {"zh_CN", "2027年2月26日星期五", feb26},
+        {"zh_CN", "2027年2月26日", feb26},
+        {"ja_JP", "2027年2月26日金曜日", feb26},
+        {"ko_KR", "2027년 2월 26일 금요일", feb26},
+        {"ko_KR", "27. 2. 26.", feb26},
+        // A prefix written against the month's name.
+        {"he_IL", "יום שישי, 26 בפברואר 2027", feb26},
+        {"he_IL", "26 בפברואר 2027", feb26},
+        {"he_IL", "26.2.2027", feb26},
+        // Vowel signs inside the names.
+        {"hi_IN", "शुक्रवार, 26 फ़रवरी 2027", feb26},
+        {"hi_IN", "26 फ़र 2027", feb26},
+        // The locale's own digits, alone or with the month's name.
+        {"ar_EG", "٢٦‏/٢‏/٢٠٢٧", feb26},
+        {"ar_EG", "الجمعة، ٢٦ فبراير ٢٠٢٧", feb26},
+        {"ar_EG", "26/2/2027", feb26},
+        {"fa_IR", "۲۰۲۷/۲/۲۶", feb26},
+        {"fa_IR", "جمعه ۲۶ فوریهٔ ۲۰۲۷", feb26},
+        {"bn_BD", "২৬/২/২৭", feb26},
+        {"bn_BD", "শুক্রবার, ২৬ ফেব্রুয়ারী, ২০২৭", feb26},
+        {"ru_RU", "пятница, 26 февраля 2027 г.", feb26},
+        {"ru_RU", "26 фев 2027", feb26},
+        {"de_DE", "3.3.1980", QDate(1980, 3, 3)},
+        {"de_DE", "3. März 1980", QDate(1980, 3, 3)},
+        // Still no date: two months, a beginning too short, an unknown word.
+        {"ru_RU", "21 ян 2027", {}},
+        {"zh_CN", "2027年2月26日星期五三月", {}},
+        {"he_IL", "26 בפבררר 2027", {}},
+        {"pt_PT", "sexta-feira, 26 de fevereiro de março 2027", {}},
+    };
+    for (const Case& c : cases) {
+        DefaultLocale locale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(DateFromTypedText(QString::fromUtf8(c.typed)), c.expected)
+            << c.locale << " " << c.typed;
+    }
+}
+
+TEST(TypedDates, TwoDigitYearsFollowTheWindowAsked)
+{
+    DefaultLocale locale(QStringLiteral("de_DE"));
+    EXPECT_EQ(DateFromTypedText(QStringLiteral("1.2.49")), QDate(2049, 2, 1));
+    EXPECT_EQ(DateFromTypedText(QStringLiteral("1.2.50")), QDate(1950, 2, 1));
+    EXPECT_EQ(DateFromTypedText(QStringLiteral("1.2.29"), TwoDigitYears::From1930),
+              QDate(2029, 2, 1));
+    EXPECT_EQ(DateFromTypedText(QStringLiteral("1.2.30"), TwoDigitYears::From1930),
+              QDate(1930, 2, 1));
+    EXPECT_EQ(DateFromTypedText(QStringLiteral("1.2.1930"), TwoDigitYears::From1950),
+              QDate(1930, 2, 1));
+}
+
+TEST(TypedDates, TheHintShowsTheLocalesForms)
+{
+    DefaultLocale locale(QStringLiteral("de_DE"));
+    EXPECT_EQ(DateFormHint(QDate(2027, 1, 3), QStringLiteral("dd.MM.yyyy")),
+              QStringLiteral("Expected form: 26.01.2027 or Dienstag, 26. Januar 2027"));
+}
+
+TEST(TypedDates, EveryDateWrittenReadsBackInEveryLocaleOfTheSystem)
+{
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty()) << "locale -a lists nothing";
+    const QDate dates[] = {QDate(2027, 2, 26), QDate(1980, 3, 3), QDate(2000, 12, 31),
+                           QDate(1999, 1, 9),  QDate(2049, 7, 4), QDate(1950, 11, 30),
+                           QDate(2024, 5, 13), QDate(2031, 10, 1)};
+    for (const char* zone : {"Europe/Berlin", "America/Sao_Paulo"}) {
+        kvtest::ScopedTimeZone inZone(zone);
+        for (const QString& name : names) {
+            DefaultLocale locale(name);
+            const QLocale shown;
+            for (const QDate& date : dates) {
+                for (const auto form : {QLocale::ShortFormat, QLocale::LongFormat}) {
+                    const QString written = shown.toString(date, form);
+                    EXPECT_EQ(DateFromTypedText(written), date)
+                        << zone << " " << name.toStdString() << " " << written.toStdString();
+                }
+            }
+        }
+    }
+}
