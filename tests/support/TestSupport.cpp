@@ -1,7 +1,5 @@
 #include "support/TestSupport.h"
 
-#include <QProcess>
-#include <QSet>
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
@@ -54,29 +52,6 @@ ScopedTimeZone::~ScopedTimeZone()
     else
         qunsetenv("TZ");
     tzset();
-}
-
-std::vector<QLocale> SystemLocales()
-{
-    QProcess list;
-    list.start(QStringLiteral("locale"), {QStringLiteral("-a")});
-    if (!list.waitForFinished(30000) || list.exitStatus() != QProcess::NormalExit ||
-        list.exitCode() != 0)
-        return {};
-    std::vector<QLocale> locales;
-    QSet<QString> seen;
-    for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
-        const QString name = QString::fromLocal8Bit(line).trimmed();
-        if (name.isEmpty())
-            continue;
-        const QLocale locale(name);
-        const QString key = locale.bcp47Name() + QLatin1Char('|') + locale.name();
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            locales.push_back(locale);
-        }
-    }
-    return locales;
 }
 
 std::string Hex(const std::string& hex)

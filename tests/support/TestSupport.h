@@ -1,13 +1,11 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include <QByteArray>
-#include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
 #include <sched.h>
 #include <string>
-#include <vector>
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -59,11 +57,6 @@ private:
     cpu_set_t old_;
     bool ok_ = false;
 };
-
-// The locales the system has (`locale -a`), each once, as the program takes them from LANG
-// ("pt_PT.utf8" Portuguese of Portugal, "sr_RS@latin" Serbian in Latin letters, "C" and "POSIX"
-// the C locale). Empty when `locale` cannot be run.
-std::vector<QLocale> SystemLocales();
 
 // Bytes from a hex text such as "68 C5 FF" or "68c5ff"; blanks are ignored.
 std::string Hex(const std::string& hex);

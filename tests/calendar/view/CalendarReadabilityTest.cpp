@@ -7,7 +7,7 @@
 #include "notes/records/NoteRows.h"
 #include "notes/records/TaskRecord.h"
 #include "shell/Twips.h"
-#include "support/TestSupport.h"
+#include "support/SystemLocales.h"
 
 #include <QCalendarWidget>
 #include <QFontMetricsF>
@@ -140,10 +140,11 @@ TEST_F(ReadabilityTest, EveryLocaleOfTheSystemFitsTheSmallestWindow)
         task.CompletionDate = TaskFillerDay();
         ASSERT_TRUE(SaveTask(Session().CurrentDatabase, task, Session().CurrentUser.Number).ok());
     }
-    const std::vector<QLocale> locales = kvtest::SystemLocales();
-    ASSERT_FALSE(locales.empty());
-    for (const QLocale& locale : locales) {
-        const std::string name = locale.name().toStdString();
+    const QStringList locales = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(locales.isEmpty());
+    for (const QString& localeName : locales) {
+        const QLocale locale(localeName);
+        const std::string name = localeName.toStdString();
         SCOPED_TRACE(name);
         QLocale::setDefault(locale);
         frmCalendar& w = Open(CalendarView::Week, room);

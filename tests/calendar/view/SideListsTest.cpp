@@ -14,6 +14,7 @@
 #include "shell/ListHelpers.h"
 #include "storage/DateUnits.h"
 #include "support/Screenshot.h"
+#include "support/SystemLocales.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -148,12 +149,13 @@ TEST(SideLists, DueDaysReadAsTheLocaleWritesADate)
 // only in another year, the whole year, each number without a leading zero.
 TEST(SideLists, DueDaysInEveryLocaleOfTheSystem)
 {
-    const std::vector<QLocale> locales = kvtest::SystemLocales();
-    ASSERT_FALSE(locales.empty());
+    const QStringList locales = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(locales.isEmpty());
     const QDate due(2014, 9, 24);
-    for (QLocale locale : locales) {
+    for (const QString& localeName : locales) {
+        QLocale locale(localeName);
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        const std::string name = locale.name().toStdString();
+        const std::string name = localeName.toStdString();
         const QString thisYear = DueDayText(due, QDate(2014, 2, 1), locale);
         const QString otherYear = DueDayText(due, QDate(2015, 2, 1), locale);
         const QString year = locale.toString(2014);
