@@ -132,12 +132,15 @@ QStringList NameFilters(const QString& filter)
 }
 
 // A dialog's own loop has just ended, and work that holds the event loop may follow (the opening
-// of a file after its passphrase, an import after its question). One more turn of the loop lets
-// the window system take the dialog away, and the windows it stood over are painted at once:
-// the user sees them, not the dialog frozen in place or an unpainted box.
+// of a file after its passphrase or its question): the windows it stood over are painted at
+// once, so that the user sees them, not what the dialog left on the screen. Where the window
+// system has only just taken the dialog away, it shows its place again only after one more turn
+// of the loop. That turn also lets go of windows closed meanwhile, so it is taken only while no
+// database is open: then no section window is shown whose code could be waiting on the dialog.
 void LetClosedDialogGo()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!Session().DatabaseOpen)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     PaintShownWindows();
 }
 

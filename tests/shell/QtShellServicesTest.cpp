@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -305,4 +306,27 @@ TEST_F(QtShell, WindowsArePaintedBeforeTheWorkAfterThePassphrase)
     shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
     EXPECT_GT(count.paints, 0) << "the status text";
     main.removeEventFilter(&count);
+}
+
+// With a database open, a window closed while the passphrase dialog was up (a section window
+// the idle lock replaced) is let go of only once the code that asked for the passphrase has
+// returned to the loop, never under its feet.
+TEST_F(QtShell, AWindowClosedDuringThePassphraseOutlivesTheCallThatAsked)
+{
+    main.show();
+    Session().DatabaseOpen = true;
+    QPointer<QWidget> closed = new QWidget;
+    const CloseModalsAfter bound(10000);
+    QTimer::singleShot(0, [&closed] {
+        closed->deleteLater();
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    PassphraseDialogRequest request;
+    request.Prompt = QStringLiteral("Enter Passphrase");
+    EXPECT_FALSE(shell.ShowPassphraseDialog(request));
+    EXPECT_FALSE(closed.isNull());
+    Session().DatabaseOpen = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }
