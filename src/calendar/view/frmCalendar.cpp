@@ -2,7 +2,7 @@
 
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/MonthView.h"
-#include "calendar/view/TextFitting.h"
+#include "calendar/view/SmallMonth.h"
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -96,18 +95,7 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     calDate_->setMaximumDate(CalendarMaxDate);
     calDate_->setMinimumDate(CalendarMinDate);
     calDate_->setFirstDayOfWeek(MonthControlFirstDay());
-    {
-        // The header's font is the control's, in bold.
-        QFont bold = calDate_->font();
-        bold.setBold(true);
-        const QFontMetricsF metrics(bold, calDate_);
-        calDate_->setHorizontalHeaderFormat(
-            AbbreviatedWeekdaysFitSmallMonth(
-                calDate_->locale(),
-                [&](const QString& text) { return metrics.horizontalAdvance(text); })
-                ? QCalendarWidget::ShortDayNames
-                : QCalendarWidget::SingleLetterDayNames);
-    }
+    FitSmallMonthHeadings(*calDate_);
     firstLayoutPending_ = true;
     InitViewSettings();
     // The date control's size is measured once, as it is drawn (the program's style and fonts

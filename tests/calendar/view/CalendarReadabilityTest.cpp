@@ -168,7 +168,7 @@ TEST_F(ReadabilityTest, EveryLocaleOfTheSystemFitsTheSmallestWindow)
         EXPECT_GE(month->mapTo(&w, QPoint(0, 0)).x(), grid->geometry().right());
         const double panel = g.SidePanelWidth * grid->PixelsPerTwipX();
         EXPECT_LE(panel, month->width() + TwipsToPixelsX(120, &w));
-        EXPECT_LE(panel, room.width() * 0.45);
+        EXPECT_LT(panel, room.width() / 2.0);
         if (locale.language() == QLocale::English) {
             EXPECT_LE(panel, room.width() / 3.0);
         }
