@@ -12,8 +12,9 @@
 //     same length as the opening ends, let the events run until it fires and then show the
 //     budget window; the full edition with no start section arms no timer and is ready, on its
 //     start screen, when the opening ends;
-//   - the same opening of a file changed since the program last closed it, which gets the
-//     thorough check, the record check of its safety copy and the purge in full, as often
+//   - the same opening of a file not known sound (one the program did not close, or changed
+//     since), which gets the thorough check, the record check of its safety copy and the purge
+//     in full, as often
 //     (--open-changed=0 leaves it out).
 // Sizes: --open-records=N (100000), --open-runs=N (3).
 // --open-file=PATH keeps the made file at PATH and, when a file is there already, opens a copy of
@@ -232,8 +233,10 @@ int RunOpenBench(int argc, char** argv)
     std::vector<OpeningRun> afresh;
     if (changed) {
         for (int run = 0; run < runs; ++run) {
-            // A fingerprint no file has: the file counts as changed since the program left it.
-            RememberSound(path, FileFingerprint{});
+            // Nothing remembered of the file, as after a session the program did not close: it
+            // is not known sound. (A file changed by something else costs the same, and the
+            // question that names the change besides.)
+            ForgetSound(path);
             afresh.push_back(OpenOnce(shell, path));
             if (!afresh.back().Ok) {
                 std::printf("  FAILED: the budget list was not filled\n");

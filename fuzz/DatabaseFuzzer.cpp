@@ -1,6 +1,6 @@
 // Opening a database file through the program's own opening (fixed passphrase, the damaged-file
 // question answered with a repair once) and reading every budget transaction of it, as the
-// budget window would, then closing it.
+// budget window would, then closing it. Seeds with damage start the search at the repair.
 #include "FuzzSupport.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/BudgetStore.h"
@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <cstdlib>
+#include <sqlite3.h>
 
 using namespace kv;
 
@@ -56,9 +57,41 @@ void WriteSeedDatabase(const QString& name, int versionMinor)
     kvfuzz::WriteSeed(name, kvfuzz::ReadFile(path));
 }
 
-void WriteSeeds()
+// The sound file, and damage to it that sends an opening to the repair: the file cut short, a
+// field of its header changed, a row of its table list without a type.
+void WriteSoundAndDamagedSeeds()
 {
     WriteSeedDatabase(QStringLiteral("budget"), 5);
+    const QByteArray sound = kvfuzz::ReadFile(DatabasePath());
+    const struct {
+        const char* name;
+        int at;
+        char value;
+    } header[] = {{"page-size", 16, 0x20},
+                  {"encoding-2", 59, 2},
+                  {"encoding-7", 59, 7},
+                  {"first-page-cells", 103, 0x7f}};
+    for (const auto& h : header) {
+        QByteArray bytes = sound;
+        bytes[h.at] = h.value;
+        kvfuzz::WriteSeed(QStringLiteral("damaged-") + QLatin1String(h.name), bytes);
+    }
+    kvfuzz::WriteSeed(QStringLiteral("damaged-cut-512"), sound.left(512));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db,
+                     "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET type=NULL WHERE "
+                     "name='fR2';",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_close_v2(db);
+    kvfuzz::WriteSeed(QStringLiteral("damaged-schema-type-null"), kvfuzz::ReadFile(DatabasePath()));
+}
+
+void WriteSeeds()
+{
+    WriteSoundAndDamagedSeeds();
     WriteSeedDatabase(QStringLiteral("budget-2.4"), 4);
 }
 

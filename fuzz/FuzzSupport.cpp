@@ -7,6 +7,7 @@
 #include "storage/Hashes.h"
 #include "storage/KeyRecords.h"
 #include "storage/Session.h"
+#include "texts/MessageTable.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +109,7 @@ void ResetSession()
     s.CurrentSection = 0;
     s.ProgramEnding = false;
     s.Closing = false;
+    s.SoundMarkSetAside.clear();
     Shell().Reset();
 }
 
@@ -125,14 +127,16 @@ int MakeKeyedDatabase(const QString& path)
     return kv::SaveDatabaseInfo();
 }
 
-kv::MessageAnswer FuzzShell::ShowMessage(const QString&, kv::MessageButtons buttons,
+kv::MessageAnswer FuzzShell::ShowMessage(const QString& text, kv::MessageButtons buttons,
                                          kv::MessageIcon)
 {
     switch (buttons) {
     case kv::MessageButtons::Ok:
         return kv::MessageAnswer::Ok;
     case kv::MessageButtons::YesNo:
-        if (yesLeft_ > 0) {
+        // The repair question ends with message 46; every other question (a safety copy in the
+        // file's place, a file without locks) keeps what is there.
+        if (yesLeft_ > 0 && text.endsWith(kv::GetMessageText(46))) {
             --yesLeft_;
             return kv::MessageAnswer::Yes;
         }

@@ -35,9 +35,9 @@ void ResetSession();
 // open. 0, or the failing step's code.
 int MakeKeyedDatabase(const QString& path);
 
-// The shell of the targets: types Passphrase, answers the first Yes/No question of an input
-// with Yes (the damaged-file question: the repair runs) and every later one with No, OK boxes
-// with OK and every other question with Cancel. Installed from the first call on.
+// The shell of the targets: types Passphrase, answers the first repair question of an input
+// with Yes (the repair runs) and every other Yes/No question with No, OK boxes with OK and every
+// other question with Cancel. Installed from the first call on.
 class FuzzShell final : public kv::ShellServices {
 public:
     // Back to the answers of a new input.

@@ -640,6 +640,11 @@ bool HeldByAnotherProgram(const QString& path)
     return dao::FileLock::HeldElsewhere(dao::CanonicalPath(path));
 }
 
+std::optional<QString> LockUnavailable(const QString& path)
+{
+    return dao::FileLock::Unavailable(dao::CanonicalPath(path));
+}
+
 Database OpenDatabaseUnchecked(const QString& path, bool readOnly)
 {
     dao::CheckExistingFile(path);

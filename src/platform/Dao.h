@@ -317,8 +317,8 @@ Database CreateDatabase(const QString& path);
 // before anything can be written through it, so a damaged file is refused here and never
 // written to. The read-only form is the test-open; it writes nothing (a journal left by a
 // crash of a write of this file is rolled back, as any open does). Before the first handle, a
-// journal beside the file that is not its own is kept aside and the open refused with 3049
-// (TakeJournalSetAside).
+// journal beside the file that is not its own is kept aside, and the file opens as it is
+// (TakeJournalSetAside tells of it).
 Database OpenDatabase(const QString& path, bool readOnly = false);
 
 // As OpenDatabase for reading and writing, but the first handle does not check every page: only
@@ -330,6 +330,12 @@ Database OpenDatabaseUnchecked(const QString& path, bool readOnly = false);
 // Whether another program has the file open now: every open of a file takes the system's lock
 // on it, which the open of another program then finds held (3734).
 bool HeldByAnotherProgram(const QString& path);
+
+// Why the file at path cannot take that lock, in words, when its file system offers none (a
+// share mounted without locks): an open goes on without it then, and nothing keeps another
+// program out of the file. Nothing when the lock can be taken, when this or another program
+// holds it already, or when the file cannot be opened (the open then tells).
+std::optional<QString> LockUnavailable(const QString& path);
 
 // The fingerprint of the file's bytes. Fails as reading the file does (3024, 3044, 3043). With
 // watch, the bytes read begin the watch on the file (EndWatch).
@@ -384,8 +390,8 @@ private:
 // versions. Each of these names belongs to this layer; no other file is touched.
 void RemoveTemporaryFiles(const QString& path);
 
-// The description of the journal that the last open of path set aside as not the file's own
-// (the open was refused with 3049), once; nothing when none was. Journals beside a file are
+// The description of the journal that the last open of path set aside as not the file's own,
+// once; nothing when none was. Journals beside a file are
 // weighed before the first open of it in the program: one that can be the journal of a write
 // of that file is played back, as the engine does; any other is kept as "<journal>.foreign".
 std::optional<QString> TakeJournalSetAside(const QString& path);
@@ -433,8 +439,10 @@ struct RepairResult {
 };
 // Checks the whole file; when it is damaged, copies every readable row of every table into a
 // new file that then replaces it, keeping the damaged original as "<path>.damaged" (or
-// "<path>.damaged-N" when that name is taken). A file that is no database at all, or whose
-// schema cannot be read, gives 3049 and stays as it is. Refused (3045) while the file is open.
+// "<path>.damaged-N" when that name is taken). A file that is no database at all, whose
+// schema cannot be read or none of whose tables can be, gives 3049 and stays as it is; so does
+// any other failure of the repair (a Null where the schema names a table included), never an
+// exception of another kind. Refused (3045) while the file is open.
 RepairResult RepairDatabase(const QString& path);
 
 } // namespace DBEngine

@@ -1,5 +1,6 @@
 #include "platform/DaoInternal.h"
 #include "platform/JetSql.h"
+#include "platform/SystemLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <openssl/rand.h>
 #include <random>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace kv::dao {
@@ -296,11 +296,15 @@ std::shared_ptr<FileLock> FileLock::Take(const QString& canonicalPath)
     const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    switch (TryExclusiveLock(fd)) {
+    case LockAnswer::Taken:
+        break;
+    case LockAnswer::HeldElsewhere:
         close(fd);
-        if (error == EWOULDBLOCK)
-            throw DaoError(DaoErr::Locked, QStringLiteral("in use by another program"));
+        throw DaoError(DaoErr::Locked, QStringLiteral("in use by another program"));
+    case LockAnswer::Unsupported:
+        // The opening asked the user before it came here (DBEngine::LockUnavailable).
+        close(fd);
         return nullptr;
     }
     std::shared_ptr<FileLock> lock(new FileLock(fd, canonicalPath));
@@ -317,9 +321,30 @@ bool FileLock::HeldElsewhere(const QString& canonicalPath)
     const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const LockAnswer answer = TryExclusiveLock(fd);
     close(fd);
-    return held;
+    return answer == LockAnswer::HeldElsewhere;
+}
+
+std::optional<QString> FileLock::Unavailable(const QString& canonicalPath)
+{
+    // A file this program has open is not opened once more: closing that descriptor would let
+    // go of every lock the engine holds on the file.
+    if (Connection::IsOpen(canonicalPath))
+        return std::nullopt;
+    const std::lock_guard<std::mutex> guard(FileLocksMutex());
+    if (const auto it = FileLocks().find(canonicalPath);
+        it != FileLocks().end() && !it->second.expired())
+        return std::nullopt;
+    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QString reason;
+    const LockAnswer answer = TryExclusiveLock(fd, &reason);
+    close(fd);
+    if (answer != LockAnswer::Unsupported)
+        return std::nullopt;
+    return reason;
 }
 
 FileLock::~FileLock()
@@ -328,7 +353,7 @@ FileLock::~FileLock()
     auto& locks = FileLocks();
     if (const auto it = locks.find(path_); it != locks.end() && it->second.expired())
         locks.erase(it);
-    flock(fd_, LOCK_UN);
+    ReleaseLock(fd_);
     close(fd_);
 }
 

@@ -31,6 +31,8 @@ QString DaoErrorText(int number)
         return QStringLiteral("The file is already in use.");
     case DaoErr::NotADatabase:
         return QStringLiteral("The file is not a database of this program, or it is damaged.");
+    case DaoErr::CannotLock:
+        return QStringLiteral("The file cannot be locked.");
     case DaoErr::CannotOpen:
         return QStringLiteral("The file cannot be opened; you may need permission to use it.");
     case DaoErr::TooFewParameters:

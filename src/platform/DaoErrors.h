@@ -23,6 +23,7 @@ constexpr int DiskError = 3043;           // input/output failure
 constexpr int PathNotFound = 3044;        // the folder does not exist or the path is no file
 constexpr int FileInUse = 3045;           // the file is open in this program
 constexpr int NotADatabase = 3049;        // not a database, truncated or damaged
+constexpr int CannotLock = 3050;          // the file system offers no lock on the file
 constexpr int CannotOpen = 3051;          // no permission, or the system refused the open
 constexpr int TooFewParameters = 3061;    // unknown column name or missing parameter values
 constexpr int CannotExecuteSelect = 3065; // Execute given a SELECT

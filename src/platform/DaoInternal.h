@@ -114,11 +114,16 @@ private:
 class FileLock {
 public:
     // The lock of the path (canonical form), taken when this program holds none. Locked (3734)
-    // when another program holds it; nothing when the file cannot be opened or the file system
-    // has no such locks (the engine's own open then decides).
+    // when another program holds it; nothing when the file cannot be opened (the engine's own
+    // open then decides) or the file system has no such locks (the opening has asked the user
+    // first, DBEngine::LockUnavailable).
     static std::shared_ptr<FileLock> Take(const QString& canonicalPath);
     // Whether another program holds the lock of the path now.
     static bool HeldElsewhere(const QString& canonicalPath);
+    // Why the file at the path cannot take the lock, in words, when its file system has no
+    // such locks; nothing when it can, when it is held already, here or elsewhere, or when the
+    // file cannot be opened.
+    static std::optional<QString> Unavailable(const QString& canonicalPath);
 
     ~FileLock();
     FileLock(const FileLock&) = delete;
@@ -241,9 +246,10 @@ std::optional<std::pair<std::int64_t, std::vector<std::uint64_t>>> TakeWatch(con
 // Before the first open of the file at path in this program: a journal beside it that no
 // connection holds is played back only when it can be the journal of a write of this file
 // (page size, the size it starts from, its first page); a log of writes ahead of the file
-// never is. Any other is renamed "<journal>.foreign" (numbered when taken), remembered for
-// DBEngine::TakeJournalSetAside, and the open refused with 3049 naming where it is kept.
-// Does nothing while a connection of this program is open on the file. Caller's thread only.
+// never is. Any other is renamed "<journal>.foreign" (numbered when taken) and remembered for
+// DBEngine::TakeJournalSetAside, and the open goes on with the file as it is; a journal that
+// cannot be moved aside refuses the open (3051). Does nothing while a connection of this
+// program is open on the file. Caller's thread only.
 void SetAsideForeignJournals(const QString& path);
 // Why a journal with the engine's header would not be the file's own; empty when it can be
 // (or when it has no such header, and the engine plays nothing back). readFile gives the bytes

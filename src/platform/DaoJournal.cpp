@@ -2,7 +2,8 @@
 // back into it, whatever file wrote it: a journal copied from another file, or one with a valid
 // header and no pages, can overwrite pages or cut the file to nothing. Before a file is opened
 // for the first time in the program, a journal beside it is played back only when it can be
-// the journal of a write of this very file; any other is moved aside and kept.
+// the journal of a write of this very file; any other is moved aside and kept, and the file
+// opens as it is.
 //
 // The file is read through SQLite's own file layer: a descriptor of this program's own on it
 // would, once closed, drop every lock the process holds on the file.
@@ -296,12 +297,10 @@ void SetAsideForeignJournals(const QString& path)
         QStringLiteral("A journal beside the database file does not belong to it (") + reason +
         QStringLiteral("). It was not played back into the file and is kept as ") + kept +
         QStringLiteral(".");
-    {
-        JournalRecord& record = Record();
-        const QMutexLocker lock(&record.mutex);
-        record.setAside[CanonicalPath(path)] = description;
-    }
-    throw DaoError(DaoErr::NotADatabase, description);
+    // The file itself is as it was: the open goes on, and the opening tells of the journal.
+    JournalRecord& record = Record();
+    const QMutexLocker lock(&record.mutex);
+    record.setAside[CanonicalPath(path)] = description;
 }
 
 } // namespace kv::dao

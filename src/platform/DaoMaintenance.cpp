@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +48,26 @@ struct RawStmt {
     ~RawStmt() { sqlite3_finalize(stmt); }
     bool ok() const { return rc == SQLITE_OK && stmt; }
 };
+
+// A text column of the current row; the empty text for Null, which a damaged file may hold
+// where a name or a type belongs.
+std::string ColumnText(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text) : std::string();
+}
+
+// A failure of the layer's own code that is no engine error, as the engine error it stands for:
+// a lack of memory, or damage that led a read where no sound file leads (a Null where the file
+// names a table, a type no column has).
+DaoError AsDaoError(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const DaoError*>(&e))
+        return *error;
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return DaoError(DaoErr::OutOfMemory);
+    return DaoError(DaoErr::NotADatabase, QString::fromLocal8Bit(e.what()));
+}
 
 void Exec(sqlite3* db, const std::string& sql)
 {
@@ -169,11 +190,10 @@ std::int64_t CopyTable(sqlite3* from, sqlite3* to, const QString& table)
         int pkCount = 0;
         bool integerPk = false;
         while (info.ok() && sqlite3_step(info.stmt) == SQLITE_ROW) {
-            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0)));
+            names.push_back(ColumnText(info.stmt, 0));
             if (sqlite3_column_int(info.stmt, 2) > 0) {
                 ++pkCount;
-                integerPk = QString::fromUtf8(
-                                reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 1)))
+                integerPk = QString::fromStdString(ColumnText(info.stmt, 1))
                                 .compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
             }
         }
@@ -227,7 +247,7 @@ std::int64_t CopyTable(sqlite3* from, sqlite3* to, const QString& table)
             sqlite3_bind_text(list.stmt, 1, name.constData(), static_cast<int>(name.size()),
                               SQLITE_TRANSIENT);
         while (list.ok() && sqlite3_step(list.stmt) == SQLITE_ROW)
-            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)));
+            indexes.push_back(ColumnText(list.stmt, 0));
     }
     std::vector<std::int64_t> known;
     for (const std::string& index : indexes) {
@@ -400,8 +420,8 @@ std::optional<DaoError> CheckWholeFile(const QString& path)
         if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
             ThrowSqlite(db.db, rc);
         return RunIntegrityPragma(db.db, "PRAGMA integrity_check(1)");
-    } catch (const DaoError& e) {
-        return e;
+    } catch (const std::exception& e) {
+        return AsDaoError(e);
     }
 }
 
@@ -467,8 +487,9 @@ struct FileCheck::State {
             if (mapPages)
                 Exec(db.db, "PRAGMA mmap_size=" + std::to_string(kCheckMapBytes));
             verdicts[part] = RunIntegrityPragma(db.db, parts[part]);
-        } catch (const DaoError& e) {
-            verdicts[part] = e;
+        } catch (const std::exception& e) {
+            // Nothing may leave the thread: the answer is the check's.
+            verdicts[part] = AsDaoError(e);
         }
     }
 
@@ -514,8 +535,8 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
         }
         if (rc != SQLITE_DONE)
             ThrowSqlite(db.db, rc);
-    } catch (const DaoError& e) {
-        s.setupFailure = e;
+    } catch (const std::exception& e) {
+        s.setupFailure = AsDaoError(e);
         return;
     }
     s.verdicts.resize(s.parts.size());
@@ -586,7 +607,9 @@ void RemoveTemporaryFiles(const QString& path)
     }
 }
 
-RepairResult RepairDatabase(const QString& path)
+namespace {
+
+RepairResult RepairInPlace(const QString& path)
 {
     dao::CheckExistingFile(path);
     RefuseWhileOpen(path);
@@ -635,9 +658,8 @@ RepairResult RepairDatabase(const QString& path)
             throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
         int rc;
         while ((rc = sqlite3_step(list.stmt)) == SQLITE_ROW)
-            schema.push_back({reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)),
-                              reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 1)),
-                              reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 2))});
+            schema.push_back(
+                {ColumnText(list.stmt, 0), ColumnText(list.stmt, 1), ColumnText(list.stmt, 2)});
         if (rc != SQLITE_DONE)
             throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
     }
@@ -660,6 +682,11 @@ RepairResult RepairDatabase(const QString& path)
                 if (create.ok() && sqlite3_step(create.stmt) == SQLITE_DONE)
                     tables.push_back(QString::fromStdString(e.name));
             }
+            // A file whose every table is lost to the damage has nothing a repair could keep:
+            // an empty file in its place would only lose the damaged one.
+            if (tables.empty())
+                throw DaoError(DaoErr::NotADatabase,
+                               QStringLiteral("no table of the file can be read"));
             for (const QString& table : tables)
                 result.RowsRecovered += CopyTable(from.db, to.db, table);
             for (const Entry& e : schema) {
@@ -673,8 +700,7 @@ RepairResult RepairDatabase(const QString& path)
             Exec(to.db, "COMMIT");
             RawStmt check(to.db, "PRAGMA integrity_check(1)");
             if (!check.ok() || sqlite3_step(check.stmt) != SQLITE_ROW ||
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0))) !=
-                    "ok")
+                ColumnText(check.stmt, 0) != "ok")
                 throw DaoError(DaoErr::NotADatabase,
                                QStringLiteral("the repaired copy failed its check"));
         }
@@ -703,6 +729,17 @@ RepairResult RepairDatabase(const QString& path)
     }
     Replace(temporary, path);
     return result;
+}
+
+} // namespace
+
+RepairResult RepairDatabase(const QString& path)
+{
+    try {
+        return RepairInPlace(path);
+    } catch (const std::exception& e) {
+        throw AsDaoError(e);
+    }
 }
 
 } // namespace kv::DBEngine

@@ -14,6 +14,7 @@
 // fails, so that the disk holds who knows what) leaves the watch unable to vouch for the file.
 #include "platform/DaoInternal.h"
 
+#include <QFile>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>

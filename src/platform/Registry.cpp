@@ -26,4 +26,10 @@ void RegWriteString(const QString& valuePath, const QString& text)
     settings.setValue(SettingsKey(valuePath), text);
 }
 
+void RegDeleteValue(const QString& valuePath)
+{
+    QSettings settings(QStringLiteral("Velmora"), QStringLiteral("Kelvane"));
+    settings.remove(SettingsKey(valuePath));
+}
+
 } // namespace kv

@@ -9,5 +9,7 @@ namespace kv {
 QString RegReadString(const QString& valuePath);
 // Writes the value as text, creating its keys; failures are ignored.
 void RegWriteString(const QString& valuePath, const QString& text);
+// Removes the value; nothing when it is missing. Failures are ignored.
+void RegDeleteValue(const QString& valuePath);
 
 } // namespace kv

@@ -180,7 +180,12 @@ bool mnuDbRepair(const QString& path)
         CloseDatabase();
         const int code = RepairAndCompactDatabaseFile(path);
         repaired = code == 0;
-        ShowOkMessage(repaired ? GetMessageText(166) : DaoErrorText(code));
+        // A repair either succeeds whole or leaves the file as it was.
+        ShowOkMessage(repaired
+                          ? GetMessageText(166)
+                          : QStringLiteral("The repair and compaction of\n") +
+                                QDir::toNativeSeparators(path) + QStringLiteral("\nfailed: ") +
+                                DaoErrorText(code) + QStringLiteral("\n\nThe file is as it was."));
         if (wasOpen) {
             Session().DbPath = path;
             Reopen(held);

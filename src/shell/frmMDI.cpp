@@ -452,9 +452,16 @@ bool frmMDI::MDIForm_Load()
             qCritical("Kelvane: %s", qPrintable(fault));
         return false;
     }
-    if (!instanceLock_.TryAcquire()) {
+    switch (instanceLock_.TryAcquire()) {
+    case InstanceLock::Result::Held:
+        break;
+    case InstanceLock::Result::HeldByAnother:
         UiHooks().ShowMessage(GetMessageText(135));
         return false;
+    case InstanceLock::Result::Unlockable:
+        // Never "already running" when none may be: the database files keep their own locks.
+        UiHooks().ShowMessage(InstanceLockProblemText(instanceLock_));
+        break;
     }
     g_mainWindow = this;
     // From here on the clipboard is guarded: its first wipe comes 30 seconds after start.

@@ -1,5 +1,6 @@
 #include "shell/frmRestore.h"
 
+#include "platform/Dao.h"
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
@@ -14,6 +15,7 @@
 #include "shell/frmBackup.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseMaintenance.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
@@ -38,8 +40,11 @@ namespace kv {
 namespace {
 
 const QString kBackupPath = QStringLiteral("BackupPath");
+const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
 constexpr int kStampLength = 12;
 constexpr int kTagRole = Qt::UserRole;
+// Set on the rows of the copies kept beside the database, which need no expanding.
+constexpr int kKeptCopyRole = Qt::UserRole + 1;
 
 QString FormatStamp(const QDateTime& stamp)
 {
@@ -86,6 +91,8 @@ BackupListEntry ReadBackupFileName(const QString& fileName)
 
 frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session().DbPath)
 {
+    // The database whose kept copies the list offers: the open one, else the one opened last.
+    databasePath_ = previousPath_.isEmpty() ? RegReadString(kRecentFile) : previousPath_;
     setObjectName(QStringLiteral("frmRestore"));
     setModal(true);
 
@@ -208,6 +215,17 @@ void frmRestore::FillBackupList()
             new QTreeWidgetItem(LV_, {entry.OriginalName, FormatStamp(entry.Stamp), QString()});
         item->setData(0, kTagRole, dir.filePath(file.fileName()));
     }
+    // Every copy the program keeps beside the database, whichever folder the backups are in.
+    for (const KeptCopy& copy : KeptCopies(databasePath_)) {
+        auto* item = new QTreeWidgetItem(
+            LV_, {QFileInfo(copy.Path).fileName(), FormatStamp(copy.Made), QString()});
+        item->setData(0, kTagRole, copy.Path);
+        item->setData(0, kKeptCopyRole, true);
+        const QString tip = QDir::toNativeSeparators(copy.Path) + QLatin1Char('\n') +
+                            DescribeKeptCopyKind(copy.Kind);
+        for (int column = 0; column < LV_->columnCount(); ++column)
+            item->setToolTip(column, tip);
+    }
     const bool any = LV_->topLevelItemCount() > 0;
     if (any) {
         LV_->setCurrentItem(LV_->topLevelItem(0));
@@ -279,6 +297,32 @@ QString frmRestore::TargetFolder(const QString& storedPath)
     return DialogState().DialogResult.toString();
 }
 
+QString frmRestore::CopyAndCheck(const QString& copyPath, QString& databasePath)
+{
+    // A kept copy goes back to the database it was kept beside, through the restore's own
+    // steps: copied to the name an expanded backup waits under, checked, then put in place.
+    databasePath = databasePath_;
+    const QString expanded = ExpandedBackupPath(databasePath);
+    QFile::remove(expanded);
+    int check = 0;
+    try {
+        DBEngine::BackupDatabase(copyPath, expanded);
+        check = CheckRestoredFile(expanded, held_.Hash());
+    } catch (const DaoError& e) {
+        ShowOkMessage(QStringLiteral("The copy ") + QDir::toNativeSeparators(copyPath) +
+                      QStringLiteral(" cannot be read (") + e.description() +
+                      QStringLiteral("). Nothing has been changed."));
+        QFile::remove(expanded);
+        return QString();
+    }
+    if (check != 0) {
+        QFile::remove(expanded);
+        ShowOkMessage(GetMessageText(-check));
+        return QString();
+    }
+    return expanded;
+}
+
 QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databasePath)
 {
     const BackupResult trailer = ReadBackupTrailer(backupPath);
@@ -313,7 +357,10 @@ void frmRestore::cmdRestore_Click()
         return;
     }
     QString databasePath;
-    const QString expanded = ExpandAndCheck(item->data(0, kTagRole).toString(), databasePath);
+    const QString chosen = item->data(0, kTagRole).toString();
+    const QString expanded = item->data(0, kKeptCopyRole).toBool()
+                                 ? CopyAndCheck(chosen, databasePath)
+                                 : ExpandAndCheck(chosen, databasePath);
     if (expanded.isEmpty())
         return;
 

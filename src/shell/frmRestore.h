@@ -1,6 +1,8 @@
 #pragma once
-// The restore dialog: the backups (*.kvz) of a folder, and the restore of the one chosen. A
-// restore expands the backup beside the database it replaces under a temporary name, checks
+// The restore dialog: the backups (*.kvz) of a folder and the copies the program keeps beside
+// the database (its safety copies, the file a restore replaced), and the restore of the one
+// chosen. A restore expands the backup (or copies the kept copy) beside the database it
+// replaces under a temporary name, checks
 // that the result opens as a database (and, while a database is open, that the current
 // passphrase unlocks it), and only after the user's consent closes the open database and puts
 // the restored file in its place. The stored path inside a backup only names the file; its
@@ -52,6 +54,9 @@ private:
     // Expands and checks the backup; the path of the checked expanded file, or empty after the
     // failure's message.
     QString ExpandAndCheck(const QString& backupPath, QString& databasePath);
+    // The same for a copy kept beside the database (KeptCopies), which goes back to that
+    // database's place.
+    QString CopyAndCheck(const QString& copyPath, QString& databasePath);
     void Finish(Outcome outcome);
 
     QTreeWidget* LV_ = nullptr;
@@ -62,6 +67,7 @@ private:
     QString backupFolder_;
     HeldPassphrase held_;
     QString previousPath_;
+    QString databasePath_;
     Outcome outcome_ = Outcome::Cancelled;
     bool closedAtLoad_ = false;
 };

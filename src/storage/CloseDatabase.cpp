@@ -66,11 +66,17 @@ int CloseDatabase()
     SafetyCopy::WaitForPlacing();
     // The bytes this session leaves, for the next opening to recognise; not when a save failed,
     // since then the file may not be what the session meant it to be, nor when anything but
-    // this program changed the file meanwhile.
-    if (s.OpenedSound && result == 0 && !s.DbPath.isEmpty())
-        RememberSoundIfOnlyOurs(s.DbPath);
-    else if (!s.DbPath.isEmpty())
-        DBEngine::DropWatch(s.DbPath);
+    // this program changed the file meanwhile. Such a change brings back what the file was
+    // remembered by when the session began, so that the next opening names it; changes of the
+    // program's own leave the file unknown, to be checked whole.
+    if (!s.DbPath.isEmpty()) {
+        const bool remembered = s.OpenedSound && result == 0 && RememberSoundIfOnlyOurs(s.DbPath);
+        if (!remembered && !(s.OpenedSound && result == 0) && DBEngine::EndWatch(s.DbPath))
+            s.SoundMarkSetAside.clear();
+        if (!remembered)
+            PutSoundMarkBack(s.DbPath, s.SoundMarkSetAside);
+    }
+    s.SoundMarkSetAside.clear();
     s.OpenedSound = false;
     return result;
 }

@@ -10,22 +10,73 @@
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
 namespace kv {
 
 namespace {
+
 constexpr int kMessageAlreadyRunning = 135;
+
+// The files the user chose to open although they cannot be locked, for the program's run.
+QStringList& OpenedWithoutLock()
+{
+    static QStringList files;
+    return files;
+}
+
+QString Canonical(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
 } // namespace
 
-int TryOpenDatabaseFile(const QString& path)
+bool ConfirmOpeningWithoutLock(const QString& path)
 {
-    if (path.isEmpty())
-        return -1;
-    // The path is taken by value: it may be DbPath itself, which a refusal clears.
-    const QString file = path;
+    if (path.isEmpty() || OpenedWithoutLock().contains(Canonical(path)))
+        return true;
+    const std::optional<QString> reason = DBEngine::LockUnavailable(path);
+    if (!reason)
+        return true;
+    const QString text =
+        QStringLiteral("The database file\n") + QDir::toNativeSeparators(path) +
+        QStringLiteral("\ncannot be locked: its file system offers no locks (") + *reason +
+        QStringLiteral(").\n\nWhile Kelvane has it open, nothing keeps another Kelvane, on this "
+                       "computer or another, from opening it too, and what one of them saves "
+                       "can then be refused or lost in the other.\n\nOpen it all the same?");
+    if (Shell().ShowMessageWithDefault(text, MessageButtons::YesNo, MessageIcon::Exclamation,
+                                       MessageAnswer::No) != MessageAnswer::Yes)
+        return false;
+    OpenedWithoutLock() << Canonical(path);
+    return true;
+}
+
+void TellOfJournalSetAside(const QString& path)
+{
+    if (const std::optional<QString> journal = DBEngine::TakeJournalSetAside(path))
+        Shell().ShowMessage(*journal +
+                                QStringLiteral("\n\nThe database file itself is as it was; it "
+                                               "opens as it is."),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+namespace {
+
+int TestOpen(const QString& file)
+{
     SettleInterruptedRestore(file);
+    if (!ConfirmOpeningWithoutLock(file)) {
+        Session().DbPath.clear();
+        return DaoErr::CannotLock;
+    }
     int result = 0;
     try {
         Database test = DBEngine::OpenDatabase(file, true);
+        TellOfJournalSetAside(file);
         // A sound file of the engine that is not this program's (an empty one, another
         // program's) is refused here, before anything reads or repairs it as a database of ours.
         const bool ours = HasProgramTable(test);
@@ -50,6 +101,8 @@ int TryOpenDatabaseFile(const QString& path)
                 ShowOkMessage(file + QStringLiteral("\n\n") + DaoErrorText(DaoErr::Locked));
             return result;
         }
+        // The journal set aside first, then the damage of the file itself.
+        TellOfJournalSetAside(file);
         if (result == DaoErr::NotADatabase) {
             bool copyInPlace = false;
             return OfferSafetyCopyThenRepair(e.description(), copyInPlace);
@@ -60,13 +113,30 @@ int TryOpenDatabaseFile(const QString& path)
     return result;
 }
 
-int OfferRepair(const QString& description)
+} // namespace
+
+int TryOpenDatabaseFile(const QString& path)
+{
+    if (path.isEmpty())
+        return -1;
+    // The path is taken by value: it may be DbPath itself, which a refusal clears.
+    const QString file = path;
+    try {
+        return TestOpen(file);
+    } catch (const std::exception& e) {
+        const int code = OpeningFailedUnexpectedly(e);
+        Session().DbPath.clear();
+        return code;
+    }
+}
+
+int OfferRepair(const QString& description, bool* copyInPlace)
 {
     const MessageAnswer answer =
         Shell().ShowMessage(description + QStringLiteral("\n\n") + GetMessageText(46),
                             MessageButtons::YesNo, MessageIcon::Exclamation);
     if (answer == MessageAnswer::Yes)
-        return RepairDatabaseFile();
+        return RepairDatabaseFile(copyInPlace);
     Session().DbPath.clear();
     return DaoErr::NotADatabase;
 }
@@ -79,6 +149,7 @@ std::optional<QString> DamageBehindFailure(int code, const QString& path)
     case PassphraseCancelledCode:
     case PassphraseTooShortCode:
     case DaoErr::Locked:
+    case DaoErr::CannotLock:
     case DaoErr::FileInUse:
     case DaoErr::FileNotFound:
     case DaoErr::PathNotFound:
@@ -91,22 +162,18 @@ std::optional<QString> DamageBehindFailure(int code, const QString& path)
     }
     if (ProgramEnding() || path.isEmpty())
         return std::nullopt;
-    // A journal that was not the file's own was kept aside, and the file may check sound now;
-    // it is damage all the same.
-    if (std::optional<QString> journal = DBEngine::TakeJournalSetAside(path))
-        return journal;
     const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
     if (!damage || damage->number() != DaoErr::NotADatabase)
         return std::nullopt;
     return damage->description();
 }
 
-int RepairDatabaseFile()
+int RepairDatabaseFile(bool* copyInPlace)
 {
     StorageSession& s = Session();
     ShellServices& shell = Shell();
     shell.SetMainPointerBusy(true);
-    const int repaired = RepairWithReport(s.DbPath);
+    const int repaired = RepairWithReport(s.DbPath, true, copyInPlace);
     shell.SetMainPointerBusy(false);
     if (repaired != 0) {
         s.DbPath.clear();
@@ -131,10 +198,11 @@ int OpenDatabaseDialog()
         return FileDialogCancelledCode;
     s.DbPath = *chosen;
     const int code = TryOpenDatabaseFile(s.DbPath);
-    if (code != 0) {
+    // A file the user chose not to open without a lock is no unknown format.
+    if (code != 0 && code != DaoErr::CannotLock)
         ShowOkMessage(GetMessageText(51));
+    if (code != 0)
         return code;
-    }
     return 0;
 }
 

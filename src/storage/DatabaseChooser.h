@@ -10,24 +10,36 @@
 namespace kv {
 
 // Opens the file read-only and closes it again: 0 when it opens; -1 for an empty path
-// (nothing tried); 3734 after the path and the engine's text (locked); for a file that is not a
-// database, truncated or damaged, or beside which a journal lay that is not its own, the
-// damaged-file questions (OfferSafetyCopyThenRepair): 3049 when both are answered No, else the
-// result of the test-open after the copy or the repair; otherwise the failure's number, without
-// a message. The test writes nothing (a journal left by a crash of the file's own write is
-// rolled back, as any open does). A restore cut off before it ended is first finished or
-// undone (SettleInterruptedRestore).
+// (nothing tried); 3734 after the path and the engine's text (locked); 3050 when the file
+// cannot be locked and the user chose not to open it (ConfirmOpeningWithoutLock); for a file
+// that is not a database, truncated or damaged, the damaged-file questions
+// (OfferSafetyCopyThenRepair): 3049 when both are answered No, else the result of the test-open
+// after the copy or the repair; otherwise the failure's number, without a message. A journal
+// beside the file that is not its own is set aside with a message of its own
+// (TellOfJournalSetAside), and the file opens as it is. The test writes nothing (a journal left
+// by a crash of the file's own write is rolled back, as any open does). A restore cut off
+// before it ended is first finished or undone (SettleInterruptedRestore).
 int TryOpenDatabaseFile(const QString& path);
+
+// Where the file at path cannot take the lock that keeps other programs out of it (its file
+// system offers none), says so and asks whether to open it all the same, No being the default;
+// a Yes holds for that file for the rest of the program's run. True when the opening may go on.
+bool ConfirmOpeningWithoutLock(const QString& path);
+
+// Tells of the journal an open of the file at path set aside as not the file's own, once: where
+// it is kept, and that the file opens as it is. Nothing when none was.
+void TellOfJournalSetAside(const QString& path);
 
 // Repairs the file at DbPath with the hourglass shown and tells what the repair kept and lost
 // (RepairWithReport), then test-opens it again (a file still damaged asks again). A repair that
-// fails names the sound safety copy as the way back, empties DbPath and returns its number.
-int RepairDatabaseFile();
+// fails says so and offers the sound safety copy again (copyInPlace set when it was put in
+// place, and the file test-opened); otherwise DbPath is emptied and its number returned.
+int RepairDatabaseFile(bool* copyInPlace = nullptr);
 
 // The damaged-file question for the file at DbPath: the engine's description of the damage and
 // message 46 with Yes and No and the exclamation icon. Yes: the result of RepairDatabaseFile.
 // No: DbPath emptied, 3049.
-int OfferRepair(const QString& description);
+int OfferRepair(const QString& description, bool* copyInPlace = nullptr);
 
 // Whether the failure `code` of an opening of the file at path comes from damage to the file.
 // Failures that plainly have another cause (cancelled, too short, locked, missing, no access,
@@ -38,7 +50,8 @@ int OfferRepair(const QString& description);
 std::optional<QString> DamageBehindFailure(int code, const QString& path);
 
 // Lets the user choose a database file (open dialog, the file must exist), sets DbPath to it
-// and test-opens it; message 51 after any failed test. 0 when the test succeeded;
+// and test-opens it; message 51 after any failed test but a file the user chose not to open
+// without a lock. 0 when the test succeeded;
 // FileDialogCancelledCode, with DbPath empty, when the dialog was cancelled.
 int OpenDatabaseDialog();
 

@@ -5,10 +5,12 @@
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -108,6 +110,27 @@ QString FileProblemText(const QString& path, bool hasProgramTable)
         return QStringLiteral("The file is a database of another program, not a Kelvane "
                               "database.");
     return QString();
+}
+
+QString ReadOnlyFileText(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto writable = [](const QString& name) {
+        return ::access(QFile::encodeName(name).constData(), W_OK) == 0;
+    };
+    QString what;
+    if (!writable(path))
+        what = QStringLiteral("The database file\n") + QDir::toNativeSeparators(path) +
+               QStringLiteral("\nis read-only");
+    else if (!writable(folder))
+        what = QStringLiteral("The folder of the database file\n") +
+               QDir::toNativeSeparators(folder) +
+               QStringLiteral("\nis read-only, and Kelvane writes beside the file as it saves");
+    else
+        return QString();
+    return what + QStringLiteral(": Kelvane shows what the file holds, but no change you make "
+                                 "can be saved.\n\nTo work in it, close it, make it writable "
+                                 "(or copy it to a folder you can write to) and open it again.");
 }
 
 std::optional<DaoError> SetDatabaseProperty(Database& db, const QString& name, const DbValue& value,

@@ -34,6 +34,11 @@ bool HasProgramTable(const Database& db);
 // (hasProgramTable false) a database of another program. Empty when nothing there is wrong.
 QString FileProblemText(const QString& path, bool hasProgramTable = true);
 
+// What an opening tells of a file whose changes cannot be saved, in words: the file, or its
+// folder (where the engine writes the journal of every change), is read-only. Empty when
+// changes can be saved.
+QString ReadOnlyFileText(const QString& path);
+
 // Creates the file at path with the property KvnVersion, table tt and its indexes, and closes
 // it again. Returns 0; on failure the engine's error number, and nothing is left at the path.
 // A path where a file exists is refused (3204) and the file stays untouched.

@@ -144,11 +144,16 @@ HeldPassphrase::HeldPassphrase()
         hash_.Assign(ByteString(s.PassphraseHash256.Bytes()));
 }
 
-int ReopenDatabase(const HeldPassphrase& held)
+namespace {
+
+int ReopenOnce(const HeldPassphrase& held)
 {
     StorageSession& s = Session();
     if (!held.Held())
         return kDialogCancelledCode;
+    // A restored file may lie where the first opening of the run did not ask.
+    if (!ConfirmOpeningWithoutLock(s.DbPath))
+        return AbandonReopen(DaoErr::CannotLock);
     int code = 0;
     bool knownSound = false;
     // The handle that keeps the checked connection open up to the open state's own.
@@ -204,7 +209,21 @@ int ReopenDatabase(const HeldPassphrase& held)
     if (code != 0)
         return AbandonReopen(code);
     s.OpenedSound = ReopenedSound(knownSound);
+    // As at every opening: a crash of the session leaves nothing the next opening would take
+    // for a change by something else.
+    s.SoundMarkSetAside = SetSoundMarkAside(s.DbPath);
     return 0;
+}
+
+} // namespace
+
+int ReopenDatabase(const HeldPassphrase& held)
+{
+    try {
+        return ReopenOnce(held);
+    } catch (const std::exception& e) {
+        return OpeningFailedUnexpectedly(e);
+    }
 }
 
 int CompactDatabaseFile(const QString& path)
@@ -215,8 +234,11 @@ int CompactDatabaseFile(const QString& path)
     const bool knownSound = KnownSoundNow(path);
     try {
         DBEngine::CompactDatabase(path);
+        // A file the program itself rewrote is no change by anything else.
         if (knownSound)
             RememberSound(path);
+        else
+            ForgetSound(path);
         return 0;
     } catch (const DaoError& e) {
         return e.number();
@@ -320,6 +342,8 @@ int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
             QFile::remove(previous);
         return e.number();
     }
+    // The program put it there: no change by anything else for the next opening to name.
+    ForgetSound(databasePath);
     // Only now may the replaced file of an earlier restore go. Should the rename fail, the old
     // file stays under its second name. The kept file is the user's only, as the new one is.
     if (!previous.isEmpty())

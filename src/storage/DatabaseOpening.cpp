@@ -77,7 +77,17 @@ public:
         }
         const std::optional<FileFingerprint> fingerprint = safetyCopy.Take(db_, path);
         knownSound = fingerprint && IsKnownSound(path, *fingerprint);
-        safetyCopy.SetSinceSoundClose(SinceLastSoundClose(path, knownSound));
+        // Without the copy's read the file's bytes are read on their own, and the session's
+        // watch begins with them: a change is named only where the bytes show one.
+        std::optional<FileFingerprint> bytes = fingerprint;
+        if (!bytes && IsRemembered(path)) {
+            try {
+                bytes = DBEngine::FingerprintFile(path, true);
+            } catch (const DaoError&) {
+            }
+        }
+        safetyCopy.SetSinceSoundClose(bytes ? SinceLastSoundClose(path, IsKnownSound(path, *bytes))
+                                            : SafetyCopy::SinceSoundClose::NothingRemembered);
         OpeningStepDone("safety copy and fingerprint (one read of the file)");
         if (knownSound)
             return 0;
@@ -198,24 +208,23 @@ QString DamagedUserRowText()
                           "record it opens cannot be read.");
 }
 
-enum class DamageAnswer { Keep, UseSafetyCopy };
-
-// Names the damage and, with offer, when the safety copy is sound, offers it in the damaged
-// file's place.
-DamageAnswer OfferSafetyCopy(const QString& damage, bool records, bool offer)
+// Names the damage and, with offer, when a safety copy is sound, offers it in the damaged
+// file's place. The copy to put in place; nothing to keep the file.
+std::optional<SoundSafetyCopy> OfferSafetyCopy(const QString& damage, bool records, bool offer)
 {
     if (!offer) {
         Shell().ShowMessage(damage, MessageButtons::Ok, MessageIcon::Exclamation);
-        return DamageAnswer::Keep;
+        return std::nullopt;
     }
-    const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(Session().DbPath, records);
+    std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(Session().DbPath, records);
     if (!copy) {
         Shell().ShowMessage(damage + QStringLiteral("\n\nThere is no sound safety copy of it."),
                             MessageButtons::Ok, MessageIcon::Exclamation);
-        return DamageAnswer::Keep;
+        return std::nullopt;
     }
-    return AskToPutSafetyCopyInPlace(damage, *copy) ? DamageAnswer::UseSafetyCopy
-                                                    : DamageAnswer::Keep;
+    if (!AskToPutSafetyCopyInPlace(damage, *copy))
+        return std::nullopt;
+    return copy;
 }
 
 enum class Attempt { Done, Repaired, CopyInPlace };
@@ -254,11 +263,12 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             attempt = copyInPlace ? Attempt::CopyInPlace : Attempt::Repaired;
         return abandon(repair);
     };
-    // The sound safety copy in place of the damaged file, which the caller opens afresh.
-    const auto useSafetyCopy = [&] {
+    // A sound safety copy in place of the file, which is kept as keptPath; the caller opens the
+    // copy afresh.
+    const auto useSafetyCopy = [&](const SoundSafetyCopy& copy, const QString& keptPath) {
         opening.End();
         safetyCopy.Drop();
-        const int placed = PutSafetyCopyInPlace(s.DbPath);
+        const int placed = PutSafetyCopyInPlace(s.DbPath, copy.Path, keptPath);
         if (placed == 0) {
             attempt = Attempt::CopyInPlace;
             return abandon(0);
@@ -267,14 +277,20 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         return abandon(placed);
     };
 
+    // A file opened without a test-open first (a restored one) is asked about here.
+    if (!ConfirmOpeningWithoutLock(s.DbPath))
+        return abandon(DaoErr::CannotLock);
     int code = 0;
     for (;;) {
         code = AskPassphrase(false);
         if (code != 0)
             return abandon(code);
         shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
-        if (!opening.Begun())
+        if (!opening.Begun()) {
             code = opening.Begin(s.DbPath, safetyCopy, knownSound);
+            if (code == 0)
+                TellOfJournalSetAside(s.DbPath);
+        }
         if (code == 0) {
             code = OpenAndUnlock();
             OpeningStepDone("unlock: login and key material");
@@ -290,9 +306,8 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         if (code == DamagedUserRowCode) {
             opening.End();
             safetyCopy.Drop();
-            if (OfferSafetyCopy(DamagedUserRowText(), false, offerCopy) ==
-                DamageAnswer::UseSafetyCopy)
-                return useSafetyCopy();
+            if (const auto copy = OfferSafetyCopy(DamagedUserRowText(), false, offerCopy))
+                return useSafetyCopy(*copy, DamagedFileKeptPath(s.DbPath));
             return abandon(code);
         }
         if (const auto result = damaged(code))
@@ -383,9 +398,15 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     if (!unreadable.empty()) {
         // Never in place of the copy that may still hold the rows.
         safetyCopy.Drop();
-        if (OfferSafetyCopy(UnreadableRowsText(unreadable), true, offerCopy) ==
-            DamageAnswer::UseSafetyCopy)
-            return useSafetyCopy();
+        if (const auto copy = OfferSafetyCopy(UnreadableRowsText(unreadable), true, offerCopy))
+            return useSafetyCopy(*copy, DamagedFileKeptPath(s.DbPath));
+        if (ProgramEnding())
+            return abandon(ProgramEndingCode);
+    } else if (offerCopy && safetyCopy.Since() == SafetyCopy::SinceSoundClose::Changed) {
+        // Changed since the program last closed it soundly, by something else: said before
+        // anything of this opening reaches the file, with the last sound copy offered.
+        if (const auto copy = AskAboutChangedFile(s.DbPath, CountRowsBySection(s.DbPath)))
+            return useSafetyCopy(*copy, ChangedFileKeptPath(s.DbPath));
         if (ProgramEnding())
             return abandon(ProgramEndingCode);
     }
@@ -398,6 +419,12 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
             return *result;
         return abandon(code);
     }
+    // From here on the session writes to the file: should it end without a close, the next
+    // opening must not take the file for one changed by something else.
+    s.SoundMarkSetAside = SetSoundMarkAside(s.DbPath);
+    // Said now, not at the first save that fails.
+    if (const QString readOnly = ReadOnlyFileText(s.DbPath); !readOnly.isEmpty())
+        ShowOkMessage(readOnly);
     if (const std::optional<int> failure = safetyCopy.TakeFailure())
         ShowOkMessage(NoSafetyCopyText(*failure));
     OpeningStepDone("commit");
@@ -434,14 +461,33 @@ int OpenDatabaseChecked()
     Session().OpenAttempts = 1;
     // The safety copy is put in place once: damage it holds as well is only named.
     bool offerCopy = true;
-    for (;;) {
-        Attempt attempt = Attempt::Done;
-        const int code = OpenOnce(attempt, offerCopy);
-        if (attempt == Attempt::Done)
-            return code;
-        if (attempt == Attempt::CopyInPlace)
-            offerCopy = false;
+    try {
+        for (;;) {
+            Attempt attempt = Attempt::Done;
+            const int code = OpenOnce(attempt, offerCopy);
+            if (attempt == Attempt::Done)
+                return code;
+            if (attempt == Attempt::CopyInPlace)
+                offerCopy = false;
+        }
+    } catch (const std::exception& e) {
+        // Whatever the steps did not turn into a code of their own: the opening has undone
+        // itself on its way out, and the program goes on.
+        return OpeningFailedUnexpectedly(e);
     }
+}
+
+int OpeningFailedUnexpectedly(const std::exception& e)
+{
+    StorageSession& s = Session();
+    if (!s.DatabaseOpen)
+        WipeOpeningSecrets();
+    ShowOkMessage(QStringLiteral("The database file\n") + QDir::toNativeSeparators(s.DbPath) +
+                  QStringLiteral("\ncannot be opened: reading it failed where no sound file "
+                                 "fails (") +
+                  QString::fromLocal8Bit(e.what()) +
+                  QStringLiteral("). It is damaged, or it is no database of Kelvane."));
+    return DaoErr::NotADatabase;
 }
 
 int AfterDatabaseOpen()
@@ -524,6 +570,8 @@ int NewDatabase()
         QFile::remove(building + QStringLiteral("-journal"));
         return Abandon(code);
     }
+    // Whatever the program remembered of a file at this path is not this one.
+    ForgetSound(target);
 
     // Made here, whole: nothing to check or purge. From now on only what this program writes
     // may change it (DBEngine::EndWatch at the close).

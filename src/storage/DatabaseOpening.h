@@ -9,6 +9,7 @@
 // not 0 means: no database was opened.
 
 #include <QString>
+#include <exception>
 
 namespace kv {
 
@@ -40,9 +41,21 @@ inline constexpr int FileDialogCancelledCode = 32755;
 // ".bak" when it is sound (for rows: every row of it reads), No being the default: Yes moves the
 // damaged file aside as "<file>.damaged", puts a copy of the ".bak" in its place and starts the
 // opening again, once.
-// When no safety copy can be taken, the user is told why and the opening goes on.
-// purged (a file known sound has none).
+// A file changed since the program last closed it soundly, by something other than the
+// program, is named as such once the checks are through (AskAboutChangedFile), with the newest
+// sound copy offered in its place, No being the default; No keeps that copy beside the file
+// (SafetyCopy::SinceSoundClose::Changed). Once the opening is through, the session sets the
+// file's sound mark aside (SetSoundMarkAside) until its close.
+// When no safety copy can be taken, the user is told why and the opening goes on; a file whose
+// changes cannot be saved opens with a word that says so (ReadOnlyFileText). A file that cannot
+// be locked is asked about before the passphrase (ConfirmOpeningWithoutLock), and a journal set
+// aside as not the file's own is told of (TellOfJournalSetAside).
 int OpenDatabaseChecked();
+
+// What an opening step's failure that is no code of its own (an exception the engine or a
+// record reader let through) ends in: the secrets wiped when no database is open, a message
+// naming the file and the failure, and 3049.
+int OpeningFailedUnexpectedly(const std::exception& e);
 
 // The open state after a successful unlock: CurrentDatabase on DbPath, DatabaseOpen, the
 // recent settings, the user's settings, ShowPrivate, the show-private menu and Lock button,

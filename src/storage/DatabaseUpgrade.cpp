@@ -92,14 +92,14 @@ CopyPlacing& Placing()
     return placing;
 }
 
-// Moves the copy in place aside under its kept name, unless a copy is kept there already or
-// there is none; false when it cannot be moved.
+// Moves the copy in place aside under a kept name of its own, beside any copy kept there
+// before; true when there is none; false when it cannot be moved.
 bool KeepCopyInPlace(const QString& databasePath)
 {
-    const QString kept = SafetyCopy::KeptPath(databasePath);
     const QString copy = SafetyCopy::BackupPath(databasePath);
-    if (QFileInfo::exists(kept) || !QFileInfo::exists(copy))
+    if (!QFileInfo::exists(copy))
         return true;
+    const QString kept = FreeFileName(SafetyCopy::KeptPath(databasePath));
     return std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(kept).constData()) ==
            0;
 }
@@ -350,12 +350,8 @@ bool SafetyCopy::CommitBeside()
         QFile::remove(temporary);
         return false;
     }
-    const QString endKeeping =
-        since_ == SinceSoundClose::Unchanged ? KeptPath(databasePath_) : QString();
-    const auto place = [&placing, temporary, target, endKeeping] {
+    const auto place = [&placing, temporary, target] {
         placing.placed = PlaceCopy(temporary, target);
-        if (placing.placed && !endKeeping.isEmpty())
-            QFile::remove(endKeeping);
     };
     try {
         placing.worker = std::thread([place, hook = placing.hook] {
@@ -450,9 +446,14 @@ int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound)
     // would change: contact rows are always saved with their category text. Writing the same
     // stamp again would only cost a pass over the contacts.
     // Only the indexes may still be missing: a file of this version made before them.
-    if (knownSound && info.VersionMajor == kProgramVersionMajor &&
-        info.VersionMinor == kProgramVersionMinor &&
-        info.VersionRevision == kProgramVersionRevision) {
+    const bool thisVersion = info.VersionMajor == kProgramVersionMajor &&
+                             info.VersionMinor == kProgramVersionMinor &&
+                             info.VersionRevision == kProgramVersionRevision;
+    // A file whose changes cannot be saved is read as it is (the opening says so): at this
+    // version nothing of the upgrade must be written for the sections to read it.
+    if (thisVersion && !ReadOnlyFileText(s.DbPath).isEmpty())
+        return 0;
+    if (knownSound && thisVersion) {
         try {
             Database db = DBEngine::OpenDatabase(s.DbPath);
             UpgradeTransaction transaction(db);

@@ -86,11 +86,12 @@ public:
     // (SoundFiles.h).
     enum class SinceSoundClose { NothingRemembered, Unchanged, Changed };
     // With Changed, the copy never takes the place of the one there, which was taken before the
-    // file changed unseen: that one is first moved aside as KeptPath (unless a copy is kept
-    // there already, which then stays), and when it cannot be moved the new copy is not placed.
-    // With Unchanged, the keeping ends once the new copy is in place: KeptPath is removed.
+    // file changed unseen: that one is first moved aside as KeptPath (numbered when a copy is
+    // kept there already, which stays too), and when it cannot be moved the new copy is not
+    // placed. Nothing here ever removes a kept copy: only the user does.
     void SetSinceSoundClose(SinceSoundClose since) { since_ = since; }
-    // The name of the copy kept aside while the file is not as a sound session left it.
+    SinceSoundClose Since() const { return since_; }
+    // The name of the copy kept aside when the file was found not as a sound session left it.
     static QString KeptPath(const QString& databasePath);
 
 private:
@@ -124,7 +125,9 @@ inline constexpr int UpgradeFailedCode = -1;
 // ProgramEndingCode after a refusal or a fatal error (a failed property stamp shows message 206
 // with the engine's error first). With knownSound (the file is byte for byte as a sound session
 // left it, SoundFiles.h) and the file stamped with this program's version, revision included,
-// nothing is written: that session's opening made every change the upgrade makes.
+// nothing is written: that session's opening made every change the upgrade makes. Nor is
+// anything written to a file of this version whose changes cannot be saved (ReadOnlyFileText):
+// it is read as it is.
 int UpdateDatabaseVersion(SafetyCopy& safetyCopy, bool knownSound = false);
 
 // The message for the last run of UpdateDatabaseVersion that gave UpgradeFailedCode on the

@@ -3,17 +3,21 @@
 #include "platform/Dao.h"
 #include "storage/DatabaseChooser.h"
 #include "storage/DatabaseFile.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/SoundFiles.h"
 #include "texts/FormTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -63,6 +67,69 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+QString Moment(const QDateTime& when)
+{
+    return QLocale().toString(when, QLocale::ShortFormat);
+}
+
+// The menu entry of the window that puts a kept copy in the database's place.
+QString RestoreMenuPath()
+{
+    QStringList path;
+    for (const char* control : {"mnuTools", "mnuToolsDbUtilities", "mnuToolsDbUtilitiesRestore"})
+        if (const std::optional<QString> caption = FormCaption("frmMDI", control))
+            path << QString(*caption).remove(QLatin1Char('&'));
+    return path.join(QStringLiteral(" > "));
+}
+
+// The copies kept beside the database other than `shown`, one line each, and where they can be
+// put back; empty when there are none.
+QString OtherKeptCopies(const QString& databasePath, const QString& shown)
+{
+    QStringList lines;
+    for (const KeptCopy& copy : KeptCopies(databasePath)) {
+        if (copy.Path == shown)
+            continue;
+        lines << QStringLiteral("- ") + Native(copy.Path) + QStringLiteral(" of ") +
+                     Moment(copy.Made) + QStringLiteral(": ") + DescribeKeptCopyKind(copy.Kind);
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("\nAlso kept beside the database:\n") + lines.join(QLatin1Char('\n')) +
+           QStringLiteral("\n") + RestoreMenuPath() +
+           QStringLiteral(" puts any of them in its place.");
+}
+
+// The question that puts copy in place of the file, with where the file would be kept, and tail
+// (what No does) after it: No is the default, for the copy may lack what the file holds.
+bool AskToPutCopyInPlace(const QString& head, const SoundSafetyCopy& copy, const QString& what,
+                         const QString& keptPath, const QString& tail = QString())
+{
+    QString text = head + QStringLiteral("\n\n") + DescribeSafetyCopy(copy) +
+                   QStringLiteral("\n\nPut a copy of it in the place of the ") + what +
+                   QStringLiteral("? Whatever the ") + what +
+                   QStringLiteral(" holds since that copy would be missing from it. The ") + what +
+                   QStringLiteral(" is not deleted: it is kept as ") + Native(keptPath) +
+                   QStringLiteral(".");
+    if (!tail.isEmpty())
+        text += QStringLiteral("\n\n") + tail;
+    return Shell().ShowMessageWithDefault(text, MessageButtons::YesNo, MessageIcon::Exclamation,
+                                          MessageAnswer::No) == MessageAnswer::Yes;
+}
+
+// Moves a file back to where it came from, with the journal that went with it; false when the
+// file could not be moved.
+bool MoveBack(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    const QString journal = from + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        std::rename(QFile::encodeName(journal).constData(),
+                    QFile::encodeName(to + QStringLiteral("-journal")).constData());
+    return true;
+}
+
 } // namespace
 
 QString SectionBarName(std::uint8_t section)
@@ -95,6 +162,29 @@ std::optional<RowsBySection> CountRowsBySection(const QString& path)
     }
 }
 
+bool HoldsOpeningRecords(const QString& path)
+{
+    try {
+        Database db = DBEngine::OpenDatabaseUnchecked(path, true);
+        bool key = false;
+        bool user = false;
+        {
+            // The table itself, not an index that may know rows it lost.
+            RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fSec, fSub, fD2 FROM tt"));
+            while (rs.Next() && !(key && user)) {
+                const std::int64_t section = rs.Integer(0);
+                const std::int64_t sub = rs.Integer(1);
+                key = key || (section == kKeySection && (sub == 1 || sub == 2));
+                user = user || section == kUserSection;
+            }
+        }
+        db.Close();
+        return key && user;
+    } catch (const DaoError&) {
+        return false;
+    }
+}
+
 QString DescribeRows(const RowsBySection& rows)
 {
     QStringList sections;
@@ -111,41 +201,106 @@ QString DescribeRows(const RowsBySection& rows)
     return text + QStringLiteral(" and %1 rows of the program's own").arg(own);
 }
 
+std::vector<KeptCopy> KeptCopies(const QString& databasePath)
+{
+    std::vector<KeptCopy> copies;
+    if (databasePath.isEmpty())
+        return copies;
+    const QFileInfo database(databasePath);
+    const QString name = QRegularExpression::escape(database.fileName());
+    const struct {
+        QString pattern;
+        KeptCopyKind kind;
+    } kinds[] = {
+        {name + QStringLiteral("\\.bak"), KeptCopyKind::SafetyCopy},
+        {name + QStringLiteral("\\.bak-sound(-\\d+)?"), KeptCopyKind::BeforeChange},
+        {name + QStringLiteral("\\.before-repair\\.bak(-\\d+)?"), KeptCopyKind::BeforeRepair},
+        {name + QStringLiteral("\\.changed(-\\d+)?"), KeptCopyKind::ChangedFile},
+        {QRegularExpression::escape(QFileInfo(ReplacedDatabasePath(databasePath)).fileName()),
+         KeptCopyKind::ReplacedByRestore},
+    };
+    const QDir folder = database.absoluteDir();
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+        for (const auto& kind : kinds) {
+            const QRegularExpression whole(QRegularExpression::anchoredPattern(kind.pattern));
+            if (!whole.match(file.fileName()).hasMatch())
+                continue;
+            if (file.absoluteFilePath() != database.absoluteFilePath())
+                copies.push_back({folder.filePath(file.fileName()), kind.kind, file.lastModified(),
+                                  file.size()});
+            break;
+        }
+    }
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const KeptCopy& a, const KeptCopy& b) { return a.Made > b.Made; });
+    return copies;
+}
+
+QString DescribeKeptCopyKind(KeptCopyKind kind)
+{
+    switch (kind) {
+    case KeptCopyKind::SafetyCopy:
+        return QStringLiteral("the safety copy of the last opening");
+    case KeptCopyKind::BeforeChange:
+        return QStringLiteral("the safety copy kept when the file was found changed by "
+                              "something other than Kelvane");
+    case KeptCopyKind::BeforeRepair:
+        return QStringLiteral("the safety copy kept by a repair, with rows the repair lost");
+    case KeptCopyKind::ChangedFile:
+        return QStringLiteral("the changed file a safety copy took the place of");
+    case KeptCopyKind::ReplacedByRestore:
+        return QStringLiteral("the file the last restore replaced");
+    }
+    return QString();
+}
+
 std::optional<SoundSafetyCopy> FindSoundSafetyCopy(const QString& databasePath, bool records)
 {
     SafetyCopy::WaitForPlacing();
-    SoundSafetyCopy copy;
-    copy.Path = SafetyCopy::BackupPath(databasePath);
-    const QFileInfo info(copy.Path);
-    if (!info.isFile() || DBEngine::CheckDatabase(copy.Path))
-        return std::nullopt;
-    copy.Made = info.lastModified();
-    copy.Size = info.size();
-    if (records) {
-        try {
-            Database db = DBEngine::OpenDatabase(copy.Path, true);
-            const bool sound = RunRecordCheck(db).empty();
-            db.Close();
-            if (!sound)
-                return std::nullopt;
-        } catch (const DaoError&) {
-            return std::nullopt;
+    for (const KeptCopy& kept : KeptCopies(databasePath)) {
+        // Only what the program took as a safety copy, checked when it was made: a changed
+        // file or a file a restore replaced is listed, never offered in the file's place.
+        if (kept.Kind != KeptCopyKind::SafetyCopy && kept.Kind != KeptCopyKind::BeforeChange &&
+            kept.Kind != KeptCopyKind::BeforeRepair)
+            continue;
+        if (DBEngine::CheckDatabase(kept.Path))
+            continue;
+        if (records) {
+            try {
+                Database db = DBEngine::OpenDatabase(kept.Path, true);
+                const bool sound = RunRecordCheck(db).empty();
+                db.Close();
+                if (!sound)
+                    continue;
+            } catch (const DaoError&) {
+                continue;
+            }
         }
+        const std::optional<RowsBySection> rows = CountRowsBySection(kept.Path);
+        if (!rows || !HoldsOpeningRecords(kept.Path))
+            continue;
+        SoundSafetyCopy copy;
+        copy.DatabasePath = databasePath;
+        copy.Path = kept.Path;
+        copy.Kind = kept.Kind;
+        copy.Made = kept.Made;
+        copy.Size = kept.Size;
+        copy.Rows = *rows;
+        return copy;
     }
-    const std::optional<RowsBySection> rows = CountRowsBySection(copy.Path);
-    if (!rows)
-        return std::nullopt;
-    copy.Rows = *rows;
-    return copy;
+    return std::nullopt;
 }
 
 QString DescribeSafetyCopy(const SoundSafetyCopy& copy)
 {
-    return QStringLiteral("The safety copy ") + Native(copy.Path) + QStringLiteral(" of ") +
-           QLocale().toString(copy.Made, QLocale::ShortFormat) + QStringLiteral(" (") +
-           QLocale().formattedDataSize(copy.Size) +
-           QStringLiteral(") passed the check and holds ") + DescribeRows(copy.Rows) +
-           QLatin1Char('.');
+    QString text = QStringLiteral("The safety copy ") + Native(copy.Path) + QStringLiteral(" of ") +
+                   Moment(copy.Made) + QStringLiteral(" (") +
+                   QLocale().formattedDataSize(copy.Size) +
+                   QStringLiteral(") passed the check and holds ") + DescribeRows(copy.Rows) +
+                   QLatin1Char('.');
+    if (copy.Kind != KeptCopyKind::SafetyCopy)
+        text += QStringLiteral(" It is ") + DescribeKeptCopyKind(copy.Kind) + QLatin1Char('.');
+    return text + OtherKeptCopies(copy.DatabasePath, copy.Path);
 }
 
 QString DamagedFileKeptPath(const QString& databasePath)
@@ -153,38 +308,36 @@ QString DamagedFileKeptPath(const QString& databasePath)
     return FreeFileName(databasePath + QStringLiteral(".damaged"));
 }
 
-bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& copy)
+QString ChangedFileKeptPath(const QString& databasePath)
 {
-    const QString kept = DamagedFileKeptPath(Session().DbPath);
-    const QString text = damage + QStringLiteral("\n\n") + DescribeSafetyCopy(copy) +
-                         QStringLiteral("\n\nPut a copy of it in the place of the damaged file? "
-                                        "Whatever the damaged file holds since that copy would "
-                                        "be missing from it. The damaged file is not deleted: it "
-                                        "is kept as ") +
-                         Native(kept) + QStringLiteral(".");
-    return Shell().ShowMessageWithDefault(text, MessageButtons::YesNo, MessageIcon::Exclamation,
-                                          MessageAnswer::No) == MessageAnswer::Yes;
+    return FreeFileName(databasePath + QStringLiteral(".changed"));
 }
 
-int PutSafetyCopyInPlace(const QString& databasePath)
+bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& copy)
+{
+    return AskToPutCopyInPlace(damage, copy, QStringLiteral("damaged file"),
+                               DamagedFileKeptPath(Session().DbPath));
+}
+
+int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
+                         const QString& keptPath)
 {
     SafetyCopy::WaitForPlacing();
-    const QString kept = DamagedFileKeptPath(databasePath);
-    if (!QFile::rename(databasePath, kept))
+    if (!QFile::rename(databasePath, keptPath))
         return DaoErr::DiskError;
-    // The journal beside the damaged file goes with it: it must never be played onto the copy.
+    // The journal beside the file goes with it: it must never be played onto the copy.
     const QString journal = databasePath + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
-        QFile::rename(journal, kept + QStringLiteral("-journal"));
+        QFile::rename(journal, keptPath + QStringLiteral("-journal"));
     try {
-        DBEngine::BackupDatabase(SafetyCopy::BackupPath(databasePath), databasePath);
+        DBEngine::BackupDatabase(copyPath, databasePath);
     } catch (const DaoError& e) {
         QFile::remove(databasePath);
-        QFile::rename(kept, databasePath);
-        if (QFileInfo::exists(kept + QStringLiteral("-journal")))
-            QFile::rename(kept + QStringLiteral("-journal"), journal);
+        MoveBack(keptPath, databasePath);
         return e.number();
     }
+    // The program put it there: no change by anything else for the next opening to name.
+    ForgetSound(databasePath);
     return 0;
 }
 
@@ -193,12 +346,11 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
     StorageSession& s = Session();
     copyInPlace = false;
     const QString path = s.DbPath;
-    // Told once; the damage description already names the journal kept aside.
-    DBEngine::TakeJournalSetAside(path);
     if (offerCopy && !path.isEmpty()) {
         if (const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false)) {
             if (AskToPutSafetyCopyInPlace(damage, *copy)) {
-                const int placed = PutSafetyCopyInPlace(path);
+                const int placed =
+                    PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path));
                 if (placed != 0) {
                     ShowOkMessage(QStringLiteral("The safety copy could not be put in place (") +
                                   DaoErrorText(placed) +
@@ -211,7 +363,36 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
             }
         }
     }
-    return OfferRepair(damage);
+    return OfferRepair(damage, &copyInPlace);
+}
+
+std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
+                                                   const std::optional<RowsBySection>& now)
+{
+    QString head = QStringLiteral("The database file\n") + Native(databasePath) +
+                   QStringLiteral("\nis not as Kelvane left it when it last closed it: something "
+                                  "other than Kelvane has changed it since (a sync tool, another "
+                                  "program, the disk). A changed value that still reads cannot "
+                                  "be told from your own entries.");
+    if (now)
+        head += QStringLiteral("\n\nThe file now holds ") + DescribeRows(*now) + QLatin1Char('.');
+    const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(databasePath, false);
+    if (!copy) {
+        Shell().ShowMessage(head + QStringLiteral("\n\nThere is no sound safety copy of it."),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
+        return std::nullopt;
+    }
+    // What No does with the copy: it stays, beside the copy the opening takes of the file.
+    const QString keptAs = copy->Kind == KeptCopyKind::SafetyCopy
+                               ? FreeFileName(SafetyCopy::KeptPath(databasePath))
+                               : copy->Path;
+    const QString no =
+        QStringLiteral("No opens the file as it is; the safety copy stays beside it as ") +
+        Native(keptAs) + QStringLiteral(", and nothing deletes it unless you do.");
+    if (AskToPutCopyInPlace(head, *copy, QStringLiteral("changed file"),
+                            ChangedFileKeptPath(databasePath), no))
+        return copy;
+    return std::nullopt;
 }
 
 QString SafetyCopyKeptAtRepairPath(const QString& databasePath)
@@ -219,82 +400,90 @@ QString SafetyCopyKeptAtRepairPath(const QString& databasePath)
     return FreeFileName(databasePath + QStringLiteral(".before-repair.bak"));
 }
 
-int RepairWithReport(const QString& path, bool reportFailure)
+int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
 {
+    if (copyInPlace)
+        *copyInPlace = false;
     // What the damaged file still shows, and the last sound copy, before the repair changes
     // anything beside it.
     const std::optional<RowsBySection> before = CountRowsBySection(path);
     const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false);
+    // A failed repair says so, with the file as it is now, and offers the sound copy again.
+    const auto failed = [&](int code, const QString& what) {
+        if (!reportFailure)
+            return code;
+        QString text =
+            QStringLiteral("The repair of ") + Native(path) + QStringLiteral(" failed") + what;
+        if (!copy) {
+            ShowOkMessage(text + QStringLiteral("\n\nThere is no sound safety copy of it."));
+            return code;
+        }
+        if (!AskToPutCopyInPlace(text, *copy, QStringLiteral("damaged file"),
+                                 DamagedFileKeptPath(path)))
+            return code;
+        const int placed = PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path));
+        if (placed != 0) {
+            ShowOkMessage(QStringLiteral("The safety copy could not be put in place (") +
+                          DaoErrorText(placed) +
+                          QStringLiteral("). The damaged file is as it was."));
+            return placed;
+        }
+        if (copyInPlace)
+            *copyInPlace = true;
+        return 0;
+    };
+
     DBEngine::RepairResult result;
     try {
         result = DBEngine::RepairDatabase(path);
     } catch (const DaoError& e) {
-        if (!reportFailure)
-            return e.number();
-        QString text = QStringLiteral("The repair of ") + Native(path) +
-                       QStringLiteral(" failed (") +
-                       (e.description().isEmpty() ? DaoErrorText(e.number()) : e.description()) +
-                       QStringLiteral("). The file is as it was.");
-        if (copy)
-            text += QStringLiteral("\n\n") + DescribeSafetyCopy(*copy) +
-                    QStringLiteral(" It is the way back: put it in the file's place (a copy of "
-                                   "it under the file's name) to go on from it.");
-        else
-            text += QStringLiteral("\n\nThere is no sound safety copy of it.");
-        ShowOkMessage(text);
-        return e.number();
+        return failed(e.number(),
+                      QStringLiteral(" (") +
+                          (e.description().isEmpty() ? DaoErrorText(e.number()) : e.description()) +
+                          QStringLiteral("). The file is as it was."));
     }
     if (!result.WasDamaged)
         return 0;
-    const std::optional<RowsBySection> after = CountRowsBySection(path);
     // Without its key records and a user row no passphrase opens the file: such a repair has
-    // failed, whatever else it kept.
-    if (after && (!after->count(kKeySection) || !after->count(kUserSection))) {
+    // failed, whatever else it kept, and so has one whose result does not even read.
+    const std::optional<RowsBySection> after = CountRowsBySection(path);
+    if (!after || !HoldsOpeningRecords(path)) {
         // The damaged file goes back in its place: a failed repair changes nothing.
-        const QString journal = result.DamagedCopy + QStringLiteral("-journal");
-        const bool back = std::rename(QFile::encodeName(result.DamagedCopy).constData(),
-                                      QFile::encodeName(path).constData()) == 0;
-        if (back && QFileInfo::exists(journal))
-            std::rename(QFile::encodeName(journal).constData(),
-                        QFile::encodeName(path + QStringLiteral("-journal")).constData());
-        if (!reportFailure)
-            return DaoErr::NotADatabase;
-        QString text = QStringLiteral("The repair of ") + Native(path) +
-                       QStringLiteral(" could not keep the records that open the file (its keys "
-                                      "and users).") +
-                       (back ? QStringLiteral(" The file is as it was.")
-                             : QStringLiteral(" The damaged file is kept as ") +
-                                   Native(result.DamagedCopy) + QLatin1Char('.'));
-        text += copy ? QStringLiteral("\n\n") + DescribeSafetyCopy(*copy) +
-                           QStringLiteral(" It is the way back: put it in the file's place (a "
-                                          "copy of it under the file's name) to go on from it.")
-                     : QStringLiteral("\n\nThere is no sound safety copy of it.");
-        ShowOkMessage(text);
-        return DaoErr::NotADatabase;
+        const bool back = MoveBack(result.DamagedCopy, path);
+        return failed(DaoErr::NotADatabase,
+                      (after ? QStringLiteral(": it could not keep the records that open the file "
+                                              "(its keys and users).")
+                             : QStringLiteral(": what it made of the file cannot be read.")) +
+                          (back ? QStringLiteral(" The file is as it was.")
+                                : QStringLiteral(" The damaged file is kept as ") +
+                                      Native(result.DamagedCopy) + QLatin1Char('.')));
     }
+    // The program put the repaired file there: no change by anything else for the next opening
+    // to name.
+    ForgetSound(path);
     QString text = QStringLiteral("The file was repaired; the damaged file is kept as ") +
-                   Native(result.DamagedCopy) + QStringLiteral(".");
-    if (after)
-        text +=
-            QStringLiteral("\nThe repaired file holds ") + DescribeRows(*after) + QLatin1Char('.');
+                   Native(result.DamagedCopy) + QStringLiteral(".") +
+                   QStringLiteral("\nThe repaired file holds ") + DescribeRows(*after) +
+                   QLatin1Char('.');
     std::int64_t lost = 0;
-    if (before && after) {
+    if (before) {
         const QString missing = RowsMissing(*before, *after, lost);
         text +=
             lost == 0
                 ? QStringLiteral("\nThe repair kept every row the damaged file showed.")
                 : QStringLiteral("\nThe repair lost %1 rows the damaged file showed (").arg(lost) +
                       missing + QStringLiteral(").");
-    } else if (!before) {
+    } else {
         text += QStringLiteral("\nHow many rows the damaged file held cannot be told: it could "
                                "not be read.");
     }
     if (copy) {
         std::int64_t lacking = 0;
-        const QString missing = after ? RowsMissing(copy->Rows, *after, lacking) : QString();
+        const QString missing = RowsMissing(copy->Rows, *after, lacking);
         text += QStringLiteral("\n\n") + DescribeSafetyCopy(*copy);
-        if (!after || lacking > 0) {
-            // The safety copy of the next opening must not take its place.
+        // Only the ".bak" is ever replaced by a later safety copy; the copies kept under other
+        // names stay where they are.
+        if (lacking > 0 && copy->Kind == KeptCopyKind::SafetyCopy) {
             const QString kept = SafetyCopyKeptAtRepairPath(path);
             if (std::rename(QFile::encodeName(copy->Path).constData(),
                             QFile::encodeName(kept).constData()) == 0)
@@ -305,6 +494,9 @@ int RepairWithReport(const QString& path, bool reportFailure)
                         QStringLiteral(", where no later safety copy replaces it.");
             else
                 text += QStringLiteral("\nIt holds rows the repaired file lacks.");
+        } else if (lacking > 0) {
+            text += QStringLiteral("\nIt holds rows the repaired file lacks (") + missing +
+                    QStringLiteral(").");
         }
     }
     ShowOkMessage(text);

@@ -1,13 +1,15 @@
 #pragma once
-// What the opening does when it finds a database file damaged: the last sound safety copy
-// ("<file>.bak") is offered first, with what it holds, and only then the repair; a repair says
-// what it kept and lost, and never lets a later safety copy take the place of a ".bak" that
-// holds records the repaired file lacks.
+// What the opening does when it finds a database file damaged, or changed since the program
+// last closed it soundly: the newest sound copy the program keeps beside it is offered first,
+// with what it holds, and for damage only then the repair; a repair says what it kept and lost,
+// counts as done only when its result holds the records that open the file, and never lets a
+// later safety copy take the place of a copy that holds records the repaired file lacks.
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -21,47 +23,96 @@ using RowsBySection = std::map<std::uint8_t, std::int64_t>;
 // Reads only, without a key.
 std::optional<RowsBySection> CountRowsBySection(const QString& path);
 
+// Whether the file at path holds the records without which no passphrase opens it: a key record
+// (or its backup) and a user row. Reads only, without a key; false when it cannot be read.
+bool HoldsOpeningRecords(const QString& path);
+
 // "40 records (Budget: 38, Diary: 2)", the rows of the program's own (users, keys, settings)
 // counted apart.
 QString DescribeRows(const RowsBySection& rows);
 
-struct SoundSafetyCopy {
+// The copies of a database file the program keeps beside it, by what made them.
+enum class KeptCopyKind {
+    SafetyCopy,        // "<file>.bak": the file as the last opening found it
+    BeforeChange,      // "<file>.bak-sound": the safety copy an opening kept when it found the
+                       // file changed since the program last closed it soundly
+    BeforeRepair,      // "<file>.before-repair.bak": the safety copy kept by a repair that lost
+                       // rows it holds
+    ChangedFile,       // "<file>.changed": a changed file a sound copy took the place of
+    ReplacedByRestore, // "<name>.kvb": the file the last restore put aside
+};
+
+struct KeptCopy {
     QString Path;
+    KeptCopyKind Kind = KeptCopyKind::SafetyCopy;
+    QDateTime Made;
+    qint64 Size = 0;
+};
+
+// Every copy of the database at databasePath the program keeps beside it (each name above, and
+// the numbered ones, "-2", "-3" ..., made where the name was taken), newest first.
+std::vector<KeptCopy> KeptCopies(const QString& databasePath);
+
+// What made a copy of that kind, in words ("the safety copy of the last opening").
+QString DescribeKeptCopyKind(KeptCopyKind kind);
+
+struct SoundSafetyCopy {
+    QString DatabasePath; // the database it is a copy of
+    QString Path;
+    KeptCopyKind Kind = KeptCopyKind::SafetyCopy;
     QDateTime Made;
     qint64 Size = 0;
     RowsBySection Rows;
 };
 
-// The safety copy of the database at databasePath when it is there and passes the engine's whole
-// check; with records also every row of every section reads (the key material must be loaded).
+// The newest of the safety copies the program keeps beside the database at databasePath (the
+// ".bak", the copy kept before a change, the copy kept before a repair) that is there and passes
+// the engine's whole check; with records also every row of every section reads (the key
+// material must be loaded).
 std::optional<SoundSafetyCopy> FindSoundSafetyCopy(const QString& databasePath, bool records);
 
-// "The safety copy <path> of <date> (<size>) passed the check and holds ...".
+// "The safety copy <path> of <date> (<size>) passed the check and holds ...", and the other
+// copies kept beside the database, with the window that puts any of them in its place.
 QString DescribeSafetyCopy(const SoundSafetyCopy& copy);
 
 // Where the damaged file at databasePath is kept when a copy takes its place.
 QString DamagedFileKeptPath(const QString& databasePath);
+// Where the changed file at databasePath is kept when a copy takes its place.
+QString ChangedFileKeptPath(const QString& databasePath);
 
 // Names the damage and the sound copy and asks whether the copy should take the damaged file's
 // place; No, which changes nothing, is the default. True for Yes.
 bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& copy);
 
-// Moves the closed file at databasePath aside (DamagedFileKeptPath) and puts a copy of its
-// safety copy in its place; the safety copy itself stays. 0, or the error's number with the
-// file back in its place.
-int PutSafetyCopyInPlace(const QString& databasePath);
+// Moves the closed file at databasePath aside as keptPath and puts a copy of copyPath in its
+// place; the copy itself stays. The file is no longer what the program last closed soundly
+// (SoundFiles.h forgets it). 0, or the error's number with the file back in its place.
+int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
+                         const QString& keptPath);
 
 // The damaged-file questions for the file at DbPath: with offerCopy and a sound safety copy,
 // that copy first (PutSafetyCopyInPlace on Yes, copyInPlace set, then the test-open of the
 // file); otherwise, or on No, the repair question (OfferRepair). The result as OfferRepair's.
 int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool offerCopy = true);
 
+// The question of an opening that found the file at databasePath changed since the program last
+// closed it soundly, by something else (a sync tool, another program, the disk): it says so,
+// names the newest sound copy, its date and what it holds beside what the file holds now, and
+// asks whether the copy should take the file's place, No (keep the file) being the default.
+// Without a sound copy it only says so. The copy to put in place on Yes; nothing to keep the
+// file.
+std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
+                                                   const std::optional<RowsBySection>& now);
+
 // Repairs the closed file at path and tells the user what it kept and lost, against the rows
-// the damaged file still showed or those of its sound safety copy. A ".bak" that holds records
-// the repaired file lacks is kept under a name of its own, which no later safety copy replaces.
-// A failed repair names the sound safety copy as the way back, unless reportFailure is false
-// (the caller tells of it). 0 or the error's number.
-int RepairWithReport(const QString& path, bool reportFailure = true);
+// the damaged file still showed or those of its sound safety copy. The repair counts as done
+// only when its result opens and holds the records that open the file (HoldsOpeningRecords);
+// otherwise the damaged file is put back in its place. A ".bak" that holds records the repaired
+// file lacks is kept under a name of its own, which no later safety copy replaces. With
+// reportFailure, a failed repair says so and offers the sound safety copy again, No being the
+// default: Yes puts it in place (PutSafetyCopyInPlace) and gives 0 with copyInPlace set.
+// Without reportFailure the caller tells of the failure. 0 or the error's number.
+int RepairWithReport(const QString& path, bool reportFailure = true, bool* copyInPlace = nullptr);
 
 // Where a ".bak" holding records a repair lost is kept.
 QString SafetyCopyKeptAtRepairPath(const QString& databasePath);

@@ -107,6 +107,10 @@ struct StorageSession {
     // opening (or found unchanged since a session that did), or made new. Only then does its
     // close remember it as sound (SoundFiles.h).
     bool OpenedSound = false;
+    // What the open file was remembered by when the session began (SoundFiles.h), set aside
+    // for the session: put back at the close when something other than the program changed the
+    // file meanwhile, so that the next opening names that change.
+    QString SoundMarkSetAside;
 
     bool ProgramEnding = false; // ShutdownProgram has been called
     bool Closing = false;       // CloseDatabase is running

@@ -53,6 +53,28 @@ bool IsRemembered(const QString& path)
     return !RegReadString(ValuePath(path)).isEmpty();
 }
 
+void ForgetSound(const QString& path)
+{
+    const QString value = ValuePath(path);
+    if (!RegReadString(value).isEmpty())
+        RegDeleteValue(value);
+}
+
+QString SetSoundMarkAside(const QString& path)
+{
+    const QString value = ValuePath(path);
+    const QString mark = RegReadString(value);
+    if (!mark.isEmpty())
+        RegDeleteValue(value);
+    return mark;
+}
+
+void PutSoundMarkBack(const QString& path, const QString& mark)
+{
+    if (!mark.isEmpty())
+        RegWriteString(ValuePath(path), mark);
+}
+
 bool RememberSoundIfOnlyOurs(const QString& path)
 {
     const std::optional<FileFingerprint> fingerprint = DBEngine::EndWatch(path);

@@ -32,6 +32,17 @@ void RememberSound(const QString& path, const FileFingerprint& fingerprint);
 // Whether any bytes of the file at path are remembered as sound.
 bool IsRemembered(const QString& path);
 
+// Forgets the file at path: the next opening takes it for a file the program never closed
+// soundly. For a file the program itself has just put in another's place (a safety copy, a
+// repaired file, a restored backup), which is no change by anything else.
+void ForgetSound(const QString& path);
+
+// The mark the file at path is remembered by (empty when none), forgotten until it is put back:
+// a session that writes to the file sets it aside as it begins, so that a crash of the program
+// leaves nothing the next opening would take for a change by something else.
+QString SetSoundMarkAside(const QString& path);
+void PutSoundMarkBack(const QString& path, const QString& mark);
+
 // Ends the watch on the closed file at path (DBEngine::EndWatch) and remembers the file as sound
 // only when every byte of it is what the session's first read found or what the program wrote
 // since: a byte changed under the session by anything else was never checked. False when

@@ -132,9 +132,9 @@ TEST(DaoJournal, TheJournalOfACrashOfTheFilesOwnWriteIsPlayedBack)
     }
 }
 
-// Journals that are not the file's own: each is refused as damage naming where it is kept, is
-// kept there whole, and the file keeps every byte; the file then opens as it was. (A journal
-// with nothing but a header for an empty file used to cut the file to nothing.)
+// Journals that are not the file's own: each is kept aside whole, told of once with where it is
+// kept, and the file opens as it is, keeping every byte. (A journal with nothing but a header for
+// an empty file used to cut the file to nothing.)
 TEST(DaoJournal, AJournalThatIsNotTheFilesOwnIsKeptAsideAndNeverPlayedBack)
 {
     TempFolder dir;
@@ -195,13 +195,8 @@ TEST(DaoJournal, AJournalThatIsNotTheFilesOwnIsKeptAsideAndNeverPlayedBack)
         WriteFile(c.leftover, leftover);
         const QString kept = c.leftover + QStringLiteral(".foreign");
 
-        try {
-            DBEngine::OpenDatabase(path, true);
-            ADD_FAILURE() << "opened";
-        } catch (const DaoError& e) {
-            EXPECT_EQ(e.number(), DaoErr::NotADatabase);
-            EXPECT_TRUE(e.description().contains(kept)) << e.what();
-        }
+        // The file opens as it is, the journal kept beside it, never played back.
+        DBEngine::OpenDatabase(path, true).Close();
         EXPECT_EQ(FileBytes(path), good);
         EXPECT_FALSE(QFileInfo::exists(c.leftover));
         EXPECT_EQ(FileBytes(kept), leftover);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <set>
+#include <sqlite3.h>
+#include <string>
 
 using namespace kv;
 using namespace kvtest;
@@ -183,4 +185,114 @@ TEST(DaoRepair, WhatCannotBeRepairedStaysAsItIs)
     MakeFile(open, 5);
     Database db = DBEngine::OpenDatabase(open);
     EXPECT_DAO_ERROR(DBEngine::RepairDatabase(open), DaoErr::FileInUse);
+}
+
+// Damage to the file's header or length: the repair either refuses as damage, finds nothing its
+// check calls damage, or keeps what the table still gives; it never puts a file without the table
+// in the damaged one's place (the layer above judges whether what it kept is enough).
+TEST(DaoRepair, DamageToTheHeaderNeverLeavesAFileWithoutItsTable)
+{
+    TempFolder dir;
+    const QString source = dir.file("source.kvn");
+    const auto keys = MakeFile(source, 60);
+    const QByteArray healthy = FileBytes(source);
+    const auto header = [&](int at, char value) {
+        QByteArray bytes = healthy;
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut to 512 bytes", healthy.left(512)},
+        {"page size at byte 16", header(16, 0x20)},
+        {"text encoding 2 (bytes 56 to 59)", header(59, 2)},
+        {"text encoding 7 (bytes 56 to 59)", header(59, 7)},
+        {"cell count of the first page at byte 103", header(103, 0x7f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file("damaged.kvn");
+        WriteFile(path, c.bytes);
+        try {
+            const auto result = DBEngine::RepairDatabase(path);
+            if (!result.WasDamaged) {
+                EXPECT_EQ(FileBytes(path), c.bytes);
+            } else {
+                EXPECT_EQ(FileBytes(result.DamagedCopy), c.bytes);
+                const auto back = KeysOf(path);
+                EXPECT_FALSE(back.empty());
+                for (std::int64_t k : back)
+                    EXPECT_TRUE(keys.count(k));
+            }
+        } catch (const DaoError& e) {
+            EXPECT_EQ(e.number(), DaoErr::NotADatabase) << e.what();
+            EXPECT_EQ(FileBytes(path), c.bytes);
+            EXPECT_EQ(FilesIn(dir),
+                      (QStringList{QStringLiteral("damaged.kvn"), QStringLiteral("source.kvn")}));
+        }
+        for (const QString& name : FilesIn(dir))
+            if (name != QLatin1String("source.kvn"))
+                QFile::remove(dir.file(name));
+    }
+}
+
+// A table list whose every table is lost to the damage: the repair refuses, and the file stays.
+TEST(DaoRepair, AFileWhoseTablesAreAllLostStaysAsItIs)
+{
+    TempFolder dir;
+    const QString path = dir.file("damaged.kvn");
+    MakeFile(path, 20);
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        // Every table's definition made one the repair does not compile, and the file damaged.
+        EXPECT_EQ(sqlite3_exec(raw,
+                               "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql='CREATE "
+                               "VIEW x AS SELECT 1' WHERE type='table'; UPDATE sqlite_schema SET "
+                               "rootpage=9999 WHERE type='index';",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(raw);
+    }
+    const QByteArray damaged = FileBytes(path);
+    EXPECT_DAO_ERROR(DBEngine::RepairDatabase(path), DaoErr::NotADatabase);
+    EXPECT_EQ(FileBytes(path), damaged);
+    EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("damaged.kvn")});
+}
+
+// A row of the table list without a type or a name, as damage leaves it (here the row of an
+// index): the repair reads past it and keeps every row of the table.
+TEST(DaoRepair, ATableListRowWithoutATypeOrNameIsRepairedKeepingEveryRow)
+{
+    TempFolder dir;
+    const QString source = dir.file("source.kvn");
+    const auto keys = MakeFile(source, 40);
+    for (const char* column : {"type", "name", "tbl_name"}) {
+        SCOPED_TRACE(column);
+        const QString path = dir.file("damaged.kvn");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(source, path));
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(
+                sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                SQLITE_OK);
+            const std::string sql = std::string("PRAGMA writable_schema=ON; UPDATE sqlite_schema "
+                                                "SET ") +
+                                    column + "=NULL WHERE name='fR3';";
+            EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close_v2(raw);
+        }
+        try {
+            const auto result = DBEngine::RepairDatabase(path);
+            EXPECT_TRUE(result.WasDamaged);
+            EXPECT_EQ(KeysOf(path), keys);
+        } catch (const DaoError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        QFile::remove(path + QStringLiteral(".damaged"));
+    }
 }

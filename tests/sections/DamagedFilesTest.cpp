@@ -1,6 +1,8 @@
 // Damage inside a sound file, at the opening: one flipped bit in a record of any section, or in
 // the user row. The damage is named as such, the last good safety copy is never replaced by a
 // copy of the damaged file, and it is offered in the damaged file's place.
+#include "storage/DamagedFiles.h"
+
 #include "SectionSamples.h"
 #include "budget/records/BudgetStore.h"
 #include "calendar/records/AppointmentStore.h"
@@ -13,12 +15,15 @@
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/OpeningSteps.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/SectionHooks.h"
 #include "storage/SoundFiles.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -537,40 +542,155 @@ TEST_F(DamagedFiles, AFileChangedUnderTheSessionIsNotRememberedAsSound)
     EXPECT_EQ(FileBytes(Backup()), soundCopy);
 }
 
-// A value changed on the disk while the file is closed may still decode; the opening cannot tell
-// it from the user's own text. Its copy does not take the place of the copy of the file known
-// sound: that one is kept beside it until an opening finds the file as a sound session left it.
-TEST_F(DamagedFiles, TheCopyOfAFileKnownSoundIsKeptWhileTheFileIsChangedUnseen)
+namespace {
+
+// Moves the row's date (fD1) by days on the disk while the file is closed, as a sync tool
+// would: a value that still reads, so nothing but the file's bytes tells of the change.
+void MoveDateOnDisk(const QString& path, std::int32_t key, int days)
 {
-    const QString kept = SafetyCopy::KeptPath(path);
-    shell.entries = {passphrase};
-    ASSERT_EQ(OpenDatabaseChecked(), 0);
-    const std::int32_t memo = AddLongMemo();
-    const qsizetype end = ValueEndOnDisk(path, memo);
-    StartAfresh();
+    const std::string sql = "UPDATE tt SET fD1 = fD1 + " + std::to_string(days) +
+                            " WHERE fPK = " + std::to_string(key) + ";";
+    RawSql(path, sql.c_str());
+}
+
+double DateOf(const QString& path, std::int32_t key)
+{
+    Database db = DBEngine::OpenDatabase(path, true);
+    Recordset rs = db.OpenRecordset(QStringLiteral("SELECT fD1 FROM tt WHERE fPK=?"),
+                                    dbOpenSnapshot, {DbValue(key)});
+    return rs.Value("fD1").AsDouble();
+}
+
+} // namespace
+
+// A memo's date moved 8 days on the disk while the file is closed: the opening cannot tell it
+// from the user's own change, so it says that the file changed since Kelvane last closed it,
+// names the sound copy, its date and what it holds, and offers it in the file's place, No (Return)
+// being the default. No keeps that copy beside the file, and it outlives the openings that follow,
+// which find the file as the last session left it and say nothing. The damage offer and the
+// restore window know it then.
+TEST_F(DamagedFiles, AMemoDateMovedOnDiskIsNamedAndItsSoundCopyOutlivesThreeOpenings)
+{
+    const QString keptCopy = SafetyCopy::KeptPath(path);
     ASSERT_TRUE(RememberedAsItIs(path));
     const QByteArray soundCopy = FileBytes(Backup());
+    const QDateTime copyMade = QFileInfo(Backup()).lastModified();
+    const double before = DateOf(path, keys[MemoSectionCode]);
+    MoveDateOnDisk(path, keys[MemoSectionCode], 8);
+    ASSERT_EQ(DateOf(path, keys[MemoSectionCode]), before + 8);
 
-    // Twice changed unseen, each time in the middle of the memo's text, which still decodes.
-    for (const qsizetype at : {end - 5000, end - 9000}) {
-        SCOPED_TRACE(at);
-        ChangeByteOnDisk(path, at, 0x01);
-        const QByteArray changed = FileBytes(path);
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
         shell.entries = {passphrase};
         ASSERT_EQ(OpenDatabaseChecked(), 0);
         SafetyCopy::WaitForPlacing();
-        EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
-        EXPECT_EQ(FileBytes(kept), soundCopy);
-        EXPECT_EQ(FileBytes(Backup()), changed);
+        EXPECT_TRUE(Session().DatabaseOpen);
+        if (opening == 1) {
+            ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+            const RecordedMessage& told = shell.messages[0];
+            EXPECT_EQ(told.buttons, MessageButtons::YesNo);
+            ASSERT_EQ(shell.defaultButtons.size(), 1u);
+            EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+            for (const QString& part :
+                 {QStringLiteral("is not as Kelvane left it when it last closed it"),
+                  QDir::toNativeSeparators(path),
+                  QStringLiteral("The safety copy ") + QDir::toNativeSeparators(Backup()) +
+                      QStringLiteral(" of ") + QLocale().toString(copyMade, QLocale::ShortFormat),
+                  QStringLiteral("holds 7 records (Contacts: 1, Calendar: 1, Diary: 1, Memo: 1, "
+                                 "Tasks: 1, Confidential: 1, Budget: 1)"),
+                  QStringLiteral("The file now holds 7 records"),
+                  QStringLiteral("stays beside it as ") + QDir::toNativeSeparators(keptCopy)})
+                EXPECT_TRUE(told.text.contains(part)) << part.toStdString() << "\nin\n"
+                                                      << told.text.toStdString();
+        } else {
+            EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+        }
+        EXPECT_EQ(FileBytes(keptCopy), soundCopy);
+        EXPECT_EQ(DateOf(path, keys[MemoSectionCode]), before + 8) << "No keeps the file";
         StartAfresh();
     }
+    const std::vector<KeptCopy> copies = KeptCopies(path);
+    EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const KeptCopy& copy) {
+        return copy.Path == keptCopy && copy.Kind == KeptCopyKind::BeforeChange;
+    }));
+}
 
-    // The file as the last session left it: the keeping ends.
+// Yes puts the sound copy in the changed file's place, keeps the changed file under a name of its
+// own, and opens the copy; the file the program put there is no change of anything else, so the
+// next opening says nothing.
+TEST_F(DamagedFiles, YesPutsTheSoundCopyInPlaceOfTheChangedFile)
+{
+    const double before = DateOf(path, keys[MemoSectionCode]);
+    MoveDateOnDisk(path, keys[MemoSectionCode], 8);
+    const QByteArray changed = FileBytes(path);
+    shell.entries = {passphrase, passphrase};
+    shell.answers = {MessageAnswer::Yes};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+    const QString changedKept = path + QStringLiteral(".changed");
+    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(changedKept)));
+    EXPECT_EQ(shell.dialogs.size(), 2u) << "the copy is opened afresh";
+    EXPECT_EQ(FileBytes(changedKept), changed);
+    EXPECT_EQ(DateOf(path, keys[MemoSectionCode]), before);
+    StartAfresh();
+
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+}
+
+// A second change after the first was seen and kept: the copy kept the first time stays, and the
+// sound copy of the session between is kept beside it, never in its place.
+TEST_F(DamagedFiles, ANewerChangeKeepsTheOlderSoundCopyToo)
+{
+    const QString firstKept = SafetyCopy::KeptPath(path);
+    const QString secondKept = firstKept + QStringLiteral("-2");
+    const QByteArray firstSound = FileBytes(Backup());
+
+    MoveDateOnDisk(path, keys[MemoSectionCode], 8);
     shell.entries = {passphrase};
     ASSERT_EQ(OpenDatabaseChecked(), 0);
     SafetyCopy::WaitForPlacing();
-    EXPECT_FALSE(QFileInfo::exists(kept));
-    EXPECT_TRUE(shell.messages.empty());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    const QByteArray secondSound = FileBytes(Backup());
+    StartAfresh();
+
+    MoveDateOnDisk(path, keys[MemoSectionCode], -3);
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(secondKept)))
+        << shell.messages[0].text.toStdString();
+    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(firstKept)))
+        << "the other copies are named too";
+    EXPECT_EQ(FileBytes(firstKept), firstSound);
+    EXPECT_EQ(FileBytes(secondKept), secondSound);
+}
+
+// A session that ends without its close (the program killed while it writes) leaves nothing the
+// next opening would take for a change by something else: that opening checks the file whole
+// and says nothing.
+TEST_F(DamagedFiles, ASessionEndedWithoutItsCloseIsNoChangeToName)
+{
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    AddLongMemo();
+    // As a kill leaves it: no close, no registry written since the opening.
+    Session().CurrentDatabase.Close();
+    DBEngine::DropWatch(path);
+    WipeRecordCache();
+    ResetStorageSession();
+    shell.messages.clear();
+    Session().DbPath = path;
+
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    SafetyCopy::WaitForPlacing();
+    EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(SafetyCopy::KeptPath(path)));
 }
 
 // Emptied diary days are rows the diary wrote: an opening that checks the file whole (here after
@@ -587,8 +707,8 @@ TEST_F(DamagedFiles, EmptiedDiaryDaysAreNoDamageAtAnOpening)
                   .Message,
               0);
     StartAfresh();
-    // As after a crash: the file is not the one last closed soundly.
-    RememberSound(path, FileFingerprint{});
+    // As after a crash: the session set the file's sound mark aside and never closed.
+    ForgetSound(path);
     const QByteArray before = FileBytes(path);
 
     for (int opening = 0; opening < 2; ++opening) {

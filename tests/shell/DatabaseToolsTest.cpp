@@ -481,7 +481,10 @@ TEST_F(DatabaseToolsTest, FailedRepairIsReportedAndTheFileReopensUnchanged)
     const Rows rows = RowsOf(db);
     EXPECT_FALSE(mnuDbRepair(db));
     ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_NE(shell.messages[0].text, GetMessageText(166));
+    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral("The repair and compaction of\n") +
+                                                  db + QStringLiteral("\nfailed: ")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("The file is as it was.")));
     EXPECT_TRUE(Opened());
     extra.Close();
     EXPECT_EQ(RowsOf(db), rows);
@@ -616,4 +619,47 @@ TEST_F(DatabaseToolsTest, ABackupThatCannotBeWrittenSaysWhy)
                            GetMessageText(137)}));
     EXPECT_TRUE(Opened());
     EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+// The restore window lists every copy the program keeps beside the database after the backups,
+// even with no backup in the folder, and puts the one chosen back in the database's place through
+// the restore's own steps: the question, the replaced file kept as ".kvb", the copy itself kept.
+TEST_F(DatabaseToolsTest, TheRestoreListsTheCopiesKeptBesideTheDatabaseAndPutsOneBack)
+{
+    const Rows rows = RowsOf(db);
+    const QString keptBeforeChange = db + QStringLiteral(".bak-sound");
+    ASSERT_TRUE(QFile::copy(db, keptBeforeChange));
+    const QByteArray keptBytes = FileBytes(keptBeforeChange);
+    WriteFile(db + QStringLiteral(".bak-pending"), "work in progress, no copy");
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    ASSERT_NE(RowsOf(db), rows);
+
+    QStringList listed;
+    QString tip;
+    onRestoreDialog = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeWidgetItem* item = list->topLevelItem(0);
+        tip = item->toolTip(0);
+        EXPECT_FALSE(item->text(1).isEmpty()) << "the copy's date";
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdRestore"))->isEnabled());
+        list->setCurrentItem(item);
+        Click(dialog, "cmdRestore");
+    };
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+    DbRestore();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("mydata.kvn.bak-sound")});
+    EXPECT_TRUE(tip.contains(QDir::toNativeSeparators(keptBeforeChange))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("found changed by something other than Kelvane")));
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_TRUE(shell.dialogs.empty()) << "the passphrase was not asked for";
+    EXPECT_EQ(FileBytes(keptBeforeChange), keptBytes);
+    EXPECT_EQ(CountRows(folder.file(QStringLiteral("mydata.kvb")), QStringLiteral("fSec=14")), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
 }

@@ -2,16 +2,19 @@
 // window geometry and the one exit routine.
 #include "MainWindowFixture.h"
 #include "platform/Registry.h"
+#include "platform/SystemLock.h"
 #include "shell/InstanceLock.h"
 #include "shell/MainWindowGeometry.h"
 #include "shell/MainWindowServices.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QSysInfo>
 #include <QToolBar>
+#include <cerrno>
 
 using namespace kv;
 
@@ -76,19 +79,63 @@ TEST(InstanceLockTest, ALockLeftByADeadInstanceIsTakenOver)
     stale.close();
 
     InstanceLock lock(path);
-    EXPECT_TRUE(lock.TryAcquire());
+    EXPECT_EQ(lock.TryAcquire(), InstanceLock::Result::Held);
     EXPECT_TRUE(lock.Held());
     InstanceLock other(path);
-    EXPECT_FALSE(other.TryAcquire());
+    EXPECT_EQ(other.TryAcquire(), InstanceLock::Result::HeldByAnother);
+    EXPECT_FALSE(other.Held());
     lock.Release();
-    EXPECT_TRUE(other.TryAcquire());
+    EXPECT_EQ(other.TryAcquire(), InstanceLock::Result::Held);
 }
 
-TEST(InstanceLockTest, AnUnwritableLockPlaceDoesNotKeepTheProgramFromStarting)
+namespace {
+
+int NoLocks(int, int)
 {
-    InstanceLock lock(QStringLiteral("/proc/kelvane-no-such-folder/instance.lock"));
-    EXPECT_TRUE(lock.TryAcquire());
-    EXPECT_FALSE(lock.Held());
+    errno = ENOLCK;
+    return -1;
+}
+
+} // namespace
+
+// A place where no lock can be held is never taken for a running instance: the lock says why,
+// and the main window says so and starts.
+TEST_F(StartupTest, APlaceThatCannotHoldTheLockIsNamedAndTheProgramStarts)
+{
+    const struct {
+        const char* name;
+        QString path;
+        bool noLocks;
+    } cases[] = {
+        {"a folder that cannot be made",
+         QStringLiteral("/proc/kelvane-no-such-folder/instance.lock"), false},
+        {"a file system without locks", folder.file(QStringLiteral("share/instance.lock")), true},
+    };
+    RegisterSection(17, QStringLiteral("frmBudget"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLockCallForTests(c.noLocks ? &NoLocks : nullptr);
+        InstanceLock lock(c.path);
+        EXPECT_EQ(lock.TryAcquire(), InstanceLock::Result::Unlockable);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_FALSE(lock.Problem().isEmpty());
+
+        hooks.messages.clear();
+        {
+            frmMDI started(QStringLiteral("17"), c.path);
+            EXPECT_TRUE(started.MDIForm_Load());
+            started.close();
+        }
+        SetLockCallForTests(nullptr);
+        ASSERT_EQ(hooks.messages.size(), 1);
+        const QString& text = hooks.messages[0];
+        EXPECT_FALSE(text.contains(QStringLiteral("already running on this machine.")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QFileInfo(c.path).absolutePath())) << text.toStdString();
+        EXPECT_TRUE(text.contains(lock.Problem())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Kelvane starts all the same")))
+            << text.toStdString();
+    }
 }
 
 TEST_F(StartupTest, LoadRunsTheStartUpSlotsInOrder)

@@ -4,6 +4,7 @@
 
 #include "DamagedFiles.h"
 #include "KeyedDatabaseFixture.h"
+#include "platform/SystemLock.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseOpening.h"
 #include "texts/MessageTable.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <functional>
 #include <sqlite3.h>
 
@@ -349,4 +351,72 @@ TEST_F(DatabaseChooser, OpenDialog)
     EXPECT_EQ(OpenDatabaseDialog(), DaoErr::FileNotFound);
     EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(51)});
     EXPECT_TRUE(Session().DbPath.isEmpty());
+}
+
+namespace {
+
+// A file system without locks for the life of the object, as a share mounted without them.
+int NoLocks(int, int)
+{
+    errno = ENOLCK;
+    return -1;
+}
+struct NoLocksHere {
+    NoLocksHere() { SetLockCallForTests(&NoLocks); }
+    ~NoLocksHere() { SetLockCallForTests(nullptr); }
+};
+
+} // namespace
+
+// Where the file cannot be locked, nothing keeps a second program out of it: the test-open, or an
+// opening that had none (a restored file), says so before the passphrase and asks, No being the
+// default. No leaves the file unopened and untouched; Yes opens it, and asks no more for it.
+TEST_F(DatabaseChooser, AFileThatCannotBeLockedIsAskedAboutAndNotOpenedByDefault)
+{
+    const QString tested = NewFile(QStringLiteral("tested.kvn"));
+    const QString restored = NewFile(QStringLiteral("restored.kvn"));
+    ResetStorageSession();
+    const NoLocksHere noLocks;
+    const auto expectTheQuestion = [&](const QString& path) {
+        ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+        const QString& text = shell.messages[0].text;
+        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The database file\n") + path +
+                                    QStringLiteral("\ncannot be locked")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Open it all the same?")));
+        ASSERT_EQ(shell.defaultButtons.size(), 1u);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+    };
+
+    for (const QString& path : {tested, restored}) {
+        const bool testOpen = path == tested;
+        SCOPED_TRACE(testOpen ? "test-open" : "opening without one");
+        const QByteArray before = FileBytes(path);
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        shell.dialogs.clear();
+        Session().DbPath = path;
+        shell.answers = {MessageAnswer::No};
+        EXPECT_EQ(testOpen ? TryOpenDatabaseFile(Session().DbPath) : OpenDatabaseChecked(),
+                  DaoErr::CannotLock);
+        expectTheQuestion(path);
+        EXPECT_TRUE(shell.dialogs.empty()) << "asked before the passphrase";
+        EXPECT_FALSE(Session().DatabaseOpen);
+        EXPECT_EQ(shell.shutdowns, 0);
+        EXPECT_EQ(FileBytes(path), before);
+
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        Session().DbPath = path;
+        shell.answers = {MessageAnswer::Yes};
+        shell.entries = {passphrase};
+        if (testOpen) {
+            EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+        }
+        EXPECT_EQ(OpenDatabaseChecked(), 0);
+        expectTheQuestion(path);
+        EXPECT_TRUE(Session().DatabaseOpen);
+        CloseDatabase();
+    }
 }

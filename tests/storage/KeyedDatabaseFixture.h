@@ -41,6 +41,7 @@ inline void ResetStorageSession()
     s.CurrentSection = 0;
     s.ProgramEnding = false;
     s.Closing = false;
+    s.SoundMarkSetAside.clear();
 }
 
 // Both hashes of a passphrase, as an accepted entry leaves them.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -162,51 +163,75 @@ TEST_F(OpeningRefusals, AFileAnotherProgramIsWritingIsNamedAsInUse)
     ExpectNoStrayText(texts.join(QLatin1Char('\n')));
 }
 
-// A database in a folder the user may read but not write (a read-only mount: even the system's
-// administrator cannot write there). Runs in a child that sees the folder mounted read-only.
-TEST_F(OpeningRefusals, AReadOnlyFolderIsNamed)
+// A database the user may read but not change: the file mounted read-only, or its folder (a
+// read-only mount: even the system's administrator cannot write there). It opens with the word
+// that changes cannot be saved, whether the program last closed it soundly or never saw it, and
+// nothing is written to it. Each case runs in a child that sees the mount.
+TEST_F(OpeningRefusals, AReadOnlyFileOrFolderOpensWithAWordThatChangesCannotBeSaved)
 {
     constexpr int kCannotMount = 77;
-    const QString sub = folder.file(QStringLiteral("readonly"));
-    ASSERT_TRUE(QDir().mkpath(sub));
-    const QString path = NewFile(QStringLiteral("readonly/data.kvn"));
-    CloseDatabase();
-    const QByteArray before = FileBytes(path);
-    const QByteArray where = QFile::encodeName(sub);
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(where.constData(), where.constData(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount("none", where.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                    nullptr) != 0)
-            ::_exit(kCannotMount);
-        StartAfresh(path);
-        shell.entries = {passphrase};
-        const int code = OpenDatabaseChecked();
-        const QString text = shell.messageTexts().join(QLatin1Char('\n'));
-        const bool named =
-            code != 0 &&
-            text.contains(QStringLiteral("The folder of the database is read-only:")) &&
-            text.contains(sub) && !text.contains(QLatin1String("Database Conversion Error"));
-        if (!named)
-            fprintf(stderr, "code %d, messages: %s\n", code, qPrintable(text));
-        ::_exit(named ? 0 : 1);
-    }
-    int status = 0;
-    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
-        if (waited > 120000) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the opening did not end";
+    const struct {
+        const char* name;
+        bool folderReadOnly;
+        bool closedSoundly;
+    } cases[] = {
+        {"a read-only folder", true, false},
+        {"a read-only file the program closed soundly", false, true},
+        {"a read-only file the program never opened", false, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = folder.file(QStringLiteral("readonly%1").arg(index++));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString path = NewFile(QFileInfo(sub).fileName() + QStringLiteral("/data.kvn"));
+        CloseDatabase();
+        if (c.closedSoundly) {
+            StartAfresh(path);
+            shell.entries = {passphrase};
+            ASSERT_EQ(OpenDatabaseChecked(), 0);
+            CloseDatabase();
         }
-        ::usleep(10000);
+        const QByteArray before = FileBytes(path);
+        const QByteArray where = QFile::encodeName(c.folderReadOnly ? sub : path);
+        // The file in a read-only folder is itself read-only to the system.
+        const QString named =
+            QStringLiteral("The database file\n") + path + QStringLiteral("\nis read-only");
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(where.constData(), where.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount("none", where.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                        nullptr) != 0)
+                ::_exit(kCannotMount);
+            StartAfresh(path);
+            shell.entries = {passphrase};
+            const int code = OpenDatabaseChecked();
+            const QString text = shell.messageTexts().join(QLatin1Char('\n'));
+            const bool told = code == 0 && Session().DatabaseOpen && text.contains(named) &&
+                              text.contains(QStringLiteral("no change you make can be saved")) &&
+                              !text.contains(QLatin1String("Database Conversion Error"));
+            if (!told)
+                fprintf(stderr, "code %d, messages: %s\n", code, qPrintable(text));
+            CloseDatabase();
+            ::_exit(told ? 0 : 1);
+        }
+        int status = 0;
+        for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+            if (waited > 120000) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                FAIL() << "the opening did not end";
+            }
+            ::usleep(10000);
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == kCannotMount)
+            GTEST_SKIP() << "no read-only mount can be made here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(FileBytes(path), before);
     }
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kCannotMount)
-        GTEST_SKIP() << "no read-only mount can be made here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(FileBytes(path), before);
 }

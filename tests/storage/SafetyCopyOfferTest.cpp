@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 
@@ -70,6 +71,8 @@ protected:
             QFile::remove(folder.file(name));
         PutFileBytes(path, pristine);
         PutFileBytes(bak, pristine);
+        // Files written here are no change the next opening should name.
+        ForgetSound(path);
         if (damage)
             damage();
         damaged = FileBytes(path);
@@ -77,6 +80,16 @@ protected:
         shell.defaultButtons.clear();
         shell.dialogs.clear();
         Session().DbPath = path;
+    }
+
+    // The test-open of the file at DbPath and, when it passes, the opening, as the start runs
+    // them.
+    int StartAsTheProgramDoes()
+    {
+        const int tested = TryOpenDatabaseFile(Session().DbPath);
+        if (tested != 0 || Session().DbPath.isEmpty())
+            return tested;
+        return OpenDatabaseChecked();
     }
 
     // The offer of the safety copy: what it names, and No as the default.
@@ -92,9 +105,10 @@ protected:
                                                  "(Budget: 60)")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("kept as ") + Native(kept))) << text.toStdString();
-        ASSERT_FALSE(shell.defaultButtons.empty());
-        EXPECT_EQ(shell.defaultButtons[0].first, text);
-        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+        const auto asked = std::find_if(shell.defaultButtons.begin(), shell.defaultButtons.end(),
+                                        [&](const auto& entry) { return entry.first == text; });
+        ASSERT_NE(asked, shell.defaultButtons.end()) << "asked without a default";
+        EXPECT_EQ(asked->second, MessageAnswer::No);
     }
 
     const QString path = folder.file(QStringLiteral("data.kvn"));
@@ -186,11 +200,11 @@ TEST_F(SafetyCopyOfferTest, TheTestOpenOffersTheSoundSafetyCopyFirst)
     EXPECT_EQ(FileBytes(kept), damaged);
 }
 
-// A journal that is not the file's own, left beside it, is damage: it is kept aside and the copy
-// offered before the repair. The file keeps every byte: such a journal, a header that would cut
-// the file to nothing, used to leave it empty. The repair finds nothing to mend, and the file
-// opens as it was.
-TEST_F(SafetyCopyOfferTest, AJournalThatIsNotTheFilesOwnIsDamageAndTheCopyIsOfferedFirst)
+// A journal that is not the file's own, left beside it, is set aside with a message of its own,
+// and the intact file opens as it is: no copy and no repair are offered in its place. The file
+// keeps every byte: such a journal, a header that would cut the file to nothing, used to leave it
+// empty.
+TEST_F(SafetyCopyOfferTest, AJournalThatIsNotTheFilesOwnIsSetAsideAndTheFileOpensAsItIs)
 {
     const QString journal = path + QStringLiteral("-journal");
     QByteArray header(512, '\0');
@@ -198,24 +212,37 @@ TEST_F(SafetyCopyOfferTest, AJournalThatIsNotTheFilesOwnIsDamageAndTheCopyIsOffe
     std::memcpy(header.data(), magic, 8);
     qToBigEndian<quint32>(512, header.data() + 20);
     qToBigEndian<quint32>(kPageSize, header.data() + 24);
-    Prepare([&] { PutFileBytes(journal, header); });
 
-    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
-    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
-    ASSERT_GE(shell.messages.size(), 2u);
-    EXPECT_TRUE(shell.messages[0].text.contains(
-        QStringLiteral("A journal beside the database file does not belong to it")))
-        << shell.messages[0].text.toStdString();
-    EXPECT_TRUE(shell.messages[0].text.contains(journal + QStringLiteral(".foreign")));
-    ExpectTheOffer(0);
-    EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
-    EXPECT_EQ(FileBytes(path), pristine);
-    EXPECT_EQ(FileBytes(journal + QStringLiteral(".foreign")), header);
-    EXPECT_FALSE(QFileInfo::exists(journal));
-
-    shell.entries = {passphrase};
-    EXPECT_EQ(OpenDatabaseChecked(), 0);
-    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+    // At the test-open before the passphrase, and at an opening without one (a restored file).
+    for (const bool testOpen : {true, false}) {
+        SCOPED_TRACE(testOpen ? "test-open" : "opening");
+        Prepare([&] { PutFileBytes(journal, header); });
+        shell.entries = {passphrase};
+        EXPECT_EQ(testOpen ? TryOpenDatabaseFile(Session().DbPath) : OpenDatabaseChecked(), 0);
+        ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+        const RecordedMessage& told = shell.messages[0];
+        EXPECT_EQ(told.buttons, MessageButtons::Ok);
+        EXPECT_TRUE(told.text.startsWith(
+            QStringLiteral("A journal beside the database file does not belong to it")))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(journal + QStringLiteral(".foreign")));
+        EXPECT_TRUE(told.text.contains(QStringLiteral("opens as it is")));
+        EXPECT_FALSE(told.text.contains(GetMessageText(46)));
+        EXPECT_EQ(FileBytes(journal + QStringLiteral(".foreign")), header);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_EQ(FileBytes(bak), pristine);
+        if (testOpen) {
+            EXPECT_EQ(Session().DbPath, path);
+            EXPECT_EQ(FileBytes(path), pristine);
+            shell.messages.clear();
+            EXPECT_EQ(OpenDatabaseChecked(), 0);
+            EXPECT_TRUE(shell.messages.empty()) << "told once";
+        }
+        EXPECT_TRUE(Session().DatabaseOpen);
+        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+        CloseDatabase();
+    }
 }
 
 // A repair that loses rows says so, and the safety copy that still holds them is kept where the
@@ -254,27 +281,105 @@ TEST_F(SafetyCopyOfferTest, ARepairTellsWhatItLostAndTheCopyHoldingItOutlivesThe
     EXPECT_EQ(CountRows(bak, QStringLiteral("fSec=17")), 53);
 }
 
-// A repair that cannot be made names the sound safety copy as the way back, and changes nothing.
-TEST_F(SafetyCopyOfferTest, AFailedRepairNamesTheSoundSafetyCopy)
+// A repair that cannot be made, or whose result holds nothing that opens the file (every table
+// lost to damage in the header, a file cut short), is a failure: the file stays byte for byte as
+// it was, nothing is kept under another name, the message says the repair failed and offers the
+// sound safety copy again, No being the default. Yes there puts the copy in the file's place.
+TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAgain)
+{
+    const auto header = [&](int at, char value) {
+        return [this, at, value] {
+            QByteArray bytes = FileBytes(path);
+            bytes[at] = value;
+            PutFileBytes(path, bytes);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"the first page zeroed",
+         [&] {
+             QByteArray bytes = FileBytes(path);
+             PutPage(bytes, 1, QByteArray(kPageSize, '\0'));
+             PutFileBytes(path, bytes);
+         }},
+        {"cut to its first 512 bytes", [&] { PutFileBytes(path, FileBytes(path).left(512)); }},
+        {"the page size at byte 16", header(16, 0x20)},
+        {"the text encoding (bytes 56 to 59) set to 2", header(59, 2)},
+        {"the text encoding (bytes 56 to 59) set to 7", header(59, 7)},
+        {"the first page's cell count at byte 103", header(103, 0x7f)},
+    };
+    for (const auto& c : cases) {
+        for (const bool takeCopy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (takeCopy ? ", copy taken" : ", copy refused"));
+            Prepare(c.damage);
+            ASSERT_NE(damaged, pristine);
+            shell.answers = {MessageAnswer::No, MessageAnswer::Yes,
+                             takeCopy ? MessageAnswer::Yes : MessageAnswer::No};
+            shell.entries = {passphrase, passphrase};
+            const int code = StartAsTheProgramDoes();
+            ExpectTheOffer(0);
+            ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
+            EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
+            const QString failure = shell.messages[2].text;
+            EXPECT_TRUE(failure.startsWith(QStringLiteral("The repair of ") + Native(path) +
+                                           QStringLiteral(" failed")))
+                << failure.toStdString();
+            EXPECT_FALSE(failure.contains(QStringLiteral("was repaired")));
+            ExpectTheOffer(2);
+            ASSERT_EQ(shell.defaultButtons.size(), 2u);
+            EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::No);
+            EXPECT_EQ(FileBytes(bak), pristine);
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".before-repair.bak")));
+            if (takeCopy) {
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(Session().DbPath, path);
+                EXPECT_TRUE(Session().DatabaseOpen);
+                EXPECT_EQ(FileBytes(kept), damaged);
+                EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+                CloseDatabase();
+            } else {
+                EXPECT_NE(code, 0);
+                EXPECT_TRUE(Session().DbPath.isEmpty());
+                EXPECT_EQ(FileBytes(path), damaged);
+                EXPECT_FALSE(QFileInfo::exists(kept));
+                EXPECT_EQ(
+                    QDir(folder.path()).entryList(QDir::Files),
+                    (QStringList{QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak")}));
+                // The next start offers the same copy again.
+                shell.messages.clear();
+                shell.defaultButtons.clear();
+                shell.answers = {MessageAnswer::No, MessageAnswer::No};
+                shell.entries = {passphrase};
+                Session().DbPath = path;
+                EXPECT_NE(StartAsTheProgramDoes(), 0);
+                ExpectTheOffer(0);
+            }
+        }
+    }
+}
+
+// A row of the table list without a type, as damage leaves it: the repair meets it and ends in
+// its report, never in an exception that ends the program, and the file opens afterwards.
+TEST_F(SafetyCopyOfferTest, ATableListRowWithoutATypeIsRepairedWithoutEndingTheProgram)
 {
     Prepare([&] {
-        QByteArray bytes = FileBytes(path);
-        PutPage(bytes, 1, QByteArray(kPageSize, '\0'));
-        PutFileBytes(path, bytes);
+        RawSql(path, "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET type=NULL WHERE "
+                     "name='fR2';");
     });
+    shell.entries = {passphrase, passphrase};
     shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
-    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    EXPECT_EQ(OpenDatabaseChecked(), 0);
     ExpectTheOffer(0);
     ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
-    const QString failure = shell.messages[2].text;
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("The repair of ") + Native(path) +
-                                   QStringLiteral(" failed")))
-        << failure.toStdString();
-    EXPECT_TRUE(failure.contains(QStringLiteral("The safety copy ") + Native(bak)));
-    EXPECT_TRUE(failure.contains(QStringLiteral("It is the way back")));
-    EXPECT_TRUE(Session().DbPath.isEmpty());
-    EXPECT_EQ(FileBytes(path), damaged);
-    EXPECT_EQ(FileBytes(bak), pristine);
+    EXPECT_TRUE(shell.messages[2].text.startsWith(QStringLiteral("The file was repaired")))
+        << shell.messages[2].text.toStdString();
+    EXPECT_EQ(shell.shutdowns, 0);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(FileBytes(kept), damaged);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+    CloseDatabase();
 }
 
 // A journal of a write cut off on a copy of the file that was written since, beside the file as
@@ -304,11 +409,11 @@ TEST_F(SafetyCopyOfferTest, AJournalThatWouldChangeAFileLeftSoundIsNotPlayedBack
     ASSERT_FALSE(journal.isEmpty());
     PutFileBytes(path + QStringLiteral("-journal"), journal);
 
-    shell.answers = {MessageAnswer::No, MessageAnswer::No};
-    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
-    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+    ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
     EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("as this program left it")))
         << shell.messages[0].text.toStdString();
+    EXPECT_EQ(shell.messages[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(FileBytes(path), pristine);
     EXPECT_EQ(FileBytes(path + QStringLiteral("-journal.foreign")), journal);
 }
@@ -338,18 +443,95 @@ TEST_F(SafetyCopyOfferTest, ARepairThatLosesTheKeysIsAFailureNamingTheCopy)
 {
     Prepare([&] { DeleteBehindTheIndexes(path, "fSec=1"); });
     shell.entries = {passphrase};
-    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes, MessageAnswer::No};
     EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
     ExpectTheOffer(0);
     ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
     const QString failure = shell.messages[2].text;
-    EXPECT_TRUE(failure.contains(QStringLiteral("could not keep the records that open the file")))
+    EXPECT_TRUE(failure.contains(QStringLiteral("failed: it could not keep the records that open "
+                                                "the file")))
         << failure.toStdString();
-    EXPECT_TRUE(failure.contains(QStringLiteral("The safety copy ") + Native(bak)));
+    ExpectTheOffer(2);
     EXPECT_TRUE(failure.contains(QStringLiteral("The file is as it was.")));
     EXPECT_TRUE(Session().DbPath.isEmpty());
     EXPECT_EQ(FileBytes(bak), pristine);
     EXPECT_EQ(FileBytes(path), damaged);
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_EQ(shell.shutdowns, 0);
+}
+
+// Every copy the program keeps beside a database is known by its name, newest first; names of
+// work in progress, of damaged files and of other databases are not copies of it.
+TEST_F(SafetyCopyOfferTest, TheCopiesKeptBesideADatabaseAreKnownByName)
+{
+    Prepare();
+    const struct {
+        const char* name;
+        std::optional<KeptCopyKind> kind;
+    } files[] = {
+        {"data.kvn.bak", KeptCopyKind::SafetyCopy},
+        {"data.kvn.bak-sound", KeptCopyKind::BeforeChange},
+        {"data.kvn.bak-sound-2", KeptCopyKind::BeforeChange},
+        {"data.kvn.before-repair.bak", KeptCopyKind::BeforeRepair},
+        {"data.kvn.before-repair.bak-3", KeptCopyKind::BeforeRepair},
+        {"data.kvn.changed", KeptCopyKind::ChangedFile},
+        {"data.kvb", KeptCopyKind::ReplacedByRestore},
+        {"data.kvn.bak-pending", std::nullopt},
+        {"data.kvn.bak-sound-x", std::nullopt},
+        {"data.kvn.damaged", std::nullopt},
+        {"data.kvr", std::nullopt},
+        {"other.kvn.bak", std::nullopt},
+        {"xdata.kvn.bak", std::nullopt},
+    };
+    // Each file a minute older than the one before it.
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    int minutes = 0;
+    std::vector<std::pair<QString, KeptCopyKind>> expected;
+    for (const auto& f : files) {
+        const QString name = folder.file(QLatin1String(f.name));
+        PutFileBytes(name, pristine);
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(start.addSecs(-60 * minutes++), QFileDevice::FileModificationTime));
+        if (f.kind)
+            expected.emplace_back(name, *f.kind);
+    }
+    std::vector<std::pair<QString, KeptCopyKind>> found;
+    for (const KeptCopy& copy : KeptCopies(path))
+        found.emplace_back(copy.Path, copy.Kind);
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(KeptCopies(QString()).empty());
+}
+
+// The damage offer looks past a ".bak" that is gone or unsound to the newest sound copy the
+// program keeps, and names every other copy kept beside the database with the window that puts
+// it back.
+TEST_F(SafetyCopyOfferTest, TheDamageOfferKnowsEveryCopyTheProgramKeeps)
+{
+    const QString soundBefore = path + QStringLiteral(".bak-sound");
+    const QString replaced = folder.file(QStringLiteral("data.kvb"));
+    Prepare([&] {
+        QByteArray bytes = FileBytes(path);
+        PutPage(bytes, IndexRootPage(path), QByteArray(kPageSize, '\0'));
+        PutFileBytes(path, bytes);
+        ASSERT_TRUE(QFile::rename(bak, soundBefore));
+        PutFileBytes(bak, QByteArray("a copy the disk spoilt"));
+        PutFileBytes(replaced, pristine);
+    });
+    shell.answers = {MessageAnswer::Yes};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), 0);
+    ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+    const QString offer = shell.messages[0].text;
+    EXPECT_TRUE(offer.contains(QStringLiteral("The safety copy ") + Native(soundBefore)))
+        << offer.toStdString();
+    EXPECT_TRUE(offer.contains(QStringLiteral("found changed by something other than Kelvane")));
+    EXPECT_TRUE(offer.contains(Native(replaced) + QStringLiteral(" of ")));
+    EXPECT_TRUE(offer.contains(Native(bak) + QStringLiteral(" of ")));
+    EXPECT_TRUE(offer.contains(
+        QStringLiteral("Tools > Other Database Utilities > Restore Earlier Database")));
+    EXPECT_EQ(FileBytes(kept), damaged);
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+    // The copy put in place stays where it was.
+    EXPECT_EQ(FileBytes(soundBefore), pristine);
 }

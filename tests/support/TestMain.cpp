@@ -1,5 +1,8 @@
 // Test entry: every test process gets its own empty home, so settings written by one test
-// (QSettings, the default database folder) never leak into another or into the real user's.
+// (QSettings, the default database folder) never leak into another or into the real user's. A
+// test's second process (RunChildIfAsked) runs in place of the tests.
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -23,6 +26,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
+    if (const int child = kvtest::RunChildIfAsked(QCoreApplication::arguments()); child >= 0)
+        return child;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

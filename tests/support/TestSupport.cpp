@@ -2,9 +2,42 @@
 
 #include <cctype>
 #include <ctime>
+#include <map>
 #include <stdexcept>
 
 namespace kvtest {
+
+namespace {
+
+const QString kChildSwitch = QStringLiteral("--kelvane-child");
+
+std::map<QString, ChildMain>& Children()
+{
+    static std::map<QString, ChildMain> children;
+    return children;
+}
+
+} // namespace
+
+ChildRegistration::ChildRegistration(const char* name, ChildMain main)
+{
+    Children()[QString::fromLatin1(name)] = main;
+}
+
+QStringList ChildArguments(const char* name, const QStringList& arguments)
+{
+    return QStringList{kChildSwitch, QString::fromLatin1(name)} + arguments;
+}
+
+int RunChildIfAsked(const QStringList& commandLine)
+{
+    if (commandLine.size() < 3 || commandLine.at(1) != kChildSwitch)
+        return -1;
+    const auto it = Children().find(commandLine.at(2));
+    if (it == Children().end())
+        return 2;
+    return it->second(commandLine.mid(3));
+}
 
 TempFolder::TempFolder() = default;
 

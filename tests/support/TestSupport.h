@@ -2,6 +2,7 @@
 // Small helpers shared by the test programs.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <ostream>
 #include <sched.h>
@@ -57,6 +58,19 @@ private:
     cpu_set_t old_;
     bool ok_ = false;
 };
+
+// A second process of the test program, for what only another process can show (a lock the
+// system keeps per process): "<test program> --kelvane-child NAME ARGUMENTS..." runs the
+// function registered under NAME with the arguments in place of the tests, and ends with its
+// result. Register at file scope: `const kvtest::ChildRegistration holder("name", &Main);`.
+using ChildMain = int (*)(const QStringList& arguments);
+struct ChildRegistration {
+    ChildRegistration(const char* name, ChildMain main);
+};
+// The arguments that start this test program as the child NAME.
+QStringList ChildArguments(const char* name, const QStringList& arguments);
+// Run by the test entry: the child's result when the command line asks for one, else -1.
+int RunChildIfAsked(const QStringList& commandLine);
 
 // Bytes from a hex text such as "68 C5 FF" or "68c5ff"; blanks are ignored.
 std::string Hex(const std::string& hex);
