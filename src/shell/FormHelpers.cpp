@@ -105,6 +105,13 @@ void SetBusy(QWidget* form, bool busy)
     SetStatusComment(QString());
 }
 
+void PaintShownWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->repaint();
+}
+
 void ShowTextEditorAt(QWidget* control, bool withSubject, double dLeft, double dTop)
 {
     auto& services = MainWindowServices();

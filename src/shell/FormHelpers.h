@@ -21,6 +21,11 @@ void ApplyFormFont(QWidget* form);
 // busy: all of that undone. Either way the status comment is cleared. form may be null.
 void SetBusy(QWidget* form, bool busy);
 
+// Paints every shown window at once, as it stands now, for the moment before work that keeps
+// the event loop from painting: a status text just set, the place of a dialog the window system
+// has just taken away, show what they should while the work goes on, not an unpainted box.
+void PaintShownWindows();
+
 // Shows the pop-up text editor modally over control, unless it is shown already. Its top-left
 // corner is the control's position in its container plus dLeft and dTop (twips; 360 twips
 // higher when a subject line is wanted): with the container's screen position as the offsets,

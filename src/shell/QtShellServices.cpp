@@ -131,6 +131,19 @@ QStringList NameFilters(const QString& filter)
     return filters;
 }
 
+// A dialog's own loop has just ended, and work that holds the event loop may follow (the opening
+// of a file after its passphrase or its question): the windows it stood over are painted at
+// once, so that the user sees them, not what the dialog left on the screen. Where the window
+// system has only just taken the dialog away, it shows its place again only after one more turn
+// of the loop. That turn also lets go of windows closed meanwhile, so it is taken only while no
+// database is open: then no section window is shown whose code could be waiting on the dialog.
+void LetClosedDialogGo()
+{
+    if (!Session().DatabaseOpen)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PaintShownWindows();
+}
+
 } // namespace
 
 QString DatabaseControlName(DatabaseControl control)
@@ -180,6 +193,7 @@ MessageAnswer QtShellServices::ShowMessage(const QString& text, MessageButtons b
     }
     QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
     box.exec();
+    LetClosedDialogGo();
     return Answer(box.standardButton(box.clickedButton()));
 }
 
@@ -191,6 +205,7 @@ MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, Messa
     if (box.button(preferred))
         box.setDefaultButton(preferred);
     box.exec();
+    LetClosedDialogGo();
     return Answer(box.standardButton(box.clickedButton()));
 }
 
@@ -198,7 +213,9 @@ bool QtShellServices::ShowPassphraseDialog(const PassphraseDialogRequest& reques
 {
     frmPW dialog(DialogOwner());
     dialog.Configure(request);
-    return dialog.exec() == QDialog::Accepted;
+    const bool given = dialog.exec() == QDialog::Accepted;
+    LetClosedDialogGo();
+    return given;
 }
 
 void QtShellServices::SetStatusComment(const QString& text, bool onlyInSection21)
@@ -206,6 +223,9 @@ void QtShellServices::SetStatusComment(const QString& text, bool onlyInSection21
     if (onlyInSection21 && Session().CurrentSection != kCommentOnlySection)
         return;
     kv::SetStatusComment(text);
+    // The storage core says what it is at before work that holds the event loop ("Checking
+    // Database...", "Stand By"): the text shows while that work goes on.
+    PaintShownWindows();
 }
 
 void QtShellServices::SetMainPointerBusy(bool busy)
@@ -329,7 +349,9 @@ std::optional<QString> QtShellServices::ShowFileDialog(const FileDialogRequest& 
                                                      : GetSpecialFolder(SpecialFolderPersonal));
     if (!request.FileName.isEmpty())
         dialog.selectFile(request.FileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    LetClosedDialogGo();
+    if (!chosen || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

@@ -279,7 +279,13 @@ void frmMDI::BuildSectionBar()
         button->setProperty("Tag", QString::number(code));
         button->setCheckable(true);
         sectionGroup_->addAction(button);
-        connect(button, &QAction::triggered, this, [this, code] { optSection_ButtonClick(code); });
+        connect(button, &QAction::triggered, this, [this, code] {
+            optSection_ButtonClick(code);
+            // The bar shows the section shown pressed, whatever the click did to it: a click on
+            // the pressed button lets it go, and a choice the lock refused leaves another shown.
+            if (QAction* shown = SectionButton(Session().CurrentSection))
+                shown->setChecked(true);
+        });
     }
     sectionBarTwips_ = kSectionBarTwips;
 }

@@ -504,6 +504,13 @@ void frmOptions::SelectTab(const QString& key)
     }
 }
 
+bool frmOptions::PassphraseGiven()
+{
+    if (!passphraseGiven_)
+        passphraseGiven_ = VerifyPassphrase(false);
+    return passphraseGiven_;
+}
+
 void frmOptions::tbsOptions_Click()
 {
     DialogStateValues& state = DialogState();
@@ -513,7 +520,7 @@ void frmOptions::tbsOptions_Click()
     }
     if (tbsOptions_->tabData(tbsOptions_->currentIndex()).toString() == kSecurityTab) {
         state.ProgrammaticChange = true;
-        if (!VerifyPassphrase(false))
+        if (!PassphraseGiven())
             SelectTab(kStartupTab);
         state.ProgrammaticChange = false;
     }
@@ -532,7 +539,7 @@ void frmOptions::CalendarDisplayPrivate_Click(int index)
         state.ProgrammaticChange = false;
         return;
     }
-    if (index == 1 && !VerifyPassphrase(false)) {
+    if (index == 1 && !PassphraseGiven()) {
         state.ProgrammaticChange = true;
         CalendarDisplayPrivate_->button(0)->setChecked(true);
     }
@@ -542,13 +549,13 @@ void frmOptions::chkShowPrivate_Click()
 {
     if (DialogState().ProgrammaticChange)
         return;
-    if (chkShowPrivate_->isChecked() && !VerifyPassphrase(false))
+    if (chkShowPrivate_->isChecked() && !PassphraseGiven())
         chkShowPrivate_->setChecked(false);
 }
 
 void frmOptions::cmdChangeIdle_Click()
 {
-    if (!VerifyPassphrase(false))
+    if (!PassphraseGiven())
         return;
     UpDownIdle_->setVisible(true);
     cmdChangeIdle_->setVisible(false);
@@ -556,7 +563,7 @@ void frmOptions::cmdChangeIdle_Click()
 
 void frmOptions::cmdPIN_Click()
 {
-    if (VerifyPassphrase(false))
+    if (PassphraseGiven())
         PinFrame_->setVisible(true);
 }
 

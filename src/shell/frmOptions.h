@@ -68,6 +68,9 @@ private:
     void StepTimeField(int index, int hourStep, int up);
 
     void SelectTab(const QString& key);
+    // The passphrase asked again, once for the whole showing of the dialog: the guards of the
+    // Security tab and the calendar's placeholder option ask only while it was not given yet.
+    bool PassphraseGiven();
     // Reports a failed write of OK; false once the program is ending.
     bool Stored(int code);
 
@@ -105,6 +108,7 @@ private:
     std::array<QLineEdit*, 9> txtUserDefined_{};
 
     bool pinOptionsChanged_ = false;
+    bool passphraseGiven_ = false;
 };
 
 // Shows the preferences dialog modally, loaded afresh; nothing while no database is open.

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QTreeView>
 
 using namespace kv;
@@ -89,6 +90,36 @@ TEST_F(ContactsMenu, ImportedContactsAndTheirNewCategoryShowInTheWindow)
     EXPECT_GE(filter->findText(QStringLiteral("Travel")), 0);
     EXPECT_TRUE(module->Window()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ContactsMenu, AfterAnImportIntoAnEmptyBookTheSelectedContactCanBeEditedAndDeleted)
+{
+    const auto enabled = [this](const char* name) {
+        QObject* control = main->findChild<QObject*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        if (auto* menu = qobject_cast<QMenu*>(control))
+            return menu->menuAction()->isEnabled();
+        if (auto* widget = qobject_cast<QWidget*>(control))
+            return widget->isEnabled();
+        auto* action = qobject_cast<QAction*>(control);
+        return action && action->isEnabled();
+    };
+    // An empty address book: nothing to edit or delete.
+    for (const char* name : {"cmdEdit", "cmdDelete", "mnuAddressEdit", "mnuAddressDelete"})
+        EXPECT_FALSE(enabled(name)) << name;
+
+    outlook->contacts->Add(OutlookItemClass::Contact)
+        ->Set("FileAs", QStringLiteral("Zahnärztin Weiß"));
+    outlook->contacts->Add(OutlookItemClass::Contact)
+        ->Set("FileAs", QStringLiteral("Győri rendelő"));
+    shell.answers = {MessageAnswer::Ok};
+    Trigger("mnuAddressImportOutlook");
+
+    ASSERT_EQ(Rows().size(), 2);
+    EXPECT_EQ(module->Window()->List()->currentIndex().row(), 0) << "the first contact is shown";
+    for (const char* name :
+         {"cmdAdd", "cmdEdit", "cmdDelete", "mnuAddressAdd", "mnuAddressEdit", "mnuAddressDelete"})
+        EXPECT_TRUE(enabled(name)) << name;
 }
 
 TEST_F(ContactsMenu, ExportWritesTheAddressBookAndReportsAFailedWrite)

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -265,4 +266,67 @@ TEST_F(QtShell, PassphraseDialogRunsModallyAndHandsBackTheEntry)
             dialog->close();
     });
     EXPECT_FALSE(shell.ShowPassphraseDialog(request));
+}
+
+// The passphrase dialog often comes before work that keeps the event loop from painting (the
+// opening of a large file): the window it stood over is painted before the call returns, and a
+// status text the storage core sets is painted as it is set, without waiting for the loop.
+TEST_F(QtShell, WindowsArePaintedBeforeTheWorkAfterThePassphrase)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } count;
+    main.resize(400, 300);
+    main.show();
+    QCoreApplication::processEvents();
+    main.installEventFilter(&count);
+
+    const CloseModalsAfter bound(10000);
+    QTimer::singleShot(0, [&count] {
+        auto* dialog = dynamic_cast<frmPW*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("txtInput")),
+                         QStringLiteral("Modal entry 7"));
+        count.paints = 0;
+        dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    PassphraseDialogRequest request;
+    request.Prompt = QStringLiteral("Enter Passphrase");
+    EXPECT_TRUE(shell.ShowPassphraseDialog(request));
+    EXPECT_GT(count.paints, 0) << "the window under the closed dialog";
+    Session().PassphraseText.Wipe();
+
+    count.paints = 0;
+    shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
+    EXPECT_GT(count.paints, 0) << "the status text";
+    main.removeEventFilter(&count);
+}
+
+// With a database open, a window closed while the passphrase dialog was up (a section window
+// the idle lock replaced) is let go of only once the code that asked for the passphrase has
+// returned to the loop, never under its feet.
+TEST_F(QtShell, AWindowClosedDuringThePassphraseOutlivesTheCallThatAsked)
+{
+    main.show();
+    Session().DatabaseOpen = true;
+    QPointer<QWidget> closed = new QWidget;
+    const CloseModalsAfter bound(10000);
+    QTimer::singleShot(0, [&closed] {
+        closed->deleteLater();
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    PassphraseDialogRequest request;
+    request.Prompt = QStringLiteral("Enter Passphrase");
+    EXPECT_FALSE(shell.ShowPassphraseDialog(request));
+    EXPECT_FALSE(closed.isNull());
+    Session().DatabaseOpen = false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
 }

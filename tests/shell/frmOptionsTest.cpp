@@ -187,7 +187,7 @@ TEST_F(Preferences, LoadShowsTheTextsAndTheUsersValues)
 TEST_F(Preferences, EveryControlRoundTripsThroughTheFile)
 {
     Open();
-    shell.entries = {passphrase, passphrase, passphrase};
+    shell.entries = {passphrase};
     // Startup.
     Click("StartScreen_1");
     Get<QComboBox>("cboStartApp")->setCurrentIndex(4); // "Memo Pad"
@@ -223,7 +223,8 @@ TEST_F(Preferences, EveryControlRoundTripsThroughTheFile)
     // The names' separator typed into one name would split the nine apart.
     Get<QLineEdit>("txtUserDefined_4")->setText(QStringLiteral("A") + QChar(17) + "B");
 
-    EXPECT_TRUE(shell.entries.empty()) << "three guards asked for the passphrase";
+    EXPECT_TRUE(shell.entries.empty());
+    EXPECT_EQ(shell.dialogs.size(), 1u) << "the Security tab asked, its controls no more";
     EXPECT_TRUE(shell.messages.empty());
     Click("cmdOK");
     EXPECT_EQ(form->result(), QDialog::Accepted);
@@ -424,7 +425,8 @@ TEST_F(Preferences, GuardedControlsFallBackWhenThePassphraseIsRefused)
     EXPECT_EQ(shell.messageTexts(), (QStringList{kRefused, kRefused}));
     EXPECT_FALSE(DialogState().ProgrammaticChange);
 
-    shell.entries = {passphrase, passphrase, passphrase, passphrase};
+    // Given once, the passphrase opens every guard of this showing.
+    shell.entries = {passphrase};
     Click("chkShowPrivate");
     EXPECT_TRUE(Button("chkShowPrivate")->isChecked());
     Click("CalendarDisplayPrivate_1");
@@ -434,13 +436,48 @@ TEST_F(Preferences, GuardedControlsFallBackWhenThePassphraseIsRefused)
     EXPECT_TRUE(Get<QWidget>("cmdChangeIdle")->isHidden());
     Click("cmdPIN");
     EXPECT_FALSE(Get<QWidget>("PinFrame")->isHidden());
-    EXPECT_EQ(shell.dialogs.size(), 8u);
+    EXPECT_EQ(shell.dialogs.size(), 5u);
 
     // Turning the protection back on asks nothing.
     Click("chkShowPrivate");
     Click("CalendarDisplayPrivate_0");
-    EXPECT_EQ(shell.dialogs.size(), 8u);
+    EXPECT_EQ(shell.dialogs.size(), 5u);
     EXPECT_FALSE(DialogState().ProgrammaticChange);
+}
+
+// The passphrase is asked once a showing: the Security tab asks it, and neither coming back to
+// the tab nor any of its guarded controls (nor the calendar's placeholder option) asks again.
+// The next showing of the dialog asks anew.
+TEST_F(Preferences, ThePassphraseIsAskedOnceAShowing)
+{
+    Session().UserSettings.ShowPrivateAtStartup = false;
+    Session().UserSettings.CalendarDisplayPrivate = true;
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        shell.dialogs.clear();
+        Open();
+        shell.entries = {passphrase};
+        Tabs()->setCurrentIndex(2);
+        EXPECT_EQ(shell.dialogs.size(), 1u);
+        Tabs()->setCurrentIndex(0);
+        Tabs()->setCurrentIndex(2);
+        QTest::keyClick(Tabs(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(Tabs(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(Tabs(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(Tabs()->currentIndex(), 1);
+        Click("CalendarDisplayPrivate_1");
+        Tabs()->setCurrentIndex(2);
+        EXPECT_EQ(ShownPage(), 2);
+        Click("cmdPIN");
+        Click("cmdChangeIdle");
+        Click("chkShowPrivate");
+        EXPECT_FALSE(Get<QWidget>("PinFrame")->isHidden());
+        EXPECT_FALSE(Get<QWidget>("UpDownIdle")->isHidden());
+        EXPECT_TRUE(Button("chkShowPrivate")->isChecked());
+        EXPECT_TRUE(Button("CalendarDisplayPrivate_1")->isChecked());
+        EXPECT_EQ(shell.dialogs.size(), 1u);
+        Click("cmdCancel");
+    }
 }
 
 TEST_F(Preferences, IdleMinutesStayWithinTheirRange)

@@ -101,7 +101,11 @@ void CalendarModule::ConnectActions(SectionActions& actions)
     links_.GridMenu = &actions.Menu("mnuCalendarRC");
     links_.AppointmentMenu = &actions.Menu("mnuCalendarAppoRC");
     QPointer<frmMDI> window = main;
-    links_.ViewButtons = [window](bool visible) {
+    links_.ViewButtons = [this, window](bool visible, const QWidget* asking) {
+        // A window goes only after the one that takes its place has come (the calendar chosen
+        // again, made anew at the lock or for a search hit): the buttons are the new one's.
+        if (!visible && window_ && window_.data() != asking)
+            return;
         if (window)
             window->SetCalendarButtonsVisible(visible);
     };

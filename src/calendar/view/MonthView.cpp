@@ -231,19 +231,33 @@ QString MonthView::ShownTextOf(int index, int entry, int width,
 
 const std::array<QString, 7>& MonthView::ShownWeekdayNames() const
 {
+    const std::array<const std::array<QString, 7>*, 3> forms = {&WeekdayNames, &ShortWeekdayNames,
+                                                                &NarrowWeekdayNames};
     const int width = Pixels(Layout.WeekdayHeader[0]).width();
-    if (width != measuredWidth_ || WeekdayNames != measuredNames_) {
+    const std::array<std::array<QString, 7>, 3> names = {WeekdayNames, ShortWeekdayNames,
+                                                         NarrowWeekdayNames};
+    if (width != measuredWidth_ || names != measuredNames_) {
         measuredWidth_ = width;
-        measuredNames_ = WeekdayNames;
+        measuredNames_ = names;
         const QFontMetrics metrics(HeaderFont(), this);
-        longNamesFit_ =
-            std::all_of(WeekdayNames.begin(), WeekdayNames.end(), [&](const QString& name) {
-                return metrics.horizontalAdvance(name) <= width - 2;
+        const auto fit = [&](const std::array<QString, 7>& form) {
+            return std::all_of(form.begin(), form.end(), [&](const QString& name) {
+                return !name.isEmpty() && metrics.horizontalAdvance(name) <= width - 2;
             });
+        };
+        // A form the window did not give is passed over; the last one given stands when none
+        // fits.
+        fittingForm_ = 0;
+        for (int form = 0; form < 3; ++form) {
+            const std::array<QString, 7>& candidate = *forms[static_cast<std::size_t>(form)];
+            if (candidate[0].isEmpty())
+                continue;
+            fittingForm_ = form;
+            if (fit(candidate))
+                break;
+        }
     }
-    const bool shortKnown = std::none_of(ShortWeekdayNames.begin(), ShortWeekdayNames.end(),
-                                         [](const QString& name) { return name.isEmpty(); });
-    return longNamesFit_ || !shortKnown ? WeekdayNames : ShortWeekdayNames;
+    return *forms[static_cast<std::size_t>(fittingForm_)];
 }
 
 int MonthView::DayLabelAt(const QPoint& point) const
@@ -280,9 +294,14 @@ void MonthView::paintEvent(QPaintEvent* event)
     p.setFont(HeaderFont());
     p.setPen(kHeaderText);
     const std::array<QString, 7>& names = ShownWeekdayNames();
-    for (int c = 0; c < 7; ++c)
-        p.drawText(Pixels(Layout.WeekdayHeader[static_cast<std::size_t>(c)]), Qt::AlignCenter,
-                   names[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < 7; ++c) {
+        // A name wider than its column even in its narrow form ends in "…" rather than run
+        // into its neighbour.
+        const QRect header = Pixels(Layout.WeekdayHeader[static_cast<std::size_t>(c)]);
+        p.drawText(header, Qt::AlignCenter,
+                   p.fontMetrics().elidedText(names[static_cast<std::size_t>(c)], Qt::ElideRight,
+                                              header.width()));
+    }
     for (int r = 0; r < 6; ++r) {
         // The label is wider than its column; its number stands in the column's middle.
         QRectF label = Layout.WeekLabel[static_cast<std::size_t>(r)];

@@ -50,9 +50,11 @@ public:
     MonthLayout Layout;
     MonthDates Dates;
     std::array<QString, 7> WeekdayNames;
-    // Shown in place of WeekdayNames while one of those is wider than its column.
+    // Shown in place of WeekdayNames while one of those is wider than its column, and the
+    // narrow names in place of these while one of them is.
     std::array<QString, 7> ShortWeekdayNames;
-    // The names the header shows at its present width.
+    std::array<QString, 7> NarrowWeekdayNames;
+    // The names the header shows at its present width: the longest form whose names all fit.
     const std::array<QString, 7>& ShownWeekdayNames() const;
     // The entries of each day list, in the order they were added.
     std::array<std::vector<MonthEntry>, MonthCellCount> Entries;
@@ -109,10 +111,11 @@ private:
     // The time texts of the entries made so far, by minute of the day: a month's entries start
     // and end on few minutes, and formatting a time cost more than the rest of the entry's text.
     std::vector<QString> timeTexts_;
-    // Whether the long weekday names fit, for the names and header width last measured.
-    mutable std::array<QString, 7> measuredNames_;
+    // The form of the weekday names that fits (0 long, 1 short, 2 narrow), for the names and
+    // header width last measured.
+    mutable std::array<std::array<QString, 7>, 3> measuredNames_;
     mutable int measuredWidth_ = -1;
-    mutable bool longNamesFit_ = true;
+    mutable int fittingForm_ = 0;
 };
 
 } // namespace kv

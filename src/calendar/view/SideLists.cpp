@@ -1,5 +1,6 @@
 #include "calendar/view/SideLists.h"
 
+#include "calendar/view/TextFitting.h"
 #include "contacts/records/ContactStore.h"
 #include "notes/records/TaskRecord.h"
 #include "storage/BaseDates.h"
@@ -18,43 +19,37 @@ const QDate kSerialBase(1899, 12, 30);
 
 } // namespace
 
-QString MonthDaySeparator(const QLocale& locale)
+QString DueDayText(const QDate& day, const QDate& today, const QLocale& locale)
 {
-    // The characters between the first two fields of the short date, blanks aside ("yyyy. MM.
-    // dd." gives "."). A locale that writes the month as a word, or only blanks between the
-    // fields, has no separator of its own to join numbers with: the common "/" stands in.
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    QString between;
-    int fields = 0;
-    bool numericMonth = true;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (day.year() == today.year())
+        format = DayMonthFormat(format);
+    // The numbers without leading zeros; a year that is shown is shown whole, so that a task of
+    // another year cannot pass for one of this century's first years.
+    QString plain;
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
-        if (c.isLetter()) {
-            qsizetype end = i;
-            while (end < format.size() && format.at(end) == c)
-                ++end;
-            if (c == QLatin1Char('M') && end - i > 2)
-                numericMonth = false;
-            ++fields;
-            i = end;
-            continue;
-        }
+        qsizetype end = i + 1;
         if (c == QLatin1Char('\'')) {
             const qsizetype close = format.indexOf(QLatin1Char('\''), i + 1);
-            i = close < 0 ? format.size() : close + 1;
-            continue;
+            end = close < 0 ? format.size() : close + 1;
+            plain += format.mid(i, end - i);
+        } else if (c.isLetter()) {
+            while (end < format.size() && format.at(end) == c)
+                ++end;
+            const qsizetype run = end - i;
+            if (c == QLatin1Char('y'))
+                plain += QStringLiteral("yyyy");
+            else if ((c == QLatin1Char('d') || c == QLatin1Char('M')) && run <= 2)
+                plain += c;
+            else
+                plain += format.mid(i, run);
+        } else {
+            plain += c;
         }
-        if (fields == 1)
-            between += c;
-        ++i;
+        i = end;
     }
-    between = between.trimmed();
-    return numericMonth && !between.isEmpty() ? between : QStringLiteral("/");
-}
-
-QString MonthDayText(const QDate& day, const QLocale& locale)
-{
-    return QString::number(day.month()) + MonthDaySeparator(locale) + QString::number(day.day());
+    return locale.toString(day, plain);
 }
 
 std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, const QDate& today,
@@ -77,7 +72,7 @@ std::vector<TaskSideRow> TaskSideRows(const std::vector<TaskSummary>& tasks, con
         row.Priority = QString::number(task.Priority);
         row.Text = task.Text;
         if (due.isValid() && FillerThresholdDay.daysTo(due) > 1)
-            row.Due = MonthDayText(due, QLocale());
+            row.Due = DueDayText(due, today, QLocale());
         row.Image = overdue ? 1 : 2 + task.Priority;
         row.SortKey = QLatin1String(overdue ? "0" : "1") + row.Priority +
                       (task.HasDueDate

@@ -14,17 +14,17 @@ namespace kv {
 
 struct TaskSummary;
 
-// The locale's date separator for joining month and day: what its short date puts between its
-// first two fields, blanks aside; "/" when that is nothing but blanks or the month is a word.
-QString MonthDaySeparator(const QLocale& locale);
-// The day as month and day without leading zeros, joined by that separator ("12/6", "12.6").
-QString MonthDayText(const QDate& day, const QLocale& locale);
+// A due day as the locale writes a date, its numbers without leading zeros: day and month in the
+// locale's order (DayMonthFormat, TextFitting.h), and the year, in full, only where it is not
+// today's year ("24.9." and "24.9.2014" in German, "9/24" and "9/24/2014" in American English,
+// "9. 24." and "2014. 9. 24." in Hungarian).
+QString DueDayText(const QDate& day, const QDate& today, const QLocale& locale);
 
 // One row of the task side list.
 struct TaskSideRow {
     std::int32_t Key = 0;
     QString Priority; // "0" high, "1" normal, "2" low
-    QString Due;      // "m/d" with the locale's date separator, or empty
+    QString Due;      // DueDayText, or empty
     QString Text;
     QString SortKey;
     int Image = 0; // 1 overdue, else 2 + priority

@@ -96,10 +96,11 @@ QStringList WrapWithEllipsis(const QString& text, double firstWidth, double widt
 QString DayMonthFormat(const QString& shortDateFormat)
 {
     // A leading year goes with the separator after it; a trailing one with the blanks before
-    // it, and then a separator left at the end unless it is a dot, which some languages write
-    // after the month ("31.12.").
+    // it and whatever follows it (a dot, the word for year: "d.MM.yy 'г'."), and then a
+    // separator left at the end unless it is a dot, which some languages write after the month
+    // ("31.12.").
     static const QRegularExpression leading(QStringLiteral("^y+[^dMy]*"));
-    static const QRegularExpression trailing(QStringLiteral("\\s*y+\\s*$"));
+    static const QRegularExpression trailing(QStringLiteral("\\s*y+(?:'[^']*'|[^dMy'])*$"));
     QString format = shortDateFormat;
     if (format.contains(leading)) {
         format.remove(leading);
@@ -109,6 +110,15 @@ QString DayMonthFormat(const QString& shortDateFormat)
             format.chop(1);
     }
     return format.trimmed();
+}
+
+bool AbbreviatedWeekdaysFitSmallMonth(const QLocale& locale, const TextMeasure& measure)
+{
+    const double room = measure(QStringLiteral("Wed"));
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        if (measure(locale.dayName(day, QLocale::ShortFormat)) > room)
+            return false;
+    return true;
 }
 
 QStringList DayHeaderLinesOfForm(const QDate& day, int form, const QLocale& locale)

@@ -48,6 +48,12 @@ QStringList DayHeaderLines(const QDate& day, double width, const QLocale& locale
 // gives "MM. dd.").
 QString DayMonthFormat(const QString& shortDateFormat);
 
+// Whether a small month may head its columns with the locale's abbreviated weekday names: none
+// is wider than "Wed" measured alike. Where one is (Portuguese abbreviates to whole names, French
+// to four letters), the small month takes the one-letter names and keeps to the size it has in
+// English.
+bool AbbreviatedWeekdaysFitSmallMonth(const QLocale& locale, const TextMeasure& measure);
+
 // The time texts an entry of the month view can show, longest first.
 struct EntryTimes {
     QString Range; // "8:00a-8:30a", or "---" for an all-day entry

@@ -2,6 +2,7 @@
 
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/MonthView.h"
+#include "calendar/view/SmallMonth.h"
 #include "platform/DaoErrors.h"
 #include "records/RecordState.h"
 #include "shell/ApplyFormTexts.h"
@@ -54,6 +55,16 @@ std::int32_t MinutesOfDate(const QDate& date)
     return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * 1440);
 }
 
+// The small month's first column: the user's first day of the week (Sunday-based), the
+// locale's where none is set.
+Qt::DayOfWeek MonthControlFirstDay()
+{
+    int first = Session().UserSettings.FirstDayOfWeek;
+    if (first < 1 || first > 7)
+        first = LocaleFirstWeekday();
+    return static_cast<Qt::DayOfWeek>((first + 5) % 7 + 1);
+}
+
 // The calendar's view codes as the days each shows.
 int DaysOfView(int view)
 {
@@ -83,13 +94,26 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     ApplyFormTexts(this);
     calDate_->setMaximumDate(CalendarMaxDate);
     calDate_->setMinimumDate(CalendarMinDate);
-    calDate_->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>((LocaleFirstWeekday() + 5) % 7 + 1));
+    calDate_->setFirstDayOfWeek(MonthControlFirstDay());
+    FitSmallMonthHeadings(*calDate_);
     firstLayoutPending_ = true;
     InitViewSettings();
-    // The date control's size is measured once: the side panel is laid out from it at every
-    // resize, and measuring it again gives the same size at a cost (each month and weekday
-    // name measured in its font).
-    calendarSize_ = calDate_->sizeHint();
+    // The date control's size is measured once, as it is drawn (the program's style and fonts
+    // come with the polish): the side panel is laid out from it at every resize, and measuring
+    // it again gives the same size at a cost. It differs by a few pixels with the month shown
+    // (its title measures its margin from that month's name): the largest keeps every month's
+    // name whole.
+    calDate_->ensurePolished();
+    {
+        const QSignalBlocker quiet(calDate_);
+        const int year = calDate_->yearShown();
+        const int month = calDate_->monthShown();
+        for (int m = 1; m <= 12; ++m) {
+            calDate_->setCurrentPage(year, m);
+            calendarSize_ = calendarSize_.expandedTo(calDate_->sizeHint());
+        }
+        calDate_->setCurrentPage(year, month);
+    }
     geometry_.SidePanelWidth = TwipsX(calendarSize_.width(), this) + 30 + 60;
     datePanelWidth_ = TwipsX(calendarSize_.width(), this) + 30;
     datePanelHeight_ = 105 + TwipsY(calendarSize_.height(), this) + 60 +
@@ -107,7 +131,7 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     // ended here and cannot swallow the first date click.
     DialogState().ProgrammaticChange = false;
     if (links_.ViewButtons)
-        links_.ViewButtons(true);
+        links_.ViewButtons(true, this);
     if (links_.MainEnabled)
         links_.MainEnabled(true);
     if (links_.CalendarMenu)
@@ -118,7 +142,7 @@ frmCalendar::~frmCalendar()
 {
     // Unloading: the calendar's toolbar buttons go with the window, none left pressed.
     if (links_.ViewButtons)
-        links_.ViewButtons(false);
+        links_.ViewButtons(false, this);
     WipeOccurrences(result_);
     WipeBoxes(appo_);
     WipeBoxes(appoD_);
@@ -240,6 +264,11 @@ void frmCalendar::ApplyChangedSettings()
     geometry_.WorkdayStartRow = TimeToGridRow(settings.WorkdayStart, geometry_.RowsPerHour);
     geometry_.WorkdayEndRow = TimeToGridRow(settings.WorkdayEnd, geometry_.RowsPerHour);
     vScroll1_->setSingleStep(geometry_.RowsPerHour);
+    if (calDate_->firstDayOfWeek() != MonthControlFirstDay()) {
+        // Turning the month control's columns is no move to another month.
+        const QSignalBlocker quiet(calDate_);
+        calDate_->setFirstDayOfWeek(MonthControlFirstDay());
+    }
     CalendarStateValues& state = CalendarState();
     if (firstLayoutPending_ || state.CurrentView > CalendarView::Month)
         return;

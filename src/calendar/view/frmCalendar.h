@@ -44,7 +44,9 @@ class MonthView;
 // What the window reaches of the main window; each may be empty (tests).
 struct CalendarWindowLinks {
     QPointer<QMenu> CalendarMenu;                  // shown while the window is
-    std::function<void(bool visible)> ViewButtons; // the six calendar buttons of the toolbar
+    // The six calendar buttons of the toolbar, shown or hidden at the asking window's load and
+    // unload.
+    std::function<void(bool visible, const QWidget* asking)> ViewButtons;
     std::function<void(bool enabled)> MainEnabled; // the main window, off while the window loads
     std::function<void(int view)> PressViewButton; // the toolbar's view button; it calls back
                                                    // calView_Click

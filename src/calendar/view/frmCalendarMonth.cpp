@@ -39,6 +39,8 @@ void frmCalendar::BuildMonthGrid()
     monFrame_->WeekdayNames = MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek);
     monFrame_->ShortWeekdayNames =
         MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek, QLocale::ShortFormat);
+    monFrame_->NarrowWeekdayNames =
+        MonthWeekdayNames(Session().UserSettings.FirstDayOfWeek, QLocale::NarrowFormat);
     monFrame_->update();
 }
 

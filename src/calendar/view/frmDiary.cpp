@@ -1,6 +1,7 @@
 #include "calendar/view/frmDiary.h"
 
 #include "calendar/records/DiaryRecord.h"
+#include "calendar/view/SmallMonth.h"
 #include "platform/DaoErrors.h"
 #include "shell/ApplyFormTexts.h"
 #include "shell/DialogState.h"
@@ -144,6 +145,7 @@ void frmDiary::BuildControls()
     calDate_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calDate_->setFirstDayOfWeek(
         static_cast<Qt::DayOfWeek>((SystemCalendar().FirstWeekday() + 5) % 7 + 1));
+    FitSmallMonthHeadings(*calDate_);
     calDate_->resize(calDate_->sizeHint());
     connect(calDate_, &QCalendarWidget::selectionChanged, this, [this] {
         if (!settingDate_)
@@ -297,7 +299,11 @@ void frmDiary::diaPeriod_Click(int index)
     ShowMarginDates(date);
     const QSize calendar = calDate_->sizeHint();
     const double calendarWidth = PixelsToTwipsX(calendar.width(), this);
-    Place(calDate_, 2 * (third - 15) + 90 + (third - calendarWidth) / 2, 150, calendarWidth,
+    // A month view wider than its column (a language whose month names are long) stays inside
+    // the window, its arrows in reach.
+    const double left = std::min(2 * (third - 15) + 90 + (third - calendarWidth) / 2,
+                                 PixelsToTwipsX(width(), this) - calendarWidth);
+    Place(calDate_, std::max(0.0, left), 150, calendarWidth,
           PixelsToTwipsY(calendar.height(), this));
 }
 

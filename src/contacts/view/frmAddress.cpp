@@ -505,6 +505,9 @@ void frmAddress::ListSelect_ItemClick(int row)
     contactCategoryId_ = ContactCategoryId(current_);
     ShowContactText();
     ShowPaneForList();
+    // A contact shown can be edited and deleted, however the list came to hold it (an import
+    // into an empty address book, the private records shown).
+    SetButtonState(true, true, true);
 }
 
 void frmAddress::ShowPaneForList()

@@ -4,8 +4,14 @@
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/MonthView.h"
 #include "calendar/view/TextFitting.h"
+#include "notes/records/NoteRows.h"
+#include "notes/records/TaskRecord.h"
+#include "shell/Twips.h"
+#include "support/SystemLocales.h"
 
+#include <QCalendarWidget>
 #include <QFontMetricsF>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -116,5 +122,77 @@ TEST_F(ReadabilityTest, HourLabelsFitBesideTheirMinuteMarks)
             EXPECT_GE(font.pointSizeF(), 9.0) << clock.locale.name().toStdString();
             window.reset();
         }
+    }
+}
+
+// In every locale the system has, the calendar in the room a main window of 820 x 588 pixels
+// gives it (739 x 508) shows its headings whole and side by side: the week's day headers, the
+// month's weekday names, the small month beside them, and the task list's due days. The side
+// panel takes no more than it needs, so that the days keep the room for their names.
+TEST_F(ReadabilityTest, EveryLocaleOfTheSystemFitsTheSmallestWindow)
+{
+    const QSize room(739, 508);
+    for (const QDate due : {today.addDays(20), QDate(2007, 12, 24)}) {
+        TaskRecord task;
+        task.Subject = QStringLiteral("Renew the passport");
+        task.HasDueDate = true;
+        task.DueDate = due;
+        task.CompletionDate = TaskFillerDay();
+        ASSERT_TRUE(SaveTask(Session().CurrentDatabase, task, Session().CurrentUser.Number).ok());
+    }
+    const QStringList locales = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(locales.isEmpty());
+    for (const QString& localeName : locales) {
+        const QLocale locale(localeName);
+        const std::string name = localeName.toStdString();
+        SCOPED_TRACE(name);
+        QLocale::setDefault(locale);
+        frmCalendar& w = Open(CalendarView::Week, room);
+        auto* grid = w.findChild<CalendarGrid*>("WeekFrame");
+        ASSERT_NE(grid, nullptr);
+
+        // The day headers.
+        const QFontMetricsF header(Tahoma(8.25), grid);
+        const CalendarGeometry& g = w.Geometry();
+        const double column = (g.DayColumnWidth - GridTwips::DividerWidth) * grid->PixelsPerTwipX();
+        for (int i = 0; i < 7; ++i)
+            for (const QString& line : grid->HeaderLines(i))
+                EXPECT_LE(header.horizontalAdvance(line), column) << line.toStdString();
+
+        // The side panel: the small month whole, beside the grid, and no wider than it needs:
+        // a third of the room in English, never half of it (some languages' month names, which
+        // its title shows whole, are long: "Esusow Aketseaba-Kɔtɔnimba").
+        QCalendarWidget* month = w.calDate();
+        EXPECT_GE(month->width(), month->minimumSizeHint().width());
+        EXPECT_LE(month->mapTo(&w, QPoint(month->width(), 0)).x(), w.width());
+        EXPECT_GE(month->mapTo(&w, QPoint(0, 0)).x(), grid->geometry().right());
+        const double panel = g.SidePanelWidth * grid->PixelsPerTwipX();
+        EXPECT_LE(panel, month->width() + TwipsToPixelsX(120, &w));
+        EXPECT_LT(panel, room.width() / 2.0);
+        if (locale.language() == QLocale::English) {
+            EXPECT_LE(panel, room.width() / 3.0);
+        }
+
+        // The task list: each due day whole, the columns within the list.
+        QTreeWidget* tasks = w.TodoList();
+        ASSERT_EQ(tasks->topLevelItemCount(), 2);
+        const QFontMetrics list(tasks->font());
+        for (int r = 0; r < 2; ++r) {
+            const QString text = tasks->topLevelItem(r)->text(1);
+            EXPECT_GT(tasks->columnWidth(1), list.horizontalAdvance(text)) << text.toStdString();
+        }
+        EXPECT_LE(tasks->columnWidth(0) + tasks->columnWidth(1) + tasks->columnWidth(2),
+                  tasks->viewport()->width());
+
+        // The month's weekday names.
+        w.calView_Click(CalendarView::Month);
+        QFont headerFont(QStringLiteral("MS Sans Serif"));
+        headerFont.setPointSizeF(8.25);
+        headerFont.setBold(true);
+        const QFontMetricsF weekday(headerFont, w.monFrame());
+        const double cell = w.monFrame()->Layout.CellWidth * grid->PixelsPerTwipX();
+        for (const QString& weekdayName : w.monFrame()->ShownWeekdayNames())
+            EXPECT_LE(weekday.horizontalAdvance(weekdayName), cell) << weekdayName.toStdString();
+        window.reset();
     }
 }

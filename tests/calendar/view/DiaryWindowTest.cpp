@@ -4,6 +4,7 @@
 #include "calendar/view/frmDiary.h"
 #include "records/RecordState.h"
 #include "shell/UpDown.h"
+#include "support/SystemLocales.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -128,6 +129,39 @@ TEST_F(DiaryWindowTest, TheWeekLayoutPlacesSevenCellsAndTheMonthViewInTheThirdCo
     EXPECT_NE(Heading(*window, 2)->palette().color(QPalette::WindowText), QColor(Qt::blue));
     EXPECT_EQ(Heading(*window, 0)->text(), QStringLiteral("Sunday, March 17, 2024"));
     EXPECT_EQ(Heading(*window, 6)->text(), QStringLiteral("Saturday, March 23, 2024"));
+}
+
+// In every locale the system has, the month view of a diary in the room a main window of
+// 820 x 588 pixels gives it stays whole inside the window, and in its column, clear of the
+// layout's options and of the days' headings, wherever its one-letter weekday headings let it
+// fit there: only a few languages' month names, which its title shows whole, are wider (Akan,
+// Dzongkha, Lingala, Mongolian, Manipuri, Sanskrit, Santali). Portuguese abbreviates weekdays to
+// whole names: its month view fits with their first letters.
+TEST_F(DiaryWindowTest, TheMonthViewFitsTheSmallestWindowInEveryLocale)
+{
+    const QStringList locales = SystemLocaleNames();
+    ASSERT_FALSE(locales.isEmpty());
+    int fitting = 0;
+    for (const QString& name : locales) {
+        SCOPED_TRACE(name.toStdString());
+        QLocale::setDefault(QLocale(name));
+        auto window = Open(1, QSize(739, 508));
+        Choose(*window, kWednesday);
+        auto* month = Child<QCalendarWidget>(*window, "calDate");
+        const QRect calendar = month->geometry();
+        EXPECT_TRUE(window->rect().contains(calendar));
+        EXPECT_GE(calendar.width(), month->minimumSizeHint().width());
+        if (calendar.width() > Heading(*window, 6)->width())
+            continue;
+        ++fitting;
+        EXPECT_FALSE(calendar.intersects(Child<QWidget>(*window, "diaPeriodFrame")->geometry()));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FALSE(calendar.intersects(Heading(*window, i)->geometry())) << i;
+        if (name.startsWith(QLatin1String("pt_PT"))) {
+            EXPECT_EQ(month->horizontalHeaderFormat(), QCalendarWidget::SingleLetterDayNames);
+        }
+    }
+    EXPECT_GE(fitting, locales.size() - 10);
 }
 
 TEST_F(DiaryWindowTest, TheUpDownStepsADayOrAWeek)

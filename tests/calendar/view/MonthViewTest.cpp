@@ -56,6 +56,36 @@ TEST(MonthGrid, CellsFollowTheClientSize)
     EXPECT_EQ(BuildMonthGrid(100, 100).CellWidth, 0);
 }
 
+// The weekday header shows the longest form whose seven names all fit their columns: the long
+// names in a wide month, the abbreviations in a narrower one, the narrow names in a slim one.
+TEST(MonthGrid, WeekdayNamesTakeTheLongestFormThatFits)
+{
+    MonthView month;
+    std::array<QString, 7> full;
+    std::array<QString, 7> abbreviated;
+    std::array<QString, 7> narrow;
+    for (std::size_t c = 0; c < 7; ++c) {
+        full[c] = QStringLiteral("Wednesday");
+        abbreviated[c] = QStringLiteral("Wed");
+        narrow[c] = QStringLiteral("W");
+    }
+    month.WeekdayNames = full;
+    month.ShortWeekdayNames = abbreviated;
+    month.NarrowWeekdayNames = narrow;
+    const struct {
+        int cellTwips;
+        const std::array<QString, 7>* shown;
+    } cases[] = {{3000, &full}, {600, &abbreviated}, {240, &narrow}, {30, &narrow}};
+    for (const auto& c : cases) {
+        month.Layout = BuildMonthGrid(7 * c.cellTwips + 615, 4440);
+        EXPECT_EQ(month.ShownWeekdayNames(), *c.shown) << c.cellTwips;
+    }
+    // A window that gives no narrow names keeps the abbreviations.
+    month.NarrowWeekdayNames = {};
+    month.Layout = BuildMonthGrid(7 * 240 + 615, 4440);
+    EXPECT_EQ(month.ShownWeekdayNames(), abbreviated);
+}
+
 TEST(MonthGrid, DatesAndColoursOfAMonth)
 {
     // February 2009 begins on a Sunday: with Sunday first it fills rows 0 to 3, and rows 4 and 5

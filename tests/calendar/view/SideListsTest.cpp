@@ -14,6 +14,7 @@
 #include "shell/ListHelpers.h"
 #include "storage/DateUnits.h"
 #include "support/Screenshot.h"
+#include "support/SystemLocales.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -108,21 +109,74 @@ TEST(SideLists, ATaskWithoutDueDayShowsNoneWhateverItsDayColumnHolds)
     }
 }
 
-// Month and day are joined by the locale's own separator; a locale that has none between
-// numbers (the C locale writes the month as a word) joins them with "/", never with a blank.
-TEST(SideLists, MonthAndDayAreJoinedByTheLocalesSeparator)
+// A due day reads as the locale writes a date: day and month in its order, no leading zeros,
+// and the year, whole, only where it is not this year.
+TEST(SideLists, DueDaysReadAsTheLocaleWritesADate)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C", "12/6"}, {"en_US", "12/6"}, {"de_DE", "12.6"}, {"hu_HU", "12.6"}};
-    for (const auto& [name, expected] : cases) {
-        const QLocale locale(QString::fromLatin1(name));
-        EXPECT_EQ(MonthDayText(QDate(2008, 12, 6), locale), QString::fromLatin1(expected)) << name;
+    struct Case {
+        const char* locale;
+        const char* thisYear;
+        const char* otherYear;
+    };
+    const Case cases[] = {
+        {"en_US", "9/24", "9/24/2014"},  {"en_GB", "24/9", "24/9/2014"},
+        {"de_DE", "24.9.", "24.9.2014"}, {"hu_HU", "9. 24.", "2014. 9. 24."},
+        {"pt_PT", "24/9", "24/9/2014"},  {"ru_RU", "24.9.", "24.9.2014"},
+        {"ja_JP", "9/24", "2014/9/24"},  {"C", "24 Sep", "24 Sep 2014"},
+    };
+    const QDate due(2014, 9, 24);
+    for (const Case& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(DueDayText(due, QDate(2014, 1, 1), locale), QString::fromUtf8(c.thisYear))
+            << c.locale;
+        EXPECT_EQ(DueDayText(due, QDate(2015, 6, 4), locale), QString::fromUtf8(c.otherYear))
+            << c.locale;
+        // The list shows the due day so, under the locale the program runs in.
         QLocale::setDefault(locale);
         const std::vector<TaskSideRow> rows =
-            TaskSideRows({Summary(1, 1, QDate(2008, 12, 6), "due")}, QDate(2008, 6, 4), 1, false);
+            TaskSideRows({Summary(1, 1, due, "due"), Summary(2, 1, QDate(2013, 12, 6), "old")},
+                         QDate(2014, 6, 4), 1, false);
         QLocale::setDefault(QLocale::c());
-        ASSERT_EQ(rows.size(), 1u) << name;
-        EXPECT_EQ(rows[0].Due, QString::fromLatin1(expected)) << name;
+        ASSERT_EQ(rows.size(), 2u) << c.locale;
+        EXPECT_EQ(rows[1].Due, QString::fromUtf8(c.thisYear)) << c.locale;
+        EXPECT_TRUE(rows[0].Due.endsWith(QStringLiteral("2013")) ||
+                    rows[0].Due.startsWith(QStringLiteral("2013")))
+            << c.locale << " " << rows[0].Due.toStdString();
+    }
+}
+
+// In every locale the system has, a due day shows its day, its month in the locale's order and,
+// only in another year, the whole year, each number without a leading zero.
+TEST(SideLists, DueDaysInEveryLocaleOfTheSystem)
+{
+    const QStringList locales = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(locales.isEmpty());
+    const QDate due(2014, 9, 24);
+    for (const QString& localeName : locales) {
+        QLocale locale(localeName);
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const std::string name = localeName.toStdString();
+        const QString thisYear = DueDayText(due, QDate(2014, 2, 1), locale);
+        const QString otherYear = DueDayText(due, QDate(2015, 2, 1), locale);
+        const QString year = locale.toString(2014);
+        const QString shortYear = locale.toString(14);
+        const QString day = locale.toString(24);
+        const QString month = locale.toString(9);
+        EXPECT_FALSE(thisYear.contains(year) || thisYear.contains(shortYear))
+            << name << " " << thisYear.toStdString();
+        EXPECT_TRUE(otherYear.contains(year)) << name << " " << otherYear.toStdString();
+        for (const QString& text : {thisYear, otherYear}) {
+            EXPECT_TRUE(text.contains(day)) << name << " " << text.toStdString();
+            EXPECT_FALSE(text.contains(locale.toString(0) + month))
+                << name << " " << text.toStdString();
+        }
+        // Where the month is a number, day and month stand in the short date's order.
+        const QString format = locale.dateFormat(QLocale::ShortFormat);
+        if (format.contains(QStringLiteral("MMM")) || !thisYear.contains(month))
+            continue;
+        const bool dayFirst = format.indexOf(QLatin1Char('d')) < format.indexOf(QLatin1Char('M'));
+        EXPECT_EQ(thisYear.indexOf(day) < thisYear.indexOf(month), dayFirst)
+            << name << " " << thisYear.toStdString();
     }
 }
 

@@ -76,9 +76,23 @@ TEST(TextFitting, DayAndMonthFormatDropsTheYearAndItsSeparator)
         {"dd/MM/yyyy", "dd/MM"},      {"M/d/yy", "M/d"},
         {"dd.MM.yy", "dd.MM."},       {"d. M. yyyy", "d. M."},
         {"yyyy. MM. dd.", "MM. dd."}, {"yyyy-MM-dd", "MM-dd"},
+        {"dd. MM. yyyy.", "dd. MM."}, {"d.MM.yy 'г'.", "d.MM."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DayMonthFormat(c.format), c.dayMonth) << c.format;
+}
+
+// A small month heads its columns with the abbreviations only where none is longer than "Wed"
+// (here one unit a letter).
+TEST(TextFitting, SmallMonthsTakeAbbreviationsNoWiderThanWed)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"en_US", true}, {"de_DE", true},  {"ru_RU", true},
+        {"ja_JP", true}, {"fr_FR", false}, {"pt_PT", false}, // "mer.", "domingo"
+    };
+    for (const auto& [name, fits] : cases)
+        EXPECT_EQ(AbbreviatedWeekdaysFitSmallMonth(QLocale(QString::fromLatin1(name)), Chars), fits)
+            << name;
 }
 
 // Thursday 31 December 2026 in a header narrowed step by step.
