@@ -1,7 +1,7 @@
 // The program: the shell with the sections of this build's edition.
 #include "sections/ProgramSections.h"
-#include "shell/Edition.h"
-#include "shell/Start.h"
+#include "shell/services/Edition.h"
+#include "shell/window/Start.h"
 
 int main(int argc, char** argv)
 {

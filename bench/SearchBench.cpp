@@ -22,7 +22,7 @@
 #include "budget/view/BudgetModule.h"
 #include "platform/Parallel.h"
 #include "records/RecordSearch.h"
-#include "shell/frmFind.h"
+#include "shell/window/frmFind.h"
 #include "storage/Session.h"
 
 #include <QApplication>

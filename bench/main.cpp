@@ -3,7 +3,7 @@
 //   kelvane-bench engine backup   only those named
 //   kelvane-bench --help          the benchmarks and their options; runs nothing
 #include "BenchRegistry.h"
-#include "shell/ProgramStyle.h"
+#include "shell/services/ProgramStyle.h"
 
 #include <QApplication>
 #include <cstdio>

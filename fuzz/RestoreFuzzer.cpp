@@ -2,8 +2,8 @@
 // the fixed passphrase, and putting it in the place of the database it replaces. Whatever the
 // backup says, nothing may be written outside the folder chosen for the restore.
 #include "FuzzSupport.h"
-#include "shell/CompressedBackup.h"
-#include "shell/RestoreBackup.h"
+#include "shell/services/CompressedBackup.h"
+#include "shell/services/RestoreBackup.h"
 #include "storage/DatabaseMaintenance.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "notes/view/ConfidentialModule.h"
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <memory>
 

@@ -7,8 +7,9 @@
 //      record-cache store (RegisterRecordStore, records/RecordCache.h) with its scopes; writers
 //      change rows inside a RecordWriteGuard. Widget-free: it links kelvane_records only.
 //   2. src/<section>/view/: its windows and dialogs, and its SectionModule
-//      (shell/SectionModule.h): code, window, private-switch refresh, RegisterRecords, and the
-//      menu entries of shell/SectionModule.cpp's SectionMenuEntries connected to its handlers.
+//      (shell/window/SectionModule.h): code, window, private-switch refresh, RegisterRecords, and
+//      the menu entries of shell/window/SectionModule.cpp's SectionMenuEntries connected to its
+//      handlers.
 //   3. src/CMakeLists.txt: kelvane_records_library(...) and kelvane_section_view(...);
 //      tests/CMakeLists.txt: the two kelvane_tests(...) lines.
 //   4. ProgramSections.cpp: RegisterSectionModule(std::make_shared<TheModule>()).

@@ -1,6 +1,6 @@
 #pragma once
 // The captions and tool tips of every window, compiled into the program, with their lookups.
-// Data only: putting them onto a window is the shell's (shell/ApplyFormTexts.h).
+// Data only: putting them onto a window is the shell's (shell/services/ApplyFormTexts.h).
 #include <QString>
 #include <optional>
 #include <span>

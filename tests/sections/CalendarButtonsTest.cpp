@@ -9,7 +9,7 @@
 #include "WholeProgramFixture.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/CalendarState.h"
-#include "shell/ShellState.h"
+#include "shell/services/ShellState.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
 

@@ -9,9 +9,9 @@
 #include "exchange/view/OutlookImportView.h"
 #include "platform/DateTime.h"
 #include "records/RecordState.h"
-#include "shell/DialogState.h"
-#include "shell/SectionModule.h"
-#include "shell/frmMDI.h"
+#include "shell/services/DialogState.h"
+#include "shell/window/SectionModule.h"
+#include "shell/window/frmMDI.h"
 #include "storage/DateUnits.h"
 #include "storage/KeyedDatabaseFixture.h"
 

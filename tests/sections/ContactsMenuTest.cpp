@@ -6,9 +6,9 @@
 #include "exchange/FakeOutlook.h"
 #include "exchange/view/ExchangeModule.h"
 #include "exchange/view/OutlookImportView.h"
-#include "shell/CategoryCombo.h"
-#include "shell/SectionModule.h"
-#include "shell/frmMDI.h"
+#include "shell/controls/CategoryCombo.h"
+#include "shell/window/SectionModule.h"
+#include "shell/window/frmMDI.h"
 
 #include <QAction>
 #include <QApplication>

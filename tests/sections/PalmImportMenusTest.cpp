@@ -7,9 +7,9 @@
 #include "notes/view/NoteDialogFixture.h"
 #include "records/RecordCache.h"
 #include "sections/ProgramSections.h"
-#include "shell/MainWindowServices.h"
-#include "shell/SectionModule.h"
-#include "shell/frmMDI.h"
+#include "shell/services/MainWindowServices.h"
+#include "shell/window/SectionModule.h"
+#include "shell/window/frmMDI.h"
 #include "storage/Categories.h"
 #include "support/Screenshot.h"
 

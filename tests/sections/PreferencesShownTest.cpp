@@ -6,7 +6,7 @@
 #include "calendar/records/CalendarState.h"
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/MonthView.h"
-#include "shell/frmOptions.h"
+#include "shell/dialogs/frmOptions.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

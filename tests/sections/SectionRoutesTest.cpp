@@ -1,9 +1,9 @@
 // Every section the program registers connects its menu entries by names the main window has,
 // and leaves none of its entries unconnected.
 #include "sections/ProgramSections.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/SectionModule.h"
-#include "shell/frmMDI.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/window/SectionModule.h"
+#include "shell/window/frmMDI.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

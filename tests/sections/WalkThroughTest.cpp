@@ -7,9 +7,9 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/records/TransactionRows.h"
 #include "budget/view/frmBudget.h"
-#include "shell/MainWindowFixture.h"
-#include "shell/ScriptedQtShell.h"
-#include "shell/StartupFlows.h"
+#include "shell/window/MainWindowFixture.h"
+#include "shell/window/ScriptedQtShell.h"
+#include "shell/window/StartupFlows.h"
 #include "storage/Currency.h"
 #include "storage/DatabaseOpening.h"
 

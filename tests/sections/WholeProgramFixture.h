@@ -3,11 +3,11 @@
 // and fresh recent-file settings; each test's own answers go in between PrepareStart and
 // ShowStarted.
 #include "sections/ProgramSections.h"
-#include "shell/MainWindowFixture.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/ScriptedQtShell.h"
-#include "shell/SectionModule.h"
-#include "shell/StartupFlows.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/window/MainWindowFixture.h"
+#include "shell/window/ScriptedQtShell.h"
+#include "shell/window/SectionModule.h"
+#include "shell/window/StartupFlows.h"
 #include "storage/DatabaseOpening.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "budget/records/BudgetFormat.h"
 #include "records/LocaleNumbers.h"
-#include "shell/InputNote.h"
+#include "shell/controls/InputNote.h"
 
 #include <QLocale>
 #include <cmath>

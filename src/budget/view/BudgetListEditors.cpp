@@ -3,9 +3,9 @@
 #include "budget/records/PaymentModes.h"
 #include "budget/view/PaymentCombo.h"
 #include "budget/view/frmEditBudgetPaymode.h"
-#include "shell/DialogState.h"
-#include "shell/ListHelpers.h"
-#include "shell/MainWindowSlots.h"
+#include "shell/controls/ListHelpers.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/MainWindowSlots.h"
 #include "storage/Session.h"
 
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "budget/view/BudgetListEditors.h"
 #include "platform/DaoErrors.h"
 #include "records/StoreSearch.h"
-#include "shell/frmMDI.h"
+#include "shell/window/frmMDI.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 

@@ -1,9 +1,9 @@
 #pragma once
-// The budget section as a module of the main window (shell/SectionModule.h): code 17, the budget
-// window, the refresh after the private-records switch, the registration of its records, and the
-// Budget menu's and the month list's pop-up menu's entries.
+// The budget section as a module of the main window (shell/window/SectionModule.h): code 17, the
+// budget window, the refresh after the private-records switch, the registration of its records, and
+// the Budget menu's and the month list's pop-up menu's entries.
 #include "budget/view/frmBudget.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the budget window's parts build their controls with.
-#include "shell/Controls.h"
-#include "shell/Twips.h"
+#include "shell/controls/Controls.h"
+#include "shell/services/Twips.h"
 
 #include <QLabel>
 #include <QPushButton>

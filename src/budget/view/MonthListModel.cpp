@@ -2,7 +2,7 @@
 
 #include "budget/records/AmountSum.h"
 #include "records/RecordCache.h"
-#include "shell/ListHelpers.h"
+#include "shell/controls/ListHelpers.h"
 
 #include <algorithm>
 #include <numeric>

@@ -3,7 +3,7 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/records/PaymentModes.h"
 #include "budget/view/ListEditorSupport.h"
-#include "shell/ListHelpers.h"
+#include "shell/controls/ListHelpers.h"
 #include "storage/Session.h"
 
 #include <QComboBox>

@@ -8,11 +8,11 @@
 // private box, the credit/debit choice, the category and the payment mode with the values of the
 // fill. OK closes with a result only for a changed transaction that passes the checks (a numeric
 // amount in the amount range, the zero question, a description); OK without a change closes as
-// cancelled. Every other way out is the editor frame's (shell/EditorFrame.h) and never stores:
-// it asks "Discard changes?" (No the default) only when a value differs from what the dialog
-// opened with. Ctrl+Enter runs OK.
+// cancelled. Every other way out is the editor frame's (shell/guards/EditorFrame.h) and never
+// stores: it asks "Discard changes?" (No the default) only when a value differs from what the
+// dialog opened with. Ctrl+Enter runs OK.
 #include "budget/records/BudgetTransaction.h"
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 #include <QString>
 #include <array>

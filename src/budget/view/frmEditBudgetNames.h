@@ -2,15 +2,15 @@
 // The budgets dialog: the current user's budgets with their Show Private and Request PIN flags,
 // edited on a copy of the list. New and Edit open an edit panel under the list, whose OK names
 // the characters of the name the file cannot keep; OK saves the list as it stands. Every other
-// way out is the editor frame's (shell/EditorFrame.h) and drops every change, asking "Discard
-// changes?" first when the list or the open panel was changed; Esc closes the open panel first.
-// Delete removes a budget with the user's transactions of it, after two questions, saves the
+// way out is the editor frame's (shell/guards/EditorFrame.h) and drops every change, asking
+// "Discard changes?" first when the list or the open panel was changed; Esc closes the open panel
+// first. Delete removes a budget with the user's transactions of it, after two questions, saves the
 // list at once and closes.
 //
 // Out (DialogState): DialogCancelled, false after OK and after a deletion, true after Esc.
 // Works on Session().CurrentDatabase for the logged-in user.
 #include "budget/records/BudgetNames.h"
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 class QCheckBox;
 class QLineEdit;

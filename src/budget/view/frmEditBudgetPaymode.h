@@ -3,14 +3,14 @@
 // and down and Delete. Every change, a deletion included, stays in the dialog until OK, which
 // names the characters of the names the file cannot keep, then in one transaction saves the list
 // and sets mode 0 in the user's transactions that carried a deleted mode. Every way out but OK
-// is the editor frame's (shell/EditorFrame.h): it leaves the file as it was, and asks "Discard
-// changes?" after a change.
+// is the editor frame's (shell/guards/EditorFrame.h): it leaves the file as it was, and asks
+// "Discard changes?" after a change.
 //
 // Result: after OK the id of the mode created last during this showing (0 when none); nothing
 // after Esc. The program-wide DialogCancelled and NewCategoryId say the same for callers that read
 // them. Works on Session().CurrentDatabase for the logged-in user.
 #include "budget/records/PaymentModes.h"
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 #include <optional>
 

@@ -2,8 +2,8 @@
 // The geometry of the calendar window's time grid, in twips, without a screen: the hour grid's
 // rows, the day columns, the day headers and the all-day strip, and the conversions between
 // grid positions and minute counts that the boxes, the selection and dragging rest on. The
-// painted grid (CalendarGrid.h) turns these twips into pixels through shell/Twips.h and nowhere
-// else.
+// painted grid (CalendarGrid.h) turns these twips into pixels through shell/services/Twips.h and
+// nowhere else.
 #include <QString>
 #include <QTime>
 #include <cstdint>

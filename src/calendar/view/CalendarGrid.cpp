@@ -5,8 +5,8 @@
 #include "calendar/view/StatusGlyphPainter.h"
 #include "calendar/view/TextFitting.h"
 #include "calendar/view/frmCalendar.h"
-#include "shell/ShownTexts.h"
-#include "shell/Twips.h"
+#include "shell/guards/ShownTexts.h"
+#include "shell/services/Twips.h"
 #include "storage/Wipe.h"
 
 #include <QDragEnterEvent>

@@ -42,7 +42,7 @@ public:
     // clock's hour labels would not fit the room left of its minute marks.
     QFont HourLabelFont() const;
 
-    // Twips to this widget's pixels and back (shell/Twips.h does the conversion).
+    // Twips to this widget's pixels and back (shell/services/Twips.h does the conversion).
     double PixelsPerTwipX() const;
     double PixelsPerTwipY() const;
 

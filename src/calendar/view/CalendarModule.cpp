@@ -5,7 +5,7 @@
 #include "calendar/records/Recurrence.h"
 #include "notes/records/NoteRows.h"
 #include "records/StoreSearch.h"
-#include "shell/frmMDI.h"
+#include "shell/window/frmMDI.h"
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
 #include "storage/Session.h"

@@ -1,10 +1,10 @@
 #pragma once
-// The calendar section as a module of the main window (shell/SectionModule.h): code 12, the
+// The calendar section as a module of the main window (shell/window/SectionModule.h): code 12, the
 // calendar window, its reload after the private-records switch, the registration of the
 // appointments' record store, and the Calendar menu's, its pop-up menus' and the calendar
 // toolbar buttons' entries.
 #include "calendar/view/frmCalendar.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "calendar/records/DiaryRecord.h"
 #include "calendar/view/frmEditText.h"
 #include "records/StoreSearch.h"
-#include "shell/frmMDI.h"
+#include "shell/window/frmMDI.h"
 #include "storage/BaseDates.h"
 #include "storage/Session.h"
 

@@ -1,10 +1,10 @@
 #pragma once
-// The diary as a module of the main window (shell/SectionModule.h): code 13, the diary window,
-// and the registration of its records. The diary has no menu of its own; the section switch
+// The diary as a module of the main window (shell/window/SectionModule.h): code 13, the diary
+// window, and the registration of its records. The diary has no menu of its own; the section switch
 // offers it only while private records are shown (PassSectionGate) and leaves it when they are
 // hidden (frmMDI::HideShow). Connecting it lends the pop-up text editor to the shell.
 #include "calendar/view/frmDiary.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The month view of the calendar window without a screen: six weeks of seven day cells, each a
 // day number over a list of the day's appointments, with the week numbers on the left and the
-// weekday names on top. The layout is in twips (shell/Twips.h turns it into pixels where it is
-// painted, MonthView.h); the dates, week numbers and colours follow the month shown, the
+// weekday names on top. The layout is in twips (shell/services/Twips.h turns it into pixels where
+// it is painted, MonthView.h); the dates, week numbers and colours follow the month shown, the
 // current date and today.
 #include "calendar/view/CalendarBoxes.h"
 

@@ -1,7 +1,7 @@
 #include "calendar/view/MonthView.h"
 
 #include "calendar/view/TextFitting.h"
-#include "shell/Twips.h"
+#include "shell/services/Twips.h"
 #include "storage/DateUnits.h"
 
 #include <QHelpEvent>

@@ -13,7 +13,7 @@
 #include "calendar/records/OccurrenceQuery.h"
 #include "calendar/view/CalendarBoxes.h"
 #include "calendar/view/CalendarGeometry.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QDate>
 #include <QPointF>
@@ -43,7 +43,7 @@ class MonthView;
 
 // What the window reaches of the main window; each may be empty (tests).
 struct CalendarWindowLinks {
-    QPointer<QMenu> CalendarMenu;                  // shown while the window is
+    QPointer<QMenu> CalendarMenu; // shown while the window is
     // The six calendar buttons of the toolbar, shown or hidden at the asking window's load and
     // unload.
     std::function<void(bool visible, const QWidget* asking)> ViewButtons;
@@ -128,8 +128,8 @@ public:
     void mnuCalendarRCAppoOpen();
     void mnuGotoDate();
     void mnuArchive();
-    // Runs an import into the calendar (shell/SectionModule.h); the shown period is read anew
-    // after it.
+    // Runs an import into the calendar (shell/window/SectionModule.h); the shown period is read
+    // anew after it.
     void RunImport(const SectionImport& import);
 
     // --- Operations every view of the window shares (the grid, the month cells).

@@ -16,13 +16,13 @@
 //
 // OK stores the record itself, only when a field differs from what was read (a new appointment
 // always counts as changed), in one transaction; a failed store is reported and the editor stays
-// open with the user's input. Every way out but OK is the editor frame's (shell/EditorFrame.h):
-// none stores, and each asks "Discard changes?" when a control was changed. On close, and only
-// then, the editor writes the program-wide values the calendar reads: the selection and
-// SelectedAppointmentKey of CalendarState() (the key changes only when a vanished key was
-// answered with "treat as new"), RecordState().DataChanged and DialogState().DialogResult (OK:
-// DataChanged set when a row was written, else kept; DialogResult the first start as a date and
-// time. Esc: DataChanged cleared, DialogResult an empty text).
+// open with the user's input. Every way out but OK is the editor frame's
+// (shell/guards/EditorFrame.h): none stores, and each asks "Discard changes?" when a control was
+// changed. On close, and only then, the editor writes the program-wide values the calendar reads:
+// the selection and SelectedAppointmentKey of CalendarState() (the key changes only when a vanished
+// key was answered with "treat as new"), RecordState().DataChanged and DialogState().DialogResult
+// (OK: DataChanged set when a row was written, else kept; DialogResult the first start as a date
+// and time. Esc: DataChanged cleared, DialogResult an empty text).
 //
 // Control names are those of the form text table ("ctlSubject", "ctlHH_0", "Redo_3", "QQ_1",
 // "RedoWD_4", "RedoEnd_2", "occ", ...); the duration buttons' repeat is the timer "tmrDuration"
@@ -30,7 +30,7 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/RedoSettings.h"
 #include "calendar/view/RepeatTimer.h"
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 #include <QDate>
 #include <QDateTime>

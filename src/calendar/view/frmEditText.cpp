@@ -1,11 +1,11 @@
 #include "calendar/view/frmEditText.h"
 
-#include "shell/Confirmations.h"
-#include "shell/DialogState.h"
-#include "shell/MainWindowServices.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/ProtectedEntry.h"
-#include "shell/Twips.h"
+#include "shell/guards/ProtectedEntry.h"
+#include "shell/services/Confirmations.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/MainWindowServices.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/Twips.h"
 
 #include <QKeyEvent>
 #include <QLabel>

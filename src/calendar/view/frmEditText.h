@@ -2,17 +2,17 @@
 // The pop-up text editor: a small modal window without a title row that covers a control of the
 // calling window and edits that control's text, optionally with a one-line subject above it,
 // under protected keyboard entry. It is opened only through the shell's ShowTextEditorAt
-// (shell/FormHelpers.h), which places it; InstallTextEditor lends it to the shell.
+// (shell/services/FormHelpers.h), which places it; InstallTextEditor lends it to the shell.
 //
 // In (DialogState): TextEditorTarget (size, font, caret and selection are taken from it),
 // TextEditorText, TextEditorSubject, TextEditorHeading (the caption behind the boxes).
 // Out: TextEditorText and TextEditorSubject on OK only; RecordStored set by every key pressed in
 // the text and every change of text or subject, cleared by every way out but OK; DialogCancelled
 // true after those, false after OK. OK names the characters the stored text cannot keep and lets
-// the user go back. Every way out but OK is the editor frame's (shell/EditorFrame.h): after a
-// change it asks "Discard changes?" with No, which keeps the editor open, the default. The
-// caller stores when RecordStored is set.
-#include "shell/EditorFrame.h"
+// the user go back. Every way out but OK is the editor frame's (shell/guards/EditorFrame.h): after
+// a change it asks "Discard changes?" with No, which keeps the editor open, the default. The caller
+// stores when RecordStored is set.
+#include "shell/guards/EditorFrame.h"
 
 #include <QPoint>
 

@@ -1,12 +1,12 @@
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
 
 #include "calendar/records/AppointmentDeletion.h"
-#include "shell/ApplyFormTexts.h"
-#include "shell/DialogState.h"
-#include "shell/FormHelpers.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/ProtectedEntry.h"
-#include "shell/Twips.h"
+#include "shell/guards/ProtectedEntry.h"
+#include "shell/services/ApplyFormTexts.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/FormHelpers.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/Twips.h"
 
 #include <QLabel>
 #include <QLocale>

@@ -9,7 +9,7 @@
 //     const int scope = frmInputCalendarDeleteRedo::Ask(this, subject, day);
 //
 // The line above the question names the appointment and the day of the occurrence chosen.
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 #include <QDate>
 #include <QString>

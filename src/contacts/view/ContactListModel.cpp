@@ -1,6 +1,6 @@
 #include "contacts/view/ContactListModel.h"
 
-#include "shell/ListHelpers.h"
+#include "shell/controls/ListHelpers.h"
 #include "storage/Wipe.h"
 
 namespace kv {

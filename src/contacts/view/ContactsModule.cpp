@@ -2,8 +2,8 @@
 
 #include "contacts/records/ContactStore.h"
 #include "records/StoreSearch.h"
-#include "shell/AddressBox.h"
-#include "shell/frmMDI.h"
+#include "shell/controls/AddressBox.h"
+#include "shell/window/frmMDI.h"
 #include "storage/Session.h"
 #include "storage/Wipe.h"
 

@@ -1,9 +1,9 @@
 #pragma once
-// The address book as a module of the main window (shell/SectionModule.h): code 11, the
+// The address book as a module of the main window (shell/window/SectionModule.h): code 11, the
 // address-book window, its refill after the private-records switch, the registration of its
 // records, and the Contacts menu's and the contact list's pop-up menu's entries.
 #include "contacts/view/frmAddress.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

@@ -9,7 +9,7 @@
 // failed load leaves no contact behind that another key could be written with.
 #include "contacts/records/ContactPane.h"
 #include "contacts/records/ContactRecord.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -63,7 +63,7 @@ public:
     // Shows the contact of a search hit: every category listed, its row (the first row when
     // the list lacks it) selected and shown.
     void ShowSearchHit(std::int32_t key);
-    // Runs an import into the address book (shell/SectionModule.h); the window refills its
+    // Runs an import into the address book (shell/window/SectionModule.h); the window refills its
     // categories and list when the import says, and shows the count once it is over.
     void RunImport(const SectionImport& import);
 

@@ -12,11 +12,11 @@
 // discards; it is written to DialogState when the dialog closes.
 //
 // OK (also Ctrl+Enter) needs a FileAs (rebuilt from the names when it is empty) and dates the
-// payload can keep. Every way out but OK is the editor frame's (shell/EditorFrame.h): it asks
-// "Discard changes?" when something changed.
+// payload can keep. Every way out but OK is the editor frame's (shell/guards/EditorFrame.h): it
+// asks "Discard changes?" when something changed.
 #include "contacts/records/ContactRecord.h"
 #include "contacts/view/frmPopUpCalendar.h"
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 #include <QString>
 #include <array>

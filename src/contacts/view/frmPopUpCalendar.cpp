@@ -2,8 +2,8 @@
 
 #include "contacts/records/ContactLayout.h"
 #include "platform/DateTime.h"
-#include "shell/ApplyFormTexts.h"
-#include "shell/MainWindowSlots.h"
+#include "shell/services/ApplyFormTexts.h"
+#include "shell/services/MainWindowSlots.h"
 #include "texts/FormTexts.h"
 
 #include <QEvent>

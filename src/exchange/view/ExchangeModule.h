@@ -4,7 +4,7 @@
 // address book's Export entry. Registered beside the sections (sections/ProgramSections.cpp);
 // each entry runs on the section's shown window through the section's module, which keeps it up
 // to date.
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 namespace kv {
 

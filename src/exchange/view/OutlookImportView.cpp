@@ -3,7 +3,7 @@
 #include "exchange/AddressExport.h"
 #include "exchange/OutlookImport.h"
 #include "exchange/view/PalmImportView.h"
-#include "shell/AddressText.h"
+#include "shell/services/AddressText.h"
 
 namespace kv {
 namespace {

@@ -1,9 +1,9 @@
 #include "exchange/view/PalmImportView.h"
 
 #include "exchange/PalmRecordImports.h"
-#include "shell/AddressText.h"
-#include "shell/FormHelpers.h"
-#include "shell/LocaleParsing.h"
+#include "shell/services/AddressText.h"
+#include "shell/services/FormHelpers.h"
+#include "shell/services/LocaleParsing.h"
 #include "storage/ShellServices.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "notes/view/CheckedDateEdit.h"
 
-#include "shell/Twips.h"
+#include "shell/services/Twips.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -4,7 +4,7 @@
 // reach the change handler; the user's ticks, unticks and date changes do, a typed date once the
 // user leaves the date box or presses Enter, a date chosen from the calendar or stepped with the
 // mouse at once.
-#include "shell/WholeDateEdit.h"
+#include "shell/controls/WholeDateEdit.h"
 
 #include <QDate>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "notes/records/ConfidentialKinds.h"
 #include "notes/view/NoteEditDialog.h"
-#include "shell/ClipboardGuard.h"
-#include "shell/UiHooks.h"
+#include "shell/guards/ClipboardGuard.h"
+#include "shell/services/UiHooks.h"
 #include "texts/FormTexts.h"
 
 #include <QAction>

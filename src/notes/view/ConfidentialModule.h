@@ -1,10 +1,10 @@
 #pragma once
-// The confidential records as a module of the main window (shell/SectionModule.h): code 16, the
-// confidential window, its list read again after the private-records switch, and the record
+// The confidential records as a module of the main window (shell/window/SectionModule.h): code 16,
+// the confidential window, its list read again after the private-records switch, and the record
 // cache's store of its rows. The window has no menu of the main window: its commands are its
 // own buttons and keys. The section PIN is the section switch's (PassSectionGate).
 #include "notes/view/frmClassified.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

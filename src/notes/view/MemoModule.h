@@ -1,9 +1,9 @@
 #pragma once
-// The memo section as a module of the main window (shell/SectionModule.h): code 14, the memo
+// The memo section as a module of the main window (shell/window/SectionModule.h): code 14, the memo
 // window, its refresh after the private-records switch, the registration of the memo records,
 // and the Memo menu's entries.
 #include "notes/view/frmNotepad.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the memo, task and confidential edit dialogs share on top of the editor frame
-// (shell/EditorFrame.h, which owns the changed state, every way out, the storable check at OK
-// and the time-out): protected entry while they are in front, the form texts, and the category
+// (shell/guards/EditorFrame.h, which owns the changed state, every way out, the storable check at
+// OK and the time-out): protected entry while they are in front, the form texts, and the category
 // drop-down.
 //
 // - Every change of a field control by the user marks the dialog as changed; code that fills a
@@ -13,7 +13,7 @@
 //   its "..." button opens the category editor, after which the category created last there
 //   (the unfiled entry when none was) is chosen, the dialog counts as changed, and the window
 //   refills its own category lists.
-#include "shell/EditorFrame.h"
+#include "shell/guards/EditorFrame.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "notes/records/NoteStores.h"
 #include "records/StoreSearch.h"
-#include "shell/ListHelpers.h"
+#include "shell/controls/ListHelpers.h"
 #include "storage/Session.h"
 #include "texts/MessageTable.h"
 

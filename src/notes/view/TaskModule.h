@@ -1,9 +1,9 @@
 #pragma once
-// The task section as a module of the main window (shell/SectionModule.h): code 15, the task
+// The task section as a module of the main window (shell/window/SectionModule.h): code 15, the task
 // window, its refresh after the private-records switch, the registration of the task records,
 // and the entries of the Tasks menu and of the task list's pop-up menu.
 #include "notes/view/frmTodo.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <QPointer>
 

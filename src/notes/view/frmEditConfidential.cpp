@@ -1,9 +1,9 @@
 #include "notes/view/frmEditConfidential.h"
 
 #include "notes/view/ConfidentialFields.h"
-#include "shell/CategoryCombo.h"
-#include "shell/Controls.h"
-#include "shell/Twips.h"
+#include "shell/controls/CategoryCombo.h"
+#include "shell/controls/Controls.h"
+#include "shell/services/Twips.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"

@@ -1,8 +1,8 @@
 #include "notes/view/frmEditNotepad.h"
 
-#include "shell/CategoryCombo.h"
-#include "shell/DialogState.h"
-#include "shell/Twips.h"
+#include "shell/controls/CategoryCombo.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/Twips.h"
 #include "storage/OwnedText.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "notes/view/CheckedDateEdit.h"
 #include "platform/DateTime.h"
-#include "shell/CategoryCombo.h"
-#include "shell/DialogState.h"
-#include "shell/Twips.h"
+#include "shell/controls/CategoryCombo.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/Twips.h"
 #include "storage/BaseDates.h"
 #include "storage/OwnedText.h"
 #include "storage/ShellServices.h"

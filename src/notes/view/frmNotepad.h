@@ -10,7 +10,7 @@
 // stores nothing.
 #include "notes/records/MemoRecord.h"
 #include "notes/view/MemoTaskWindow.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 class QCheckBox;
 class QFrame;
@@ -35,8 +35,8 @@ public:
     void listSelect_Initialize(bool selectFirst);
     // Shows the selected list entry's memo (the first entry's when none is selected).
     void listSelect_Click();
-    // Runs an import into the memos (shell/SectionModule.h); the window refills its categories
-    // and list when the import says.
+    // Runs an import into the memos (shell/window/SectionModule.h); the window refills its
+    // categories and list when the import says.
     void RunImport(const SectionImport& import);
     // Deletes all of the user's memos, or (onlyCategory) those of the filter's category.
     void mnuMemoDeleteAll(bool onlyCategory);

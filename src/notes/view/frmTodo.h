@@ -12,7 +12,7 @@
 // TaskRecord.h.
 #include "notes/records/TaskRecord.h"
 #include "notes/view/MemoTaskWindow.h"
-#include "shell/SectionModule.h"
+#include "shell/window/SectionModule.h"
 
 #include <array>
 
@@ -54,8 +54,8 @@ public:
     void mnuCompleted();
     // level: 0 High, 1 Normal, 2 Low.
     void mnuTodoPriority(int level);
-    // Runs an import into the tasks (shell/SectionModule.h); the window refills its filter and
-    // list when the import says.
+    // Runs an import into the tasks (shell/window/SectionModule.h); the window refills its filter
+    // and list when the import says.
     void RunImport(const SectionImport& import);
 
     // --- Handlers that tests drive.

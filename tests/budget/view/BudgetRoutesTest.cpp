@@ -3,7 +3,7 @@
 #include "BudgetWindowFixture.h"
 #include "budget/view/BudgetModule.h"
 #include "platform/DateTime.h"
-#include "shell/frmMDI.h"
+#include "shell/window/frmMDI.h"
 
 #include <QAction>
 #include <QToolButton>

@@ -5,8 +5,8 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/view/BudgetModule.h"
 #include "records/RecordSearch.h"
-#include "shell/frmFind.h"
-#include "shell/frmMDI.h"
+#include "shell/window/frmFind.h"
+#include "shell/window/frmMDI.h"
 
 #include <QTreeWidget>
 #include <algorithm>

@@ -9,9 +9,9 @@
 #include "budget/view/MonthListModel.h"
 #include "budget/view/frmBudget.h"
 #include "budget/view/frmEditBudget.h"
-#include "shell/DialogState.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/SectionModule.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/window/SectionModule.h"
 #include "storage/KeyedDatabaseFixture.h"
 
 #include <QAbstractButton>

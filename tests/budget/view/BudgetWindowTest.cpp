@@ -5,7 +5,7 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/records/PeriodBalance.h"
 #include "budget/view/BudgetModule.h"
-#include "shell/frmMDI.h"
+#include "shell/window/frmMDI.h"
 #include "storage/Categories.h"
 #include "storage/Pin.h"
 #include "texts/MessageTable.h"

@@ -2,8 +2,8 @@
 // dialog, driven by control names on a real keyed database.
 #include "BudgetWindowFixture.h"
 #include "budget/view/AmountText.h"
-#include "shell/InputNote.h"
-#include "shell/UiHooks.h"
+#include "shell/controls/InputNote.h"
+#include "shell/services/UiHooks.h"
 #include "storage/Categories.h"
 #include "texts/MessageTable.h"
 

@@ -2,8 +2,8 @@
 // OK and Esc, driven by control names on a real keyed database.
 #include "EditorFixture.h"
 #include "platform/DateTime.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/WholeDateEdit.h"
+#include "shell/controls/WholeDateEdit.h"
+#include "shell/services/MainWindowSlots.h"
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
 #include "storage/PayloadCodec.h"

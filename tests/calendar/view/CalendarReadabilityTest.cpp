@@ -6,7 +6,7 @@
 #include "calendar/view/TextFitting.h"
 #include "notes/records/NoteRows.h"
 #include "notes/records/TaskRecord.h"
-#include "shell/Twips.h"
+#include "shell/services/Twips.h"
 #include "support/SystemLocales.h"
 
 #include <QCalendarWidget>

@@ -5,7 +5,7 @@
 #include "calendar/records/DiaryRecord.h"
 #include "calendar/view/frmEditText.h"
 #include "notes/view/NoteDialogFixture.h"
-#include "shell/MainWindowServices.h"
+#include "shell/services/MainWindowServices.h"
 #include "storage/SystemCalendar.h"
 
 #include <QPlainTextEdit>

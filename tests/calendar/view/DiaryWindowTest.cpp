@@ -3,7 +3,7 @@
 #include "DiaryViewFixture.h"
 #include "calendar/view/frmDiary.h"
 #include "records/RecordState.h"
-#include "shell/UpDown.h"
+#include "shell/controls/UpDown.h"
 #include "support/SystemLocales.h"
 
 #include <QCalendarWidget>

@@ -6,7 +6,7 @@
 #include "calendar/records/CalendarTestSupport.h"
 #include "calendar/view/frmEditCalendar.h"
 #include "records/RecordState.h"
-#include "shell/DialogState.h"
+#include "shell/services/DialogState.h"
 #include "storage/BaseDates.h"
 #include "storage/FieldCodec.h"
 #include "storage/KeyedDatabaseFixture.h"

@@ -2,7 +2,7 @@
 // controls with a scripted shell answering the questions.
 #include "CalendarWindowFixture.h"
 #include "calendar/view/frmEnterDate.h"
-#include "shell/WholeDateEdit.h"
+#include "shell/controls/WholeDateEdit.h"
 #include "support/KeyTable.h"
 #include "support/ModalBound.h"
 #include "texts/MessageTable.h"

@@ -4,7 +4,7 @@
 
 #include "CalendarWindowFixture.h"
 #include "calendar/view/MonthGrid.h"
-#include "shell/MainWindowSlots.h"
+#include "shell/services/MainWindowSlots.h"
 #include "storage/DateUnits.h"
 #include "texts/MessageTable.h"
 

@@ -1,10 +1,10 @@
 // The pop-up text editor, opened through the shell's ShowTextEditorAt over a target box and
 // driven by its control names.
 #include "DiaryViewFixture.h"
-#include "shell/FormHelpers.h"
-#include "shell/ProtectedEntry.h"
-#include "shell/QtShellServices.h"
-#include "shell/Twips.h"
+#include "shell/guards/ProtectedEntry.h"
+#include "shell/services/FormHelpers.h"
+#include "shell/services/Twips.h"
+#include "shell/window/QtShellServices.h"
 #include "support/ModalBound.h"
 
 #include <QLabel>

@@ -3,8 +3,8 @@
 // the dates with the picker, and how OK and Esc close it.
 #include "ContactViewFixture.h"
 #include "platform/DateTime.h"
-#include "shell/InputNote.h"
-#include "shell/frmEditCategories.h"
+#include "shell/controls/InputNote.h"
+#include "shell/dialogs/frmEditCategories.h"
 #include "storage/OwnedText.h"
 #include "texts/MessageTable.h"
 

@@ -1,6 +1,6 @@
 #include "exchange/view/PalmImportView.h"
 
-#include "shell/MainWindowServices.h"
+#include "shell/services/MainWindowServices.h"
 #include "storage/ScriptedShell.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "notes/records/ConfidentialKinds.h"
 #include "notes/view/ConfidentialFields.h"
 #include "notes/view/frmEditConfidential.h"
-#include "shell/CategoryCombo.h"
-#include "shell/ClipboardGuard.h"
-#include "shell/FormHelpers.h"
-#include "shell/MainWindowServices.h"
-#include "shell/ProtectedEntry.h"
+#include "shell/controls/CategoryCombo.h"
+#include "shell/guards/ClipboardGuard.h"
+#include "shell/guards/ProtectedEntry.h"
+#include "shell/services/FormHelpers.h"
+#include "shell/services/MainWindowServices.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,12 +8,12 @@
 #include "notes/view/ConfidentialModule.h"
 #include "notes/view/frmClassified.h"
 #include "platform/DateTime.h"
-#include "shell/AddressBox.h"
-#include "shell/CategoryCombo.h"
-#include "shell/ClipboardGuard.h"
-#include "shell/MainWindowServices.h"
-#include "shell/SectionModule.h"
-#include "shell/frmMDI.h"
+#include "shell/controls/AddressBox.h"
+#include "shell/controls/CategoryCombo.h"
+#include "shell/guards/ClipboardGuard.h"
+#include "shell/services/MainWindowServices.h"
+#include "shell/window/SectionModule.h"
+#include "shell/window/frmMDI.h"
 #include "support/Screenshot.h"
 
 #include <QAction>
@@ -23,8 +23,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <map>
 
 using namespace kv;

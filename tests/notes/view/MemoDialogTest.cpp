@@ -4,7 +4,7 @@
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
 #include "records/RecordState.h"
-#include "shell/ProtectedEntry.h"
+#include "shell/guards/ProtectedEntry.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 

@@ -4,7 +4,7 @@
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
 #include "notes/view/frmNotepad.h"
-#include "shell/Twips.h"
+#include "shell/services/Twips.h"
 #include "storage/Session.h"
 #include "support/Screenshot.h"
 

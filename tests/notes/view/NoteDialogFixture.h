@@ -2,9 +2,9 @@
 // The edit dialogs on a real keyed database: a scripted shell answers the message boxes, the
 // main window's modal display runs scripts for the nested category editor, and helpers reach
 // controls by their names.
-#include "shell/DialogState.h"
-#include "shell/MainWindowSlots.h"
-#include "shell/UiHooks.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/UiHooks.h"
 #include "storage/Categories.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "texts/MessageTable.h"

@@ -1,0 +1,83 @@
+#include "shell/dialogs/frmMenuDB.h"
+
+#include "shell/services/ApplyFormTexts.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/ShellIcons.h"
+#include "shell/services/UiHooks.h"
+#include "shell/window/StartupFlows.h"
+#include "texts/FormTexts.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv {
+
+frmMenuDB::frmMenuDB(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmMenuDB"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setPixmap(ProgramIcon().pixmap(64, 64));
+    picture->setAlignment(Qt::AlignCenter);
+
+    auto button = [this](const char* name, Choice choice) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, choice] { Choose(choice); });
+        return b;
+    };
+    QPushButton* cmdNewDB = button("cmdNewDB", Choice::NewDatabase);
+    QPushButton* cmdOldDB = button("cmdOldDB", Choice::OpenDatabase);
+    QPushButton* cmdCancel = button("cmdCancel", Choice::Exit);
+    cmdNewDB->setDefault(true);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(picture, 0, 0, 3, 1);
+    layout->addWidget(cmdNewDB, 0, 1);
+    layout->addWidget(cmdOldDB, 1, 1);
+    layout->addWidget(cmdCancel, 2, 1);
+    layout->setColumnMinimumWidth(1, 180);
+    layout->setHorizontalSpacing(18);
+
+    ApplyFormTexts(this);
+}
+
+void frmMenuDB::Choose(Choice choice)
+{
+    chosen_ = choice;
+    QDialog::done(choice == Choice::Exit ? QDialog::Rejected : QDialog::Accepted);
+}
+
+void frmMenuDB::reject()
+{
+    Choose(Choice::Exit);
+}
+
+void ShowDatabaseChooser()
+{
+    frmMenuDB::Choice choice = frmMenuDB::Choice::Exit;
+    {
+        frmMenuDB chooser(DialogOwner());
+        ShowModalDialog(chooser);
+        if (chooser.Chosen() != frmMenuDB::Choice::None)
+            choice = chooser.Chosen();
+    }
+    switch (choice) {
+    case frmMenuDB::Choice::NewDatabase:
+        cmdNewDB_Click();
+        break;
+    case frmMenuDB::Choice::OpenDatabase:
+        cmdOldDB_Click();
+        break;
+    case frmMenuDB::Choice::Exit:
+    case frmMenuDB::Choice::None:
+        cmdCancel_Click();
+        break;
+    }
+}
+
+} // namespace kv

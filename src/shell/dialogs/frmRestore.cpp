@@ -1,0 +1,404 @@
+#include "shell/dialogs/frmRestore.h"
+
+#include "platform/Dao.h"
+#include "platform/DaoErrors.h"
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "shell/dialogs/frmBackup.h"
+#include "shell/services/ApplyFormTexts.h"
+#include "shell/services/CompressedBackup.h"
+#include "shell/services/Confirmations.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/FormHelpers.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/RestoreBackup.h"
+#include "shell/services/SystemServices.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
+#include "storage/SafetyCopyOffer.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/FormTexts.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+const QString kBackupPath = QStringLiteral("BackupPath");
+const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
+constexpr int kStampLength = 12;
+constexpr int kTagRole = Qt::UserRole;
+// Set on the rows of the copies kept beside the database, which need no expanding.
+constexpr int kKeptCopyRole = Qt::UserRole + 1;
+
+QString FormatStamp(const QDateTime& stamp)
+{
+    if (!stamp.isValid())
+        return QString();
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    // The time zone part of the long format means nothing for a naive time.
+    timeFormat.remove(QLatin1Char('t'));
+    return locale.toString(stamp.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
+           locale.toString(stamp.time(), timeFormat.trimmed());
+}
+
+void ShowCodecMessage(const BackupResult& result)
+{
+    ShowOkMessage(GetMessageText(result.message != 0 ? result.message : 131));
+}
+
+} // namespace
+
+BackupListEntry ReadBackupFileName(const QString& fileName)
+{
+    const QString head = fileName.section(QLatin1Char('.'), 0, 0);
+    BackupListEntry entry;
+    if (head.size() >= kStampLength) {
+        const QString digits = head.right(kStampLength);
+        bool allDigits = true;
+        for (QChar c : digits)
+            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        if (allDigits) {
+            auto part = [&](int i) { return digits.mid(i * 2, 2).toInt(); };
+            const QDate date(2000 + part(0), part(1), part(2));
+            const QTime time(part(3), part(4), part(5));
+            if (date.isValid() && time.isValid()) {
+                entry.OriginalName = head.left(head.size() - kStampLength) + QStringLiteral(".kvn");
+                entry.Stamp = MakeDateTime(date, time);
+                return entry;
+            }
+        }
+    }
+    entry.OriginalName = head + QStringLiteral(".kvn");
+    return entry;
+}
+
+frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session().DbPath)
+{
+    // The database whose kept copies the list offers: the open one, else the one opened last.
+    databasePath_ = previousPath_.isEmpty() ? RegReadString(kRecentFile) : previousPath_;
+    setObjectName(QStringLiteral("frmRestore"));
+    setModal(true);
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* picture1 = new QFrame(frame);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    auto* picture2 = new QFrame(frame);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    auto label = [&](int index, QWidget* parentWidget) {
+        auto* l = new QLabel(parentWidget);
+        l->setObjectName(QStringLiteral("lblRestore_%1").arg(index));
+        return l;
+    };
+    QLabel* listHeading = label(0, picture1);
+    lblSelect_ = label(1, picture1);
+    QLabel* folderLabel = label(2, picture2);
+    QLabel* changeLabel = label(3, picture2);
+
+    LV_ = new QTreeWidget(frame);
+    LV_->setObjectName(QStringLiteral("LV"));
+    LV_->setRootIsDecorated(false);
+    LV_->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV_->setHeaderLabels({QStringLiteral("Original Filename"), QStringLiteral("Backup Date/Time"),
+                          QStringLiteral("Dimensions (kByte)")});
+    LV_->header()->setSectionsMovable(false);
+    const int widths[] = {1740, 2040, 1620};
+    for (int i = 0; i < 3; ++i) {
+        LV_->setColumnWidth(i, widths[i] / 15);
+        LV_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    LV_->setMinimumWidth((1740 + 2040 + 1620) / 15 + 8);
+
+    txtBackupFolder_ = new QLineEdit(picture2);
+    txtBackupFolder_->setObjectName(QStringLiteral("txtBackupFolder"));
+    txtBackupFolder_->setReadOnly(true);
+    auto* cmdChangeDir = new QPushButton(QStringLiteral("..."), picture2);
+    cmdChangeDir->setObjectName(QStringLiteral("cmdChangeDir_0"));
+    cmdRestore_ = new QPushButton(this);
+    cmdRestore_->setObjectName(QStringLiteral("cmdRestore"));
+    cmdRestore_->setDefault(true);
+    cmdDelete_ = new QPushButton(this);
+    cmdDelete_->setObjectName(QStringLiteral("cmdDelete"));
+    auto* cmdCancel = new QPushButton(this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto* top = new QVBoxLayout(picture1);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(listHeading);
+    top->addWidget(lblSelect_);
+    auto* folderRow = new QGridLayout(picture2);
+    folderRow->setContentsMargins(0, 0, 0, 0);
+    folderRow->addWidget(folderLabel, 0, 0);
+    folderRow->addWidget(txtBackupFolder_, 0, 1);
+    folderRow->addWidget(cmdChangeDir, 0, 2);
+    folderRow->addWidget(changeLabel, 1, 2);
+    auto* inFrame = new QVBoxLayout(frame);
+    inFrame->addWidget(picture1);
+    inFrame->addWidget(LV_);
+    inFrame->addWidget(picture2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdDelete_);
+    buttons->addStretch();
+    buttons->addWidget(cmdRestore_);
+    buttons->addWidget(cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addLayout(buttons);
+
+    connect(cmdChangeDir, &QPushButton::clicked, this, [this] { cmdChangeDir_Click(0); });
+    connect(cmdRestore_, &QPushButton::clicked, this, [this] { cmdRestore_Click(); });
+    connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+    Form_Load();
+}
+
+void frmRestore::Form_Load()
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+    QString folder = RegReadString(kBackupPath);
+    if (folder.isEmpty()) {
+        folder = ProposedBackupFolder();
+        if (folder.isEmpty()) {
+            folder =
+                BrowseForFolder(GetSpecialFolder(SpecialFolderPersonal), this, GetMessageText(132));
+            if (folder.isEmpty()) {
+                DialogState().DialogResult = QString();
+                DialogState().ProgrammaticChange = true;
+                closedAtLoad_ = true;
+                return;
+            }
+        }
+        RegWriteString(kBackupPath, folder);
+    }
+    ShowFolder(folder);
+    FillBackupList();
+}
+
+void frmRestore::ShowFolder(const QString& folder)
+{
+    backupFolder_ = folder;
+    txtBackupFolder_->setText(folder);
+    txtBackupFolder_->setToolTip(folder);
+}
+
+void frmRestore::FillBackupList()
+{
+    LV_->clear();
+    const QDir dir(txtBackupFolder_->text());
+    const QFileInfoList files =
+        txtBackupFolder_->text().isEmpty()
+            ? QFileInfoList()
+            : dir.entryInfoList({QStringLiteral("*.kvz")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        const BackupListEntry entry = ReadBackupFileName(file.fileName());
+        auto* item =
+            new QTreeWidgetItem(LV_, {entry.OriginalName, FormatStamp(entry.Stamp), QString()});
+        item->setData(0, kTagRole, dir.filePath(file.fileName()));
+    }
+    // Every copy the program keeps beside the database, whichever folder the backups are in.
+    for (const KeptCopy& copy : KeptCopies(databasePath_)) {
+        auto* item = new QTreeWidgetItem(
+            LV_, {QFileInfo(copy.Path).fileName(), FormatStamp(copy.Made), QString()});
+        item->setData(0, kTagRole, copy.Path);
+        item->setData(0, kKeptCopyRole, true);
+        const QString tip = QDir::toNativeSeparators(copy.Path) + QLatin1Char('\n') +
+                            DescribeKeptCopyKind(copy.Kind);
+        for (int column = 0; column < LV_->columnCount(); ++column)
+            item->setToolTip(column, tip);
+    }
+    const bool any = LV_->topLevelItemCount() > 0;
+    if (any) {
+        LV_->setCurrentItem(LV_->topLevelItem(0));
+        LV_->scrollToItem(LV_->topLevelItem(0));
+    }
+    cmdRestore_->setEnabled(any);
+    cmdDelete_->setVisible(any);
+    lblSelect_->setVisible(any);
+}
+
+void frmRestore::cmdChangeDir_Click(int)
+{
+    const QString folder = BrowseForFolder(txtBackupFolder_->text(), this, GetMessageText(144));
+    if (folder.isEmpty())
+        return;
+    ShowFolder(folder);
+    FillBackupList();
+}
+
+void frmRestore::cmdDelete_Click()
+{
+    QTreeWidgetItem* item = LV_->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    if (!ConfirmLoss(GetMessageText(145), QFileInfo(item->data(0, kTagRole).toString()).fileName(),
+                     MessageButtons::YesNo, MessageIcon::None))
+        return;
+    QFile::remove(item->data(0, kTagRole).toString());
+    delete item;
+    const bool any = LV_->topLevelItemCount() > 0;
+    cmdRestore_->setEnabled(any);
+    cmdDelete_->setVisible(any);
+    lblSelect_->setVisible(any);
+}
+
+void frmRestore::cmdCancel_Click()
+{
+    DialogState().DialogResult = QString();
+    DialogState().ProgrammaticChange = true;
+    outcome_ = Outcome::Cancelled;
+    QDialog::reject();
+}
+
+void frmRestore::reject()
+{
+    cmdCancel_Click();
+}
+
+QString frmRestore::TargetFolder(const QString& storedPath)
+{
+    // The user chooses where the backup goes back to. The dialog proposes the folder the backup
+    // was made in when that is a plain existing folder (a path climbing with ".." is proposed
+    // nowhere), else the open database's folder, else the documents folder; the backup's
+    // stored folder is never used without the user's choice.
+    QString preset;
+    const QFileInfo stored(storedPath);
+    const QString storedFolder = stored.path();
+    if (stored.isAbsolute() &&
+        QDir::cleanPath(storedPath) == QDir::fromNativeSeparators(storedPath) &&
+        QFileInfo(storedFolder).isDir())
+        preset = storedFolder;
+    else if (!Session().DbPath.isEmpty())
+        preset = QFileInfo(Session().DbPath).absolutePath();
+    else
+        preset = GetSpecialFolder(SpecialFolderPersonal);
+    DialogState().DialogResult = preset;
+    frmBackup folderDialog(this);
+    ShowModalDialog(folderDialog);
+    return DialogState().DialogResult.toString();
+}
+
+QString frmRestore::CopyAndCheck(const QString& copyPath, QString& databasePath)
+{
+    // A kept copy goes back to the database it was kept beside, through the restore's own
+    // steps: copied to the name an expanded backup waits under, checked, then put in place.
+    databasePath = databasePath_;
+    const QString expanded = ExpandedBackupPath(databasePath);
+    QFile::remove(expanded);
+    int check = 0;
+    try {
+        DBEngine::BackupDatabase(copyPath, expanded);
+        check = CheckRestoredFile(expanded, held_.Hash());
+    } catch (const DaoError& e) {
+        ShowOkMessage(QStringLiteral("The copy ") + QDir::toNativeSeparators(copyPath) +
+                      QStringLiteral(" cannot be read (") + e.description() +
+                      QStringLiteral("). Nothing has been changed."));
+        QFile::remove(expanded);
+        return QString();
+    }
+    if (check != 0) {
+        QFile::remove(expanded);
+        ShowOkMessage(GetMessageText(-check));
+        return QString();
+    }
+    return expanded;
+}
+
+QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databasePath)
+{
+    const BackupResult trailer = ReadBackupTrailer(backupPath);
+    if (!trailer.ok()) {
+        ShowCodecMessage(trailer);
+        return QString();
+    }
+    const QString folder = TargetFolder(trailer.backup.storedPath);
+    if (folder.isEmpty())
+        return QString();
+    const ExpandedRestore restore =
+        ExpandBackupForRestore(backupPath, trailer.backup, folder, held_.Hash());
+    if (!restore.ok()) {
+        ShowOkMessage(restore.FailureText());
+        return QString();
+    }
+    databasePath = restore.DatabasePath;
+    return restore.ExpandedPath;
+}
+
+void frmRestore::cmdRestore_Click()
+{
+    SetBusy(this, true);
+    struct NotBusy {
+        frmRestore* form;
+        ~NotBusy() { SetBusy(form, false); }
+    } notBusy{this};
+
+    QTreeWidgetItem* item = LV_->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowOkMessage(GetMessageText(161));
+        return;
+    }
+    QString databasePath;
+    const QString chosen = item->data(0, kTagRole).toString();
+    const QString expanded = item->data(0, kKeptCopyRole).toBool()
+                                 ? CopyAndCheck(chosen, databasePath)
+                                 : ExpandAndCheck(chosen, databasePath);
+    if (expanded.isEmpty())
+        return;
+
+    // The database in the restored file's place is replaced by an older copy: Enter keeps it,
+    // and the question names where it would be kept.
+    ShellServices& shell = Shell();
+    const QString keptAs = QDir::toNativeSeparators(ReplacedDatabasePath(databasePath));
+    if (shell.ShowMessageWithDefault(GetMessageText(138) + QStringLiteral("\n\n") + keptAs,
+                                     MessageButtons::OkCancel, MessageIcon::Exclamation,
+                                     MessageAnswer::Cancel) != MessageAnswer::Ok &&
+        shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
+                                     MessageAnswer::Yes) == MessageAnswer::Yes) {
+        DialogState().ProgrammaticChange = true;
+        Finish(Outcome::Cancelled);
+        return;
+    }
+
+    CloseDatabase();
+    const int code = PlaceRestoredFile(expanded, databasePath);
+    DialogState().ProgrammaticChange = false;
+    if (code == 0) {
+        if (!held_.Held())
+            ShowOkMessage(GetMessageText(140));
+        Session().DbPath = databasePath;
+        Finish(Outcome::Restored);
+    } else {
+        QFile::remove(expanded);
+        ShowOkMessage(DaoErrorText(code));
+        Session().DbPath = previousPath_;
+        Finish(Outcome::Failed);
+    }
+}
+
+void frmRestore::Finish(Outcome outcome)
+{
+    outcome_ = outcome;
+    DialogState().DialogResult = QString();
+    done(outcome == Outcome::Cancelled ? QDialog::Rejected : QDialog::Accepted);
+}
+
+} // namespace kv

@@ -1,0 +1,678 @@
+#include "shell/guards/EditorFrame.h"
+
+#include "platform/SecureBytes.h"
+#include "shell/guards/ShownTexts.h"
+#include "shell/services/Confirmations.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/StorableText.h"
+#include "shell/services/TextBoxAccess.h"
+#include "storage/Wipe.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <vector>
+
+namespace kv {
+namespace {
+
+const QString kCoverText = QStringLiteral(
+    "The program timed out. What was typed here is kept, hidden, until the passphrase is given.");
+const QString kResumeCaption = QStringLiteral("Go on...");
+
+QList<QPointer<EditorFrame>>& Opened()
+{
+    static QList<QPointer<EditorFrame>> opened;
+    return opened;
+}
+
+int LoopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+bool IsCtrlEnter(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+// The line box of a spin, date or combo box belongs to that box: its value is read there.
+bool IsPartOfAnotherControl(const QWidget* widget)
+{
+    const QWidget* parent = widget->parentWidget();
+    return qobject_cast<const QLineEdit*>(widget) &&
+           (qobject_cast<const QAbstractSpinBox*>(parent) ||
+            qobject_cast<const QComboBox*>(parent));
+}
+
+// The editor's own controls, in a fixed order: not the cover, not pop-ups of their own.
+QList<QWidget*> ControlsOf(const QWidget* frame, const QWidget* cover)
+{
+    QList<QWidget*> controls;
+    for (QWidget* widget : frame->findChildren<QWidget*>()) {
+        if (widget->window() != frame)
+            continue;
+        if (cover && (widget == cover || cover->isAncestorOf(widget)))
+            continue;
+        controls << widget;
+    }
+    return controls;
+}
+
+// A SHA-256 digest fed with the controls' values. The context wipes its state when freed.
+class Digest {
+public:
+    Digest() : context_(EVP_MD_CTX_new())
+    {
+        if (context_)
+            EVP_DigestInit_ex(context_, EVP_sha256(), nullptr);
+    }
+    ~Digest() { EVP_MD_CTX_free(context_); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void Add(std::int64_t number)
+    {
+        if (context_)
+            EVP_DigestUpdate(context_, &number, sizeof number);
+    }
+    // The length first, so that two texts never read as one.
+    void Add(const QString& text)
+    {
+        Add(static_cast<std::int64_t>(text.size()));
+        if (context_ && !text.isEmpty())
+            EVP_DigestUpdate(context_, text.constData(),
+                             static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    }
+    // A text made for the digest alone, overwritten once read.
+    void AddMade(QString text)
+    {
+        Add(text);
+        WipeString(text);
+    }
+    QByteArray Result()
+    {
+        unsigned char value[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!context_ || EVP_DigestFinal_ex(context_, value, &size) != 1)
+            return QByteArray(1, '\0');
+        return QByteArray(reinterpret_cast<const char*>(value), static_cast<int>(size));
+    }
+
+private:
+    EVP_MD_CTX* context_;
+};
+
+void AddTreeItem(Digest& digest, const QTreeWidgetItem* item)
+{
+    digest.Add(item->columnCount());
+    for (int column = 0; column < item->columnCount(); ++column) {
+        digest.Add(item->text(column));
+        digest.Add(static_cast<std::int64_t>(item->checkState(column)));
+    }
+    digest.Add(item->childCount());
+    for (int child = 0; child < item->childCount(); ++child)
+        AddTreeItem(digest, item->child(child));
+}
+
+void AddControl(Digest& digest, const QWidget* widget, const QList<QPointer<QLabel>>& valueLabels)
+{
+    if (IsPartOfAnotherControl(widget))
+        return;
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        digest.Add(1);
+        digest.Add(line->text());
+    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
+        digest.Add(2);
+        digest.AddMade(plain->toPlainText());
+    } else if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) {
+        digest.Add(3);
+        digest.AddMade(rich->toHtml());
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+        digest.Add(4);
+        digest.Add(combo->currentIndex());
+        digest.Add(combo->currentText());
+    } else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+        digest.Add(5);
+        digest.Add(spin->text());
+    } else if (const auto* slider = qobject_cast<const QAbstractSlider*>(widget)) {
+        digest.Add(6);
+        digest.Add(slider->value());
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (!button->isCheckable())
+            return;
+        digest.Add(7);
+        digest.Add(button->isChecked() ? 1 : 0);
+    } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (!valueLabels.contains(const_cast<QLabel*>(label)))
+            return;
+        digest.Add(8);
+        digest.Add(label->text());
+    } else if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
+        digest.Add(9);
+        digest.Add(list->count());
+        for (int row = 0; row < list->count(); ++row) {
+            digest.Add(list->item(row)->text());
+            digest.Add(static_cast<std::int64_t>(list->item(row)->checkState()));
+        }
+    } else if (const auto* tree = qobject_cast<const QTreeWidget*>(widget)) {
+        digest.Add(10);
+        digest.Add(tree->topLevelItemCount());
+        for (int top = 0; top < tree->topLevelItemCount(); ++top)
+            AddTreeItem(digest, tree->topLevelItem(top));
+    }
+}
+
+} // namespace
+
+// What the covered boxes held: each box's text, the editable drop-downs' entries too. The texts
+// stay masked with a random pad of the same length while the editor is covered; where the caret
+// stood and the drop-downs' item values are kept as they are.
+class EditorFrame::Seal {
+public:
+    // Takes what the boxes hold and empties them.
+    Seal(const QList<QWidget*>& controls)
+    {
+        SecureBytes plain;
+        for (QWidget* widget : controls) {
+            if (IsPartOfAnotherControl(widget))
+                continue;
+            if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                Append(plain, line->text());
+                held_.emplace_back(line, Kind::Line, line->cursorPosition(), line->isModified());
+                const QSignalBlocker quiet(line);
+                ReplaceLineText(line, QString());
+            } else if (auto* plainBox = qobject_cast<QPlainTextEdit*>(widget)) {
+                AppendMade(plain, plainBox->toPlainText());
+                const QTextCursor cursor = plainBox->textCursor();
+                held_.emplace_back(plainBox, Kind::Plain, cursor.position(), false,
+                                   cursor.anchor());
+                const QSignalBlocker quiet(plainBox);
+                WipeTextDocument(plainBox->document());
+            } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+                AppendMade(plain, rich->toHtml());
+                const QTextCursor cursor = rich->textCursor();
+                held_.emplace_back(rich, Kind::Rich, cursor.position(), false, cursor.anchor());
+                const QSignalBlocker quiet(rich);
+                WipeTextDocument(rich->document());
+            } else if (auto* combo = qobject_cast<QComboBox*>(widget);
+                       combo && combo->isEditable()) {
+                Held held(combo, Kind::Combo, combo->currentIndex());
+                Append(plain, combo->currentText());
+                QList<QString> released;
+                for (int i = 0; i < combo->count(); ++i) {
+                    Append(plain, combo->itemText(i));
+                    released << combo->itemText(i);
+                    held.items << combo->itemData(i);
+                }
+                held_.push_back(held);
+                const QSignalBlocker quiet(combo);
+                if (QLineEdit* edit = combo->lineEdit()) {
+                    const QSignalBlocker quietEdit(edit);
+                    ReplaceLineText(edit, QString());
+                }
+                combo->clear();
+                for (QString& text : released)
+                    WipeString(text);
+            }
+        }
+        pad_.resize(plain.size());
+        if (!pad_.empty() && RAND_bytes(pad_.data(), static_cast<int>(pad_.size())) != 1)
+            std::fill(pad_.begin(), pad_.end(), static_cast<unsigned char>(0x5a));
+        masked_.resize(plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            masked_[i] = plain[i] ^ pad_[i];
+    }
+
+    // Puts every text back where it was taken from, with the caret where it stood.
+    void Restore()
+    {
+        SecureBytes plain(masked_.size());
+        for (std::size_t i = 0; i < masked_.size(); ++i)
+            plain[i] = masked_[i] ^ pad_[i];
+        std::size_t at = 0;
+        for (const Held& held : held_) {
+            QWidget* widget = held.widget.data();
+            if (held.kind == Kind::Combo) {
+                QString edit = Next(plain, at);
+                QList<QString> items;
+                for (qsizetype i = 0; i < held.items.size(); ++i)
+                    items << Next(plain, at);
+                if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+                    const QSignalBlocker quiet(combo);
+                    for (qsizetype i = 0; i < items.size(); ++i)
+                        combo->addItem(items[i], held.items[i]);
+                    combo->setCurrentIndex(held.position);
+                    combo->setEditText(edit);
+                }
+                for (QString& text : items)
+                    WipeString(text);
+                WipeString(edit);
+                continue;
+            }
+            QString text = Next(plain, at);
+            if (!widget) {
+                WipeString(text);
+                continue;
+            }
+            const QSignalBlocker quiet(widget);
+            if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                line->setText(text);
+                line->setCursorPosition(held.position);
+                line->setModified(held.modified);
+            } else if (auto* plainBox = qobject_cast<QPlainTextEdit*>(widget)) {
+                plainBox->setPlainText(text);
+                plainBox->setTextCursor(CursorIn(plainBox->document(), held));
+            } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+                rich->setHtml(text);
+                rich->setTextCursor(CursorIn(rich->document(), held));
+            }
+            // The box keeps its own copy; one made here for it alone is overwritten.
+            WipeString(text);
+        }
+    }
+
+private:
+    enum class Kind { Line, Plain, Rich, Combo };
+    struct Held {
+        Held(QWidget* control, Kind type, int caret, bool wasModified = false, int start = 0)
+            : widget(control), kind(type), position(caret), modified(wasModified), anchor(start)
+        {
+        }
+        QPointer<QWidget> widget;
+        Kind kind;
+        int position; // the caret, or the drop-down's chosen entry
+        bool modified;
+        int anchor;
+        QList<QVariant> items; // a drop-down's item values, none of them typed text
+    };
+
+    static void Append(SecureBytes& plain, const QString& text)
+    {
+        const auto length = static_cast<std::uint32_t>(text.size());
+        const auto* size = reinterpret_cast<const unsigned char*>(&length);
+        plain.insert(plain.end(), size, size + sizeof length);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
+        plain.insert(plain.end(), bytes, bytes + length * sizeof(QChar));
+    }
+    static void AppendMade(SecureBytes& plain, QString text)
+    {
+        Append(plain, text);
+        WipeString(text);
+    }
+    static QString Next(const SecureBytes& plain, std::size_t& at)
+    {
+        std::uint32_t length = 0;
+        if (at + sizeof length > plain.size())
+            return QString();
+        std::copy_n(plain.data() + at, sizeof length, reinterpret_cast<unsigned char*>(&length));
+        at += sizeof length;
+        const std::size_t bytes = std::min<std::size_t>(length * sizeof(QChar), plain.size() - at);
+        QString text(static_cast<qsizetype>(bytes / sizeof(QChar)), Qt::Uninitialized);
+        std::copy_n(plain.data() + at, bytes, reinterpret_cast<unsigned char*>(text.data()));
+        at += bytes;
+        return text;
+    }
+    static QTextCursor CursorIn(QTextDocument* document, const Held& held)
+    {
+        QTextCursor cursor(document);
+        const int end = std::max(0, document->characterCount() - 1);
+        cursor.setPosition(std::min(held.anchor, end));
+        cursor.setPosition(std::min(held.position, end), QTextCursor::KeepAnchor);
+        return cursor;
+    }
+
+    std::vector<Held> held_;
+    SecureBytes pad_;
+    SecureBytes masked_;
+};
+
+EditorFrame::EditorFrame(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
+{
+    setModal(true);
+}
+
+EditorFrame::~EditorFrame()
+{
+    Opened().removeAll(this);
+    seal_.reset();
+    // What the controls showed goes with them, typed or read.
+    WipeShownTexts(this);
+}
+
+EditorFrame::CoverHooks& EditorFrame::Hooks()
+{
+    static CoverHooks hooks;
+    return hooks;
+}
+
+QList<EditorFrame*> EditorFrame::OpenEditors()
+{
+    QList<EditorFrame*> open;
+    for (const QPointer<EditorFrame>& frame : Opened())
+        if (frame && !frame->closed_)
+            open << frame.data();
+    return open;
+}
+
+bool EditorFrame::AnyCovered()
+{
+    const QList<EditorFrame*> open = OpenEditors();
+    return std::any_of(open.begin(), open.end(), [](EditorFrame* f) { return f->Covered(); });
+}
+
+bool EditorFrame::LeaveOpenEditors()
+{
+    const QList<EditorFrame*> leaving = OpenEditors();
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
+        EditorFrame* frame = *it;
+        if (frame->HoldsChanges() && !ConfirmDiscard(frame->QuestionText()))
+            return false;
+    }
+    for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
+        (*it)->Discard();
+    return true;
+}
+
+int EditorFrame::OutermostLevel()
+{
+    int level = LoopLevel();
+    for (EditorFrame* frame : OpenEditors())
+        level = std::min(level, frame->openedAtLevel_);
+    return level;
+}
+
+void EditorFrame::WhenEditorsReturned(int level, std::function<void()> call)
+{
+    if (!call)
+        return;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, level, call = std::move(call)] {
+        if (!OpenEditors().isEmpty() || LoopLevel() > level)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        call();
+    });
+    timer->start();
+}
+
+QByteArray EditorFrame::ControlsDigest() const
+{
+    Digest digest;
+    for (const QWidget* widget : ControlsOf(this, cover_))
+        AddControl(digest, widget, valueLabels_);
+    return digest.Result();
+}
+
+void EditorFrame::TakeFilledState()
+{
+    filled_ = ControlsDigest();
+}
+
+bool EditorFrame::HoldsChanges() const
+{
+    return covered_ ? heldAtCover_ : ValuesChanged();
+}
+
+bool EditorFrame::ValuesChanged() const
+{
+    return changed_ || (!filled_.isEmpty() && ControlsDigest() != filled_);
+}
+
+void EditorFrame::StoresNoText(QWidget* box)
+{
+    if (box)
+        noText_ << box;
+}
+
+void EditorFrame::ShowsValue(QLabel* label)
+{
+    if (label)
+        valueLabels_ << label;
+}
+
+bool EditorFrame::ConfirmStoredTexts()
+{
+    StorableTextCheck check;
+    for (QWidget* widget : ControlsOf(this, cover_)) {
+        if (IsPartOfAnotherControl(widget))
+            continue;
+        const TextBoxRef box = TextBoxOf(widget, false);
+        if (!box || IsReadOnly(box))
+            continue;
+        bool stored = true;
+        for (const QPointer<QWidget>& excluded : noText_)
+            if (excluded && (excluded == widget || excluded->isAncestorOf(widget)))
+                stored = false;
+        if (stored)
+            check.Box(widget);
+    }
+    AddStoredTexts(check);
+    return check.Confirm();
+}
+
+bool EditorFrame::Accept()
+{
+    if (closed_ || covered_ || !ConfirmStoredTexts())
+        return false;
+    checkedForClose_ = true;
+    done(QDialog::Accepted);
+    checkedForClose_ = false;
+    return accepted_;
+}
+
+void EditorFrame::reject()
+{
+    if (closed_) {
+        QDialog::reject();
+        return;
+    }
+    if (HoldsChanges() && !ConfirmDiscard(QuestionText()))
+        return;
+    Discard();
+}
+
+QString EditorFrame::QuestionText() const
+{
+    // A covered editor's boxes are empty, and what they held is for the passphrase's giver to
+    // see: the question names the editor only.
+    return covered_ ? windowTitle() : DiscardedText();
+}
+
+void EditorFrame::Discard()
+{
+    done(QDialog::Rejected);
+}
+
+void EditorFrame::done(int result)
+{
+    if (closed_) {
+        QDialog::done(result);
+        return;
+    }
+    if (result == QDialog::Accepted) {
+        // A covered editor's boxes are empty: nothing of them may be taken as accepted.
+        if (covered_)
+            return;
+        if (!checkedForClose_ && !ConfirmStoredTexts())
+            return;
+    }
+    closed_ = true;
+    accepted_ = result == QDialog::Accepted;
+    Opened().removeAll(this);
+    if (covered_) {
+        // Discarded while covered: the sealed texts go; the boxes stay empty.
+        seal_.reset();
+        covered_ = false;
+    }
+    Closing(accepted_);
+    QDialog::done(result);
+}
+
+QString EditorFrame::DiscardedText() const
+{
+    return windowTitle();
+}
+
+void EditorFrame::Cover()
+{
+    if (covered_ || closed_)
+        return;
+    heldAtCover_ = HoldsChanges();
+    focusBeforeCover_ = focusWidget();
+    seal_ = std::make_unique<Seal>(ControlsOf(this, nullptr));
+
+    auto* cover = new QFrame(this);
+    // Framed, so that it stands apart from the window behind a pop-up editor without a frame.
+    cover->setFrameShape(QFrame::StyledPanel);
+    cover_ = cover;
+    cover_->setObjectName(QStringLiteral("EditorCover"));
+    cover_->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(cover_);
+    auto* notice = new QLabel(kCoverText, cover_);
+    notice->setObjectName(QStringLiteral("lblCovered"));
+    notice->setWordWrap(true);
+    notice->setAlignment(Qt::AlignCenter);
+    auto* resume = new QPushButton(kResumeCaption, cover_);
+    resume->setObjectName(QStringLiteral("cmdResume"));
+    resume->setAutoDefault(true);
+    layout->addStretch(1);
+    layout->addWidget(notice);
+    layout->addWidget(resume, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    connect(resume, &QPushButton::clicked, this, [this] { cmdResume_Click(); });
+    resume->installEventFilter(this);
+
+    // Nothing under the cover takes a key or a click meanwhile.
+    disabled_.clear();
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget == cover_ || widget->isWindow() || !widget->isEnabled())
+            continue;
+        widget->setEnabled(false);
+        disabled_ << widget;
+    }
+    covered_ = true;
+    PlaceCover();
+    cover_->show();
+    cover_->raise();
+    resume->setFocus();
+}
+
+void EditorFrame::Uncover()
+{
+    if (!covered_)
+        return;
+    covered_ = false;
+    if (seal_)
+        seal_->Restore();
+    seal_.reset();
+    delete cover_;
+    cover_ = nullptr;
+    for (const QPointer<QWidget>& widget : disabled_)
+        if (widget)
+            widget->setEnabled(true);
+    disabled_.clear();
+    if (focusBeforeCover_)
+        focusBeforeCover_->setFocus();
+}
+
+void EditorFrame::cmdResume_Click()
+{
+    const auto& verify =
+        Hooks().VerifyPassphrase ? Hooks().VerifyPassphrase : MainWindowSlots().VerifyPassphrase;
+    if (!verify || !verify())
+        return;
+    for (EditorFrame* frame : OpenEditors())
+        frame->Uncover();
+    if (Hooks().Uncovered)
+        Hooks().Uncovered();
+}
+
+void EditorFrame::PlaceCover()
+{
+    if (cover_)
+        cover_->setGeometry(rect());
+}
+
+void EditorFrame::WatchKeys()
+{
+    // Key preview: the editor sees every key before its controls.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool EditorFrame::HandleKey(QObject* watched, QKeyEvent* key)
+{
+    // The keys of an open list, a calendar pop-up or a nested dialog are theirs, and so is what
+    // reaches a window's handle before its widgets (seen by an editor that filters every event).
+    if (auto* widget = qobject_cast<QWidget*>(watched); !widget || widget->window() != this)
+        return false;
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        if (covered_)
+            reject();
+        else
+            EscapePressed();
+        return true;
+    }
+    if (IsCtrlEnter(key)) {
+        if (!covered_)
+            cmdOK_Click();
+        return true;
+    }
+    return false;
+}
+
+bool EditorFrame::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Show && !opened_) {
+        opened_ = true;
+        openedAtLevel_ = LoopLevel();
+        Opened() << this;
+        WatchKeys();
+        if (filled_.isEmpty())
+            TakeFilledState();
+    } else if (event->type() == QEvent::Resize) {
+        PlaceCover();
+    }
+    return handled;
+}
+
+bool EditorFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && HandleKey(watched, static_cast<QKeyEvent*>(event)))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void EditorFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(this, event))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace kv

@@ -1,0 +1,35 @@
+#include "shell/services/Confirmations.h"
+
+#include "texts/MessageTable.h"
+
+namespace kv {
+namespace {
+
+constexpr int kDiscardMessage = 20;
+
+} // namespace
+
+bool ConfirmLoss(const QString& question, const QString& what, MessageButtons buttons,
+                 MessageIcon icon)
+{
+    QString text = question;
+    if (!what.isEmpty())
+        text += QStringLiteral("\r\n\r\n   ") + what;
+    const bool yesNo = buttons == MessageButtons::YesNo;
+    const MessageAnswer keep = yesNo ? MessageAnswer::No : MessageAnswer::Cancel;
+    return Shell().ShowMessageWithDefault(text, buttons, icon, keep) ==
+           (yesNo ? MessageAnswer::Yes : MessageAnswer::Ok);
+}
+
+bool ConfirmDiscard(const QString& what)
+{
+    return ConfirmLoss(GetMessageText(kDiscardMessage), what, MessageButtons::YesNo,
+                       MessageIcon::Question);
+}
+
+QString CountText(qint64 count, const QString& one, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+} // namespace kv

@@ -1,0 +1,83 @@
+#include "shell/window/MainWindowGeometry.h"
+
+#include "platform/Registry.h"
+#include "shell/services/SystemServices.h"
+
+#include <QString>
+#include <algorithm>
+#include <limits>
+
+namespace kv {
+namespace {
+
+const QString kTop = QStringLiteral("Startup\\MDI_Top");
+const QString kLeft = QStringLiteral("Startup\\MDI_Left");
+const QString kHeight = QStringLiteral("Startup\\MDI_Height");
+const QString kWidth = QStringLiteral("Startup\\MDI_Width");
+
+std::optional<int> ReadWhole(const QString& valuePath)
+{
+    bool ok = false;
+    const int value = RegReadString(valuePath).trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+qint16 ToStored(int pixels)
+{
+    return static_cast<qint16>(std::clamp<int>(pixels, std::numeric_limits<qint16>::min(),
+                                               std::numeric_limits<qint16>::max()));
+}
+
+// Smallest piece of the window that must lie on a screen for it to be reachable.
+constexpr int kVisibleWidth = 100;
+constexpr int kVisibleHeight = 50;
+
+} // namespace
+
+std::optional<StoredWindowGeometry> ReadStoredWindowGeometry()
+{
+    const auto top = ReadWhole(kTop);
+    const auto left = ReadWhole(kLeft);
+    const auto height = ReadWhole(kHeight);
+    const auto width = ReadWhole(kWidth);
+    if (!top || !left || !height || !width)
+        return std::nullopt;
+    return StoredWindowGeometry{*top, *left, *height, *width};
+}
+
+void WriteStoredWindowGeometry(const QRect& geometry)
+{
+    RegWriteDword(kTop, ToStored(geometry.y()));
+    RegWriteDword(kLeft, ToStored(geometry.x()));
+    RegWriteDword(kHeight, ToStored(geometry.height()));
+    RegWriteDword(kWidth, ToStored(geometry.width()));
+}
+
+QRect ChooseWindowGeometry(const std::optional<StoredWindowGeometry>& stored, int minimumWidth,
+                           const QRect& primaryScreen, const QList<QRect>& screens)
+{
+    if (stored && stored->width >= minimumWidth && stored->height >= MainWindowMinimumHeight &&
+        stored->width > 0 && stored->height > 0) {
+        QRect desktop;
+        for (const QRect& screen : screens)
+            desktop = desktop.united(screen);
+        const QRect wanted(stored->left, stored->top, stored->width, stored->height);
+        const bool sane = stored->width <= 2 * std::max(desktop.width(), minimumWidth) &&
+                          stored->height <= 2 * std::max(desktop.height(), MainWindowMinimumHeight);
+        const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const QRect& s) {
+            const QRect shown = s.intersected(wanted);
+            return shown.width() >= std::min(kVisibleWidth, wanted.width()) &&
+                   shown.height() >= std::min(kVisibleHeight, wanted.height());
+        });
+        if (sane && reachable)
+            return wanted;
+    }
+    const int width = minimumWidth;
+    const int height = MainWindowMinimumHeight;
+    return QRect(primaryScreen.x() + (primaryScreen.width() - width) / 2,
+                 primaryScreen.y() + (primaryScreen.height() - height) / 2, width, height);
+}
+
+} // namespace kv

@@ -1,0 +1,272 @@
+#include "shell/window/StartupFlows.h"
+
+#include "platform/Dao.h"
+#include "platform/Registry.h"
+#include "shell/dialogs/frmMenuDB.h"
+#include "shell/dialogs/frmTip.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/SystemServices.h"
+#include "shell/window/Start.h"
+#include "shell/window/frmMDI.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseChooser.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "storage/UserSettings.h"
+#include "storage/Users.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolBar>
+
+namespace kv {
+namespace {
+
+constexpr int kMessageOpeningUnsuccessful = 97;
+constexpr int kMessageAlreadyRunning = 135;
+constexpr int kMessageOfferDefault = 160;
+const QString kTipsSwitch = QStringLiteral("Startup\\ShowTipsAtStartup");
+
+// Whether the program is on its way out: every flow returns at once then.
+bool Ending()
+{
+    return ProgramEnding() || StartState().ShutdownStarted;
+}
+
+void SetSectionBarEnabled(bool on)
+{
+    if (frmMDI* window = MainWindow())
+        window->OutlookBarEnabled(on);
+}
+
+// The Tools menu stays off until a database has been opened once.
+void EnableToolsMenuWhenOpen()
+{
+    frmMDI* window = MainWindow();
+    if (!window || !Session().DatabaseOpen)
+        return;
+    if (auto* tools = window->findChild<QMenu*>(QStringLiteral("mnuTools")))
+        tools->menuAction()->setEnabled(true);
+}
+
+int RunStep(const std::function<int()>& step)
+{
+    return step ? step() : -1;
+}
+
+} // namespace
+
+DatabaseOpeningSteps DefaultOpeningSteps()
+{
+    DatabaseOpeningSteps steps;
+    steps.ReadRecentSettings = [] { ReadRecentSettings(); };
+    steps.TryOpenDatabaseFile = [] { return TryOpenDatabaseFile(Session().DbPath); };
+    steps.OpenDatabaseChecked = [] { return OpenDatabaseChecked(); };
+    steps.NewDatabase = [] { return NewDatabase(); };
+    steps.OpenDatabaseDialog = [] { return OpenDatabaseDialog(); };
+    return steps;
+}
+
+DatabaseOpeningSteps& OpeningSteps()
+{
+    static DatabaseOpeningSteps steps = DefaultOpeningSteps();
+    return steps;
+}
+
+QString DefaultDatabaseFolder()
+{
+    QString documents = GetSpecialFolder(SpecialFolderPersonal);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir(documents).filePath(QStringLiteral("Kelvane"));
+}
+
+QString DefaultDatabaseOffer()
+{
+    // The table's text names the path as another system spells it; the offer names the file
+    // that a Yes creates here.
+    const QString path = QDir::toNativeSeparators(
+        QDir(DefaultDatabaseFolder()).filePath(QLatin1String(DefaultDatabaseFileName)));
+    QString text = GetMessageText(kMessageOfferDefault);
+    text.replace(QStringLiteral("\"My Documents\\Kelvane\\mydata.kvn\""),
+                 QLatin1Char('"') + path + QLatin1Char('"'));
+    return text;
+}
+
+void OpenDatabaseAtStartup(frmMDI& window)
+{
+    StorageSession& session = Session();
+    const DatabaseOpeningSteps& steps = OpeningSteps();
+    if (steps.ReadRecentSettings)
+        steps.ReadRecentSettings();
+    session.DatabaseOpen = false;
+    // The file is the one thing two instances must not share: another instance that has it
+    // open refuses this one, whatever session or runtime folder either started from.
+    if (!session.DbPath.isEmpty() && DBEngine::HeldByAnotherProgram(session.DbPath)) {
+        ShowOkMessage(GetMessageText(kMessageAlreadyRunning));
+        ShutdownProgram();
+        return;
+    }
+
+    if (RunStep(steps.TryOpenDatabaseFile) == 0) {
+        if (RunStep(steps.OpenDatabaseChecked) != 0 && !Ending())
+            ShowDatabaseChooser();
+    } else {
+        const QString folder = DefaultDatabaseFolder();
+        bool offered = false;
+        if (session.DbPath.isEmpty() && !QFileInfo::exists(folder)) {
+            offered = true;
+            const MessageAnswer answer = Shell().ShowMessage(
+                DefaultDatabaseOffer(), MessageButtons::YesNo, MessageIcon::None);
+            if (answer == MessageAnswer::Yes) {
+                QDir().mkpath(folder);
+                session.DbPath = QDir(folder).filePath(QLatin1String(DefaultDatabaseFileName));
+                session.CreateAtDefaultPath = true;
+                if (RunStep(steps.NewDatabase) != 0 && !Ending())
+                    ShowDatabaseChooser();
+            } else {
+                offered = false;
+            }
+        }
+        if (!offered && !Ending())
+            ShowDatabaseChooser();
+    }
+    if (Ending())
+        return;
+    window.ArmStartTimer(session.UserSettings.StartScreen);
+}
+
+void FinishStartup(frmMDI& window)
+{
+    if (Ending())
+        return;
+    if (!Session().DatabaseOpen) {
+        ShowOkMessage(GetMessageText(kMessageOpeningUnsuccessful));
+        return;
+    }
+    if (RegReadString(kTipsSwitch) != QLatin1String("0") &&
+        window.Edition() == QLatin1String("0")) {
+        frmTip tip(&window);
+        if (!tip.ClosedAtLoad())
+            ShowModalDialog(tip);
+    }
+    if (Session().UserSettings.StartScreen == 0)
+        window.OutlookBarEnabled(true);
+    EnableToolsMenuWhenOpen();
+}
+
+void cmdCancel_Click()
+{
+    if (!Session().DatabaseOpen)
+        ShutdownProgram();
+}
+
+void cmdNewDB_Click()
+{
+    if (RunStep(OpeningSteps().NewDatabase) != 0) {
+        if (!Ending())
+            ShowDatabaseChooser();
+        return;
+    }
+    EnableToolsMenuWhenOpen();
+}
+
+void cmdOldDB_Click()
+{
+    const DatabaseOpeningSteps& steps = OpeningSteps();
+    StorageSession& session = Session();
+    SetSectionBarEnabled(false);
+    const QString remembered = session.DbPath;
+
+    const int chosen = RunStep(steps.OpenDatabaseDialog);
+    if (Ending())
+        return;
+    bool open = chosen == 0;
+    if (chosen != 0) {
+        // A file that failed while another path was remembered leaves it at the message.
+        if (!remembered.isEmpty() && chosen != OpenDialogCancelled)
+            return;
+        ShowDatabaseChooser();
+        if (Ending())
+            return;
+        // The chooser just shown may have opened a database itself; it is not opened twice.
+        open = !session.DatabaseOpen && !session.DbPath.isEmpty();
+    }
+    if (open && RunStep(steps.OpenDatabaseChecked) != 0 && !Ending())
+        ShowDatabaseChooser();
+    if (Ending())
+        return;
+    if (!session.DatabaseOpen) {
+        ShowOkMessage(GetMessageText(kMessageOpeningUnsuccessful));
+        ShutdownProgram();
+        return;
+    }
+    EnableToolsMenuWhenOpen();
+    SetSectionBarEnabled(true);
+}
+
+void mnuFileNew_Click()
+{
+    SelectSection(0);
+    SetSectionBarEnabled(false);
+    if (Session().DatabaseOpen)
+        CloseDatabase();
+    if (Ending())
+        return;
+    if (RunStep(OpeningSteps().NewDatabase) != 0) {
+        if (!Ending())
+            ShowDatabaseChooser();
+        return;
+    }
+    LoadUserSettings();
+    if (Ending())
+        return;
+    EnableToolsMenuWhenOpen();
+    SetSectionBarEnabled(true);
+}
+
+void mnuFileOpen_Click()
+{
+    const DatabaseOpeningSteps& steps = OpeningSteps();
+    SelectSection(0);
+    SetSectionBarEnabled(false);
+    CloseDatabase();
+    if (Ending())
+        return;
+    if (RunStep(steps.OpenDatabaseDialog) != 0) {
+        if (!Ending())
+            ShowDatabaseChooser();
+    } else if (RunStep(steps.OpenDatabaseChecked) != 0) {
+        if (!Ending())
+            ShowDatabaseChooser();
+    }
+    if (Ending())
+        return;
+    if (!Session().DatabaseOpen)
+        ShowDatabaseChooser();
+    if (Ending())
+        return;
+    EnableToolsMenuWhenOpen();
+    // Sections read the open database; without one the bar stays off.
+    SetSectionBarEnabled(Session().DatabaseOpen);
+}
+
+void mnuFileCloseDB_Click()
+{
+    const StorageSession& session = Session();
+    if (session.DatabaseOpen && QFileInfo::exists(session.DbPath))
+        CloseDatabase();
+}
+
+void InstallStartupFlows()
+{
+    MainWindowSlotTable& table = MainWindowSlots();
+    table.OpenAtStartup = [](frmMDI& window) { OpenDatabaseAtStartup(window); };
+    table.FinishStartup = [](frmMDI& window) { FinishStartup(window); };
+    table.VerifyPassphrase = [] { return VerifyPassphrase(false); };
+}
+
+} // namespace kv

@@ -1,0 +1,415 @@
+#include "shell/window/frmFind.h"
+
+#include "platform/DaoErrors.h"
+#include "shell/controls/ListColumns.h"
+#include "shell/services/ApplyFormTexts.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/Edition.h"
+#include "shell/services/FormHelpers.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/ShellState.h"
+#include "shell/services/Twips.h"
+#include "shell/services/UiHooks.h"
+#include "shell/window/frmMDI.h"
+#include "storage/Session.h"
+#include "storage/ShellServices.h"
+#include "texts/MessageTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+constexpr int kFirstSection = 11;
+constexpr int kBudgetSection = 17;
+constexpr int kMessageItemsFound = 111;
+constexpr int kMessageFirstCaption = 112;
+constexpr int kMessageTooShort = 213;
+constexpr int kMinimumText = 2;
+// The list's columns: Section, Item, Spec and the hidden section key.
+constexpr int kKeyColumn = 3;
+constexpr int kDateRole = Qt::UserRole + 1;
+constexpr int kColumnTwips[] = {1200, 3600, 2700, 0};
+// How long the search runs between two looks at the user's clicks.
+constexpr int kEventPauseMs = 15;
+
+QString SectionCaption(int boxIndex)
+{
+    return GetMessageText(kMessageFirstCaption + boxIndex);
+}
+
+} // namespace
+
+frmFind::frmFind(QWidget* parent, const QString& enabledSections) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmFind"));
+    setModal(true);
+
+    auto* Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    txtFind_ = new QLineEdit(this);
+    txtFind_->setObjectName(QStringLiteral("txtFind"));
+    Label1->setBuddy(txtFind_);
+    chkCaseSensitive_ = new QCheckBox(this);
+    chkCaseSensitive_->setObjectName(QStringLiteral("chkCaseSensitive"));
+
+    auto* Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* boxes = new QGridLayout(Frame1);
+    for (int i = 0; i < SectionBoxes; ++i) {
+        PinApp_[i] = new QCheckBox(Frame1);
+        PinApp_[i]->setObjectName(QStringLiteral("PinApp_%1").arg(i));
+        PinApp_[i]->setProperty("Tag", kFirstSection + i);
+        boxes->addWidget(PinApp_[i], i / 4, i % 4);
+        // A box set from code runs the same rule as a click.
+        connect(PinApp_[i], &QCheckBox::toggled, this, [this] { PinApp_Click(); });
+    }
+
+    auto* cmdSelectAll = new QPushButton(this);
+    cmdSelectAll->setObjectName(QStringLiteral("cmdSelectAll"));
+    auto* cmdDeselect = new QPushButton(this);
+    cmdDeselect->setObjectName(QStringLiteral("cmdDeselect"));
+    cmdFind_ = new QPushButton(this);
+    cmdFind_->setObjectName(QStringLiteral("cmdFind"));
+    cmdFind_->setDefault(true);
+    cmdFind_->setEnabled(false);
+    cmdGoto_ = new QPushButton(this);
+    cmdGoto_->setObjectName(QStringLiteral("cmdGoto"));
+    cmdGoto_->setEnabled(false);
+    cmdCancel_ = new QPushButton(this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+
+    LV_ = new QTreeWidget(this);
+    LV_->setObjectName(QStringLiteral("LV"));
+    LV_->setRootIsDecorated(false);
+    LV_->setUniformRowHeights(true);
+    LV_->setSelectionMode(QAbstractItemView::SingleSelection);
+    LV_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lblSummary_ = new QLabel(this);
+    lblSummary_->setObjectName(QStringLiteral("lblSummary"));
+
+    connect(txtFind_, &QLineEdit::textChanged, this, [this] { txtFind_Change(); });
+    connect(cmdSelectAll, &QPushButton::clicked, this, [this] { cmdSelectAll_Click(true); });
+    connect(cmdDeselect, &QPushButton::clicked, this, [this] { cmdSelectAll_Click(false); });
+    connect(cmdFind_, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
+    connect(cmdGoto_, &QPushButton::clicked, this, [this] { cmdGoto_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(LV_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (LV_->topLevelItemCount() > 0 && LV_->isEnabled())
+            cmdGoto_Click();
+    });
+    // Enter on a hit goes to it as a double click does, not to the Find button.
+    LV_->installEventFilter(this);
+
+    auto* top = new QGridLayout;
+    top->addWidget(Label1, 0, 0);
+    top->addWidget(txtFind_, 0, 1);
+    top->addWidget(chkCaseSensitive_, 1, 1);
+    top->addWidget(Frame1, 2, 0, 1, 2);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {cmdFind_, cmdGoto_, cmdCancel_, cmdSelectAll, cmdDeselect})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    auto* upper = new QHBoxLayout;
+    upper->addLayout(top, 1);
+    upper->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(upper);
+    layout->addWidget(LV_, 1);
+    layout->addWidget(lblSummary_);
+    // Wide enough from the start for the result list's columns side by side: the list comes in
+    // with the first search, and the dialog then only grows downwards.
+    int columns = 0;
+    for (const int twips : kColumnTwips)
+        columns += TwipsToPixelsX(twips, this);
+    layout->addSpacerItem(new QSpacerItem(columns + 2 * LV_->frameWidth() +
+                                              style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                                          0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+    Form_Load(enabledSections.isEmpty() ? EnabledSections() : enabledSections);
+}
+
+void frmFind::Form_Load(const QString& enabledSections)
+{
+    ApplyFormTexts(this);
+    ApplyFormFont(this);
+
+    const QStringList codes = enabledSections.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool all = codes.size() == 1 && codes.front() == QLatin1String("0");
+    for (int i = 0; i < SectionBoxes; ++i) {
+        const bool listed = all || codes.contains(QString::number(kFirstSection + i));
+        PinApp_[i]->setChecked(listed);
+        PinApp_[i]->setEnabled(listed);
+    }
+
+    LV_->setColumnCount(4);
+    LV_->setHeaderLabels(
+        {QStringLiteral("Section"), QStringLiteral("Item"), QStringLiteral("Spec"), QString()});
+    std::vector<int> design;
+    for (int column = 0; column < 4; ++column) {
+        LV_->setColumnWidth(column, TwipsToPixelsX(kColumnTwips[column], this));
+        design.push_back(TwipsToPixelsX(kColumnTwips[column], this));
+    }
+    LV_->setColumnHidden(kKeyColumn, true);
+    // Section, item and detail show whole; the item and the detail share what is left over.
+    columns_ = new ListColumnLayout(LV_, std::move(design), {1, 2});
+    // The list and the summary show from the first search on.
+    LV_->hide();
+    lblSummary_->hide();
+}
+
+bool frmFind::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LV_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && LV_->isEnabled() &&
+            LV_->currentItem()) {
+            cmdGoto_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmFind::AnyBoxTicked() const
+{
+    for (const QCheckBox* box : PinApp_)
+        if (box->isChecked())
+            return true;
+    return false;
+}
+
+void frmFind::txtFind_Change()
+{
+    if (searching_)
+        return;
+    cmdFind_->setEnabled(txtFind_->text().size() >= kMinimumText && AnyBoxTicked());
+}
+
+void frmFind::PinApp_Click()
+{
+    if (searching_ || txtFind_->text().isEmpty())
+        return;
+    cmdFind_->setEnabled(AnyBoxTicked());
+}
+
+void frmFind::cmdSelectAll_Click(bool tick)
+{
+    for (QCheckBox* box : PinApp_)
+        box->setChecked(tick);
+}
+
+void frmFind::cmdFind_Click()
+{
+    const QString text = txtFind_->text();
+    if (text.size() < kMinimumText) {
+        UiHooks().ShowMessage(GetMessageText(kMessageTooShort));
+        return;
+    }
+    cmdFind_->setEnabled(false);
+    cmdGoto_->setEnabled(false);
+    LV_->clear();
+    lblSummary_->clear();
+    stopRequested_ = false;
+    if (!searchedOnce_) {
+        searchedOnce_ = true;
+        LV_->show();
+        lblSummary_->show();
+        resize(width(), height() + TwipsToPixelsY(2400, this));
+    }
+
+    LV_->setEnabled(false);
+    searching_ = true;
+    DialogState().ProgrammaticChange = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RunSearch(text);
+    QApplication::restoreOverrideCursor();
+    searching_ = false;
+    DialogState().ProgrammaticChange = false;
+
+    const int found = LV_->topLevelItemCount();
+    columns_->Fit();
+    // The table's " items found" would count one hit as "1 items".
+    lblSummary_->setText(QString::number(found) + (found == 1
+                                                       ? QStringLiteral(" item found")
+                                                       : GetMessageText(kMessageItemsFound)));
+    LV_->setEnabled(true);
+    cmdGoto_->setEnabled(found > 0);
+    if (found > 0 && !LV_->currentItem())
+        LV_->setCurrentItem(LV_->topLevelItem(0));
+}
+
+void frmFind::RunSearch(const QString& searchText)
+{
+    SearchQuery query;
+    query.Text = searchText;
+    query.CaseSensitive = chkCaseSensitive_->isChecked();
+    query.ShowPrivate = Session().ShowPrivate;
+    const SearchMatcher matcher(query);
+
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    QPointer<frmFind> self(this);
+    // Hits join the list in runs: one insertion per row would have the list lay itself out
+    // for every one of them. A run goes in before the user's clicks are looked at, so the list
+    // always shows every hit found so far (Cancel keeps them).
+    struct PendingRows {
+        QList<QTreeWidgetItem*> Rows;
+        ~PendingRows() { qDeleteAll(Rows); } // rows the list never took: the dialog went
+    } pending;
+    const auto listPending = [&] {
+        if (!pending.Rows.isEmpty())
+            LV_->addTopLevelItems(pending.Rows);
+        pending.Rows.clear();
+    };
+    for (int box = 0; box < SectionBoxes && !stopRequested_; ++box) {
+        const int code = kFirstSection + box;
+        if (!PinApp_[box]->isChecked())
+            continue;
+        SectionModule* module = FindSectionModule(code);
+        // A section guarded by a PIN not given this session is not searched: its records
+        // stay as closed as its window.
+        if (!module || SectionPinOutstanding(code))
+            continue;
+        const QString caption = SectionCaption(box);
+        const QString codeText = QString::number(code);
+        // A section whose rows cannot be read says so and is left out; the others are searched.
+        try {
+            // The section may leave out what the query does not match before it hands it over.
+            module->SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
+                if (!self || stopRequested_ || !Session().DatabaseOpen || ShellState().AppLocked)
+                    return false;
+                if (matcher.Matches(candidate)) {
+                    auto* row = new QTreeWidgetItem;
+                    row->setText(0,
+                                 candidate.SectionText.isEmpty() ? caption : candidate.SectionText);
+                    row->setText(1, candidate.Item);
+                    row->setText(2, candidate.Spec);
+                    row->setText(kKeyColumn,
+                                 candidate.SectionKey.isEmpty() ? codeText : candidate.SectionKey);
+                    row->setData(0, Qt::UserRole, candidate.Key);
+                    row->setData(0, kDateRole, candidate.Date);
+                    pending.Rows.push_back(row);
+                }
+                WipeCandidate(candidate);
+                // The user's clicks (Cancel) are looked at now and then, not after every record:
+                // a hundred thousand records would spend more time in the event loop than in the
+                // search.
+                if (sinceEvents.elapsed() >= kEventPauseMs) {
+                    listPending();
+                    QCoreApplication::processEvents();
+                    sinceEvents.restart();
+                }
+                return self && !stopRequested_;
+            }));
+        } catch (const DaoError& error) {
+            if (self) {
+                listPending();
+                UiHooks().ShowMessage(error.description());
+            }
+        }
+        if (!self)
+            return;
+        listPending();
+    }
+    stopRequested_ = false;
+}
+
+void frmFind::cmdCancel_Click()
+{
+    if (searching_) {
+        stopRequested_ = true;
+        DialogState().ProgrammaticChange = false;
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmFind::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmFind::cmdGoto_Click()
+{
+    if (searching_)
+        return;
+    cmdGoto_->setEnabled(false);
+    QTreeWidgetItem* row = LV_->currentItem();
+    if (!row && LV_->topLevelItemCount() > 0)
+        row = LV_->topLevelItem(0);
+    if (!row)
+        return;
+    SearchHit hit;
+    hit.Key = row->data(0, Qt::UserRole).toInt();
+    hit.Item = row->text(1);
+    hit.Spec = row->text(2);
+    hit.SectionKey = row->text(kKeyColumn);
+    hit.Date = row->data(0, kDateRole).toDate();
+    chosen_ = hit;
+    accept();
+}
+
+int SearchHitSection(const QString& sectionKey)
+{
+    if (sectionKey.startsWith(QLatin1Char('$')))
+        return kBudgetSection;
+    bool ok = false;
+    const int code = sectionKey.toInt(&ok);
+    return ok && code >= kFirstSection && code < kBudgetSection ? code : 0;
+}
+
+void GoToSearchHit(const SearchHit& hit)
+{
+    const int code = SearchHitSection(hit.SectionKey);
+    SectionModule* module = FindSectionModule(code);
+    if (!module)
+        return;
+    if (Session().CurrentSection != code) {
+        SelectSection(code);
+        // The lock or a PIN refused the switch: the hit stays unopened.
+        if (Session().CurrentSection != code)
+            return;
+    }
+    try {
+        module->OpenSearchHit(hit);
+    } catch (const DaoError& error) {
+        UiHooks().ShowMessage(error.description());
+    }
+}
+
+void ShowFind()
+{
+    if (!Session().DatabaseOpen)
+        return;
+    QPointer<frmFind> form = new frmFind(DialogOwner());
+    ShowModalDialog(*form);
+    std::optional<SearchHit> hit;
+    if (form)
+        hit = form->ChosenHit();
+    delete form.data();
+    if (hit)
+        GoToSearchHit(*hit);
+}
+
+void InstallFind()
+{
+    MainWindowSlots().Operations[QStringLiteral("frmFind")] = [](const QVariant&) { ShowFind(); };
+}
+
+} // namespace kv

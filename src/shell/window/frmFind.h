@@ -1,0 +1,71 @@
+#pragma once
+// The search across sections: a text looked for in every record of the ticked sections, each
+// section's records handed over by its module (SectionModule::SearchRecords), the hits listed
+// with their section, item and detail, and a chosen hit shown in its section's window.
+#include "shell/window/SectionModule.h"
+
+#include <QDialog>
+#include <array>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace kv {
+
+class ListColumnLayout;
+
+class frmFind : public QDialog {
+public:
+    explicit frmFind(QWidget* parent = nullptr, const QString& enabledSections = QString());
+
+    // The hit chosen with Go To or a double click, once the dialog has closed.
+    const std::optional<SearchHit>& ChosenHit() const { return chosen_; }
+
+    static constexpr int SectionBoxes = 7;
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load(const QString& enabledSections);
+    void txtFind_Change();
+    void PinApp_Click();
+    void cmdSelectAll_Click(bool tick);
+    void cmdFind_Click();
+    void cmdCancel_Click();
+    void cmdGoto_Click();
+    void RunSearch(const QString& searchText);
+    bool AnyBoxTicked() const;
+
+    QLineEdit* txtFind_ = nullptr;
+    QCheckBox* chkCaseSensitive_ = nullptr;
+    std::array<QCheckBox*, SectionBoxes> PinApp_{};
+    QPushButton* cmdFind_ = nullptr;
+    QPushButton* cmdGoto_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QTreeWidget* LV_ = nullptr;
+    QLabel* lblSummary_ = nullptr;
+    ListColumnLayout* columns_ = nullptr;
+    bool searching_ = false;
+    bool stopRequested_ = false;
+    bool searchedOnce_ = false;
+    std::optional<SearchHit> chosen_;
+};
+
+// Edit > Find: shows the search and goes to the hit chosen in it. The go-to stops when the
+// section switch is refused (the lock, a PIN).
+void ShowFind();
+// The section code of a hit's section key ("11" to "16", or "$" and a budget number: 17); 0
+// for anything else.
+int SearchHitSection(const QString& sectionKey);
+// Switches to the hit's section (unless it is shown) and has its module show the hit.
+void GoToSearchHit(const SearchHit& hit);
+// Fills the main window's "frmFind" operation.
+void InstallFind();
+
+} // namespace kv

@@ -1,0 +1,422 @@
+// The frame under every record editor, on an editor of its own with one control of each kind:
+// the one question on every way out, the changes it counts, the storable check at OK and the
+// time-out's cover.
+#include "shell/guards/EditorFrame.h"
+
+#include "shell/services/ShellTestHooks.h"
+#include "shell/services/StorableText.h"
+#include "storage/ScriptedShell.h"
+#include "support/FreedTexts.h"
+#include "texts/MessageTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace kv;
+
+namespace {
+
+const QString kDiscard = QStringLiteral("Discard changes?\r\n\r\n   Standup at nine");
+const QString kDiscardCovered = QStringLiteral("Discard changes?\r\n\r\n   Sample");
+
+// An editor with one control of each kind the frame reads, a box whose text is never stored
+// and a list entry stored outside any box.
+class SampleEditor : public EditorFrame {
+public:
+    SampleEditor()
+    {
+        setObjectName(QStringLiteral("frmSample"));
+        setWindowTitle(QStringLiteral("Sample"));
+        auto* layout = new QVBoxLayout(this);
+        const auto add = [&](QWidget* widget, const char* name) {
+            widget->setObjectName(QLatin1String(name));
+            layout->addWidget(widget);
+        };
+        add(subject = new QLineEdit(this), "ctlSubject");
+        add(note = new QPlainTextEdit(this), "ctlNote");
+        add(amount = new QLineEdit(this), "ctlAmount");
+        add(privateBox = new QCheckBox(this), "ctlPrivate");
+        add(kind = new QComboBox(this), "cboKind");
+        add(fileAs = new QComboBox(this), "ctlFileAs");
+        add(date = new QDateEdit(this), "ctlDate");
+        add(slider = new QSlider(Qt::Horizontal, this), "sldLength");
+        add(caption = new QLabel(this), "lblLength");
+        add(names = new QListWidget(this), "lstNames");
+        add(ok = new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+        add(esc = new QPushButton(QStringLiteral("Esc"), this), "cmdEsc");
+        StoresNoText(amount);
+        ShowsValue(caption);
+        kind->addItems({QStringLiteral("Call"), QStringLiteral("Visit")});
+        fileAs->setEditable(true);
+        fileAs->addItems({QStringLiteral("Kovács, Anna"), QStringLiteral("Anna Kovács")});
+        names->addItems({QStringLiteral("Home"), QStringLiteral("Work")});
+        subject->setText(QStringLiteral("Standup"));
+        note->setPlainText(QStringLiteral("Room 4, second floor"));
+        date->setDate(QDate(2027, 3, 5));
+        caption->setText(QStringLiteral("30 minutes"));
+        connect(ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+        connect(esc, &QPushButton::clicked, this, [this] { reject(); });
+    }
+
+    void cmdOK_Click() override
+    {
+        ++okCalls;
+        Accept();
+    }
+    void Mark() { MarkChanged(); }
+
+    QLineEdit* subject;
+    QPlainTextEdit* note;
+    QLineEdit* amount;
+    QCheckBox* privateBox;
+    QComboBox* kind;
+    QComboBox* fileAs;
+    QDateEdit* date;
+    QSlider* slider;
+    QLabel* caption;
+    QListWidget* names;
+    QPushButton* ok;
+    QPushButton* esc;
+    int okCalls = 0;
+    std::vector<bool> closings;
+
+protected:
+    void AddStoredTexts(StorableTextCheck& check) override
+    {
+        for (int row = 0; row < names->count(); ++row) {
+            QListWidgetItem* item = names->item(row);
+            check.Entry([item] { return item->text(); },
+                        [item](const QString& text) { item->setText(text); }, names);
+        }
+    }
+    void Closing(bool accepted) override { closings.push_back(accepted); }
+    QString DiscardedText() const override { return subject->text(); }
+};
+
+class EditorFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { EditorFrame::Hooks() = {}; }
+    void TearDown() override { EditorFrame::Hooks() = {}; }
+
+    // A shown editor, as the caller's modal display shows it.
+    std::unique_ptr<SampleEditor> Shown()
+    {
+        auto editor = std::make_unique<SampleEditor>();
+        editor->show();
+        return editor;
+    }
+
+    kvtest::ShellTestHooks hooks;
+    kvtest::ScriptedShell shell;
+};
+
+// Every way of leaving but OK, as the user takes it.
+struct WayOut {
+    const char* name;
+    std::function<void(SampleEditor&)> leave;
+};
+
+const std::vector<WayOut>& WaysOut()
+{
+    static const std::vector<WayOut> ways = {
+        {"Esc key", [](SampleEditor& e) { QTest::keyClick(e.subject, Qt::Key_Escape); }},
+        {"Esc key on the dialog", [](SampleEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+        {"Esc button", [](SampleEditor& e) { e.esc->click(); }},
+        // The title-bar button and Alt+F4 reach the program as the window system's close
+        // request.
+        {"title-bar button or Alt+F4", [](SampleEditor& e) { e.windowHandle()->close(); }},
+        {"close from code", [](SampleEditor& e) { e.close(); }},
+    };
+    return ways;
+}
+
+TEST_F(EditorFrameTest, EveryWayOutLeavesAnUnchangedEditorWithoutAQuestion)
+{
+    for (const WayOut& way : WaysOut()) {
+        SCOPED_TRACE(way.name);
+        auto editor = Shown();
+        way.leave(*editor);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(editor->result(), QDialog::Rejected);
+        EXPECT_EQ(editor->closings, std::vector<bool>{false});
+        EXPECT_TRUE(shell.messages.empty());
+    }
+}
+
+TEST_F(EditorFrameTest, EveryWayOutAsksTheOneQuestionAboutChangesWithNoTheDefault)
+{
+    for (const WayOut& way : WaysOut()) {
+        SCOPED_TRACE(way.name);
+        auto editor = Shown();
+        QTest::keyClicks(editor->subject, QStringLiteral(" at nine"));
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+
+        shell.answers = {MessageAnswer::No};
+        way.leave(*editor);
+        EXPECT_TRUE(editor->isVisible()) << "No keeps the editor";
+        EXPECT_EQ(editor->subject->text(), QStringLiteral("Standup at nine"));
+        EXPECT_TRUE(editor->closings.empty());
+        ASSERT_EQ(shell.defaultButtons.size(), 1u);
+        EXPECT_EQ(shell.defaultButtons[0].first, kDiscard);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+
+        shell.answers = {MessageAnswer::Yes};
+        way.leave(*editor);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_FALSE(editor->Accepted());
+        EXPECT_EQ(editor->closings, std::vector<bool>{false});
+        EXPECT_EQ(shell.messageTexts(), (QStringList{kDiscard, kDiscard}));
+    }
+}
+
+TEST_F(EditorFrameTest, EveryKindOfControlCountsAsAChangeAndPuttingItBackDoesNot)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SampleEditor&)> change;
+        std::function<void(SampleEditor&)> back;
+    };
+    const Case cases[] = {
+        {"line box", [](SampleEditor& e) { e.subject->setText(QStringLiteral("Standup!")); },
+         [](SampleEditor& e) { e.subject->setText(QStringLiteral("Standup")); }},
+        {"text box", [](SampleEditor& e) { e.note->appendPlainText(QStringLiteral("x")); },
+         [](SampleEditor& e) { e.note->setPlainText(QStringLiteral("Room 4, second floor")); }},
+        {"box of no stored text", [](SampleEditor& e) { e.amount->setText(QStringLiteral("5")); },
+         [](SampleEditor& e) { e.amount->clear(); }},
+        {"check box", [](SampleEditor& e) { e.privateBox->setChecked(true); },
+         [](SampleEditor& e) { e.privateBox->setChecked(false); }},
+        {"drop-down", [](SampleEditor& e) { e.kind->setCurrentIndex(1); },
+         [](SampleEditor& e) { e.kind->setCurrentIndex(0); }},
+        {"typed drop-down", [](SampleEditor& e) { e.fileAs->setEditText(QStringLiteral("A.")); },
+         [](SampleEditor& e) { e.fileAs->setEditText(QStringLiteral("Kovács, Anna")); }},
+        {"date", [](SampleEditor& e) { e.date->setDate(QDate(2027, 3, 6)); },
+         [](SampleEditor& e) { e.date->setDate(QDate(2027, 3, 5)); }},
+        {"slider", [](SampleEditor& e) { e.slider->setValue(40); },
+         [](SampleEditor& e) { e.slider->setValue(0); }},
+        {"label", [](SampleEditor& e) { e.caption->setText(QStringLiteral("45 minutes")); },
+         [](SampleEditor& e) { e.caption->setText(QStringLiteral("30 minutes")); }},
+        {"list entry", [](SampleEditor& e) { e.names->item(1)->setText(QStringLiteral("Club")); },
+         [](SampleEditor& e) { e.names->item(1)->setText(QStringLiteral("Work")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = Shown();
+        EXPECT_FALSE(editor->HoldsChanges());
+        c.change(*editor);
+        EXPECT_TRUE(editor->HoldsChanges());
+        c.back(*editor);
+        EXPECT_FALSE(editor->HoldsChanges());
+    }
+    // A caption or a note under a box is no value.
+    auto editor = Shown();
+    auto* note = new QLabel(editor.get());
+    note->setText(QStringLiteral("Expected form: 1234.56"));
+    EXPECT_FALSE(editor->HoldsChanges());
+    // A change the editor marks itself holds, whatever the controls show.
+    editor->Mark();
+    EXPECT_TRUE(editor->HoldsChanges());
+}
+
+TEST_F(EditorFrameTest, CtrlEnterRunsOkFromAnyBox)
+{
+    auto editor = Shown();
+    QTest::keyClick(editor->note, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(editor->okCalls, 1);
+    EXPECT_TRUE(editor->Accepted());
+    EXPECT_EQ(editor->closings, std::vector<bool>{true});
+}
+
+TEST_F(EditorFrameTest, OkNamesTheCharactersTheFileCannotKeepAndGoingBackKeepsTheText)
+{
+    const QString question =
+        UnstorableTextQuestion({QStringLiteral("\u0151"), QStringLiteral("\u0170")}, false);
+    auto editor = Shown();
+    editor->subject->setText(QStringLiteral("Gy\u0151ri rendel\u0151"));
+    editor->names->item(1)->setText(QStringLiteral("\u0170rhaj\u00f3"));
+    // The amount box's text is read into a value, never stored: it is not looked at.
+    editor->amount->setText(QStringLiteral("\u0661\u0662"));
+
+    shell.answers = {MessageAnswer::No};
+    editor->ok->click();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(shell.messageTexts(), QStringList{question});
+    ASSERT_EQ(shell.defaultButtons.size(), 1u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+    EXPECT_EQ(editor->subject->text(), QStringLiteral("Gy\u0151ri rendel\u0151"));
+    EXPECT_EQ(editor->names->item(1)->text(), QStringLiteral("\u0170rhaj\u00f3"));
+    EXPECT_EQ(editor->focusWidget(), editor->subject);
+
+    shell.answers = {MessageAnswer::Yes};
+    editor->ok->click();
+    EXPECT_TRUE(editor->Accepted());
+    EXPECT_EQ(editor->subject->text(), QStringLiteral("Gy?ri rendel?"));
+    EXPECT_EQ(editor->names->item(1)->text(), QStringLiteral("?rhaj\u00f3"));
+    EXPECT_EQ(editor->amount->text(), QStringLiteral("\u0661\u0662"));
+    EXPECT_EQ(shell.messageTexts(), (QStringList{question, question}));
+}
+
+TEST_F(EditorFrameTest, AcceptingFromCodeChecksTheTextsToo)
+{
+    auto editor = Shown();
+    editor->note->setPlainText(QStringLiteral("Zahnärztin Weiß, Győr"));
+    shell.answers = {MessageAnswer::No};
+    editor->accept();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->Accepted());
+    EXPECT_EQ(shell.messages.size(), 1u);
+}
+
+// The time-out's cover: the typed work leaves the boxes and comes back as it was after the
+// passphrase.
+TEST_F(EditorFrameTest, TheCoverEmptiesTheBoxesAndThePassphraseBringsThemBackAsTheyWere)
+{
+    int uncovered = 0;
+    bool passphraseRight = false;
+    EditorFrame::Hooks().VerifyPassphrase = [&] { return passphraseRight; };
+    EditorFrame::Hooks().Uncovered = [&] { ++uncovered; };
+    auto editor = Shown();
+    editor->subject->setText(QStringLiteral("Győri rendelő"));
+    editor->subject->setCursorPosition(3);
+    editor->note->setPlainText(QStringLiteral("Second line\nthird"));
+    QTextCursor cursor = editor->note->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    editor->note->setTextCursor(cursor);
+    editor->fileAs->setEditText(QStringLiteral("Kovács A."));
+    ASSERT_TRUE(editor->HoldsChanges());
+
+    editor->Cover();
+    EXPECT_TRUE(editor->Covered());
+    EXPECT_TRUE(EditorFrame::AnyCovered());
+    EXPECT_TRUE(editor->subject->text().isEmpty());
+    EXPECT_TRUE(editor->note->toPlainText().isEmpty());
+    EXPECT_TRUE(editor->fileAs->currentText().isEmpty());
+    EXPECT_EQ(editor->fileAs->count(), 0);
+    auto* resume = editor->findChild<QPushButton*>(QStringLiteral("cmdResume"));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_TRUE(resume->isVisible());
+    EXPECT_FALSE(editor->ok->isEnabled());
+    // Nothing typed reaches a box, and OK cannot take the empty boxes.
+    QTest::keyClick(resume, Qt::Key_Return, Qt::ControlModifier);
+    editor->accept();
+    EXPECT_EQ(editor->okCalls, 0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->HoldsChanges());
+
+    resume->click();
+    EXPECT_TRUE(editor->Covered()) << "a wrong passphrase keeps the cover";
+    EXPECT_EQ(uncovered, 0);
+
+    passphraseRight = true;
+    resume->click();
+    EXPECT_FALSE(editor->Covered());
+    EXPECT_EQ(uncovered, 1);
+    EXPECT_EQ(editor->findChild<QPushButton*>(QStringLiteral("cmdResume")), nullptr);
+    EXPECT_TRUE(editor->ok->isEnabled());
+    EXPECT_EQ(editor->subject->text(), QStringLiteral("Győri rendelő"));
+    EXPECT_EQ(editor->subject->cursorPosition(), 3);
+    EXPECT_EQ(editor->note->toPlainText(), QStringLiteral("Second line\nthird"));
+    EXPECT_EQ(editor->note->textCursor().anchor(), 2);
+    EXPECT_EQ(editor->note->textCursor().position(), 6);
+    EXPECT_EQ(editor->fileAs->currentText(), QStringLiteral("Kovács A."));
+    EXPECT_EQ(editor->fileAs->count(), 2);
+    EXPECT_EQ(editor->fileAs->itemText(1), QStringLiteral("Anna Kovács"));
+    EXPECT_TRUE(editor->HoldsChanges());
+    EXPECT_TRUE(editor->closings.empty());
+}
+
+TEST_F(EditorFrameTest, LeavingACoveredEditorAsksAndDiscardsWithoutThePassphrase)
+{
+    auto editor = Shown();
+    editor->subject->setText(QStringLiteral("Standup moved"));
+    editor->Cover();
+    // The question names the editor, never what the cover hides.
+    shell.answers = {MessageAnswer::No};
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_TRUE(editor->Covered());
+    EXPECT_EQ(shell.messageTexts(), QStringList{kDiscardCovered});
+    shell.answers = {MessageAnswer::Yes};
+    editor->windowHandle()->close();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(editor->Accepted());
+    EXPECT_FALSE(EditorFrame::AnyCovered());
+    EXPECT_TRUE(editor->subject->text().isEmpty());
+}
+
+TEST_F(EditorFrameTest, TheCoverLetsGoOfNoTypedTextUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    auto editor = Shown();
+    const QString marker = QStringLiteral("zQvRk") + QString(300, QLatin1Char('m'));
+    editor->subject->setText(marker);
+    editor->note->setPlainText(marker + QStringLiteral(" note"));
+    editor->fileAs->setEditText(marker);
+    std::vector<std::string> found;
+    {
+        kvtest::FreedTextWatch watch("zQvRk");
+        editor->Cover();
+        found = watch.Stop();
+    }
+    EXPECT_TRUE(found.empty()) << found.front();
+}
+
+TEST_F(EditorFrameTest, TheProgramsWaysOutAskEveryEditorInnermostFirst)
+{
+    auto outer = Shown();
+    SampleEditor inner;
+    inner.setParent(outer.get(), inner.windowFlags());
+    inner.show();
+    outer->subject->setText(QStringLiteral("outer change"));
+    inner.subject->setText(QStringLiteral("inner change"));
+    ASSERT_EQ(EditorFrame::OpenEditors(), (QList<EditorFrame*>{outer.get(), &inner}));
+
+    // No to the inner one keeps both, and the outer one is not asked.
+    shell.answers = {MessageAnswer::No};
+    EXPECT_FALSE(EditorFrame::LeaveOpenEditors());
+    EXPECT_EQ(shell.messages.size(), 1u);
+    EXPECT_TRUE(outer->isVisible());
+    EXPECT_TRUE(inner.isVisible());
+
+    shell.answers = {MessageAnswer::Yes, MessageAnswer::Yes};
+    EXPECT_TRUE(EditorFrame::LeaveOpenEditors());
+    EXPECT_FALSE(outer->isVisible());
+    EXPECT_FALSE(inner.isVisible());
+    EXPECT_TRUE(EditorFrame::OpenEditors().isEmpty());
+}
+
+TEST_F(EditorFrameTest, ClosingOverwritesWhatTheControlsShowed)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    auto editor = Shown();
+    editor->subject->setText(QStringLiteral("zQvRk private subject") + QString(200, 'x'));
+    editor->note->setPlainText(QStringLiteral("zQvRk private body") + QString(200, 'y'));
+    shell.answers = {MessageAnswer::Yes};
+    editor->reject();
+    std::vector<std::string> found;
+    {
+        kvtest::FreedTextWatch watch("zQvRk");
+        editor.reset();
+        found = watch.Stop();
+    }
+    EXPECT_TRUE(found.empty()) << found.front();
+}
+
+} // namespace

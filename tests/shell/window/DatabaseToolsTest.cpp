@@ -1,0 +1,665 @@
+#include "shell/window/DatabaseTools.h"
+
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
+#include "shell/dialogs/frmBackup.h"
+#include "shell/dialogs/frmRestore.h"
+#include "shell/services/CompressedBackup.h"
+#include "shell/services/DialogState.h"
+#include "shell/services/MainWindowSlots.h"
+#include "shell/services/UiHooks.h"
+#include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
+#include "storage/DatabaseOpening.h"
+#include "storage/FieldCodec.h"
+#include "storage/KeyedDatabaseFixture.h"
+#include "texts/MessageTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+const QString kBackupPath = QStringLiteral("BackupPath");
+
+// The rows a backup, restore or compaction must keep, each as "fPK fSec digest". The
+// information record and the user rows are left out: every close writes them anew.
+using Rows = QStringList;
+
+// Message 138 as the restore asks it: followed by where the database it replaces is kept.
+QString RestoreQuestion(const QString& database)
+{
+    return GetMessageText(138) + QStringLiteral("\n\n") +
+           QDir::toNativeSeparators(ReplacedDatabasePath(database));
+}
+
+Rows RowsOf(const QString& path)
+{
+    Database db = DBEngine::OpenDatabase(path);
+    Recordset rs = db.OpenRecordset(
+        QStringLiteral("SELECT fPK, fSec, fEtx FROM tt WHERE fSec>2 Or (fSec=1 And fSub<3) "
+                       "ORDER BY fPK"),
+        dbOpenSnapshot);
+    Rows rows;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        const ByteString etx = rs.Value("fEtx").AsBytes();
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(rs.Value("fPK").AsInteger())
+                    .arg(rs.Value("fSec").AsInteger())
+                    .arg(qHash(QByteArray::fromStdString(etx)), 0, 16);
+    }
+    return rows;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+}
+
+void Click(QDialog& dialog, const char* button)
+{
+    auto* b = dialog.findChild<QPushButton*>(QLatin1String(button));
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+class DatabaseToolsTest : public KeyedDatabaseTest {
+protected:
+    DatabaseToolsTest()
+    {
+        db = NewFile(QStringLiteral("mydata.kvn"));
+        {
+            Database file = DBEngine::OpenDatabase(db);
+            for (int i = 0; i < 40; ++i)
+                file.Execute(QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (14, 0, ?)"),
+                             {ByteString(300, static_cast<char>('a' + i % 26))});
+        }
+        EXPECT_EQ(AfterDatabaseOpen(), 0);
+        backups = folder.file(QStringLiteral("backups"));
+        QDir().mkpath(backups);
+        RegWriteString(kBackupPath, backups);
+        UiHooks().ChooseFolder = [this](QWidget*, const QString& title, const QString& start) {
+            folderRequests << title + QLatin1Char('|') + start;
+            return folderAnswer;
+        };
+        MainWindowSlots().ShowModal = [this](QDialog& dialog) {
+            modals << dialog.objectName();
+            if (dialog.objectName() == QLatin1String("frmBackup"))
+                onBackupDialog(dialog);
+            else if (dialog.objectName() == QLatin1String("frmRestore"))
+                onRestoreDialog(dialog);
+            return dialog.result();
+        };
+    }
+    ~DatabaseToolsTest() override
+    {
+        MainWindowSlots() = MainWindowSlotTable();
+        UiHooks() = DefaultUiHooks();
+        DialogState() = DialogStateValues();
+        RegWriteString(kBackupPath, QString());
+        RegWriteString(QStringLiteral("MostRecentFiles\\1"), QString());
+    }
+
+    QStringList Backups() const { return QDir(backups).entryList({QStringLiteral("*.kvz")}); }
+
+    bool Opened() const
+    {
+        return Session().DatabaseOpen && MasterKeyLoaded() && Session().CurrentDatabase.IsOpen();
+    }
+
+    QString db;
+    QString backups;
+    QStringList modals;
+    QStringList folderRequests;
+    QString folderAnswer;
+    std::function<void(QDialog&)> onBackupDialog = [](QDialog& d) { Click(d, "cmdBackup"); };
+    std::function<void(QDialog&)> onRestoreDialog = [](QDialog& d) { Click(d, "cmdRestore"); };
+};
+
+TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin)
+{
+    const Rows rows = RowsOf(db);
+    DbBackup();
+    ASSERT_EQ(Backups().size(), 1);
+    const QString name = Backups().first();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("mydata")));
+    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(136) + QLatin1Char('\n') + name});
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    ASSERT_NE(RowsOf(db), rows);
+
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(Session().DbPath, db);
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_TRUE(shell.dialogs.empty()) << "the passphrase was not asked for";
+    // The replaced file is kept; nothing else is left beside the database.
+    EXPECT_EQ(FilesIn(folder.path()),
+              (QStringList{QStringLiteral("mydata.kvb"), QStringLiteral("mydata.kvn")}));
+    EXPECT_EQ(CountRows(folder.file(QStringLiteral("mydata.kvb")), QStringLiteral("fSec=14")), 0);
+
+    CloseDatabase();
+    EXPECT_FALSE(MasterKeyLoaded());
+}
+
+// A database of many compression blocks comes back row for row.
+TEST_F(DatabaseToolsTest, ALargeDatabaseComesBackFromItsBackup)
+{
+    {
+        Database& file = Session().CurrentDatabase;
+        file.BeginTrans();
+        std::uint32_t state = 46;
+        for (int i = 0; i < 3000; ++i) {
+            ByteString row(400, '\0');
+            for (char& c : row) {
+                state = state * 1664525u + 1013904223u;
+                c = static_cast<char>(state >> 24);
+            }
+            file.Execute(QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (14, 0, ?)"),
+                         {row});
+        }
+        file.CommitTrans();
+    }
+    const Rows rows = RowsOf(db);
+    DbBackup();
+    ASSERT_EQ(Backups().size(), 1);
+    const BackupResult trailer = ReadBackupTrailer(QDir(backups).filePath(Backups().first()));
+    ASSERT_TRUE(trailer.ok());
+    EXPECT_GT(trailer.backup.uncompressedSize, 4 * 256 * 1024);
+
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_EQ(rows.filter(QStringLiteral(" 14 ")).size(), 3040);
+}
+
+TEST_F(DatabaseToolsTest, RestoreAsksTheFolderAndLandsInTheOneChosen)
+{
+    const Rows rows = RowsOf(db);
+    DbBackup();
+    const QString elsewhere = folder.file(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    const QString replaced = elsewhere + QStringLiteral("/mydata.kvn");
+    ASSERT_TRUE(QFile::copy(db, replaced));
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    const Rows emptied = RowsOf(db);
+
+    QString proposed;
+    onBackupDialog = [&](QDialog& dialog) {
+        auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("txtBackupTo"));
+        ASSERT_NE(box, nullptr);
+        proposed = box->text();
+        box->setText(elsewhere);
+        Click(dialog, "cmdBackup");
+    };
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::No}; // 138, 141
+    DbRestore();
+    // The folder the backup was made in is proposed; the one chosen receives the file.
+    EXPECT_EQ(QDir(proposed), QDir(folder.path()));
+    EXPECT_EQ(Session().DbPath, replaced);
+    EXPECT_EQ(RowsOf(replaced), rows);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/mydata.kvb")));
+    EXPECT_EQ(RowsOf(db), emptied);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+}
+
+TEST_F(DatabaseToolsTest, ASecondBackupNeverReplacesTheFirst)
+{
+    DbBackup();
+    ASSERT_EQ(Backups().size(), 1);
+    const QString first = QDir(backups).filePath(Backups().first());
+    const QByteArray firstBytes = FileBytes(first);
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    DbBackup();
+    DbBackup();
+    EXPECT_EQ(Backups().size(), 3);
+    EXPECT_EQ(FileBytes(first), firstBytes);
+    EXPECT_TRUE(Opened());
+}
+
+TEST_F(DatabaseToolsTest, FailedOrCancelledBackupLeavesTheDatabaseOpen)
+{
+    const Rows rows = RowsOf(db);
+    onBackupDialog = [this](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("txtBackupTo"))
+            ->setText(folder.file(QStringLiteral("no/such/folder")));
+        Click(d, "cmdBackup");
+    };
+    DbBackup();
+    EXPECT_TRUE(shell.messageTexts().contains(GetMessageText(137)));
+    EXPECT_TRUE(Opened());
+    EXPECT_TRUE(Backups().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("no"))));
+
+    shell.messages.clear();
+    const QByteArray bytes = FileBytes(db);
+    onBackupDialog = [](QDialog& d) { Click(d, "cmdCancel"); };
+    DbBackup();
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(FileBytes(db), bytes) << "Cancel closes and compacts nothing";
+    EXPECT_EQ(RowsOf(db), rows);
+}
+
+TEST_F(DatabaseToolsTest, BadBackupsAreRefusedAndTheOpenDatabaseStaysAsItWas)
+{
+    // A good backup to cut and bend, and backups of things that are no database of this user.
+    const QString sources = folder.file(QStringLiteral("sources"));
+    QDir().mkpath(sources + QStringLiteral("/sub"));
+    const QString goodKvz = folder.file(QStringLiteral("sources/good.kvz"));
+    ASSERT_TRUE(CompressFile(db, goodKvz).ok());
+    const QByteArray good = FileBytes(goodKvz);
+    const QString text = sources + QStringLiteral("/notes.kvn");
+    WriteFile(text, QByteArray("a text file, not a database\n").repeated(100));
+    const QString textKvz = folder.file(QStringLiteral("sources/text.kvz"));
+    ASSERT_TRUE(CompressFile(sources + QStringLiteral("/sub/../notes.kvn"), textKvz).ok());
+    const QString otherKvz = folder.file(QStringLiteral("sources/other.kvz"));
+    {
+        // The same file with this database's schema and keys, but keyed to another passphrase:
+        // a copy of a file made elsewhere.
+        const QString elsewhere = folder.file(QStringLiteral("sources/elsewhere.kvn"));
+        QFile::copy(db, elsewhere); // closed copy of an idle file
+        Database file = DBEngine::OpenDatabase(elsewhere);
+        file.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=2"));
+        file.Close();
+        ASSERT_TRUE(CompressFile(elsewhere, otherKvz).ok());
+    }
+
+    auto withSize = [&](std::uint32_t size) {
+        QByteArray bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[bytes.size() - 4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    QByteArray crafted = good;
+    for (qsizetype i = 10; i < 200; ++i)
+        crafted[i] = static_cast<char>(i * 7);
+    auto withStoredPath = [&](const QByteArray& path) {
+        QByteArray bytes = good;
+        const int length = static_cast<unsigned char>(bytes.at(bytes.size() - 6));
+        const QByteArray tail = bytes.right(5);
+        bytes.chop(6 + length);
+        return bytes + path + static_cast<char>(path.size()) + tail;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int message;
+    };
+    const std::vector<Case> cases = {
+        {"zero-length", QByteArray(), 133},
+        {"truncated", good.left(good.size() / 2), 131},
+        {"foreign", QByteArray("PK\x03\x04 some other archive format").repeated(40), 131},
+        {"damaged stream", crafted, 131},
+        {"negative size", withSize(0xFFFFFFFFu), 131},
+        {"size too large", withSize(0x7FFFFFFFu), 131},
+        {"size too small", withSize(7), 131},
+        {"no database inside, stored path with ..", FileBytes(textKvz), 131},
+        {"another passphrase", FileBytes(otherKvz), 85},
+        // Qt takes ":name" for a resource path, which no folder can hold.
+        {"stored name with a leading colon", withStoredPath("C:\\Data\\:mydata.kvn"), 131},
+        {"stored path :name", withStoredPath(":mydata.kvn"), 131},
+    };
+    // Whatever lands in the working directory is found there.
+    const QString current = folder.file(QStringLiteral("current"));
+    QDir().mkpath(current);
+    const QString previousCurrent = QDir::currentPath();
+    QDir::setCurrent(current);
+    const Rows rows = RowsOf(db);
+    const QStringList filesBefore = FilesIn(folder.path());
+    const QStringList sourcesBefore = FilesIn(sources);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : Backups())
+            QFile::remove(QDir(backups).filePath(name));
+        WriteFile(QDir(backups).filePath(QStringLiteral("mydata201231235959.kvz")), c.bytes);
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
+        onRestoreDialog = [](QDialog& d) {
+            Click(d, "cmdRestore");
+            // The dialog stays open after a refusal; the user gives up.
+            if (static_cast<frmRestore&>(d).Result() == frmRestore::Outcome::Cancelled)
+                Click(d, "cmdCancel");
+        };
+        DbRestore();
+        EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(c.message)});
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(Session().DbPath, db);
+        EXPECT_EQ(RowsOf(db), rows);
+        EXPECT_EQ(FilesIn(folder.path()), filesBefore);
+        EXPECT_EQ(FilesIn(sources), sourcesBefore);
+        EXPECT_EQ(FilesIn(current), QStringList());
+    }
+    QDir::setCurrent(previousCurrent);
+}
+
+TEST_F(DatabaseToolsTest, TheStoredPathNamesTheFileButNeverItsFolder)
+{
+    const QString outside = folder.file(QStringLiteral("outside"));
+    QDir().mkpath(outside + QStringLiteral("/sub"));
+    const QString victim = outside + QStringLiteral("/victim.kvn");
+    ASSERT_TRUE(QFile::copy(db, victim));
+    const QByteArray victimBytes = FileBytes(victim);
+    ASSERT_TRUE(CompressFile(outside + QStringLiteral("/sub/../victim.kvn"),
+                             QDir(backups).filePath(QStringLiteral("victim201231235959.kvz")))
+                    .ok());
+
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
+    DbRestore();
+    EXPECT_EQ(FileBytes(victim), victimBytes);
+    EXPECT_EQ(FilesIn(outside), QStringList{QStringLiteral("victim.kvn")});
+    EXPECT_EQ(Session().DbPath, folder.file(QStringLiteral("victim.kvn")));
+    EXPECT_TRUE(Opened());
+    // The database open before stays where it was: another name was restored beside it.
+    EXPECT_TRUE(QFileInfo::exists(db));
+}
+
+TEST_F(DatabaseToolsTest, CancelAfterTheQuestionKeepsTheDatabaseOpenAndTheExpandedFile)
+{
+    DbBackup();
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Cancel, MessageAnswer::Yes}; // 138 Cancel, 139 Yes
+    const QByteArray bytes = FileBytes(db);
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(139)}));
+    // Enter answers both questions with what keeps the open database in its place.
+    ASSERT_EQ(shell.defaultButtons.size(), 2u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::Cancel);
+    EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::Yes);
+    EXPECT_TRUE(Opened());
+    EXPECT_TRUE(DialogState().ProgrammaticChange);
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+    EXPECT_EQ(FileBytes(db), bytes);
+}
+
+TEST_F(DatabaseToolsTest, RestoredButNotOpenedLeavesNoPassphraseInMemory)
+{
+    DbBackup();
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::No}; // 138 OK, 141 No
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    EXPECT_FALSE(Session().DatabaseOpen);
+    EXPECT_FALSE(MasterKeyLoaded());
+    EXPECT_TRUE(Session().PassphraseHash256.empty());
+    EXPECT_EQ(Session().DbPath, db);
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+}
+
+TEST_F(DatabaseToolsTest, DeleteRemovesTheChosenBackupOnlyAfterYes)
+{
+    for (const char* name : {"my071208153045.kvz", "my071208153046.kvz"})
+        WriteFile(QDir(backups).filePath(QLatin1String(name)), "x");
+    frmRestore dialog;
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
+    Click(dialog, "cmdDelete");
+    EXPECT_EQ(Backups().size(), 2);
+    Click(dialog, "cmdDelete");
+    EXPECT_EQ(Backups(), QStringList{QStringLiteral("my071208153046.kvz")});
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    // The question names the file; No, which keeps it, is the default.
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{GetMessageText(145) + "\r\n\r\n   my071208153045.kvz",
+                           GetMessageText(145) + "\r\n\r\n   my071208153045.kvz"}));
+    ASSERT_EQ(shell.defaultButtons.size(), 2u);
+    for (const auto& [text, button] : shell.defaultButtons)
+        EXPECT_EQ(button, MessageAnswer::No);
+}
+
+TEST_F(DatabaseToolsTest, RestoreWithoutAnOpenDatabaseAsksForThePassphrase)
+{
+    const Rows rows = RowsOf(db);
+    DbBackup();
+    CloseDatabase();
+    ASSERT_FALSE(Session().DatabaseOpen);
+    QFile::remove(db);
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 140, 141
+    shell.entries = {passphrase};
+    DbRestore();
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{RestoreQuestion(db), GetMessageText(140), GetMessageText(141)}));
+    EXPECT_EQ(shell.dialogs.size(), 1);
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+}
+
+TEST_F(DatabaseToolsTest, RepairAndCompactReopensWithoutANewLogin)
+{
+    const Rows rows = RowsOf(db);
+    EXPECT_TRUE(mnuDbRepair(db));
+    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(166)});
+    EXPECT_TRUE(Opened());
+    EXPECT_TRUE(shell.dialogs.empty());
+    EXPECT_EQ(RowsOf(db), rows);
+    CloseDatabase();
+    EXPECT_FALSE(MasterKeyLoaded());
+
+    shell.messages.clear();
+    EXPECT_FALSE(mnuDbRepair(QString()));
+    EXPECT_FALSE(mnuDbRepair(folder.file(QStringLiteral("missing.kvn"))));
+    EXPECT_EQ(shell.messageTexts(), QStringList(2, GetMessageText(134)));
+}
+
+TEST_F(DatabaseToolsTest, FailedRepairIsReportedAndTheFileReopensUnchanged)
+{
+    // A leftover connection of the program on the file makes the engine refuse.
+    Database extra = DBEngine::OpenDatabase(db);
+    const Rows rows = RowsOf(db);
+    EXPECT_FALSE(mnuDbRepair(db));
+    ASSERT_EQ(shell.messages.size(), 1);
+    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral("The repair and compaction of\n") +
+                                                  db + QStringLiteral("\nfailed: ")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("The file is as it was.")));
+    EXPECT_TRUE(Opened());
+    extra.Close();
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_FALSE(QFileInfo::exists(db + QStringLiteral(".damaged")));
+}
+
+TEST_F(DatabaseToolsTest, BackupDialogModes)
+{
+    RegWriteString(kBackupPath, QString());
+    RegWriteString(QStringLiteral("MostRecentFiles\\1"), db);
+    DialogState().DialogResult = QString();
+    {
+        frmBackup dialog;
+        EXPECT_EQ(dialog.windowTitle(), GetMessageText(277));
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lblBackup_0"))->text(),
+                  GetMessageText(278));
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isHidden());
+        const QString proposed = folder.file(QStringLiteral("Backup"));
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("txtBackupTo"))->text(), proposed);
+        EXPECT_TRUE(QFileInfo(proposed).isDir());
+        EXPECT_EQ(RegReadString(kBackupPath), proposed);
+        Click(dialog, "cmdCancel");
+        EXPECT_EQ(DialogState().DialogResult.toString(), QString());
+    }
+    RegWriteString(kBackupPath, QStringLiteral("/kept"));
+    DialogState().DialogResult = backups;
+    {
+        frmBackup dialog;
+        EXPECT_EQ(dialog.windowTitle(), GetMessageText(274));
+        EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("cmdBackup"))->text(),
+                  GetMessageText(276));
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isHidden());
+        Click(dialog, "cmdBackup");
+        EXPECT_EQ(DialogState().DialogResult.toString(), backups);
+        EXPECT_EQ(RegReadString(kBackupPath), QStringLiteral("/kept"));
+    }
+    // No folder known and none chosen: the dialog ends before it is shown.
+    RegWriteString(kBackupPath, QString());
+    RegWriteString(QStringLiteral("MostRecentFiles\\1"), QString());
+    Session().DbPath.clear();
+    DialogState().DialogResult = QString();
+    frmBackup none;
+    EXPECT_TRUE(none.ClosedAtLoad());
+    EXPECT_EQ(folderRequests.size(), 1);
+}
+
+TEST_F(DatabaseToolsTest, RestoreListReadsTitleAndStampBeforeTheFirstDot)
+{
+    for (const char* name : {"my071208153045.kvz", "my071208153045.2.kvz", "x.kvz", "readme.txt"})
+        WriteFile(QDir(backups).filePath(QLatin1String(name)), "x");
+    frmRestore dialog;
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdRestore"))->isEnabled());
+    EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toString(),
+              QDir(backups).filePath(QStringLiteral("my071208153045.2.kvz")));
+    EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("x.kvn"));
+    EXPECT_TRUE(list->topLevelItem(2)->text(1).isEmpty());
+
+    const std::vector<std::tuple<QString, QString, QDateTime>> cases = {
+        {QStringLiteral("my071208153045.kvz"), QStringLiteral("my.kvn"),
+         MakeDateTime(QDate(2007, 12, 8), QTime(15, 30, 45))},
+        {QStringLiteral("my071208153045.3.kvz"), QStringLiteral("my.kvn"),
+         MakeDateTime(QDate(2007, 12, 8), QTime(15, 30, 45))},
+        {QStringLiteral("071208153045.kvz"), QStringLiteral(".kvn"),
+         MakeDateTime(QDate(2007, 12, 8), QTime(15, 30, 45))},
+        {QStringLiteral("my071399153045.kvz"), QStringLiteral("my071399153045.kvn"), QDateTime()},
+        {QStringLiteral("x.kvz"), QStringLiteral("x.kvn"), QDateTime()},
+    };
+    for (const auto& [file, original, stamp] : cases) {
+        const BackupListEntry entry = ReadBackupFileName(file);
+        EXPECT_EQ(entry.OriginalName, original) << file.toStdString();
+        EXPECT_EQ(entry.Stamp, stamp) << file.toStdString();
+    }
+
+    for (const QString& name : QDir(backups).entryList(QDir::Files))
+        QFile::remove(QDir(backups).filePath(name));
+    dialog.FillBackupList();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("cmdRestore"))->isEnabled());
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdDelete"))->isHidden());
+}
+
+} // namespace
+
+// The database moved to path, open there with the same keys.
+static void MoveOpenDatabase(const QString& from, const QString& to)
+{
+    Session().CurrentDatabase.Close();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+    ASSERT_TRUE(QFile::rename(from, to));
+    Session().DbPath = to;
+    Session().CurrentDatabase = DBEngine::OpenDatabase(to);
+}
+
+TEST_F(DatabaseToolsTest, ADatabaseAndBackupFolderWithNonLatinNamesAreBackedUp)
+{
+    const QString home = folder.file(QString::fromUtf8("\u0418\u0432\u0430\u043d"));
+    const QString moved = home + QString::fromUtf8("/\u03a9.kvn");
+    MoveOpenDatabase(db, moved);
+    const QString target = home + QString::fromUtf8("/\u0420\u0435\u0437\u0435\u0440\u0432");
+    ASSERT_TRUE(QDir().mkpath(target));
+    RegWriteString(kBackupPath, target);
+
+    DbBackup();
+    EXPECT_EQ(RegReadString(kBackupPath), target);
+    const QStringList made = QDir(target).entryList({QStringLiteral("*.kvz")});
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made.first().startsWith(QString::fromUtf8("\u03a9")));
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{GetMessageText(136) + QLatin1Char('\n') + made.first()});
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(Session().DbPath, moved);
+
+    const QString out = folder.file(QStringLiteral("out.kvr"));
+    ASSERT_TRUE(ExpandFile(target + QLatin1Char('/') + made.first(), out).ok());
+    EXPECT_EQ(FileBytes(out), FileBytes(moved));
+}
+
+TEST_F(DatabaseToolsTest, ABackupThatCannotBeWrittenSaysWhy)
+{
+    // The folder chosen was removed before the backup could write there.
+    const QString gone = folder.file(QStringLiteral("gone"));
+    onBackupDialog = [&](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("txtBackupTo"))->setText(gone);
+        Click(d, "cmdBackup");
+    };
+    DbBackup();
+    EXPECT_EQ(shell.messageTexts(),
+              (QStringList{QStringLiteral("The backup folder does not exist:\n") + gone,
+                           GetMessageText(137)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+// The restore window lists every copy the program keeps beside the database after the backups,
+// even with no backup in the folder, and puts the one chosen back in the database's place through
+// the restore's own steps: the question, the replaced file kept as ".kvb", the copy itself kept.
+TEST_F(DatabaseToolsTest, TheRestoreListsTheCopiesKeptBesideTheDatabaseAndPutsOneBack)
+{
+    const Rows rows = RowsOf(db);
+    const QString keptBeforeChange = db + QStringLiteral(".bak-sound");
+    ASSERT_TRUE(QFile::copy(db, keptBeforeChange));
+    const QByteArray keptBytes = FileBytes(keptBeforeChange);
+    WriteFile(db + QStringLiteral(".bak-pending"), "work in progress, no copy");
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    ASSERT_NE(RowsOf(db), rows);
+
+    QStringList listed;
+    QString tip;
+    onRestoreDialog = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        QTreeWidgetItem* item = list->topLevelItem(0);
+        tip = item->toolTip(0);
+        EXPECT_FALSE(item->text(1).isEmpty()) << "the copy's date";
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdRestore"))->isEnabled());
+        list->setCurrentItem(item);
+        Click(dialog, "cmdRestore");
+    };
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+    DbRestore();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("mydata.kvn.bak-sound")});
+    EXPECT_TRUE(tip.contains(QDir::toNativeSeparators(keptBeforeChange))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("found changed by something other than Kelvane")));
+    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_TRUE(shell.dialogs.empty()) << "the passphrase was not asked for";
+    EXPECT_EQ(FileBytes(keptBeforeChange), keptBytes);
+    EXPECT_EQ(CountRows(folder.file(QStringLiteral("mydata.kvb")), QStringLiteral("fSec=14")), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
+}

@@ -1,0 +1,338 @@
+// The search across sections with a tiny section of the test's own: the section boxes of an
+// edition, when Find may be clicked, what a section's search entry hands over and what is listed,
+// Cancel during a long search, and the go-to.
+#include "shell/services/ShellState.h"
+#include "shell/services/ShellTestHooks.h"
+#include "shell/services/Twips.h"
+#include "shell/window/MainWindowFixture.h"
+#include "shell/window/frmFind.h"
+#include "storage/Session.h"
+#include "support/Screenshot.h"
+#include "texts/MessageTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kvtest;
+
+namespace {
+
+constexpr int kMemos = 14;
+
+// A section of memos held in a list: its search entry hands them over one by one; Endless makes
+// it hand over matching records until the search stops it (or a bound that fails the test).
+class TinySection : public SectionModule {
+public:
+    int Code() const override { return kMemos; }
+    QWidget* CreateWindow(frmMDI&) override { return nullptr; }
+    void RefreshPrivate(QWidget*) override {}
+    void ConnectActions(SectionActions& actions) override
+    {
+        for (const SectionMenuEntry& entry : SectionMenuEntries())
+            if (entry.section == kMemos)
+                actions.Action(entry.entry);
+    }
+    void SearchRecords(const SearchVisitor& visit) override
+    {
+        if (Endless) {
+            for (handed = 0; handed < kBound; ++handed) {
+                SearchCandidate candidate;
+                candidate.Key = static_cast<std::int32_t>(handed);
+                candidate.Item = QStringLiteral("memo");
+                candidate.Texts = {QStringLiteral("needle")};
+                if (!visit(candidate))
+                    return;
+            }
+            return;
+        }
+        for (const SearchCandidate& memo : Memos) {
+            SearchCandidate candidate = memo;
+            if (!visit(candidate))
+                return;
+        }
+    }
+    void OpenSearchHit(const SearchHit& hit) override { Opened.push_back(hit); }
+
+    static constexpr long kBound = 20'000'000;
+    std::vector<SearchCandidate> Memos;
+    bool Endless = false;
+    long handed = 0;
+    std::vector<SearchHit> Opened;
+};
+
+SearchCandidate Memo(std::int32_t key, const char* subject, const char* text, bool isPrivate,
+                     QDate date = {})
+{
+    SearchCandidate memo;
+    memo.Key = key;
+    memo.Item = QString::fromUtf8(subject);
+    memo.Private = isPrivate;
+    memo.Date = date;
+    memo.Texts = {memo.Item, QString::fromUtf8(text)};
+    return memo;
+}
+
+class FindTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetMainWindowState();
+        section = std::make_shared<TinySection>();
+        RegisterSectionModule(section);
+        Session().DatabaseOpen = true;
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        section.reset();
+        ResetMainWindowState();
+        Session().UserOptions = UserOptionsValues();
+    }
+
+    frmFind& Open(const char* edition = "0")
+    {
+        dialog = std::make_unique<frmFind>(nullptr, QString::fromLatin1(edition));
+        return *dialog;
+    }
+    template <class T> T& Control(const QString& name)
+    {
+        T* control = dialog->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return *control;
+    }
+    QCheckBox& Box(int index) { return Control<QCheckBox>(QStringLiteral("PinApp_%1").arg(index)); }
+    QPushButton& Button(const char* name) { return Control<QPushButton>(QLatin1String(name)); }
+    QTreeWidget& List() { return Control<QTreeWidget>(QStringLiteral("LV")); }
+    // Types the text anew (Find stays off after a search until the text changes) and clicks Find.
+    void Search(const char* text)
+    {
+        Control<QLineEdit>(QStringLiteral("txtFind")).clear();
+        Control<QLineEdit>(QStringLiteral("txtFind")).setText(QString::fromUtf8(text));
+        Button("cmdFind").click();
+    }
+    QStringList Items()
+    {
+        QStringList items;
+        for (int row = 0; row < List().topLevelItemCount(); ++row)
+            items << List().topLevelItem(row)->text(1);
+        return items;
+    }
+
+    ShellTestHooks hooks;
+    std::shared_ptr<TinySection> section;
+    std::unique_ptr<frmFind> dialog;
+};
+
+} // namespace
+
+TEST_F(FindTest, TheEditionTicksAndEnablesItsSectionsOnly)
+{
+    struct Case {
+        const char* edition;
+        std::vector<int> boxes; // ticked and enabled; every other box clear and disabled
+    };
+    const Case cases[] = {{"17", {6}}, {"11 17", {0, 6}}, {"0", {0, 1, 2, 3, 4, 5, 6}}};
+    for (const Case& c : cases) {
+        Open(c.edition);
+        for (int box = 0; box < frmFind::SectionBoxes; ++box) {
+            const bool listed = std::find(c.boxes.begin(), c.boxes.end(), box) != c.boxes.end();
+            EXPECT_EQ(Box(box).isChecked(), listed) << c.edition << " box " << box;
+            EXPECT_EQ(Box(box).isEnabled(), listed) << c.edition << " box " << box;
+        }
+    }
+}
+
+TEST_F(FindTest, FindIsClickableWithTwoCharactersAndATickedBox)
+{
+    Open();
+    auto& text = Control<QLineEdit>(QStringLiteral("txtFind"));
+    text.setText(QStringLiteral("a"));
+    EXPECT_FALSE(Button("cmdFind").isEnabled());
+    text.setText(QStringLiteral("ab"));
+    EXPECT_TRUE(Button("cmdFind").isEnabled());
+    Button("cmdDeselect").click();
+    EXPECT_FALSE(Button("cmdFind").isEnabled());
+    Button("cmdSelectAll").click();
+    EXPECT_TRUE(Button("cmdFind").isEnabled());
+
+    // One character and a box clicked: Find is enabled, and its click answers with a message.
+    text.setText(QStringLiteral("a"));
+    Box(3).setChecked(false);
+    Box(3).setChecked(true);
+    EXPECT_TRUE(Button("cmdFind").isEnabled());
+    Button("cmdFind").click();
+    ASSERT_EQ(hooks.messages.size(), 1);
+    EXPECT_EQ(hooks.messages.front(), GetMessageText(213));
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+TEST_F(FindTest, ASectionIsFoundThroughItsSearchEntry)
+{
+    section->Memos = {Memo(5, "Shopping", "milk and bread", false),
+                      Memo(6, "Secret", "Milk of the moon", true),
+                      Memo(7, "Garden", "roses", false)};
+    Open();
+    Search("milk");
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("Shopping")}));
+    QTreeWidgetItem* row = List().topLevelItem(0);
+    EXPECT_EQ(row->text(0), GetMessageText(115));
+    EXPECT_EQ(row->text(3), QStringLiteral("14"));
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(), QStringLiteral("1 item found"));
+    EXPECT_TRUE(Button("cmdGoto").isEnabled());
+    // Find stays off until the text or a box changes.
+    EXPECT_FALSE(Button("cmdFind").isEnabled());
+
+    // Private records are found while they are shown; exact case when asked.
+    Session().ShowPrivate = true;
+    Search("milk");
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("Shopping"), QStringLiteral("Secret")}));
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
+              QStringLiteral("2 items found"));
+    Control<QCheckBox>(QStringLiteral("chkCaseSensitive")).setChecked(true);
+    Search("Milk");
+    EXPECT_EQ(Items(), QStringList({QStringLiteral("Secret")}));
+
+    // Nothing found: 0 items, Go To stays off.
+    Search("tulips");
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
+              QStringLiteral("0") + GetMessageText(111));
+    EXPECT_FALSE(Button("cmdGoto").isEnabled());
+}
+
+TEST_F(FindTest, ASectionWhosePinWasNotGivenIsNotSearched)
+{
+    section->Memos = {Memo(5, "Shopping", "milk", false)};
+    Session().UserOptions.PinApp = 1 << (kMemos - 11);
+    Open();
+    Search("milk");
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+
+    ShellState().PinVerifiedSections = 1 << (kMemos - 11);
+    Search("milk");
+    EXPECT_EQ(List().topLevelItemCount(), 1);
+
+    // Asked at every access: a PIN given once does not open the search.
+    Session().UserOptions.PINeveryaccess = true;
+    Search("milk");
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+}
+
+TEST_F(FindTest, CancelStopsALongSearchAndKeepsItsRows)
+{
+    section->Endless = true;
+    Open();
+    QTimer::singleShot(50, dialog.get(), [this] { Button("cmdCancel").click(); });
+    Search("needle");
+    ASSERT_LT(section->handed, TinySection::kBound) << "Cancel did not stop the search";
+    const int found = List().topLevelItemCount();
+    EXPECT_GT(found, 0);
+    // How many rows came before the Cancel depends on the machine's speed; one hit reads
+    // "1 item found".
+    EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
+              found == 1 ? QStringLiteral("1 item found")
+                         : QString::number(found) + QStringLiteral(" items found"));
+    // The dialog stays open after a Cancel during the search.
+    EXPECT_EQ(dialog->result(), 0);
+    EXPECT_FALSE(dialog->ChosenHit());
+}
+
+TEST_F(FindTest, TwoSearchesLeaveTheDialogAtOneHeight)
+{
+    section->Memos = {Memo(5, "Shopping", "milk", false)};
+    Open();
+    Search("milk");
+    const int height = dialog->height();
+    Search("milk");
+    EXPECT_EQ(dialog->height(), height);
+}
+
+TEST_F(FindTest, GoToHandsTheChosenHitToItsSection)
+{
+    section->Memos = {Memo(5, "Shopping", "milk", false, QDate(2031, 2, 3)),
+                      Memo(8, "Milk run", "", false)};
+    Open();
+    Search("milk");
+    List().setCurrentItem(List().topLevelItem(1));
+    Button("cmdGoto").click();
+    ASSERT_TRUE(dialog->ChosenHit());
+    const SearchHit hit = *dialog->ChosenHit();
+    EXPECT_EQ(hit.Key, 8);
+    EXPECT_EQ(hit.SectionKey, QStringLiteral("14"));
+
+    // The switch refused (no main window switches here): the hit is not opened.
+    GoToSearchHit(hit);
+    EXPECT_TRUE(section->Opened.empty());
+    // The section shown already: the hit goes to it.
+    Session().CurrentSection = kMemos;
+    GoToSearchHit(hit);
+    ASSERT_EQ(section->Opened.size(), 1u);
+    EXPECT_EQ(section->Opened.front().Key, 8);
+    Session().CurrentSection = 0;
+}
+
+// The dialog opens wide enough for the result list's three columns side by side, the first
+// search shows them all without a sideways scroll bar, and Enter on a hit goes to it.
+TEST_F(FindTest, OpensWideEnoughForItsColumnsAndEnterGoesToAHit)
+{
+    section->Memos = {Memo(5, "Shopping", "milk", false), Memo(8, "Milk run", "", false)};
+    Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const int columns = TwipsToPixelsX(1200 + 3600 + 2700, dialog.get());
+    EXPECT_GT(dialog->width(), columns);
+    const int opened = dialog->width();
+    Search("milk");
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->width(), opened);
+    QTreeWidget& list = List();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_GT(list.columnWidth(column), 0) << column;
+        EXPECT_LE(list.header()->sectionViewportPosition(column) + list.columnWidth(column),
+                  list.viewport()->width())
+            << column;
+    }
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+
+    list.setFocus();
+    list.setCurrentItem(list.topLevelItem(1));
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_TRUE(dialog->ChosenHit());
+    EXPECT_EQ(dialog->ChosenHit()->Key, 8);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST(SearchHitSection, ReadsTheSectionKey)
+{
+    const std::pair<const char*, int> cases[] = {{"11", 11}, {"16", 16}, {"$0", 17}, {"$255", 17},
+                                                 {"17", 0},  {"x", 0},   {"", 0}};
+    for (const auto& [key, code] : cases)
+        EXPECT_EQ(SearchHitSection(QString::fromLatin1(key)), code) << key;
+}
+
+// A name stored with "?" for the characters the stored form lacks is found by the name as typed;
+// the detail column is as wide as its longest text.
+TEST_F(FindTest, ANameIsFoundAsItWasStoredAndItsDetailShowsWhole)
+{
+    SearchCandidate contact = Memo(9, "Dvo?ák, Antonín", "Dvo?ák", false);
+    contact.Spec = QStringLiteral("+420 123 456 789  [Mobile], antonin.dvorak@example.org");
+    section->Memos = {contact, Memo(10, "Dvorak keyboard", "", false)};
+    Open();
+    dialog->resize(600, 400);
+    Search("Dvořák");
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Dvo?ák, Antonín")});
+    const QFontMetrics metrics(List().font());
+    EXPECT_GT(List().columnWidth(2), metrics.horizontalAdvance(contact.Spec));
+    dialog->show();
+    SaveScreenshot(*dialog, QStringLiteral("frmFind"));
+}
