@@ -1,10 +1,7 @@
 #include "shell/dialogs/frmMenuDB.h"
 
 #include "shell/services/ApplyFormTexts.h"
-#include "shell/services/MainWindowSlots.h"
 #include "shell/services/ShellIcons.h"
-#include "shell/services/UiHooks.h"
-#include "shell/window/StartupFlows.h"
 #include "texts/FormTexts.h"
 
 #include <QGridLayout>
@@ -55,29 +52,6 @@ void frmMenuDB::Choose(Choice choice)
 void frmMenuDB::reject()
 {
     Choose(Choice::Exit);
-}
-
-void ShowDatabaseChooser()
-{
-    frmMenuDB::Choice choice = frmMenuDB::Choice::Exit;
-    {
-        frmMenuDB chooser(DialogOwner());
-        ShowModalDialog(chooser);
-        if (chooser.Chosen() != frmMenuDB::Choice::None)
-            choice = chooser.Chosen();
-    }
-    switch (choice) {
-    case frmMenuDB::Choice::NewDatabase:
-        cmdNewDB_Click();
-        break;
-    case frmMenuDB::Choice::OpenDatabase:
-        cmdOldDB_Click();
-        break;
-    case frmMenuDB::Choice::Exit:
-    case frmMenuDB::Choice::None:
-        cmdCancel_Click();
-        break;
-    }
 }
 
 } // namespace kv

@@ -1,8 +1,9 @@
 #pragma once
 // The database chooser: shown when no database could be opened, it offers to create a new
 // database file, to open an existing one, or to end the program. The dialog itself only reports
-// the button chosen; ShowDatabaseChooser runs that command once the dialog is gone, so a chooser
-// shown again by a command is a fresh one and no chooser runs inside another's event loop.
+// the button chosen; ShowDatabaseChooser (StartupFlows.h) runs that command once the dialog is
+// gone, so a chooser shown again by a command is a fresh one and no chooser runs inside another's
+// event loop.
 #include <QDialog>
 
 class QPushButton;
@@ -26,9 +27,5 @@ private:
 
     Choice chosen_ = Choice::None;
 };
-
-// Shows a fresh chooser modally and runs the chosen command: cmdNewDB_Click, cmdOldDB_Click or
-// cmdCancel_Click (StartupFlows.h).
-void ShowDatabaseChooser();
 
 } // namespace kv

@@ -7,10 +7,10 @@
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
+#include "shell/services/MainWindowServices.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/SystemServices.h"
 #include "shell/services/UiHooks.h"
-#include "shell/window/frmMDI.h"
 #include "storage/Encodings.h"
 #include "storage/PassphraseChange.h"
 #include "storage/Session.h"
@@ -691,8 +691,8 @@ void frmOptions::Closing(bool accepted)
     // The windows take the new settings once the dialog is no longer open: a section it
     // switches away from is no way out of it.
     if (accepted)
-        if (frmMDI* main = MainWindow())
-            main->HideShow();
+        if (const auto& hideShow = MainWindowServices().HideShow)
+            hideShow();
 }
 
 void ShowPreferences()

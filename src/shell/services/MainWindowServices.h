@@ -25,6 +25,9 @@ struct MainWindowServicesValues {
     // corner at a screen position in pixels, with or without its subject line.
     std::function<bool()> TextEditorShown;
     std::function<void(const QPoint& screenPos, bool withSubject)> ShowTextEditor;
+    // Applies the private-records setting to the main window and the section shown again
+    // (frmMDI::HideShow): the preferences run it once they have closed with new settings.
+    std::function<void()> HideShow;
 };
 
 MainWindowServicesValues& MainWindowServices();

@@ -6,6 +6,7 @@
 #include "shell/dialogs/frmTip.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/SystemServices.h"
+#include "shell/services/UiHooks.h"
 #include "shell/window/Start.h"
 #include "shell/window/frmMDI.h"
 #include "storage/CloseDatabase.h"
@@ -162,6 +163,29 @@ void cmdCancel_Click()
 {
     if (!Session().DatabaseOpen)
         ShutdownProgram();
+}
+
+void ShowDatabaseChooser()
+{
+    frmMenuDB::Choice choice = frmMenuDB::Choice::Exit;
+    {
+        frmMenuDB chooser(DialogOwner());
+        ShowModalDialog(chooser);
+        if (chooser.Chosen() != frmMenuDB::Choice::None)
+            choice = chooser.Chosen();
+    }
+    switch (choice) {
+    case frmMenuDB::Choice::NewDatabase:
+        cmdNewDB_Click();
+        break;
+    case frmMenuDB::Choice::OpenDatabase:
+        cmdOldDB_Click();
+        break;
+    case frmMenuDB::Choice::Exit:
+    case frmMenuDB::Choice::None:
+        cmdCancel_Click();
+        break;
+    }
 }
 
 void cmdNewDB_Click()

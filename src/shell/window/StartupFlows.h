@@ -54,6 +54,9 @@ void FinishStartup(frmMDI& window);
 void cmdNewDB_Click();
 void cmdOldDB_Click();
 void cmdCancel_Click();
+// Shows a fresh chooser modally and runs the chosen command: cmdNewDB_Click, cmdOldDB_Click or
+// cmdCancel_Click.
+void ShowDatabaseChooser();
 
 // File > New..., Open... and Close Database.
 void mnuFileNew_Click();

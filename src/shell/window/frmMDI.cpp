@@ -209,6 +209,7 @@ frmMDI::~frmMDI()
         services.MainWindow = nullptr;
         services.StatusComment = nullptr;
         services.AddressBoxMenu = nullptr;
+        services.HideShow = nullptr;
     }
 }
 
@@ -478,6 +479,7 @@ bool frmMDI::MDIForm_Load()
     services.MainWindow = this;
     services.StatusComment = [this](const QString& text) { kComment_->setText(text); };
     services.AddressBoxMenu = findChild<QMenu*>(QStringLiteral("mnuAddressBoxRC"));
+    services.HideShow = [this] { HideShow(); };
 
     ApplyFormTexts(this);
     setWindowTitle(kWindowTitle);
