@@ -1,5 +1,6 @@
 #include "shell/guards/ShownTexts.h"
 
+#include "shell/guards/QtTextStores.h"
 #include "storage/Wipe.h"
 
 #include <QAbstractItemView>
@@ -18,8 +19,6 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <QTreeWidget>
-#include <private/qtextdocument_p.h>
-#include <private/qtextengine_p.h>
 
 namespace kv {
 namespace {
@@ -80,6 +79,8 @@ void WipeTree(QTreeWidget* tree)
 class Released {
 public:
     void Take(const QString& text) { texts_.push_back(text); }
+    // The list the texts to overwrite go to.
+    QList<QString>& Texts() { return texts_; }
     ~Released()
     {
         for (QString& text : texts_)
@@ -112,17 +113,11 @@ void WipeLabel(QLabel* label)
 }
 
 // A document keeps every character ever put into it in one store its pieces point into, and
-// each block laid out keeps a copy of its text in its layout.
+// each block laid out keeps a copy of its text in its layout: only Qt's private headers reach
+// them (QtTextStores.h).
 void TakeDocumentTexts(QTextDocument* document, Released& released)
 {
-    if (const QTextDocumentPrivate* store = QTextDocumentPrivate::get(document))
-        released.Take(store->buffer());
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* layout = block.layout();
-        const QTextEngine* engine = layout ? layout->engine() : nullptr;
-        if (engine && engine->layoutData)
-            released.Take(engine->layoutData->string);
-    }
+    TakeQtDocumentStores(*document, released.Texts());
 }
 
 template <class Edit> void WipeDocument(Edit* edit)
@@ -201,8 +196,7 @@ void WipeTextLayout(QTextLayout& layout)
 {
     Released released;
     released.Take(layout.text());
-    if (const QTextEngine* engine = layout.engine(); engine && engine->layoutData)
-        released.Take(engine->layoutData->string);
+    TakeQtLayoutStore(layout, released.Texts());
     layout.clearLayout();
     layout.setText(QString());
 }

@@ -6,6 +6,8 @@
 // line box's display copy, a text box's document store and the text each laid-out block keeps,
 // the entry an item view's delegate and style drew last, and the tool tip shown. A buffer still
 // shared once the control has let go (a record's, a literal's) is never written to.
+#include <QString>
+
 class QAbstractItemView;
 class QLineEdit;
 class QTextDocument;

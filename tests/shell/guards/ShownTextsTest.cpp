@@ -3,6 +3,7 @@
 // document's store and laid-out lines) are overwritten before their memory is given back.
 #include "shell/guards/ShownTexts.h"
 
+#include "shell/guards/QtTextStores.h"
 #include "storage/Wipe.h"
 #include "support/FreedTexts.h"
 
@@ -41,7 +42,14 @@ TEST(ShownTexts, TheControlsLetGoOfNoTextUnwiped)
 {
     if (!kvtest::FreedTextWatch::Available())
         GTEST_SKIP() << "memory given back cannot be watched in this build";
-    const std::vector<std::pair<const char*, std::function<void(QWidget*)>>> controls = {
+    struct Control {
+        const char* name;
+        std::function<void(QWidget*)> add;
+        // Its texts stay in Qt's stores of a document, which a build without Qt's private
+        // headers does not reach.
+        bool inStores = false;
+    };
+    const std::vector<Control> controls = {
         {"list entry and its tool tip",
          [](QWidget* window) {
              auto* list = new QListWidget(window);
@@ -65,7 +73,8 @@ TEST(ShownTexts, TheControlsLetGoOfNoTextUnwiped)
              (new QPlainTextEdit(window))
                  ->setPlainText(Shown(1) + QLatin1Char('\n') + Shown(2) + QLatin1Char('\n') +
                                 Shown(3));
-         }},
+         },
+         true},
         {"rich text box",
          [](QWidget* window) {
              auto* box = new QTextEdit(window);
@@ -75,20 +84,30 @@ TEST(ShownTexts, TheControlsLetGoOfNoTextUnwiped)
              QTextCharFormat bold;
              bold.setFontWeight(QFont::Bold);
              cursor.mergeCharFormat(bold);
-         }},
+         },
+         true},
         {"tool tip shown over the window",
          [](QWidget* window) { QToolTip::showText(window->mapToGlobal(QPoint()), Shown(1)); }},
     };
-    for (const auto& [name, add] : controls) {
-        SCOPED_TRACE(name);
+    for (const Control& control : controls) {
+        SCOPED_TRACE(control.name);
         auto window = std::make_unique<QWidget>();
         window->resize(400, 300);
-        add(window.get());
+        control.add(window.get());
         // Shown and drawn, so that the boxes lay their texts out.
         window->show();
         QApplication::processEvents();
         kvtest::FreedTextWatch watch("zWpZshow");
         WipeShownTexts(window.get());
+        if (control.inStores && !ReachesQtTextStores()) {
+            // What the public interface reaches: the box is emptied, its store left to Qt.
+            watch.Stop();
+            for (const auto* box : window->findChildren<QPlainTextEdit*>())
+                EXPECT_TRUE(box->document()->isEmpty());
+            for (const auto* box : window->findChildren<QTextEdit*>())
+                EXPECT_TRUE(box->document()->isEmpty());
+            continue;
+        }
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(watch.Stop(), std::vector<std::string>());
