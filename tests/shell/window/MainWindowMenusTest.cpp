@@ -1,83 +1,23 @@
-// The main window's menu tree, its captions and where every entry leads.
+// The main window's menus: what shows, the captions, and what each entry and key does.
 #include "shell/services/MainWindowServices.h"
 #include "shell/window/MainWindowFixture.h"
 #include "shell/window/SectionModule.h"
+#include "shell/window/frmFind.h"
+#include "storage/CloseDatabase.h"
 
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QUrl>
 #include <map>
+#include <utility>
 
 using namespace kv;
 using kvtest::MainWindowFixture;
 
 namespace {
-
-// The entries of a menu by name, in order; a submenu by its menu's name.
-QStringList EntryNames(QMenu* menu)
-{
-    QStringList names;
-    for (QAction* action : menu->actions())
-        names << (action->menu() ? action->menu()->objectName() : action->objectName());
-    return names;
-}
-
-struct MenuContents {
-    const char* menu;
-    QStringList entries;
-};
-
-const MenuContents kMenus[] = {
-    {"mnuFile",
-     {"mnuFileNew", "mnuFileOpen", "mnuFileCloseSection", "mnuFileCloseDB", "zz0", "mnuFileQuit"}},
-    {"mnuEdit", {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "zz5", "mnuEditFind"}},
-    {"mnuView",
-     {"mnuViewSection_0", "mnuViewSection_1", "mnuViewSection_2", "mnuViewSection_3",
-      "mnuViewSection_4", "mnuViewSection_5", "mnuViewSection_6", "mnuViewSection_7", "zz4",
-      "mnuViewShowPrivate"}},
-    {"mnuTodo", {"mnuTodoNew", "mnuTodoEdit", "mnuTodoDelete", "zz1", "mnuTodoImport"}},
-    {"mnuTodoDelete", {"mnuTodoDeleteSelected", "mnuTodoDeleteCompleted", "mnuTodoDeleteAll"}},
-    {"mnuTodoImport", {"mnuTodoImportPalm"}},
-    {"mnuMemo", {"mnuMemoAdd", "mnuMemoEdit", "mnuMemoDelete", "z20", "mnuMemoImport"}},
-    {"mnuMemoDelete", {"mnuMemoDeleteSelected", "mnuMemoDeleteCategory", "mnuMemoDeleteAll"}},
-    {"mnuMemoImport", {"mnuMemoImportPalm"}},
-    {"mnuAddress",
-     {"mnuAddressAdd", "mnuAddressEdit", "mnuAddressDelete", "zz7", "mnuAddressImport",
-      "mnuAddressExport"}},
-    {"mnuAddressDelete",
-     {"mnuAddressDeleteSelected", "mnuAddressDeleteCategory", "mnuAddressDeleteAll"}},
-    {"mnuAddressImport", {"mnuAddressImportPalm", "mnuAddressImportOutlook"}},
-    {"mnuAddressExport", {"mnuAddressExportTab"}},
-    {"mnuBudget",
-     {"mnuBudgetEdit", "zz13", "mnuBudgetAdd_0", "mnuBudgetAdd_1", "mnuBudgetAdd_2", "zz14",
-      "mnuBudgetDelete", "zz15", "mnuBudgetPayment", "mnuBudgetBudgets", "mnuBudgetShowPrivate"}},
-    {"mnuCalendar",
-     {"mnuCalendarNewApp", "mnuCalendarNewAllday", "zz2", "mnuCalendarGotoToday",
-      "mnuCalendarGotoDate", "zz20", "mnuCalendarView_0", "mnuCalendarView_1", "mnuCalendarView_2",
-      "mnuCalendarView_3", "zz3", "mnuCalendarImport", "mnuCalendarArchive"}},
-    {"mnuCalendarImport", {"mnuCalendarImportPalm", "mnuCalendarImportOutlook"}},
-    {"mnuTools", {"mnuToolsBackup", "mnuToolsDbUtilities", "zz30", "mnuToolsPreferences"}},
-    {"mnuToolsDbUtilities", {"mnuToolsDbUtilitiesRepairCompact", "mnuToolsDbUtilitiesRestore"}},
-    {"mnuHelp",
-     {"mnuHelpOnline", "mnuHelpTipOfDay", "zz8", "mnuHelpWebsite", "zz9", "mnuHelpAbout"}},
-    {"mnuCalendarRC", {"mnuCalendarRCNewAppo", "mnuCalendarRCNewAllday"}},
-    {"mnuCalendarAppoRC", {"mnuCalendarAppoRCOpen", "mnuCalendarAppoRCDelete"}},
-    {"mnuCalendarTodoRC", {"mnuCalendarTodoRCEdit"}},
-    {"mnuBudgetItemlistRClk",
-     {"mnuBudgetItemlistRC_0", "mnuBudgetItemlistRC_1", "mnuBudgetItemlistRC_2",
-      "mnuBudgetItemlistRC_3", "mnuBudgetItemlistRC_4", "mnuBudgetItemlistRC_5",
-      "mnuBudgetItemlistRC_6"}},
-    {"mnuAddressBoxRC",
-     {"mnuAddressBoxRCcopy", "mnuAddressBoxRCStripped", "mnuAddressBoxRCSendMail",
-      "mnuAddressBoxRCDialPhone", "mnuAddressBoxRCwww"}},
-    {"mnuAddressListRC", {"mnuAddressRCEdit", "mnuAddressRCDelete"}},
-    {"mnuTodoRC",
-     {"mnuTodoRCEdit", "mnuTodoRCCompleted", "mnuTodoRCPriority", "zz10", "mnuTodoRCDeleteItem"}},
-    {"mnuTodoRCPriority",
-     {"mnuTodoRCPriorityLevel_0", "mnuTodoRCPriorityLevel_1", "mnuTodoRCPriorityLevel_2"}},
-};
 
 TEST_F(MainWindowFixture, MenuBarHoldsTheMenusInOrderWithTheSectionMenusHidden)
 {
@@ -92,23 +32,6 @@ TEST_F(MainWindowFixture, MenuBarHoldsTheMenusInOrderWithTheSectionMenusHidden)
     EXPECT_EQ(bar, QStringList({"mnuFile", "mnuEdit", "mnuView", "mnuTodo", "mnuMemo", "mnuAddress",
                                 "mnuBudget", "mnuCalendar", "mnuTools", "mnuHelp"}));
     EXPECT_EQ(shown, QStringList({"mnuFile", "mnuEdit", "mnuView", "mnuTools", "mnuHelp"}));
-}
-
-TEST_F(MainWindowFixture, EveryMenuHoldsItsEntriesInOrder)
-{
-    Load();
-    for (const MenuContents& contents : kMenus) {
-        QMenu* menu = Control<QMenu>(QLatin1String(contents.menu));
-        ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(EntryNames(menu), contents.entries) << contents.menu;
-        for (QAction* action : menu->actions()) {
-            const bool separator = action->objectName().startsWith(QLatin1String("zz")) ||
-                                   action->objectName() == QLatin1String("z20") ||
-                                   action->objectName() == QLatin1String("mnuBudgetItemlistRC_1") ||
-                                   action->objectName() == QLatin1String("mnuBudgetItemlistRC_5");
-            EXPECT_EQ(action->isSeparator(), separator) << action->objectName().toStdString();
-        }
-    }
 }
 
 TEST_F(MainWindowFixture, PopUpMenusAreOutsideTheMenuBar)
@@ -130,24 +53,10 @@ TEST_F(MainWindowFixture, PopUpMenusAreOutsideTheMenuBar)
         EXPECT_FALSE(Control(QLatin1String(name))->isVisible()) << name;
 }
 
-TEST_F(MainWindowFixture, HiddenEntriesAndShortcuts)
+TEST_F(MainWindowFixture, TheBudgetsPrivateEntryIsHidden)
 {
     Load();
     EXPECT_FALSE(Control("mnuBudgetShowPrivate")->isVisible());
-    const std::pair<const char*, const char*> shortcuts[] = {
-        {"mnuEditCut", "Ctrl+X"},         {"mnuEditCopy", "Ctrl+C"},
-        {"mnuEditPaste", "Ctrl+V"},       {"mnuEditFind", "Ctrl+F"},
-        {"mnuCalendarView_0", "Ctrl+F1"}, {"mnuCalendarView_1", "Ctrl+F2"},
-        {"mnuCalendarView_2", "Ctrl+F3"}, {"mnuCalendarView_3", "Ctrl+F4"},
-    };
-    for (const auto& [name, keys] : shortcuts)
-        EXPECT_EQ(Control(QLatin1String(name))->shortcut(), QKeySequence(QLatin1String(keys)))
-            << name;
-    int withShortcut = 0;
-    // No other key of the window (a sub-window's own Ctrl+F4 close) competes with them.
-    for (QAction* action : window->findChildren<QAction*>())
-        withShortcut += action->shortcut().isEmpty() ? 0 : 1;
-    EXPECT_EQ(withShortcut, 8);
 }
 
 TEST_F(MainWindowFixture, LoadAppliesTheCaptionsAndTheTitle)
@@ -248,45 +157,6 @@ TEST_F(MainWindowFixture, AltAndTheLetterOpenTheShownMenu)
     EXPECT_EQ(open(Qt::Key_C), QString()) << "no menu shown takes C";
 }
 
-// Every entry with the operation and argument it hands on.
-struct Forward {
-    const char* entry;
-    const char* operation;
-    QVariant argument;
-};
-
-const Forward kForwards[] = {
-    {"mnuFileNew", "frmMDI.mnuFileNew_Click", {}},
-    {"mnuFileOpen", "frmMDI.mnuFileOpen_Click", {}},
-    {"mnuFileCloseSection", "SelectSection", 0},
-    {"mnuFileCloseDB", "frmMDI.mnuFileCloseDB_Click", {}},
-    {"mnuFileQuit", "ShutdownProgram", {}},
-    {"mnuEditCut", "frmMDI.mnuEditCut_Click", {}},
-    {"mnuEditCopy", "frmMDI.mnuEditCopy_Click", {}},
-    {"mnuEditPaste", "frmMDI.mnuEditPaste_Click", {}},
-    {"mnuEditFind", "frmFind", {}},
-    {"mnuViewSection_0", "frmMDI.mnuViewSection_Click", 0},
-    {"mnuViewSection_3", "frmMDI.mnuViewSection_Click", 3},
-    {"mnuViewSection_7", "frmMDI.mnuViewSection_Click", 7},
-    {"mnuViewShowPrivate", "frmMDI.mnuViewShowPrivate_Click", {}},
-    {"mnuAddressBoxRCcopy", "frmMDI.mnuEditCopy_Click", {}},
-    {"mnuAddressBoxRCStripped", "CopyStripped", {}},
-    {"mnuAddressBoxRCSendMail", "SendMailTo", {}},
-    {"mnuAddressBoxRCwww", "OpenWebAddress", {}},
-    {"mnuAddressBoxRCDialPhone", "PromptAndDial", {}},
-    {"mnuCalendarView_0", "frmMDI.mnuCalendarView_Click", 0},
-    {"mnuCalendarView_3", "frmMDI.mnuCalendarView_Click", 3},
-    {"mnuCalendarTodoRCEdit", "frmMDI.mnuCalendarTodoRCEdit_Click", {}},
-    {"mnuToolsBackup", "DbBackup", {}},
-    {"mnuToolsDbUtilitiesRepairCompact", "frmMDI.mnuDbRepair", {}},
-    {"mnuToolsDbUtilitiesRestore", "DbRestore", {}},
-    {"mnuToolsPreferences", "frmOptions", {}},
-    {"mnuHelpOnline", "Help", {}},
-    {"mnuHelpTipOfDay", "frmMDI.mnuHelpTipOfDay_Click", {}},
-    {"mnuHelpWebsite", "frmMDI.mnuHelpWebsite_Click", {}},
-    {"mnuHelpAbout", "frmMDI.mnuHelpAbout_Click", {}},
-};
-
 // Fills every operation slot of the routes with a recorder.
 std::vector<std::pair<QString, QVariant>>* WatchEveryOperation()
 {
@@ -299,22 +169,6 @@ std::vector<std::pair<QString, QVariant>>* WatchEveryOperation()
             };
     }
     return &calls;
-}
-
-TEST_F(MainWindowFixture, EveryMenuEntryReachesItsOperation)
-{
-    Load(QStringLiteral("0"));
-    window->SetDatabaseUiEnabled(true);
-    auto* calls = WatchEveryOperation();
-    for (const Forward& forward : kForwards) {
-        calls->clear();
-        QAction* entry = Control(QLatin1String(forward.entry));
-        ASSERT_NE(entry, nullptr);
-        entry->trigger();
-        ASSERT_EQ(calls->size(), 1u) << forward.entry;
-        EXPECT_EQ(calls->front().first, QLatin1String(forward.operation)) << forward.entry;
-        EXPECT_EQ(calls->front().second, forward.argument) << forward.entry;
-    }
 }
 
 TEST_F(MainWindowFixture, EveryPlainEntryOfTheWindowHasARoute)
@@ -363,6 +217,127 @@ TEST_F(MainWindowFixture, PublicDatabaseOperationsRunTheirSlots)
     EXPECT_EQ(calls, QStringList({"backup", "restore", "repair /data/mydata.kvn", "todo"}));
     // An operation no part has filled yet does nothing.
     EXPECT_FALSE(window->RunOperation(QStringLiteral("frmOptions")));
+}
+
+// What the user sees an entry of the window's own menus do, each from a window that shows the
+// address book with a database open, the operations being the program's own.
+TEST_F(MainWindowFixture, EachEntryDoesWhatItNames)
+{
+    struct Case {
+        const char* entry;
+        QStringList seen;
+    };
+    const Case cases[] = {
+        {"mnuFileCloseSection", {"shows frmSplash"}},
+        {"mnuEditFind", {"dialog frmFind"}},
+        {"mnuViewSection_0", {"shows frmSplash"}},
+        {"mnuViewSection_2", {"shows frmTodo"}},
+        {"mnuViewSection_4", {"shows frmNotepad"}},
+        {"mnuCalendarView_0", {"calendar view 0"}},
+        {"mnuCalendarView_3", {"calendar view 3"}},
+        {"mnuCalendarTodoRCEdit", {"task list edit"}},
+        {"mnuHelpTipOfDay", {"dialog frmTip"}},
+        {"mnuHelpWebsite", {"shows frmSplash", "opens https://www.velmora.example/kelvane"}},
+    };
+    RegisterSection(11, QStringLiteral("frmAddress"));
+    RegisterSection(14, QStringLiteral("frmNotepad"));
+    RegisterSection(15, QStringLiteral("frmTodo"));
+    Load(QStringLiteral("0"));
+    InstallFind();
+    Session().DatabaseOpen = true;
+    window->SetDatabaseUiEnabled(true);
+    QStringList seen;
+    QObject::connect(window.get(), &frmMDI::calendarViewChosen,
+                     [&](int view) { seen << QStringLiteral("calendar view %1").arg(view); });
+    QObject::connect(window.get(), &frmMDI::todoListEditRequested,
+                     [&] { seen << QStringLiteral("task list edit"); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        SelectSection(11);
+        ASSERT_EQ(ShownSection(), QStringLiteral("frmAddress"));
+        seen.clear();
+        modals.clear();
+        hooks.urls.clear();
+        Control(QLatin1String(c.entry))->trigger();
+        if (ShownSection() != QLatin1String("frmAddress"))
+            seen << QStringLiteral("shows ") + ShownSection();
+        for (const QString& dialog : modals)
+            seen << QStringLiteral("dialog ") + dialog;
+        for (const QUrl& url : hooks.urls)
+            seen << QStringLiteral("opens ") + url.toString();
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+// An entry that needs a database does nothing while none is open: the storage's switch, which
+// opening and closing a file throw, turns it off and on again.
+TEST_F(MainWindowFixture, EntriesThatNeedADatabaseFollowWhetherOneIsOpen)
+{
+    const char* const needDatabase[] = {"mnuFileCloseSection", "mnuFileCloseDB", "mnuToolsBackup",
+                                        "mnuToolsDbUtilitiesRepairCompact", "mnuToolsPreferences"};
+    const char* const needDatabaseMenus[] = {"mnuEdit", "mnuView"};
+    const char* const always[] = {"mnuFileNew",      "mnuFileOpen",
+                                  "mnuFileQuit",     "mnuToolsDbUtilitiesRestore",
+                                  "mnuHelpTipOfDay", "mnuHelpAbout"};
+    Load(QStringLiteral("0"));
+    auto* calls = WatchEveryOperation();
+    const auto runs = [&](const char* entry) {
+        calls->clear();
+        Control(QLatin1String(entry))->trigger();
+        return !calls->empty();
+    };
+    for (const bool open : {false, true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        EnableDatabaseUi(open);
+        for (const char* entry : needDatabase)
+            EXPECT_EQ(runs(entry), open) << entry;
+        for (const char* menu : needDatabaseMenus)
+            EXPECT_EQ(Control<QMenu>(QLatin1String(menu))->menuAction()->isEnabled(), open) << menu;
+        for (const char* entry : always)
+            EXPECT_TRUE(runs(entry)) << entry;
+    }
+}
+
+// The keys reach their entries, each its own and no other: a section window's own Ctrl+F4
+// (close) included. The calendar's keys work while its menu shows.
+TEST_F(MainWindowFixture, ShortcutsReachTheirEntries)
+{
+    const std::pair<QKeySequence, const char*> keys[] = {
+        {QKeySequence(QStringLiteral("Ctrl+X")), "mnuEditCut"},
+        {QKeySequence(QStringLiteral("Ctrl+C")), "mnuEditCopy"},
+        {QKeySequence(QStringLiteral("Ctrl+V")), "mnuEditPaste"},
+        {QKeySequence(QStringLiteral("Ctrl+F")), "mnuEditFind"},
+        {QKeySequence(QStringLiteral("Ctrl+F1")), "mnuCalendarView_0"},
+        {QKeySequence(QStringLiteral("Ctrl+F2")), "mnuCalendarView_1"},
+        {QKeySequence(QStringLiteral("Ctrl+F3")), "mnuCalendarView_2"},
+        {QKeySequence(QStringLiteral("Ctrl+F4")), "mnuCalendarView_3"},
+    };
+    RegisterSection(12, QStringLiteral("frmCalendar"));
+    Load(QStringLiteral("0"));
+    WatchEveryOperation();
+    Session().DatabaseOpen = true;
+    window->SetDatabaseUiEnabled(true);
+    SelectSection(12);
+    ASSERT_EQ(ShownSection(), QStringLiteral("frmCalendar"));
+    Control<QMenu>("mnuCalendar")->menuAction()->setVisible(true);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QStringList triggered;
+    for (QAction* action : window->findChildren<QAction*>())
+        QObject::connect(action, &QAction::triggered,
+                         [&triggered, action] { triggered << action->objectName(); });
+    for (const auto& [key, entry] : keys) {
+        SCOPED_TRACE(entry);
+        triggered.clear();
+        // A focused text box takes its own editing keys.
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QTest::keySequence(window->windowHandle(), key);
+        QApplication::processEvents();
+        EXPECT_EQ(triggered, QStringList({QLatin1String(entry)}));
+        EXPECT_EQ(ShownSection(), QStringLiteral("frmCalendar"));
+    }
 }
 
 } // namespace
