@@ -1,12 +1,12 @@
 #include "shell/UiHooks.h"
 
 #include "shell/MainWindowServices.h"
+#include "shell/frmInputbox.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -32,15 +32,8 @@ UiHookTable DefaultUiHooks()
         QMessageBox box(QMessageBox::NoIcon, kBoxTitle, text, QMessageBox::Ok, DialogOwner());
         box.exec();
     };
-    table.InputBox = [](const QString& prompt, const QString& title,
-                        const QString& defaultText) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(DialogOwner(), title, prompt,
-                                                     QLineEdit::Normal, defaultText, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
-    };
+    // The program's own prompt: what was typed into it outlasts the idle time-out.
+    table.InputBox = AskInPrompt;
     table.PopupMenu = [](QMenu* menu) {
         if (menu)
             menu->exec(QCursor::pos());
