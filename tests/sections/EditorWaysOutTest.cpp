@@ -4,6 +4,8 @@
 // program's exit, a section switch) asks "Discard changes?", and No keeps it open with the text;
 // the idle time-out covers it and the passphrase brings it back as it was; OK names the
 // characters the file cannot keep and lets the user go back; and leaving with Yes stores nothing.
+// The text prompt (a new memo's subject, a category's or payment mode's name) and the search keep
+// what was typed into them across the time-out too; the search lets go of the records it found.
 #include "SectionSamples.h"
 #include "WholeProgramFixture.h"
 #include "budget/view/frmBudget.h"
@@ -11,12 +13,14 @@
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
 #include "notes/view/frmClassified.h"
 #include "shell/dialogs/frmEditCategories.h"
+#include "shell/dialogs/frmInputbox.h"
 #include "shell/dialogs/frmOptions.h"
 #include "shell/guards/EditorFrame.h"
 #include "shell/guards/IdleMonitor.h"
 #include "shell/services/ShellState.h"
 #include "shell/services/StorableText.h"
 #include "storage/CloseDatabase.h"
+#include "support/KeyTable.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
@@ -27,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 using namespace kv;
@@ -37,6 +42,7 @@ namespace {
 const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 const QString kHungarian = QStringLiteral("Gy\u0151ri rendel\u0151");
 const QString kLostQuestion = UnstorableTextQuestion({QStringLiteral("\u0151")}, false);
+const QString kTypedWork = QStringLiteral("Gy\u0151ri \u041f\u0420\u0418\u0412\u0415\u0422");
 
 QString Rows(const QString& where)
 {
@@ -459,3 +465,184 @@ TEST_F(EditorWaysOut, TheTimeOutClosesAnUnchangedEditorAndLocksOnceItsCallerWent
     EXPECT_TRUE(ShellState().AppLocked);
     EXPECT_EQ(Session().CurrentSection, 0);
 }
+
+namespace {
+
+// Types the text at the end of the box, key by key.
+void TypeIntoBox(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->end(false);
+    kvtest::TypeText(box, text);
+}
+
+// Runs the walk on the prompt once it is in front.
+void OnTheOpenPrompt(std::function<void(frmInputbox&)> walk)
+{
+    QTimer::singleShot(0, [walk] {
+        auto* prompt = dynamic_cast<frmInputbox*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        walk(*prompt);
+        if (prompt->isVisible()) {
+            ADD_FAILURE() << "the prompt was left open";
+            prompt->Discard();
+        }
+    });
+}
+
+} // namespace
+
+// The time-out on an open prompt: its box empty while covered, the sections out of sight, the
+// text back after the passphrase.
+#define EXPECT_COVERED_AND_GIVEN_BACK(dialog, box)                                                 \
+    do {                                                                                           \
+        TimeOut();                                                                                 \
+        EXPECT_TRUE((dialog).Covered());                                                           \
+        EXPECT_TRUE((box)->text().isEmpty());                                                      \
+        EXPECT_TRUE((box)->displayText().isEmpty());                                               \
+        EXPECT_FALSE(window->findChild<QMdiArea*>()->isVisible());                                 \
+        shell.entries = {kPassphrase};                                                             \
+        auto* resume = (dialog).findChild<QPushButton*>(QStringLiteral("cmdResume"));              \
+        ASSERT_NE(resume, nullptr);                                                                \
+        resume->click();                                                                           \
+        EXPECT_FALSE((dialog).Covered());                                                          \
+        EXPECT_EQ((box)->text(), kTypedWork) << "back as it was after the passphrase";             \
+        EXPECT_TRUE(window->findChild<QMdiArea*>()->isVisible());                                  \
+        EXPECT_FALSE(ShellState().AppLocked);                                                      \
+    } while (false)
+
+TEST_F(EditorWaysOut, ANewMemosSubjectTypedIntoThePromptOutlastsEveryWayOutAndTheTimeOut)
+{
+    Show(MemoSectionCode);
+    const QString before = Rows(QStringLiteral("fSec=14"));
+    QString subjectInEditor;
+    OnTheOpenPrompt([&](frmInputbox& prompt) {
+        QLineEdit* box = Line(prompt, "txtInput");
+        TypeIntoBox(box, kTypedWork);
+        ASSERT_EQ(box->text(), kTypedWork);
+        for (const WayOut& way : WaysOut()) {
+            SCOPED_TRACE(way.name);
+            shell.messages.clear();
+            shell.answers = {MessageAnswer::No};
+            const EditorCase asPrompt{"frmInputbox", MemoSectionCode, {}, {}, {}, "cmdCancel", {}};
+            way.leave(*this, prompt, asPrompt);
+            EXPECT_TRUE(prompt.isVisible()) << "No keeps the prompt";
+            EXPECT_EQ(box->text(), kTypedWork);
+            ASSERT_EQ(shell.messages.size(), 1);
+            EXPECT_TRUE(shell.messages[0].startsWith(GetMessageText(20)))
+                << shell.messages[0].toStdString();
+        }
+        EXPECT_EQ(Session().CurrentSection, MemoSectionCode);
+        EXPECT_TRUE(Session().DatabaseOpen);
+
+        EXPECT_COVERED_AND_GIVEN_BACK(prompt, box);
+
+        // OK hands the subject to the memo's editor; leaving it stores nothing.
+        script = [&](QDialog& editor) {
+            subjectInEditor = Line(editor, "ctlSubject")->text();
+            shell.answers = {MessageAnswer::Yes};
+            editor.reject();
+        };
+        Press(prompt, "cmdOK");
+    });
+    Trigger("mnuMemoAdd");
+    script = nullptr;
+    EXPECT_EQ(subjectInEditor, kTypedWork);
+    EXPECT_EQ(Rows(QStringLiteral("fSec=14")), before) << "nothing is stored";
+}
+
+// A new name asked for inside a name editor: the time-out covers the prompt and the editor
+// beneath it, and the passphrase gives both back.
+TEST_F(EditorWaysOut, ANameTypedIntoThePromptOfANameEditorOutlastsTheTimeOut)
+{
+    struct Case {
+        const char* form;
+        int section;
+        std::function<void(EditorWaysOut&)> open;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"frmEditCategories", TaskSectionCode,
+         [](EditorWaysOut&) {
+             DialogState().CategorySection = TaskSectionCode;
+             frmEditCategories editor(SectionOf<TaskModule>(TaskSectionCode).Window());
+             ShowModalDialog(editor);
+         },
+         QStringLiteral("fSec=10")},
+        {"frmEditBudgetPaymode", BudgetSectionCode,
+         [](EditorWaysOut& t) { t.Trigger("mnuBudgetPayment"); },
+         QStringLiteral("fSec=8 Or fSec=17")},
+    };
+    // The program's own prompt, not the test's stand-in.
+    UiHooks().InputBox = AskInPrompt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Show(c.section);
+        const QString before = Rows(c.stored);
+        Walk([&] { c.open(*this); },
+             [&](QDialog& d) {
+                 auto& editor = dynamic_cast<EditorFrame&>(d);
+                 bool prompted = false;
+                 OnTheOpenPrompt([&](frmInputbox& prompt) {
+                     prompted = true;
+                     QLineEdit* box = Line(prompt, "txtInput");
+                     TypeIntoBox(box, kTypedWork);
+                     EXPECT_COVERED_AND_GIVEN_BACK(prompt, box);
+                     EXPECT_FALSE(editor.Covered());
+                     // Esc asks first; No keeps the name typed.
+                     shell.messages.clear();
+                     shell.answers = {MessageAnswer::No};
+                     QTest::keyClick(box, Qt::Key_Escape);
+                     EXPECT_TRUE(prompt.isVisible());
+                     EXPECT_EQ(shell.messages.size(), 1);
+                     Press(prompt, "cmdOK");
+                 });
+                 Press(d, "cmdNew");
+                 EXPECT_TRUE(prompted);
+                 auto* list = Child<QListWidget>(d, "CatList");
+                 EXPECT_EQ(list->findItems(kTypedWork, Qt::MatchExactly).size(), 1)
+                     << "the name is taken as typed";
+                 // Left with Yes: nothing is stored.
+                 shell.answers = {MessageAnswer::Yes};
+                 d.windowHandle()->close();
+             });
+        EXPECT_EQ(Rows(c.stored), before);
+    }
+}
+
+// The search: what was typed comes back after the passphrase, what it found (a private memo)
+// goes with the time-out, and every way out closes it without a question.
+TEST_F(EditorWaysOut, TheSearchKeepsItsTypedTextAndLetsGoOfTheRecordsItFound)
+{
+    MemoRecord memo;
+    memo.Subject = QStringLiteral("Garden plan");
+    memo.Memo = QStringLiteral("plant two quinces");
+    memo.Private = true;
+    ASSERT_EQ(
+        SaveMemo(Session().CurrentDatabase, memo, Owner(), QDateTime::currentDateTime()).Message,
+        0);
+    Show(MemoSectionCode);
+    InstallFind();
+    Walk([&] { Trigger("mnuEditFind"); },
+         [&](QDialog& d) {
+             auto& search = dynamic_cast<EditorFrame&>(d);
+             QLineEdit* box = Line(d, "txtFind");
+             TypeIntoBox(box, QStringLiteral("quinces"));
+             Press(d, "cmdFind");
+             auto* list = Child<QTreeWidget>(d, "LV");
+             ASSERT_EQ(list->topLevelItemCount(), 1);
+             EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Garden plan"));
+             // The next text, typed and not yet looked for.
+             box->clear();
+             TypeIntoBox(box, kTypedWork);
+             EXPECT_COVERED_AND_GIVEN_BACK(search, box);
+             EXPECT_EQ(list->topLevelItemCount(), 0) << "the private memo found is not shown";
+             shell.messages.clear();
+             QTest::keyClick(box, Qt::Key_Escape);
+             EXPECT_FALSE(d.isVisible());
+             EXPECT_TRUE(shell.messages.isEmpty());
+         });
+    EXPECT_EQ(Session().CurrentSection, MemoSectionCode);
+}
+
+#undef EXPECT_COVERED_AND_GIVEN_BACK

@@ -5,6 +5,7 @@
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/UiHooks.h"
+#include "storage/Wipe.h"
 #include "texts/FormTexts.h"
 
 #include <QDialogButtonBox>
@@ -16,7 +17,9 @@
 
 namespace kv {
 
-frmInputbox::frmInputbox(QWidget* parent) : QDialog(parent)
+frmInputbox::frmInputbox(const QString& prompt, const QString& title, const QString& defaultText,
+                         QWidget* parent)
+    : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmInputbox"));
 
@@ -31,7 +34,7 @@ frmInputbox::frmInputbox(QWidget* parent) : QDialog(parent)
     auto* cmdCancel = new QPushButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(cmdOK, QDialogButtonBox::AcceptRole);
@@ -41,50 +44,61 @@ frmInputbox::frmInputbox(QWidget* parent) : QDialog(parent)
     layout->addWidget(txtInput_);
     layout->addWidget(buttons);
     setMinimumWidth(360);
+    // The caller's editor checks what it stores of the answer, at its own OK.
+    StoresNoText(txtInput_);
 
     guard_ = ProtectedEntry::Attach(this);
     ApplyFormTexts(this);
     ApplyFormFont(this);
+
+    lblPrompt_->setText(prompt);
+    lblPrompt_->setVisible(!prompt.isEmpty());
+    setWindowTitle(title);
+    txtInput_->setText(defaultText);
 }
 
-void frmInputbox::reject()
+frmInputbox::~frmInputbox()
 {
-    cmdCancel_Click();
+    if (answer_)
+        WipeString(*answer_);
 }
 
 void frmInputbox::cmdOK_Click()
 {
-    auto& state = DialogState();
-    state.DialogCancelled = false;
-    state.DialogResult = txtInput_->text();
-    accept();
+    Accept();
 }
 
-void frmInputbox::cmdCancel_Click()
+void frmInputbox::Closing(bool accepted)
 {
-    auto& state = DialogState();
-    state.DialogCancelled = true;
-    state.DialogResult = QString();
-    QDialog::reject();
+    if (accepted)
+        answer_ = txtInput_->text();
+}
+
+std::optional<QString> AskInPrompt(const QString& prompt, const QString& title,
+                                   const QString& defaultText)
+{
+    // On the heap: whatever closes the owner while the prompt runs takes the prompt with it.
+    QPointer<frmInputbox> form = new frmInputbox(prompt, title, defaultText, DialogOwner());
+    form->exec();
+    std::optional<QString> answer;
+    if (form)
+        answer = form->Answer();
+    delete form.data();
+    return answer;
 }
 
 QString InputBoxSecure(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    // On the heap: whatever closes the owner while the prompt runs takes the prompt with it.
-    QPointer<frmInputbox> form = new frmInputbox(DialogOwner());
-    form->lblPrompt_->setText(prompt);
-    form->setWindowTitle(title);
-    form->txtInput_->setText(defaultText);
     // Any way out but OK reads as Cancel, also a prompt destroyed with its owner.
     auto& state = DialogState();
     state.DialogCancelled = true;
     state.DialogResult = QString();
-    form->exec();
-    delete form.data();
-
-    if (state.DialogCancelled)
+    const std::optional<QString> answer = AskInPrompt(prompt, title, defaultText);
+    if (!answer)
         return QString();
-    return state.DialogResult.toString();
+    state.DialogCancelled = false;
+    state.DialogResult = *answer;
+    return *answer;
 }
 
 } // namespace kv

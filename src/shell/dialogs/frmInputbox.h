@@ -1,8 +1,14 @@
 #pragma once
 // The protected text prompt: a prompt, one line of text shown in clear, OK and Cancel. It holds
-// the keyboard guard of ProtectedEntry while it is in front. Closing it by Esc, by the window's
-// close control or by the idle time-out counts as Cancel.
-#include <QDialog>
+// the keyboard guard of ProtectedEntry while it is in front. It stands on the editor frame, so
+// that what was typed into it is kept as in any editor: every way out but OK asks "Discard
+// changes?" once something was typed, and the idle time-out covers a prompt that holds typed
+// text until the passphrase is given (one that holds none it closes as Cancel). The prompt stores
+// nothing itself: what its caller stores of the answer is checked by the caller's editor.
+#include "shell/guards/EditorFrame.h"
+
+#include <QString>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -11,26 +17,34 @@ namespace kv {
 
 class ProtectedEntry;
 
-class frmInputbox : public QDialog {
+class frmInputbox : public EditorFrame {
 public:
-    explicit frmInputbox(QWidget* parent = nullptr);
+    frmInputbox(const QString& prompt, const QString& title, const QString& defaultText,
+                QWidget* parent = nullptr);
+    ~frmInputbox() override;
 
-    void reject() override;
     ProtectedEntry* KeyboardGuard() const { return guard_; }
+    // The entry taken with OK; nothing while open or after any other way out.
+    const std::optional<QString>& Answer() const { return answer_; }
+
+protected:
+    void cmdOK_Click() override;
+    void Closing(bool accepted) override;
 
 private:
-    void cmdOK_Click();
-    void cmdCancel_Click();
-
     QLabel* lblPrompt_ = nullptr;
     QLineEdit* txtInput_ = nullptr;
     ProtectedEntry* guard_ = nullptr;
-
-    friend QString InputBoxSecure(const QString&, const QString&, const QString&);
+    std::optional<QString> answer_;
 };
 
-// Asks for a line of text in frmInputbox: the entry after OK; the empty text after Cancel or OK
-// with an empty box.
+// Asks for a line of text in frmInputbox: the entry after OK, nothing after any other way out
+// (also a prompt destroyed with its owner).
+std::optional<QString> AskInPrompt(const QString& prompt, const QString& title,
+                                   const QString& defaultText);
+
+// As AskInPrompt, with the outcome also in DialogState (DialogCancelled, DialogResult): the entry
+// after OK; the empty text after Cancel or OK with an empty box.
 QString InputBoxSecure(const QString& prompt, const QString& title, const QString& defaultText);
 
 } // namespace kv

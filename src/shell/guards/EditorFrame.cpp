@@ -386,7 +386,7 @@ bool EditorFrame::LeaveOpenEditors()
     const QList<EditorFrame*> leaving = OpenEditors();
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
         EditorFrame* frame = *it;
-        if (frame->HoldsChanges() && !ConfirmDiscard(frame->QuestionText()))
+        if (frame->asks_ && frame->HoldsChanges() && !ConfirmDiscard(frame->QuestionText()))
             return false;
     }
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
@@ -489,7 +489,7 @@ void EditorFrame::reject()
         QDialog::reject();
         return;
     }
-    if (HoldsChanges() && !ConfirmDiscard(QuestionText()))
+    if (asks_ && HoldsChanges() && !ConfirmDiscard(QuestionText()))
         return;
     Discard();
 }
@@ -541,6 +541,7 @@ void EditorFrame::Cover()
     if (covered_ || closed_)
         return;
     heldAtCover_ = HoldsChanges();
+    BeforeCover();
     focusBeforeCover_ = focusWidget();
     seal_ = std::make_unique<Seal>(ControlsOf(this, nullptr));
 
@@ -575,6 +576,13 @@ void EditorFrame::Cover()
         disabled_ << widget;
     }
     covered_ = true;
+    // A small window (a prompt) grows to show the whole notice, and is given its size back with
+    // the boxes.
+    const int frame = 2 * cover->frameWidth();
+    if (const int needed = layout->heightForWidth(width() - frame) + frame; needed > height()) {
+        grownFrom_ = size();
+        resize(width(), needed);
+    }
     PlaceCover();
     cover_->show();
     cover_->raise();
@@ -595,8 +603,12 @@ void EditorFrame::Uncover()
         if (widget)
             widget->setEnabled(true);
     disabled_.clear();
+    if (grownFrom_.isValid())
+        resize(grownFrom_);
+    grownFrom_ = QSize();
     if (focusBeforeCover_)
         focusBeforeCover_->setFocus();
+    AfterUncover();
 }
 
 void EditorFrame::cmdResume_Click()

@@ -1,8 +1,9 @@
 #pragma once
 // The frame under every record and name editor (the task, memo, confidential, contact and
 // appointment editors, the series-delete question, the diary's pop-up text editor, the
-// transaction, budget-name, payment-mode and category editors and the preferences). It owns what
-// the editors must do alike, so that an editor plugs in its fields and cannot leave a way out:
+// transaction, budget-name, payment-mode and category editors and the preferences) and under the
+// windows the user types into besides (the text prompt, the search). It owns what they must do
+// alike, so that an editor plugs in its fields and cannot leave a way out:
 //
 // - Changes. An editor holds changes when it was marked changed (MarkChanged, from its change
 //   handlers) or when a value of its controls differs from the one it was filled with: every
@@ -13,7 +14,8 @@
 // - Every way out but OK (Esc, the Cancel button, the title-bar button, Alt+F4) is reject(): when
 //   the editor holds changes it asks "Discard changes?" with No, which keeps the editor open, the
 //   default. The program's exit and a section switch ask the same of every open editor
-//   (LeaveOpenEditors). Ctrl+Enter runs OK.
+//   (LeaveOpenEditors). Ctrl+Enter runs OK. A window whose typed text is no work of its own
+//   (a search) is left without the question (LeavesWithoutQuestion).
 // - OK. Accept (and any close as accepted) first runs the one check of storable characters over
 //   every text box the editor has, but those it names as holding no stored text (StoresNoText),
 //   and over the texts it keeps elsewhere (AddStoredTexts): the user is told which characters the
@@ -21,13 +23,16 @@
 // - The idle time-out. An editor that holds no changes is closed as discarded. One that does is
 //   covered: what its boxes hold is sealed (kept only masked with a random pad of its own), the
 //   boxes are emptied, and a notice covers the controls until the passphrase is given, when every
-//   box gets back what it held, as it held it. Leaving a covered editor any other way asks
-//   "Discard changes?" as above. The idle monitor waits meanwhile (shell/guards/IdleMonitor.h).
+//   box gets back what it held, as it held it. What the editor shows besides (a list of records
+//   found) it lets go of before the cover (BeforeCover). Leaving a covered editor any other way
+//   asks "Discard changes?" as above. The idle monitor waits meanwhile
+//   (shell/guards/IdleMonitor.h).
 // - The end. Closing runs Closing(accepted) once; destroying the editor overwrites what its
 //   controls showed.
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -103,6 +108,9 @@ protected:
 
     // A box whose text is never stored as typed (an amount, a time, a date read into a value).
     void StoresNoText(QWidget* box);
+    // Every way out closes without "Discard changes?": what was typed is only kept across the
+    // time-out.
+    void LeavesWithoutQuestion() { asks_ = false; }
     // A label that shows a value the user sets (a time stepped with arrows): it counts as a
     // control. Other labels are captions and notes.
     void ShowsValue(QLabel* label);
@@ -122,6 +130,11 @@ protected:
     virtual QString DiscardedText() const;
     // Run once when the editor closes.
     virtual void Closing(bool /*accepted*/) {}
+    // Before the time-out's cover seals the boxes: the editor lets go of what it shows that is
+    // no typed work of the user's (records found), and stops what it runs.
+    virtual void BeforeCover() {}
+    // Once the passphrase gave every box back what it held.
+    virtual void AfterUncover() {}
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,7 +158,9 @@ private:
     QWidget* cover_ = nullptr;
     QList<QPointer<QWidget>> disabled_;
     QPointer<QWidget> focusBeforeCover_;
+    QSize grownFrom_;
     int openedAtLevel_ = 0;
+    bool asks_ = true;
     bool changed_ = false;
     bool accepted_ = false;
     bool closed_ = false;

@@ -32,6 +32,8 @@ UiHookTable DefaultUiHooks()
         QMessageBox box(QMessageBox::NoIcon, kBoxTitle, text, QMessageBox::Ok, DialogOwner());
         box.exec();
     };
+    // The program puts its own prompt in place at start (shell/window/Start.cpp), whose typed
+    // text outlasts the idle time-out; this plain one serves only what runs without it.
     table.InputBox = [](const QString& prompt, const QString& title,
                         const QString& defaultText) -> std::optional<QString> {
         bool ok = false;

@@ -18,7 +18,7 @@ struct UiHookTable {
     std::function<bool(const QUrl& url)> OpenUrl;
     // A message box with the text and an OK button.
     std::function<void(const QString& text)> ShowMessage;
-    // The standard (unprotected) input box; nothing when cancelled.
+    // A one-line text prompt; nothing when cancelled.
     std::function<std::optional<QString>(const QString& prompt, const QString& title,
                                          const QString& defaultText)>
         InputBox;

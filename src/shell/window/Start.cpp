@@ -1,5 +1,6 @@
 #include "shell/window/Start.h"
 
+#include "shell/dialogs/frmInputbox.h"
 #include "shell/dialogs/frmOptions.h"
 #include "shell/guards/ClipboardGuard.h"
 #include "shell/guards/IdleMonitor.h"
@@ -105,6 +106,8 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     } uninstall;
 
     InstallStartupFlows();
+    // Every prompt is the program's own: what was typed into it outlasts the idle time-out.
+    UiHooks().InputBox = AskInPrompt;
     // The opening's dialogs come up over the main window with its start screen, not over an
     // empty desktop.
     auto& table = MainWindowSlots();

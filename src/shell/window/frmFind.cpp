@@ -2,6 +2,7 @@
 
 #include "platform/DaoErrors.h"
 #include "shell/controls/ListColumns.h"
+#include "shell/guards/ShownTexts.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/Edition.h"
@@ -13,6 +14,7 @@
 #include "shell/window/frmMDI.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
@@ -54,16 +56,18 @@ QString SectionCaption(int boxIndex)
 
 } // namespace
 
-frmFind::frmFind(QWidget* parent, const QString& enabledSections) : QDialog(parent)
+frmFind::frmFind(QWidget* parent, const QString& enabledSections) : EditorFrame(parent)
 {
     setObjectName(QStringLiteral("frmFind"));
-    setModal(true);
+    LeavesWithoutQuestion();
 
     auto* Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     txtFind_ = new QLineEdit(this);
     txtFind_->setObjectName(QStringLiteral("txtFind"));
     Label1->setBuddy(txtFind_);
+    // Looked for, never stored.
+    StoresNoText(txtFind_);
     chkCaseSensitive_ = new QCheckBox(this);
     chkCaseSensitive_->setObjectName(QStringLiteral("chkCaseSensitive"));
 
@@ -107,7 +111,7 @@ frmFind::frmFind(QWidget* parent, const QString& enabledSections) : QDialog(pare
     connect(cmdDeselect, &QPushButton::clicked, this, [this] { cmdSelectAll_Click(false); });
     connect(cmdFind_, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
     connect(cmdGoto_, &QPushButton::clicked, this, [this] { cmdGoto_Click(); });
-    connect(cmdCancel_, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+    connect(cmdCancel_, &QPushButton::clicked, this, [this] { reject(); });
     connect(LV_, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (LV_->topLevelItemCount() > 0 && LV_->isEnabled())
             cmdGoto_Click();
@@ -183,7 +187,22 @@ bool frmFind::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return EditorFrame::eventFilter(watched, event);
+}
+
+void frmFind::cmdOK_Click()
+{
+    if (focusWidget() == LV_ && LV_->isEnabled() && LV_->currentItem())
+        cmdGoto_Click();
+    else if (cmdFind_->isEnabled())
+        cmdFind_Click();
+}
+
+bool frmFind::ValuesChanged() const
+{
+    // What leaving would lose is the text typed; the ticks are set again in a moment and the
+    // hits are found again.
+    return !txtFind_->text().isEmpty();
 }
 
 bool frmFind::AnyBoxTicked() const
@@ -216,7 +235,7 @@ void frmFind::cmdSelectAll_Click(bool tick)
 
 void frmFind::cmdFind_Click()
 {
-    const QString text = txtFind_->text();
+    QString text = txtFind_->text();
     if (text.size() < kMinimumText) {
         UiHooks().ShowMessage(GetMessageText(kMessageTooShort));
         return;
@@ -238,9 +257,16 @@ void frmFind::cmdFind_Click()
     DialogState().ProgrammaticChange = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     RunSearch(text);
+    // Still the box's too, unless a cover took it from the box: then this is its last copy.
+    WipeString(text);
     QApplication::restoreOverrideCursor();
     searching_ = false;
     DialogState().ProgrammaticChange = false;
+    if (Covered()) {
+        // The time-out came during the search: what it found last goes too.
+        WipeHits();
+        return;
+    }
 
     const int found = LV_->topLevelItemCount();
     columns_->Fit();
@@ -330,19 +356,39 @@ void frmFind::RunSearch(const QString& searchText)
     stopRequested_ = false;
 }
 
-void frmFind::cmdCancel_Click()
+void frmFind::reject()
 {
     if (searching_) {
         stopRequested_ = true;
         DialogState().ProgrammaticChange = false;
         return;
     }
-    QDialog::reject();
+    EditorFrame::reject();
 }
 
-void frmFind::reject()
+void frmFind::Closing(bool /*accepted*/)
 {
-    cmdCancel_Click();
+    // Left from outside while a search runs (the program's exit): it stops.
+    stopRequested_ = true;
+}
+
+void frmFind::WipeHits()
+{
+    WipeShownTexts(LV_);
+    lblSummary_->clear();
+    cmdGoto_->setEnabled(false);
+}
+
+void frmFind::BeforeCover()
+{
+    stopRequested_ = true;
+    WipeHits();
+}
+
+void frmFind::AfterUncover()
+{
+    LV_->setEnabled(true);
+    txtFind_Change();
 }
 
 void frmFind::cmdGoto_Click()

@@ -2,9 +2,14 @@
 // The search across sections: a text looked for in every record of the ticked sections, each
 // section's records handed over by its module (SectionModule::SearchRecords), the hits listed
 // with their section, item and detail, and a chosen hit shown in its section's window.
+//
+// It stands on the editor frame for the text typed into it: the idle time-out covers a search
+// that holds a typed text, lets go of the records found (they are not listed again after the
+// passphrase: the user searches again) and gives the text back after the passphrase. Every way
+// out closes it without a question, as a search holds no work of the user's.
+#include "shell/guards/EditorFrame.h"
 #include "shell/window/SectionModule.h"
 
-#include <QDialog>
 #include <array>
 #include <optional>
 
@@ -18,7 +23,7 @@ namespace kv {
 
 class ListColumnLayout;
 
-class frmFind : public QDialog {
+class frmFind : public EditorFrame {
 public:
     explicit frmFind(QWidget* parent = nullptr, const QString& enabledSections = QString());
 
@@ -27,9 +32,17 @@ public:
 
     static constexpr int SectionBoxes = 7;
 
-protected:
+    // Stops a search that runs; otherwise closes.
     void reject() override;
+
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Ctrl+Enter: what Enter does where the focus is.
+    void cmdOK_Click() override;
+    bool ValuesChanged() const override;
+    void Closing(bool accepted) override;
+    void BeforeCover() override;
+    void AfterUncover() override;
 
 private:
     void Form_Load(const QString& enabledSections);
@@ -37,8 +50,9 @@ private:
     void PinApp_Click();
     void cmdSelectAll_Click(bool tick);
     void cmdFind_Click();
-    void cmdCancel_Click();
     void cmdGoto_Click();
+    // Overwrites the hits listed and their count.
+    void WipeHits();
     void RunSearch(const QString& searchText);
     bool AnyBoxTicked() const;
 

@@ -1,12 +1,14 @@
 // The frame under every record editor, on an editor of its own with one control of each kind:
 // the one question on every way out, the changes it counts, the storable check at OK and the
-// time-out's cover.
+// time-out's cover; and the text prompt, which stands on it for what was typed into it.
 #include "shell/guards/EditorFrame.h"
 
+#include "shell/dialogs/frmInputbox.h"
 #include "shell/services/ShellTestHooks.h"
 #include "shell/services/StorableText.h"
 #include "storage/ScriptedShell.h"
 #include "support/FreedTexts.h"
+#include "support/KeyTable.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
@@ -414,6 +416,187 @@ TEST_F(EditorFrameTest, ClosingOverwritesWhatTheControlsShowed)
     {
         kvtest::FreedTextWatch watch("zQvRk");
         editor.reset();
+        found = watch.Stop();
+    }
+    EXPECT_TRUE(found.empty()) << found.front();
+}
+
+// The text prompt, as a new memo's subject or a category's name is asked for.
+class PromptTest : public EditorFrameTest {
+protected:
+    std::unique_ptr<frmInputbox> Prompt(const QString& defaultText = QString())
+    {
+        auto prompt = std::make_unique<frmInputbox>(QStringLiteral("Enter subject:"),
+                                                    QStringLiteral("New Memo"), defaultText);
+        prompt->show();
+        return prompt;
+    }
+    static QLineEdit* Box(frmInputbox& prompt)
+    {
+        return prompt.findChild<QLineEdit*>(QStringLiteral("txtInput"));
+    }
+    // Types at the end of the box, key by key.
+    static void Type(frmInputbox& prompt, const QString& text)
+    {
+        Box(prompt)->setFocus();
+        Box(prompt)->end(false);
+        kvtest::TypeText(Box(prompt), text);
+    }
+};
+
+const QString kPromptTyped = QStringLiteral("Gy\u0151ri \u041f\u0420\u0418\u0412\u0415\u0422");
+
+struct PromptWayOut {
+    const char* name;
+    std::function<void(frmInputbox&)> leave;
+};
+
+const std::vector<PromptWayOut>& PromptWaysOut()
+{
+    static const std::vector<PromptWayOut> ways = {
+        {"Esc key",
+         [](frmInputbox& p) {
+             QTest::keyClick(p.focusWidget() ? p.focusWidget() : &p, Qt::Key_Escape);
+         }},
+        {"Cancel button",
+         [](frmInputbox& p) { p.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); }},
+        {"title-bar button or Alt+F4", [](frmInputbox& p) { p.windowHandle()->close(); }},
+        {"close from code", [](frmInputbox& p) { p.close(); }},
+    };
+    return ways;
+}
+
+TEST_F(PromptTest, EveryWayOutAsksAboutTypedTextWithNoTheDefaultAndGivesNoAnswer)
+{
+    const QString question = QStringLiteral("Discard changes?\r\n\r\n   New Memo");
+    for (const PromptWayOut& way : PromptWaysOut()) {
+        SCOPED_TRACE(way.name);
+        // Only what it was opened with: it goes at once.
+        auto untouched = Prompt(QStringLiteral("555 0199"));
+        way.leave(*untouched);
+        EXPECT_FALSE(untouched->isVisible());
+        EXPECT_FALSE(untouched->Answer());
+        EXPECT_TRUE(shell.messages.empty());
+
+        auto prompt = Prompt();
+        Type(*prompt, kPromptTyped);
+        ASSERT_EQ(Box(*prompt)->text(), kPromptTyped);
+        shell.answers = {MessageAnswer::No};
+        way.leave(*prompt);
+        EXPECT_TRUE(prompt->isVisible()) << "No keeps the prompt";
+        EXPECT_EQ(Box(*prompt)->text(), kPromptTyped);
+        ASSERT_EQ(shell.defaultButtons.size(), 1u);
+        EXPECT_EQ(shell.defaultButtons[0].first, question);
+        EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+
+        shell.answers = {MessageAnswer::Yes};
+        way.leave(*prompt);
+        EXPECT_FALSE(prompt->isVisible());
+        EXPECT_FALSE(prompt->Answer());
+        EXPECT_EQ(shell.messageTexts(), (QStringList{question, question}));
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+    }
+}
+
+TEST_F(PromptTest, OkAndCtrlEnterAnswerWithTheTextAsTypedAndAskNothing)
+{
+    const std::pair<const char*, std::function<void(frmInputbox&)>> ways[] = {
+        {"OK", [](frmInputbox& p) { p.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click(); }},
+        {"Ctrl+Enter",
+         [](frmInputbox& p) {
+             QTest::keyClick(p.focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+         }},
+    };
+    for (const auto& [name, take] : ways) {
+        SCOPED_TRACE(name);
+        auto prompt = Prompt(QStringLiteral("Dentist "));
+        Type(*prompt, kPromptTyped);
+        take(*prompt);
+        EXPECT_FALSE(prompt->isVisible());
+        ASSERT_TRUE(prompt->Answer());
+        // Characters the file cannot keep are named by the editor that stores the answer.
+        EXPECT_EQ(*prompt->Answer(), QStringLiteral("Dentist ") + kPromptTyped);
+        EXPECT_TRUE(shell.messages.empty());
+    }
+}
+
+TEST_F(PromptTest, TheCoverHidesTheTypedTextAndThePassphraseGivesItBack)
+{
+    bool passphraseRight = false;
+    int uncovered = 0;
+    EditorFrame::Hooks().VerifyPassphrase = [&] { return passphraseRight; };
+    EditorFrame::Hooks().Uncovered = [&] { ++uncovered; };
+    auto prompt = Prompt();
+    Type(*prompt, kPromptTyped);
+    Box(*prompt)->setCursorPosition(5);
+    const int height = prompt->height();
+    ASSERT_TRUE(prompt->HoldsChanges());
+
+    prompt->Cover();
+    EXPECT_TRUE(prompt->Covered());
+    EXPECT_TRUE(Box(*prompt)->text().isEmpty());
+    EXPECT_TRUE(Box(*prompt)->displayText().isEmpty());
+    auto* resume = prompt->findChild<QPushButton*>(QStringLiteral("cmdResume"));
+    ASSERT_NE(resume, nullptr);
+    // The whole notice shows on the small window.
+    auto* notice = prompt->findChild<QLabel*>(QStringLiteral("lblCovered"));
+    auto* cover = prompt->findChild<QWidget*>(QStringLiteral("EditorCover"));
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(cover, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(cover->geometry(), prompt->rect());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_TRUE(cover->rect().contains(resume->geometry()));
+    EXPECT_FALSE(prompt->findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled());
+    // Neither OK nor Ctrl+Enter takes the empty box as the answer.
+    QTest::keyClick(resume, Qt::Key_Return, Qt::ControlModifier);
+    prompt->accept();
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_FALSE(prompt->Answer());
+
+    resume->click();
+    EXPECT_TRUE(prompt->Covered()) << "a wrong passphrase keeps the cover";
+    passphraseRight = true;
+    resume->click();
+    EXPECT_FALSE(prompt->Covered());
+    EXPECT_EQ(uncovered, 1);
+    EXPECT_EQ(Box(*prompt)->text(), kPromptTyped);
+    EXPECT_EQ(Box(*prompt)->cursorPosition(), 5);
+    EXPECT_EQ(prompt->height(), height) << "given its size back";
+    prompt->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    ASSERT_TRUE(prompt->Answer());
+    EXPECT_EQ(*prompt->Answer(), kPromptTyped);
+}
+
+TEST_F(PromptTest, LeavingTheCoveredPromptAsksAndLetsGoOfTheText)
+{
+    auto prompt = Prompt();
+    Type(*prompt, kPromptTyped);
+    prompt->Cover();
+    shell.answers = {MessageAnswer::No};
+    QTest::keyClick(prompt.get(), Qt::Key_Escape);
+    EXPECT_TRUE(prompt->Covered());
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{QStringLiteral("Discard changes?\r\n\r\n   New Memo")});
+    shell.answers = {MessageAnswer::Yes};
+    prompt->findChild<QPushButton*>(QStringLiteral("cmdResume"))->setFocus();
+    prompt->windowHandle()->close();
+    EXPECT_FALSE(prompt->isVisible());
+    EXPECT_FALSE(prompt->Answer());
+    EXPECT_TRUE(Box(*prompt)->text().isEmpty());
+}
+
+TEST_F(PromptTest, TheCoverLetsGoOfNoTypedTextUnwiped)
+{
+    if (!kvtest::FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    auto prompt = Prompt();
+    Type(*prompt, QStringLiteral("zQvRk") + kPromptTyped + QString(100, QLatin1Char('m')));
+    std::vector<std::string> found;
+    {
+        kvtest::FreedTextWatch watch("zQvRk");
+        prompt->Cover();
         found = watch.Stop();
     }
     EXPECT_TRUE(found.empty()) << found.front();

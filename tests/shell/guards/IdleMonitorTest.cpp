@@ -294,7 +294,8 @@ TEST_F(IdleFixture, ClosesOpenDialogsFirstAndActsAfterTheyReturned)
     EXPECT_FALSE(monitor->ActionPending());
 }
 
-TEST_F(IdleFixture, TheProtectedPromptIsClosedAsCancel)
+// Nothing typed into it: only what it was opened with.
+TEST_F(IdleFixture, TheProtectedPromptHoldingNothingTypedIsClosedAsCancel)
 {
     action = 1;
     auto monitor = MakeMonitor();
@@ -302,11 +303,11 @@ TEST_F(IdleFixture, TheProtectedPromptIsClosedAsCancel)
     QTimer::singleShot(0, [&] {
         auto* prompt = dynamic_cast<frmInputbox*>(QApplication::activeModalWidget());
         ASSERT_NE(prompt, nullptr);
-        prompt->findChild<QLineEdit*>(QStringLiteral("txtInput"))->setText(QStringLiteral("x"));
         TickAt(*monitor, 300000);
     });
     const kvtest::CloseModalsAfter bound(10000);
-    answer = InputBoxSecure(QStringLiteral("Enter subject:"), QStringLiteral("Memo"), QString());
+    answer = InputBoxSecure(QStringLiteral("Enter subject:"), QStringLiteral("Memo"),
+                            QStringLiteral("x"));
     QCoreApplication::processEvents();
     if (monitor->ActionPending())
         TickAt(*monitor, 301000);
@@ -435,6 +436,39 @@ TEST_F(IdleEditorFixture, AnEditorHoldingNoChangesIsClosedAndTheActionRuns)
     EXPECT_TRUE(shell.messages.empty());
     EXPECT_EQ(calls, std::vector<std::string>{"start screen"});
     EXPECT_TRUE(ShellState().AppLocked);
+}
+
+// What was typed into the prompt outlasts the time-out as an editor's changes do.
+TEST_F(IdleEditorFixture, APromptHoldingTypedTextIsCoveredAndThePassphraseGivesItBack)
+{
+    const QString typed = QStringLiteral("Gy\u0151ri \u041f\u0420\u0418\u0412\u0415\u0422");
+    action = 1;
+    auto monitor = MakeMonitor();
+    EditorFrame::Hooks().VerifyPassphrase = [] { return true; };
+    bool coveredWhileWaiting = false;
+    QTimer::singleShot(0, [&] {
+        auto* prompt = dynamic_cast<frmInputbox*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        auto* box = prompt->findChild<QLineEdit*>(QStringLiteral("txtInput"));
+        box->setText(typed);
+        TickAt(*monitor, 300000);
+        TickAt(*monitor, 400000);
+        coveredWhileWaiting = prompt->Covered() && box->text().isEmpty() &&
+                              monitor->ActionPending() && !ShellState().AppLocked;
+        prompt->findChild<QPushButton*>(QStringLiteral("cmdResume"))->click();
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_FALSE(monitor->ActionPending());
+        prompt->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    });
+    const DiscardEditorsAfter bound(10000);
+    const QString answer =
+        InputBoxSecure(QStringLiteral("Enter subject:"), QStringLiteral("Memo"), QString());
+    EXPECT_TRUE(coveredWhileWaiting);
+    EXPECT_EQ(answer, typed);
+    EXPECT_FALSE(DialogState().DialogCancelled);
+    TickAt(*monitor, 401000);
+    EXPECT_EQ(calls, (std::vector<std::string>{"sections hidden", "sections shown"}));
+    EXPECT_FALSE(ShellState().AppLocked);
 }
 
 } // namespace

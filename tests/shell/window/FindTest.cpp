@@ -1,12 +1,16 @@
 // The search across sections with a tiny section of the test's own: the section boxes of an
 // edition, when Find may be clicked, what a section's search entry hands over and what is listed,
-// Cancel during a long search, and the go-to.
+// Cancel during a long search, the go-to, and the idle time-out's cover with its ways out.
+#include "shell/guards/EditorFrame.h"
 #include "shell/services/ShellState.h"
 #include "shell/services/ShellTestHooks.h"
 #include "shell/services/Twips.h"
 #include "shell/window/MainWindowFixture.h"
 #include "shell/window/frmFind.h"
+#include "storage/ScriptedShell.h"
 #include "storage/Session.h"
+#include "support/FreedTexts.h"
+#include "support/KeyTable.h"
 #include "support/Screenshot.h"
 #include "texts/MessageTable.h"
 
@@ -20,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -93,6 +98,7 @@ protected:
     }
     void TearDown() override
     {
+        EditorFrame::Hooks() = {};
         dialog.reset();
         section.reset();
         ResetMainWindowState();
@@ -335,4 +341,132 @@ TEST_F(FindTest, ANameIsFoundAsItWasStoredAndItsDetailShowsWhole)
     EXPECT_GT(List().columnWidth(2), metrics.horizontalAdvance(contact.Spec));
     dialog->show();
     SaveScreenshot(*dialog, QStringLiteral("frmFind"));
+}
+
+namespace {
+
+const QString kSearchTyped = QStringLiteral("Gy\u0151ri \u041f\u0420\u0418\u0412\u0415\u0422");
+
+} // namespace
+
+// The idle time-out covers a search that holds a typed text: the hits go, the private ones with
+// the rest, and the text comes back after the passphrase.
+TEST_F(FindTest, TheCoverLetsGoOfTheHitsAndThePassphraseGivesTheTypedTextBack)
+{
+    bool passphraseRight = false;
+    EditorFrame::Hooks().VerifyPassphrase = [&] { return passphraseRight; };
+    Session().ShowPrivate = true;
+    section->Memos = {Memo(5, "Shopping", "milk", false),
+                      Memo(6, "Secret", "Milk of the moon", true)};
+    Open();
+    dialog->show();
+    Search("milk");
+    ASSERT_EQ(Items(), QStringList({QStringLiteral("Shopping"), QStringLiteral("Secret")}));
+    // The next text typed, not yet searched for.
+    auto& text = Control<QLineEdit>(QStringLiteral("txtFind"));
+    text.clear();
+    text.setFocus();
+    TypeText(&text, kSearchTyped);
+    ASSERT_EQ(text.text(), kSearchTyped);
+    ASSERT_TRUE(dialog->HoldsChanges());
+
+    dialog->Cover();
+    EXPECT_TRUE(dialog->Covered());
+    EXPECT_TRUE(text.text().isEmpty());
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+    EXPECT_TRUE(Control<QLabel>(QStringLiteral("lblSummary")).text().isEmpty());
+    auto* resume = dialog->findChild<QPushButton*>(QStringLiteral("cmdResume"));
+    ASSERT_NE(resume, nullptr);
+    resume->click();
+    EXPECT_TRUE(dialog->Covered()) << "a wrong passphrase keeps the cover";
+
+    passphraseRight = true;
+    resume->click();
+    EXPECT_FALSE(dialog->Covered());
+    EXPECT_EQ(text.text(), kSearchTyped);
+    // The hits are not listed again: the search is run anew.
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+    EXPECT_TRUE(Button("cmdFind").isEnabled());
+    EXPECT_FALSE(Button("cmdGoto").isEnabled());
+    Search("moon");
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Secret")});
+}
+
+TEST_F(FindTest, TheCoverDuringALongSearchStopsItAndListsNothingBeneath)
+{
+    EditorFrame::Hooks().VerifyPassphrase = [] { return true; };
+    section->Endless = true;
+    Open();
+    dialog->show();
+    QTimer::singleShot(50, dialog.get(), [this] { dialog->Cover(); });
+    Search("needle");
+    ASSERT_LT(section->handed, TinySection::kBound) << "the cover did not stop the search";
+    EXPECT_TRUE(dialog->Covered());
+    EXPECT_EQ(List().topLevelItemCount(), 0);
+    EXPECT_TRUE(Control<QLabel>(QStringLiteral("lblSummary")).text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(QStringLiteral("txtFind")).text().isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdResume"))->click();
+    EXPECT_FALSE(dialog->Covered());
+    EXPECT_EQ(Control<QLineEdit>(QStringLiteral("txtFind")).text(), QStringLiteral("needle"));
+    EXPECT_TRUE(Button("cmdFind").isEnabled());
+    EXPECT_FALSE(Button("cmdGoto").isEnabled());
+    EXPECT_TRUE(List().isEnabled());
+}
+
+// A search holds no work of the user's: every way out closes it at once, covered or not.
+TEST_F(FindTest, EveryWayOutLeavesATypedSearchWithoutAQuestion)
+{
+    const std::pair<const char*, std::function<void(frmFind&)>> ways[] = {
+        {"Esc key",
+         [](frmFind& d) {
+             QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+         }},
+        {"Cancel button",
+         [](frmFind& d) { d.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click(); }},
+        {"title-bar button or Alt+F4", [](frmFind& d) { d.windowHandle()->close(); }},
+        {"the program's exit", [](frmFind&) { EXPECT_TRUE(EditorFrame::LeaveOpenEditors()); }},
+    };
+    ScriptedShell shell;
+    shell.answers = {MessageAnswer::No, MessageAnswer::No};
+    for (const bool covered : {false, true}) {
+        for (const auto& [name, leave] : ways) {
+            // The cover lies over the buttons.
+            if (covered && std::string(name) == "Cancel button")
+                continue;
+            SCOPED_TRACE(std::string(name) + (covered ? ", covered" : ""));
+            Open();
+            dialog->show();
+            Control<QLineEdit>(QStringLiteral("txtFind")).setFocus();
+            TypeText(&Control<QLineEdit>(QStringLiteral("txtFind")), kSearchTyped);
+            if (covered)
+                dialog->Cover();
+            leave(*dialog);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            EXPECT_FALSE(dialog->ChosenHit());
+            EXPECT_TRUE(shell.messages.empty());
+            EXPECT_TRUE(hooks.messages.isEmpty());
+            EXPECT_FALSE(EditorFrame::AnyCovered());
+        }
+    }
+}
+
+TEST_F(FindTest, TheCoverLetsGoOfNoTypedTextUnwiped)
+{
+    if (!FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    Open();
+    dialog->show();
+    auto& text = Control<QLineEdit>(QStringLiteral("txtFind"));
+    text.setFocus();
+    TypeText(&text, QStringLiteral("zQvRk") + kSearchTyped + QString(100, QLatin1Char('m')));
+    std::vector<std::string> found;
+    {
+        FreedTextWatch watch("zQvRk");
+        dialog->Cover();
+        found = watch.Stop();
+    }
+    EXPECT_TRUE(found.empty()) << found.front();
 }

@@ -1,9 +1,13 @@
 // The idle time-out on the real main window, on a clock the test moves: the countdown panel and
-// the three idle actions, also while a modal dialog is open.
+// the three idle actions, also while a modal dialog is open, and what was typed into the prompt
+// and the search kept across it.
 #include "shell/dialogs/frmInputbox.h"
 #include "shell/guards/ClipboardGuard.h"
+#include "shell/guards/EditorFrame.h"
 #include "shell/window/MainWindowFixture.h"
+#include "shell/window/frmFind.h"
 #include "storage/SectionHooks.h"
+#include "support/KeyTable.h"
 #include "support/ModalBound.h"
 
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace kv;
@@ -187,6 +192,76 @@ TEST_F(MainWindowIdleTest, AnOpenDialogIsClosedAsCancelBeforeTheLock)
     EXPECT_TRUE(ShellState().AppLocked);
     EXPECT_TRUE(budget.isNull());
     EXPECT_EQ(ShownSection(), QStringLiteral("frmSplash"));
+}
+
+// Typed into the prompt or the search, the text outlasts the time-out: the window is covered
+// with its box emptied, the lock waits, and the passphrase gives the text back and drops the lock.
+TEST_F(MainWindowIdleTest, TypedTextInThePromptOrTheSearchOutlastsTheLock)
+{
+    const QString typed = QStringLiteral("Gy\u0151ri \u041f\u0420\u0418\u0412\u0415\u0422");
+    struct Case {
+        const char* form;
+        const char* box;
+        const char* leave; // the button that ends the walk
+        std::function<QString()> open;
+    };
+    const Case cases[] = {
+        {"frmInputbox", "txtInput", "cmdOK",
+         [] {
+             return InputBoxSecure(QStringLiteral("Subject"), QStringLiteral("New Memo"),
+                                   QString());
+         }},
+        {"frmFind", "txtFind", "cmdCancel",
+         [] {
+             ShowFind();
+             return QString();
+         }},
+    };
+    Session().UserSettings.IdleMinutes = 1;
+    Session().UserSettings.IdleAction = 1;
+    LoadWithClock();
+    int asked = 0;
+    MainWindowSlots().VerifyPassphrase = [&] {
+        ++asked;
+        return true;
+    };
+    MainWindowSlots().ShowModal = [](QDialog& dialog) { return dialog.exec(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const qint64 start = now;
+        bool walked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<EditorFrame*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_EQ(dialog->objectName(), QLatin1String(c.form));
+            auto* box = dialog->findChild<QLineEdit*>(QLatin1String(c.box));
+            box->setFocus();
+            kvtest::TypeText(box, typed);
+            TickAt(start + 60000);
+            EXPECT_TRUE(dialog->Covered());
+            EXPECT_TRUE(box->text().isEmpty());
+            TickAt(start + 180000);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(ShellState().AppLocked) << "the lock waits for the passphrase";
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdResume"))->click();
+            EXPECT_FALSE(dialog->Covered());
+            EXPECT_EQ(box->text(), typed);
+            dialog->findChild<QPushButton*>(QLatin1String(c.leave))->click();
+            walked = true;
+        });
+        const kvtest::CloseModalsAfter bound(10000);
+        const QString answer = c.open();
+        EXPECT_TRUE(walked);
+        if (QLatin1String(c.form) == QLatin1String("frmInputbox")) {
+            EXPECT_EQ(answer, typed);
+        }
+        // Whoever gave the passphrase is back: the count starts again, and no lock follows.
+        TickAt(start + 181000);
+        EXPECT_FALSE(ShellState().AppLocked);
+        EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+        EXPECT_EQ(Panel(), QStringLiteral("Idle Countdown:  00:59"));
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(MainWindowIdleTest, EndingTheProgramClosesTheDatabaseAndWipesTheClipboard)
