@@ -4,7 +4,7 @@
 #include "calendar/records/Recurrence.h"
 #include "contacts/records/ContactStore.h"
 #include "platform/DateTime.h"
-#include "records/RecordCache.h"
+#include "records/RecordRegistry.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
 #include "storage/DateUnits.h"

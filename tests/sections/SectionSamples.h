@@ -18,7 +18,6 @@
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
 #include "platform/DateTime.h"
-#include "records/RecordCache.h"
 #include "sections/ProgramSections.h"
 #include "shell/AddressText.h"
 #include "shell/DialogState.h"
