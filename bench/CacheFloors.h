@@ -7,7 +7,7 @@
 // core to decrypt as fast beside the others as alone, which a shared or throttled machine does
 // not give. And the memory the cache holds per row.
 #include "platform/Dao.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -19,19 +19,17 @@
 // core: the cache's decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "KeyedBenchFile.h"
 #include "WindowShow.h"
 #include "contacts/records/ContactStore.h"
 #include "contacts/view/frmAddress.h"
 #include "exchange/AddressExport.h"
 #include "platform/Parallel.h"
 #include "storage/DatabaseFile.h"
-#include "storage/FieldCodec.h"
-#include "storage/RandomValues.h"
 #include "storage/Session.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +40,6 @@ using kvbench::Option;
 using kvbench::Seconds;
 using namespace kv;
 
-constexpr int kKeyMaterialLength = 270;
 constexpr int kCategories = 20;
 
 QString AtSign(const QString& text)
@@ -57,23 +54,12 @@ int RunContacts(int argc, char** argv)
     const int threads = static_cast<int>(Option(argc, argv, "--contacts-threads", 0));
     const int cores = threads > 0 ? threads : UsableCpuCount();
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("contacts.kvn"));
-    if (CreateDatabaseFile(path) != 0) {
+    kvbench::KeyedBenchFile file(QStringLiteral("contacts.kvn"));
+    if (!file.Made()) {
         std::printf("contacts: cannot create the file\n");
         return 1;
     }
-    Database db = DBEngine::OpenDatabase(path);
-    LoadMasterKeyMaterial(RandomByteString(kKeyMaterialLength));
-    struct Cleanup {
-        Database& db;
-        ~Cleanup()
-        {
-            ContactCache().Wipe();
-            WipeMasterKeyMaterial();
-            db.Close();
-        }
-    } cleanup{db};
+    Database& db = file.Db();
     ContactCache().SetDecryptThreads(threads);
 
     const double stored = Seconds([&] {
@@ -172,7 +158,7 @@ int RunContacts(int argc, char** argv)
     // row of the file shortens.
     kvbench::WindowShowFigures empty;
     {
-        const QString emptyPath = dir.filePath(QStringLiteral("empty.kvn"));
+        const QString emptyPath = file.Beside(QStringLiteral("empty.kvn"));
         if (CreateDatabaseFile(emptyPath) != 0) {
             std::printf("contacts: cannot create the empty file\n");
             return 1;

@@ -1,6 +1,6 @@
 #include "KeyedBenchFile.h"
 
-#include "records/RecordCache.h"
+#include "records/RecordRegistry.h"
 #include "storage/DatabaseFile.h"
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"

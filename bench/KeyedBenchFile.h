@@ -20,6 +20,8 @@ public:
     bool Made() const { return made_; }
     kv::Database& Db() { return db_; }
     const QString& Path() const { return path_; }
+    // The path of another file in the same folder, gone with it.
+    QString Beside(const QString& fileName) const { return dir_.filePath(fileName); }
 
 private:
     QTemporaryDir dir_;

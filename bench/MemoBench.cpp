@@ -16,20 +16,17 @@
 // decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "KeyedBenchFile.h"
 #include "WindowShow.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
 #include "notes/view/frmNotepad.h"
 #include "platform/Parallel.h"
-#include "storage/DatabaseFile.h"
-#include "storage/FieldCodec.h"
-#include "storage/RandomValues.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QListView>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -41,7 +38,6 @@ using kvbench::Seconds;
 
 constexpr int kCategories = 10;
 constexpr std::uint8_t kOwner = 1;
-constexpr std::int32_t kKeyMaterialLength = 270;
 
 int RunMemoBench(int argc, char** argv)
 {
@@ -52,23 +48,12 @@ int RunMemoBench(int argc, char** argv)
     const int largestKb = static_cast<int>(std::max(1L, Option(argc, argv, "--memo-kb", 20)));
     const int cores = threads > 0 ? threads : kv::UsableCpuCount();
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("memos.kvn"));
-    if (CreateDatabaseFile(path) != 0) {
+    kvbench::KeyedBenchFile file(QStringLiteral("memos.kvn"));
+    if (!file.Made()) {
         std::printf("memos: cannot create the file\n");
         return 1;
     }
-    Database db = DBEngine::OpenDatabase(path);
-    LoadMasterKeyMaterial(RandomByteString(kKeyMaterialLength));
-    struct Cleanup {
-        Database& db;
-        ~Cleanup()
-        {
-            MemoCache().Wipe();
-            WipeMasterKeyMaterial();
-            db.Close();
-        }
-    } cleanup{db};
+    Database& db = file.Db();
     MemoCache().SetDecryptThreads(threads);
 
     std::mt19937 random(20241215);

@@ -18,6 +18,7 @@
 // Sizes: --recurrence-rules=N rules per kind (120), --recurrence-singles=N (10000),
 // --recurrence-series=N (1000).
 #include "BenchRegistry.h"
+#include "KeyedBenchFile.h"
 #include "OccurrenceFloors.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/AppointmentStore.h"
@@ -25,14 +26,10 @@
 #include "calendar/records/Recurrence.h"
 #include "records/BatchDecrypt.h"
 #include "storage/BaseDates.h"
-#include "storage/DatabaseFile.h"
 #include "storage/DateUnits.h"
-#include "storage/FieldCodec.h"
-#include "storage/RandomValues.h"
 #include "storage/SystemCalendar.h"
 #include "storage/Wipe.h"
 
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <libical/ical.h>
@@ -401,14 +398,12 @@ int RunQuery(int argc, char** argv)
     using namespace kv;
     const long singles = Option(argc, argv, "--recurrence-singles", 10000);
     const long series = Option(argc, argv, "--recurrence-series", 1000);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("calendar.kvn"));
-    if (CreateDatabaseFile(path) != 0) {
+    kvbench::KeyedBenchFile file(QStringLiteral("calendar.kvn"));
+    if (!file.Made()) {
         std::printf("recurrence: cannot create the file\n");
         return 1;
     }
-    Database db = DBEngine::OpenDatabase(path);
-    LoadMasterKeyMaterial(RandomByteString(270));
+    Database& db = file.Db();
     SystemCalendarScope week(
         std::make_shared<FixedSystemCalendar>(kWeekStart, FirstWeekOfYear::FirstFourDayWeek));
 
@@ -507,8 +502,6 @@ int RunQuery(int argc, char** argv)
                           "max(R, D / cores): the query's plain read of the same rows, or their "
                           "batched decrypt spread over every core",
                           lastFirst, lastBound, 1.2);
-    WipeAppointmentCache();
-    WipeMasterKeyMaterial();
     return 0;
 }
 

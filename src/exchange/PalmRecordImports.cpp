@@ -13,6 +13,7 @@
 #include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
 #include "storage/UserFieldNames.h"
+#include "storage/ValueConvert.h"
 #include "texts/MessageTable.h"
 
 #include <QFile>
@@ -104,9 +105,23 @@ private:
     QTimeZone zone_;
 };
 
-class MemoTarget final : public PalmImportTarget {
+// A target whose Refresh runs the refresh its import was given, when there is one.
+class RefreshingTarget : public PalmImportTarget {
 public:
-    explicit MemoTarget(const std::function<void()>& refresh) : refresh_(refresh) {}
+    explicit RefreshingTarget(const std::function<void()>& refresh) : refresh_(refresh) {}
+    void Refresh() override
+    {
+        if (refresh_)
+            refresh_();
+    }
+
+private:
+    std::function<void()> refresh_;
+};
+
+class MemoTarget final : public RefreshingTarget {
+public:
+    using RefreshingTarget::RefreshingTarget;
 
     int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
@@ -116,19 +131,11 @@ public:
         WipeMemo(memo);
         return saved.Message;
     }
-    void Refresh() override
-    {
-        if (refresh_)
-            refresh_();
-    }
-
-private:
-    std::function<void()> refresh_;
 };
 
-class TodoTarget final : public PalmImportTarget {
+class TodoTarget final : public RefreshingTarget {
 public:
-    explicit TodoTarget(const std::function<void()>& refresh) : refresh_(refresh) {}
+    using RefreshingTarget::RefreshingTarget;
 
     int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
@@ -138,20 +145,12 @@ public:
         WipeTask(task);
         return saved.Message;
     }
-    void Refresh() override
-    {
-        if (refresh_)
-            refresh_();
-    }
-
-private:
-    std::function<void()> refresh_;
 };
 
-class AddressTarget final : public PalmImportTarget {
+class AddressTarget final : public RefreshingTarget {
 public:
     AddressTarget(EmailAddressRule rule, const std::function<void()>& refresh)
-        : rule_(rule), refresh_(refresh)
+        : RefreshingTarget(refresh), rule_(rule)
     {
     }
 
@@ -172,15 +171,9 @@ public:
         return AddImportedContact(context.Db, contact->Record, std::move(contact->Texts),
                                   contact->Source);
     }
-    void Refresh() override
-    {
-        if (refresh_)
-            refresh_();
-    }
 
 private:
     EmailAddressRule rule_;
-    std::function<void()> refresh_;
 };
 
 // The columns of the tab-delimited export and the contact field each fills: -1 for the

@@ -4,7 +4,8 @@
 // idle for longer than their rows took to build. Parts of the items are sorted side by side,
 // then merged two by two, the pairs of a round side by side, so that only the last merge is one
 // thread's, and a merge is a single walk where the sort was many.
-#include "records/RecordCache.h"
+#include "platform/Parallel.h"
+#include "records/FillPipeline.h"
 
 #include <algorithm>
 #include <cstddef>

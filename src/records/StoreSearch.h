@@ -15,8 +15,8 @@
 //                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
 //                     ...
 //                 });
-#include "records/RecordCache.h"
 #include "records/RecordSearch.h"
+#include "records/RecordStore.h"
 #include "records/ThreadLists.h"
 #include "storage/RecordFields.h"
 

@@ -4,7 +4,7 @@
 //
 // How a section plugs in (the budget is the example to copy):
 //   1. src/<section>/records/: its record types, payload codec, row readers and writers, and its
-//      record-cache store (RegisterRecordStore, records/RecordCache.h) with its scopes; writers
+//      record-cache store (RegisterRecordStore, records/RecordStore.h) with its scopes; writers
 //      change rows inside a RecordWriteGuard. Widget-free: it links kelvane_records only.
 //   2. src/<section>/view/: its windows and dialogs, and its SectionModule
 //      (shell/window/SectionModule.h): code, window, private-switch refresh, RegisterRecords, and

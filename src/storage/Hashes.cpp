@@ -18,6 +18,15 @@ ByteString ToByteString(const std::array<unsigned char, 32>& digest, std::size_t
     return ByteString(reinterpret_cast<const char*>(digest.data()), length);
 }
 
+// The hash of the text's stored bytes, which are overwritten once hashed.
+ByteString HashTextBytes(const QString& text, ByteString (*hash)(std::string_view))
+{
+    ByteString bytes = TextToBytes(text);
+    ByteString result = hash(std::string_view(bytes));
+    WipeString(bytes);
+    return result;
+}
+
 } // namespace
 
 ByteString HashString256(std::string_view bytes)
@@ -35,10 +44,7 @@ ByteString HashString256(std::string_view bytes)
 
 ByteString HashString256(const QString& text)
 {
-    ByteString bytes = TextToBytes(text);
-    ByteString result = HashString256(std::string_view(bytes));
-    WipeString(bytes);
-    return result;
+    return HashTextBytes(text, &HashString256);
 }
 
 ByteString HashString160(std::string_view bytes)
@@ -54,10 +60,7 @@ ByteString HashString160(std::string_view bytes)
 
 ByteString HashString160(const QString& text)
 {
-    ByteString bytes = TextToBytes(text);
-    ByteString result = HashString160(std::string_view(bytes));
-    WipeString(bytes);
-    return result;
+    return HashTextBytes(text, &HashString160);
 }
 
 unsigned char ByteSumMod256(std::string_view bytes)

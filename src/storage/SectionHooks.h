@@ -6,7 +6,7 @@
 // - CreateDefaultBudgetNames: the conversion of older files calls it for the logged-in user;
 //   it replaces that user's budget-names row by the default list.
 // - Cache wipes: what keeps decrypted records (or other unlocked state) in memory registers a
-//   wipe here; the record cache (records/RecordCache.h) registers one for every section's
+//   wipe here; the record cache (records/RecordRegistry.h) registers one for every section's
 //   store. CloseDatabase, the lock and the idle time-out call WipeSectionCaches, so that no
 //   decrypted record outlives the open, unlocked database.
 // - Record check: the deep check of an opening, which decrypts and decodes every row of every

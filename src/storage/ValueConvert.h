@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -40,6 +42,12 @@ template <typename T> std::optional<T> ParseWholeNumber(QStringView text)
     if (!number || std::trunc(*number) != *number || *number < kLowest || *number >= kAboveHighest)
         return std::nullopt;
     return static_cast<T>(*number);
+}
+
+// A stored whole number as a 16-bit column or field takes it: clamped to the type's range.
+inline std::int16_t ToInteger16(qint64 value)
+{
+    return static_cast<std::int16_t>(std::clamp<qint64>(value, INT16_MIN, INT16_MAX));
 }
 
 // Dates: "yyyy-MM-dd HH:mm:ss"; an invalid date gives the empty text.

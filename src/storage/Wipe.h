@@ -45,4 +45,16 @@ void ZeroInPlace(QString& text);
 // ZeroInPlace, then the variable lets go of the buffer and is empty.
 void WipeString(QString& text);
 
+// Overwrites a plaintext byte string when the scope ends, by a return or an exception alike.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(ByteString& bytes) : bytes_(bytes) {}
+    ~WipeOnExit() { WipeString(bytes_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    ByteString& bytes_;
+};
+
 } // namespace kv

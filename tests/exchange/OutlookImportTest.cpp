@@ -14,6 +14,7 @@
 #include "storage/DateUnits.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
+#include "support/StoredRows.h"
 
 #include <QLocale>
 
@@ -152,9 +153,7 @@ protected:
     }
     DbValue Column(std::int32_t key, const char* column)
     {
-        Recordset rs = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
-                                          dbOpenSnapshot, {DbValue(key)});
-        return rs.Value(QLatin1String(column));
+        return kvtest::StoredColumn(Db(), key, column);
     }
     AppointmentRecord Appointment(std::int32_t key, AppointmentColumns* columns = nullptr)
     {

@@ -4,12 +4,13 @@
 #include "calendar/records/Recurrence.h"
 #include "contacts/records/ContactStore.h"
 #include "platform/DateTime.h"
-#include "records/RecordCache.h"
+#include "records/RecordRegistry.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
 #include "storage/DateUnits.h"
 #include "storage/OwnedText.h"
 #include "storage/UserFieldNames.h"
+#include "support/StoredRows.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -585,9 +586,7 @@ protected:
     }
     DbValue Column(std::int32_t key, const char* column)
     {
-        Recordset rs = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
-                                          dbOpenSnapshot, {DbValue(key)});
-        return rs.Value(QLatin1String(column));
+        return kvtest::StoredColumn(Db(), key, column);
     }
     void Choose(const std::string& bytes, const QString& name = QStringLiteral("palm.dat"))
     {

@@ -1,9 +1,11 @@
 // The record cache on its own: scopes, a tiny section's rows in a real file, writes through the
 // write guard and writes by another connection or another process; the search reading through
 // it.
-#include "records/RecordCache.h"
-
 #include "platform/Parallel.h"
+#include "records/FillPipeline.h"
+#include "records/RecordRegistry.h"
+#include "records/RecordScope.h"
+#include "records/RecordStore.h"
 #include "records/StoreSearch.h"
 #include "records/ThreadLists.h"
 #include "storage/DatabaseFile.h"

@@ -5,7 +5,7 @@
 #include "contacts/records/ContactLayout.h"
 #include "notes/records/NoteRows.h"
 #include "notes/view/NoteDialogFixture.h"
-#include "records/RecordCache.h"
+#include "records/RecordRegistry.h"
 #include "sections/ProgramSections.h"
 #include "shell/services/MainWindowServices.h"
 #include "shell/window/SectionModule.h"

@@ -18,7 +18,6 @@
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
 #include "platform/DateTime.h"
-#include "records/RecordCache.h"
 #include "sections/ProgramSections.h"
 #include "shell/controls/ListHelpers.h"
 #include "shell/services/AddressText.h"
@@ -33,6 +32,7 @@
 #include "storage/DateUnits.h"
 #include "storage/Encodings.h"
 #include "storage/Session.h"
+#include "support/NamedControls.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -49,6 +49,8 @@
 namespace kvtest::samples {
 
 using namespace kv;
+// The samples' users reach the controls by name through this namespace.
+using kvtest::Child;
 
 constexpr std::uint8_t kUser = 1;
 
@@ -56,13 +58,6 @@ constexpr std::uint8_t kUser = 1;
 inline std::uint8_t Owner()
 {
     return Session().CurrentUser.Number;
-}
-
-template <class T> T* Child(QObject& parent, const char* name)
-{
-    T* child = parent.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
 }
 
 inline std::int32_t Minutes(const QDateTime& at)

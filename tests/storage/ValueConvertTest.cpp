@@ -149,6 +149,25 @@ TEST(ValueConvert, GeneralDates)
     }
 }
 
+TEST(ValueConvert, WholeNumbersClampToSixteenBits)
+{
+    const struct {
+        qint64 value;
+        std::int16_t expected;
+    } cases[] = {
+        {0, 0},
+        {-1, -1},
+        {32767, 32767},
+        {32768, 32767},
+        {-32768, -32768},
+        {-32769, -32768},
+        {1099511627776, 32767},   // 2^40
+        {-1099511627776, -32768}, // -2^40
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToInteger16(c.value), c.expected) << c.value;
+}
+
 TEST(ValueConvert, LooseConversions)
 {
     EXPECT_EQ(ValueToBoolean(QStringLiteral("true")), true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace kv;
 
@@ -122,4 +123,28 @@ TEST_F(Wipe, SecureBytesZeroWhatTheyRelease)
     }
     EXPECT_EQ(releases, 3);
     EXPECT_EQ(nonZeroReleases, 0);
+}
+
+TEST_F(Wipe, WipeOnExitOverwritesThePlaintextOnReturnAndOnThrow)
+{
+    // A short string lives inside the object, so its old bytes can be looked at afterwards.
+    ByteString plain = "payload";
+    const char* inside = plain.data();
+    const auto readAndReturnEarly = [&plain]() {
+        WipeOnExit wipe(plain);
+        return plain.size();
+    };
+    EXPECT_EQ(readAndReturnEarly(), 7u);
+    EXPECT_TRUE(plain.empty());
+    EXPECT_TRUE(std::all_of(inside, inside + 7, [](char c) { return c == 0; }));
+
+    plain = "payload";
+    EXPECT_THROW(
+        {
+            WipeOnExit wipe(plain);
+            throw std::runtime_error("decode failed");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(plain.empty());
+    EXPECT_TRUE(std::all_of(inside, inside + 7, [](char c) { return c == 0; }));
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The budget's transactions in the record cache (records/RecordCache.h): every row of section
+// The budget's transactions in the record cache (records/RecordStore.h): every row of section
 // 17 with its budget (fSub), category (fG1), masked kind (fR2), day number (fR3) and note flag
 // (fF2) in the clear, and the decoded transaction. Scopes are a budget (or every budget) and a
 // range of day numbers. The month list, the balance, the budget deletion and the payment-mode
 // rewrite read through it; the transaction writers keep it current.
 #include "budget/records/BudgetTransaction.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 
 #include <cstdint>
 

@@ -12,14 +12,6 @@
 #include <type_traits>
 
 namespace kv {
-namespace {
-
-std::int16_t ToInteger16(qint64 value)
-{
-    return static_cast<std::int16_t>(std::clamp<qint64>(value, INT16_MIN, INT16_MAX));
-}
-
-} // namespace
 
 bool DefineTransactionLayout(TransactionLayout& layout)
 {

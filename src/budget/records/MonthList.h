@@ -6,7 +6,7 @@
 // nothing that is unchanged.
 #include "budget/records/BudgetTransaction.h"
 #include "platform/Dao.h"
-#include "records/RecordCache.h"
+#include "records/RecordScope.h"
 
 #include <QDate>
 #include <QString>

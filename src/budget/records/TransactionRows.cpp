@@ -6,31 +6,12 @@
 #include "storage/ColumnNoise.h"
 #include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
+#include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
 
 #include <algorithm>
 
 namespace kv {
-namespace {
-
-// Overwrites a plaintext byte string when the scope ends.
-class WipeOnExit {
-public:
-    explicit WipeOnExit(ByteString& bytes) : bytes_(bytes) {}
-    ~WipeOnExit() { WipeString(bytes_); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    ByteString& bytes_;
-};
-
-std::int16_t ToInteger16(qint64 value)
-{
-    return static_cast<std::int16_t>(std::clamp<qint64>(value, INT16_MIN, INT16_MAX));
-}
-
-} // namespace
 
 bool ReadTransaction(const Recordset& row, BudgetTransaction& transaction)
 {

@@ -1,7 +1,7 @@
 #include "budget/view/MonthListModel.h"
 
 #include "budget/records/AmountSum.h"
-#include "records/RecordCache.h"
+#include "records/FillPipeline.h"
 #include "shell/controls/ListHelpers.h"
 
 #include <algorithm>

@@ -21,18 +21,6 @@
 namespace kv {
 namespace {
 
-// Overwrites a plaintext byte string when the scope ends.
-class WipeOnExit {
-public:
-    explicit WipeOnExit(ByteString& bytes) : bytes_(bytes) {}
-    ~WipeOnExit() { WipeString(bytes_); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    ByteString& bytes_;
-};
-
 const QString kSelectByKey =
     QStringLiteral("SELECT * FROM tt WHERE fPK=? AND fSec=? WITH OWNERACCESS OPTION;");
 

@@ -1,5 +1,5 @@
 #pragma once
-// The appointments in the record cache (records/RecordCache.h): every row of section 12 with its
+// The appointments in the record cache (records/RecordStore.h): every row of section 12 with its
 // kind code (fSub), alarm lead (fR1), series end or save day (fR2), start slot (fR3) and series
 // start or save day (fR4) in the clear, and the decoded appointment.
 //
@@ -10,7 +10,7 @@
 // Every writer of appointment rows (AppointmentRecord.h) keeps the store current inside a
 // RecordWriteGuard.
 #include "calendar/records/AppointmentRecord.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,7 @@
 //
 // Every statement binds its values. Database errors pass to the caller as DaoError.
 #include "platform/Dao.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 #include "storage/RecordFields.h"
 
 #include <QDate>

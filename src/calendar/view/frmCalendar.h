@@ -21,7 +21,9 @@
 #include <QTime>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCalendarWidget;
@@ -297,6 +299,14 @@ private:
     void HourFrame_DragDrop(double x, double y);
     void DayFrame_DragDrop(double x);
     AppointmentBox* BoxOf(int index, bool allDay);
+    // Where a dragged box lands: the box and the left edge of the day column its middle is
+    // dropped in. Nothing, with the drag cancelled, when the box is gone or lands outside the
+    // day columns (it stays, and nothing is stored).
+    struct DropPlace {
+        AppointmentBox* Box;
+        std::int64_t Left;
+    };
+    std::optional<DropPlace> DroppedBoxPlace(double x, bool allDay);
 
     std::function<QDate()> today_;
     CalendarWindowLinks links_;

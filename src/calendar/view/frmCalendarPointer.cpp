@@ -714,6 +714,25 @@ void frmCalendar::CancelDrag()
     weekFrame_->update();
 }
 
+std::optional<frmCalendar::DropPlace> frmCalendar::DroppedBoxPlace(double x, bool allDay)
+{
+    tmrScrolldelay_->stop();
+    AppointmentBox* box = BoxOf(dragSourceIndex_, allDay);
+    if (!box) {
+        CancelDrag();
+        return std::nullopt;
+    }
+    const std::int64_t c = RoundHalfEven(x - boxPressX_ + box->Place.Width / 2);
+    if (c < GridTwips::TimeColumnWidth || c > geometry_.GridWidth ||
+        geometry_.DayColumnWidth <= 0) {
+        CancelDrag();
+        return std::nullopt;
+    }
+    const std::int64_t column = geometry_.DayColumnWidth;
+    return DropPlace{box, (c - GridTwips::TimeColumnWidth) / column * column +
+                              GridTwips::TimeColumnWidth};
+}
+
 void frmCalendar::HourFrame_DragDrop(double x, double y)
 {
     if (dragSourceAllDay_) {
@@ -722,21 +741,10 @@ void frmCalendar::HourFrame_DragDrop(double x, double y)
         SetStatusComment(kAllDayOnGridText);
         return;
     }
-    tmrScrolldelay_->stop();
-    AppointmentBox* box = BoxOf(dragSourceIndex_, false);
-    if (!box) {
-        CancelDrag();
+    const std::optional<DropPlace> dropped = DroppedBoxPlace(x, false);
+    if (!dropped)
         return;
-    }
-    const std::int64_t c = RoundHalfEven(x - boxPressX_ + box->Place.Width / 2);
-    if (c < GridTwips::TimeColumnWidth || c > geometry_.GridWidth ||
-        geometry_.DayColumnWidth <= 0) {
-        CancelDrag(); // outside the day columns: the box stays, nothing is stored
-        return;
-    }
-    const std::int64_t column = geometry_.DayColumnWidth;
-    const std::int64_t left =
-        (c - GridTwips::TimeColumnWidth) / column * column + GridTwips::TimeColumnWidth;
+    AppointmentBox* box = dropped->Box;
     double t = y - boxPressY_ + 135 - 1;
     if (t < 0) {
         t = 0;
@@ -746,7 +754,7 @@ void frmCalendar::HourFrame_DragDrop(double x, double y)
         if (box->Place.Height - 15 > gridHeight - t)
             t = gridHeight - box->Place.Height + 15; // the box ends at midnight
     }
-    box->Place.Left = static_cast<double>(left);
+    box->Place.Left = static_cast<double>(dropped->Left);
     box->Place.Top = t;
     CommitBoxMove(dragSourceIndex_, false);
 }
@@ -760,22 +768,11 @@ void frmCalendar::DayFrame_DragDrop(double x)
         SetStatusComment(kTimedOnStripText);
         return;
     }
-    tmrScrolldelay_->stop();
-    AppointmentBox* box = BoxOf(dragSourceIndex_, true);
-    if (!box) {
-        CancelDrag();
+    const std::optional<DropPlace> dropped = DroppedBoxPlace(x, true);
+    if (!dropped)
         return;
-    }
-    const std::int64_t c = RoundHalfEven(x - boxPressX_ + box->Place.Width / 2);
-    if (c < GridTwips::TimeColumnWidth || c > geometry_.GridWidth ||
-        geometry_.DayColumnWidth <= 0) {
-        CancelDrag();
-        return;
-    }
-    const std::int64_t column = geometry_.DayColumnWidth;
-    box->Place.Left = static_cast<double>((c - GridTwips::TimeColumnWidth) / column * column +
-                                          GridTwips::TimeColumnWidth);
-    box->Place.Top = GridTwips::DayHeaderHeight;
+    dropped->Box->Place.Left = static_cast<double>(dropped->Left);
+    dropped->Box->Place.Top = GridTwips::DayHeaderHeight;
     CommitBoxMove(dragSourceIndex_, true);
     HideDragAndSelection();
 }

@@ -23,18 +23,6 @@ namespace {
 constexpr int kBirthdayMessage = 78;
 constexpr int kAnniversaryMessage = 385;
 
-// Overwrites a plaintext byte string when the scope ends.
-class WipeOnExit {
-public:
-    explicit WipeOnExit(ByteString& bytes) : bytes_(bytes) {}
-    ~WipeOnExit() { WipeString(bytes_); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    ByteString& bytes_;
-};
-
 const QVariant& Field(const ContactValues& values, int field)
 {
     return values[static_cast<std::size_t>(field)];

@@ -1,11 +1,11 @@
 #pragma once
-// The address book's rows in the record cache (records/RecordCache.h): every contact row with
+// The address book's rows in the record cache (records/RecordStore.h): every contact row with
 // its first category (fG1) and e-mail flag (fF3) in the clear, its list name (fT1, decrypted on
 // the fill's workers beside the payload) and its category ids (fT5, read in the clear with every
 // row). The list, the deletion of a category's contacts and the category clean-up read through
 // it; every contact writer keeps it current inside a ContactWriteGuard.
 #include "contacts/records/ContactRecord.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 
 #include <QString>
 #include <cstdint>

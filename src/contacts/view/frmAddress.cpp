@@ -488,15 +488,8 @@ void frmAddress::ListSelect_ItemClick(int row)
     }
     const std::int32_t key = listRows_->KeyAt(row);
     Contact loaded;
-    ContactLoadResult result = ContactLoadResult::NotFound;
-    Guarded([&] { result = LoadContact(Session().CurrentDatabase, key, loaded); });
-    if (result != ContactLoadResult::Loaded) {
-        // Nothing of the contact shown before stays current under this row's key.
-        ReplaceCurrent(Contact());
-        currentKey_ = 0;
-        ShowOkMessage(GetMessageText(NoRecordFoundMessage));
+    if (!LoadListedContact(key, loaded))
         return;
-    }
     WipeString(loaded.FileAs);
     loaded.FileAs = listRows_->NameAt(row);
     ReplaceCurrent(std::move(loaded));
@@ -508,6 +501,19 @@ void frmAddress::ListSelect_ItemClick(int row)
     // A contact shown can be edited and deleted, however the list came to hold it (an import
     // into an empty address book, the private records shown).
     SetButtonState(true, true, true);
+}
+
+bool frmAddress::LoadListedContact(std::int32_t key, Contact& contact)
+{
+    ContactLoadResult result = ContactLoadResult::NotFound;
+    Guarded([&] { result = LoadContact(Session().CurrentDatabase, key, contact); });
+    if (result == ContactLoadResult::Loaded)
+        return true;
+    // Nothing of the contact shown before stays current under this key.
+    ReplaceCurrent(Contact());
+    currentKey_ = 0;
+    ShowOkMessage(GetMessageText(NoRecordFoundMessage));
+    return false;
 }
 
 void frmAddress::ShowPaneForList()
@@ -708,14 +714,8 @@ void frmAddress::cmdEdit_Click()
     // earlier load left, so a save cannot write one contact's values under another's key.
     const std::int32_t key = listRows_->KeyAt(row);
     Contact contact;
-    ContactLoadResult loaded = ContactLoadResult::NotFound;
-    Guarded([&] { loaded = LoadContact(Session().CurrentDatabase, key, contact); });
-    if (loaded != ContactLoadResult::Loaded) {
-        ReplaceCurrent(Contact());
-        currentKey_ = 0;
-        ShowOkMessage(GetMessageText(NoRecordFoundMessage));
+    if (!LoadListedContact(key, contact))
         return;
-    }
     contact.FileAs = listRows_->NameAt(row);
     ReplaceCurrent(DetachedContact(contact));
     currentKey_ = key;

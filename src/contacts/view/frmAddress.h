@@ -100,6 +100,9 @@ private:
     void Form_Resize();
     void Form_Unload();
     void ReplaceCurrent(Contact next);
+    // The contact of key as it is stored now, into contact. False when it is gone or does not
+    // read: nothing of the contact shown before stays current then, and the user is told.
+    bool LoadListedContact(std::int32_t key, Contact& contact);
     void SetButtonState(bool add, bool edit, bool remove);
     void ShowContactText();
     void ClearPane();

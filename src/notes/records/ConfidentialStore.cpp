@@ -2,6 +2,7 @@
 
 #include "notes/records/NoteRows.h"
 #include "storage/UnsharedCopy.h"
+#include "storage/ValueConvert.h"
 
 namespace kv {
 namespace {

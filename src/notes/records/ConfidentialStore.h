@@ -1,9 +1,9 @@
 #pragma once
-// The confidential records in the record cache (records/RecordCache.h): every row of section 16
+// The confidential records in the record cache (records/RecordStore.h): every row of section 16
 // with its kind (fG1) in the clear and the decoded record. A scope is one kind. The window's list
 // and its pane read through it; SaveConfidential and DeleteConfidential keep it current.
 #include "notes/records/ConfidentialRecord.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "storage/PayloadCodec.h"
 #include "storage/Secrets.h"
 #include "storage/Session.h"
+#include "storage/ValueConvert.h"
 #include "texts/MessageTable.h"
 
 #include <QRegularExpression>

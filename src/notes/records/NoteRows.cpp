@@ -93,11 +93,6 @@ QString TakeSlotText(QVariant& slot)
     return text;
 }
 
-std::int16_t ToInteger16(qint64 value)
-{
-    return static_cast<std::int16_t>(std::clamp<qint64>(value, INT16_MIN, INT16_MAX));
-}
-
 std::int64_t DeleteSectionRow(Database& db, int section, std::int32_t key)
 {
     return db.Execute(

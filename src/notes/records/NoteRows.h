@@ -70,7 +70,6 @@ bool FlagFromSlot(const QVariant& slot);                         // "True"; fals
 QDateTime DateFromSlot(const QVariant& slot);                    // ZeroDate() when no date
 // The slot's text, leaving the slot empty so that the text is the buffer's only holder.
 QString TakeSlotText(QVariant& slot);
-std::int16_t ToInteger16(qint64 value); // clamped
 
 // Deletes the row with that key when it belongs to the section; a key that names no row of the
 // section deletes nothing. The number of rows deleted.

@@ -2,6 +2,7 @@
 
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
+#include "storage/ValueConvert.h"
 
 namespace kv {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The memos and tasks in the record cache (records/RecordCache.h). Memos: every row of section
+// The memos and tasks in the record cache (records/RecordStore.h). Memos: every row of section
 // 14 with its category (fG1) in the clear and the decoded memo. Tasks: every row of section 15
 // with its priority (fSub), category (fG1), due-date flag (fF1), completed flag (fF3),
 // completion day (fR2) and due day (fR3) in the clear and the decoded task; whether a task has a
@@ -8,7 +8,7 @@
 // and deleters of MemoRecord.h and TaskRecord.h keep them current.
 #include "notes/records/MemoRecord.h"
 #include "notes/records/TaskRecord.h"
-#include "records/RecordCache.h"
+#include "records/RecordStore.h"
 
 namespace kv {
 

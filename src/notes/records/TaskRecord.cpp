@@ -11,6 +11,7 @@
 #include "storage/RandomValues.h"
 #include "storage/Secrets.h"
 #include "storage/Session.h"
+#include "storage/ValueConvert.h"
 
 #include <algorithm>
 #include <cstdint>

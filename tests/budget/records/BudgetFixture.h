@@ -10,6 +10,7 @@
 #include "storage/FieldCodec.h"
 #include "storage/RandomValues.h"
 #include "storage/Session.h"
+#include "support/StoredRows.h"
 #include "support/TestSupport.h"
 
 #include <QLocale>
@@ -66,24 +67,15 @@ protected:
     // One column of the row with that key.
     kv::DbValue Column(std::int32_t key, const char* column)
     {
-        kv::Recordset rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
-                                             kv::dbOpenSnapshot, {kv::DbValue(key)});
-        if (rs.Eof())
-            return kv::DbValue();
-        return rs.Value(QLatin1String(column));
+        return StoredColumn(db_, key, column);
     }
 
     // The decrypted payload of a row.
-    kv::ByteString Payload(std::int32_t key)
-    {
-        return kv::FieldCodec(key, kv::FieldMode::DecryptBound, Column(key, "fEtx").AsBytes());
-    }
+    kv::ByteString Payload(std::int32_t key) { return StoredPayload(db_, key); }
 
     std::int64_t Count(const QString& where, const kv::DbParams& params = {})
     {
-        kv::Recordset rs = db_.OpenRecordset(
-            QStringLiteral("SELECT Count(*) FROM tt WHERE ") + where, kv::dbOpenSnapshot, params);
-        return rs.Value(0).AsInteger();
+        return CountStoredRows(db_, where, params);
     }
 
     // Runs SQL on a connection of its own (triggers that inject failures).

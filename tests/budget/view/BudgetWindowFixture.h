@@ -13,6 +13,7 @@
 #include "shell/services/MainWindowSlots.h"
 #include "shell/window/SectionModule.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "support/NamedControls.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -31,17 +32,6 @@
 
 namespace kvtest {
 
-template <class T> T* Child(QObject& parent, const QString& name)
-{
-    T* child = parent.findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name.toStdString();
-    return child;
-}
-template <class T> T* Child(QObject& parent, const char* name)
-{
-    return Child<T>(parent, QLatin1String(name));
-}
-
 inline void SetText(QDialog& dialog, const char* name, const QString& text)
 {
     if (auto* box = dialog.findChild<QLineEdit*>(QLatin1String(name)))
@@ -50,12 +40,6 @@ inline void SetText(QDialog& dialog, const char* name, const QString& text)
         note->setPlainText(text);
     else
         ADD_FAILURE() << "no text box " << name;
-}
-
-inline void Click(QObject& parent, const char* name)
-{
-    if (auto* button = Child<QAbstractButton>(parent, name))
-        button->click();
 }
 
 class BudgetWindowTest : public KeyedDatabaseTest {

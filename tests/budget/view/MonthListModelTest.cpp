@@ -3,7 +3,7 @@
 // window still keeps stays whole, and closing lets go before it returns.
 #include "budget/view/MonthListModel.h"
 
-#include "records/RecordCache.h"
+#include "records/FillPipeline.h"
 
 #include <QModelIndex>
 #include <atomic>

@@ -12,6 +12,7 @@
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/SectionHooks.h"
 #include "storage/SystemCalendar.h"
+#include "support/StoredRows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -160,9 +161,7 @@ protected:
     }
     kv::DbValue Column(std::int32_t key, const char* column)
     {
-        kv::Recordset rs = kv::Session().CurrentDatabase.OpenRecordset(
-            QStringLiteral("SELECT * FROM tt WHERE fPK=?"), kv::dbOpenSnapshot, {kv::DbValue(key)});
-        return rs.Eof() ? kv::DbValue() : rs.Value(QLatin1String(column));
+        return StoredColumn(kv::Session().CurrentDatabase, key, column);
     }
     kv::ByteString Decrypted(std::int32_t key, const char* column)
     {

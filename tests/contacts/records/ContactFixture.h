@@ -7,6 +7,7 @@
 #include "storage/OwnedText.h"
 #include "storage/RandomValues.h"
 #include "storage/Session.h"
+#include "support/StoredRows.h"
 #include "support/TestSupport.h"
 
 #include <QLocale>
@@ -63,11 +64,7 @@ protected:
 
     kv::DbValue Column(std::int32_t key, const char* column)
     {
-        kv::Recordset rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
-                                             kv::dbOpenSnapshot, {kv::DbValue(key)});
-        if (rs.Eof())
-            return kv::DbValue();
-        return rs.Value(QLatin1String(column));
+        return StoredColumn(db_, key, column);
     }
 
     // An owned list column in clear, private contacts included.
@@ -76,16 +73,11 @@ protected:
         return kv::DecodeOwnedText(key, Column(key, column), true);
     }
 
-    kv::ByteString Payload(std::int32_t key)
-    {
-        return kv::FieldCodec(key, kv::FieldMode::DecryptBound, Column(key, "fEtx").AsBytes());
-    }
+    kv::ByteString Payload(std::int32_t key) { return StoredPayload(db_, key); }
 
     std::int64_t Count(const QString& where, const kv::DbParams& params = {})
     {
-        kv::Recordset rs = db_.OpenRecordset(
-            QStringLiteral("SELECT Count(*) FROM tt WHERE ") + where, kv::dbOpenSnapshot, params);
-        return rs.Value(0).AsInteger();
+        return CountStoredRows(db_, where, params);
     }
 
     // A bare row of another section.

@@ -12,6 +12,7 @@
 #include "shell/services/UiHooks.h"
 #include "storage/Categories.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "support/NamedControls.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -27,26 +28,9 @@
 
 namespace kvtest {
 
-template <class T> T* Child(QObject& parent, const QString& name)
-{
-    T* child = parent.findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name.toStdString();
-    return child;
-}
-template <class T> T* Child(QObject& parent, const char* name)
-{
-    return Child<T>(parent, QLatin1String(name));
-}
-
 inline QLineEdit* Box(QObject& parent, const char* name)
 {
     return Child<QLineEdit>(parent, name);
-}
-
-inline void Click(QObject& parent, const char* name)
-{
-    if (auto* button = Child<QAbstractButton>(parent, name))
-        button->click();
 }
 
 // Chooses an entry of a drop-down as the user does: the selection, then the activation.

@@ -7,6 +7,7 @@
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/PayloadCodec.h"
 #include "storage/Session.h"
+#include "support/StoredRows.h"
 
 #include <QLocale>
 #include <sqlite3.h>
@@ -50,17 +51,10 @@ protected:
 
     kv::DbValue Column(std::int32_t key, const char* column)
     {
-        kv::Recordset rs = Db().OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fPK=?"),
-                                              kv::dbOpenSnapshot, {kv::DbValue(key)});
-        if (rs.Eof())
-            return kv::DbValue();
-        return rs.Value(QLatin1String(column));
+        return StoredColumn(Db(), key, column);
     }
 
-    kv::ByteString Payload(std::int32_t key)
-    {
-        return kv::FieldCodec(key, kv::FieldMode::DecryptBound, Column(key, "fEtx").AsBytes());
-    }
+    kv::ByteString Payload(std::int32_t key) { return StoredPayload(Db(), key); }
 
     // The field numbers a row's payload holds, in order.
     std::vector<int> PayloadFields(std::int32_t key)
@@ -82,9 +76,7 @@ protected:
 
     std::int64_t Count(const QString& where, const kv::DbParams& params = {})
     {
-        kv::Recordset rs = Db().OpenRecordset(
-            QStringLiteral("SELECT Count(*) FROM tt WHERE ") + where, kv::dbOpenSnapshot, params);
-        return rs.Value(0).AsInteger();
+        return CountStoredRows(Db(), where, params);
     }
 
     // A row of another section, written directly; its key.

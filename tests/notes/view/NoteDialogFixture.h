@@ -7,6 +7,7 @@
 #include "shell/services/UiHooks.h"
 #include "storage/Categories.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "support/NamedControls.h"
 #include "texts/MessageTable.h"
 
 #include <QAbstractButton>
@@ -22,17 +23,6 @@
 
 namespace kvtest {
 
-template <class T> T* Child(QObject& parent, const QString& name)
-{
-    T* child = parent.findChild<T*>(name);
-    EXPECT_NE(child, nullptr) << name.toStdString();
-    return child;
-}
-template <class T> T* Child(QObject& parent, const char* name)
-{
-    return Child<T>(parent, QLatin1String(name));
-}
-
 inline QString TextOf(QObject& parent, const char* name)
 {
     if (auto* line = parent.findChild<QLineEdit*>(QLatin1String(name)))
@@ -41,12 +31,6 @@ inline QString TextOf(QObject& parent, const char* name)
         return plain->toPlainText();
     ADD_FAILURE() << "no text box " << name;
     return QString();
-}
-
-inline void Click(QObject& parent, const char* name)
-{
-    if (auto* button = Child<QAbstractButton>(parent, name))
-        button->click();
 }
 
 // Shows the dialog and makes it the active window, as a user's dialog in front is.

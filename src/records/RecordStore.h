@@ -3,6 +3,12 @@
 // and decoded in memory while the database is open and unlocked, so that lists, sums and the
 // search do not decrypt every row again (each field decrypt costs a key setup).
 //
+// This file owns each section's rows (RecordStore), what a section tells the cache about them
+// (SectionRecordsSpec) and the writes kept in step with them (RecordWriteGuard). The scopes of a
+// read are in records/RecordScope.h, the decrypt workers and the fill pipeline in
+// records/FillPipeline.h, and the list of every store, with the one wipe and the deep check, in
+// records/RecordRegistry.h.
+//
 // A section plugs in once, with RegisterRecordStore, and gets its RecordStore:
 //   - its section code (fSec): the store holds only rows of that section;
 //   - the clear columns it keeps with every row (ClearColumn, at most MaxClearColumns, in an
@@ -48,15 +54,16 @@
 //     guard left without Commit (an exception, an early return) makes the next use read again.
 //   - The store belongs to the file it was filled from: a Sync on another file drops every row.
 //
-// Wipes: one call, WipeRecordCache, overwrites and drops the rows of every registered store; it
-// runs at close, at the lock and at the idle time-out (through WipeSectionCaches, which the
-// first registration joins). No section registers its own wipe.
+// Wipes: WipeRecordCache (records/RecordRegistry.h) overwrites and drops the rows of every
+// registered store. No section registers its own wipe.
 //
 // Threads: a first fill reads rows on the calling thread with the engine and hands them, in
 // small batches as it steps, to decrypt workers, one per CPU the process may use (threads of one
 // pool that lives with the program, started by the first fill that needs them); decrypting
 // (DecryptBatch) and decoding run on the workers. A store is used by one thread at a time (a
-// mutex guards it); ForEach's visitor must not call back into the same store.
+// mutex guards it); ForEach's visitor must not call back into the same store. A write guard is
+// used on the thread that writes; its changes go into the store, under the store's mutex, at
+// Commit.
 //
 // The search reads every row of a section through a Sync with a look (StoreSearch.h), which
 // matches the rows as they are decrypted.
@@ -68,22 +75,18 @@
 // keeps of it (owner, private flag, dates, clear columns), but its record is no longer the
 // stored one, so nothing may save, copy, export or search it as if it were. Find never hands
 // it out, and the first Sync after private records are shown again reads it afresh.
-#include "platform/ByteString.h"
 #include "platform/Dao.h"
-#include "platform/Parallel.h"
-#include "records/BatchDecrypt.h"
+#include "records/FillPipeline.h"
+#include "records/RecordRegistry.h"
+#include "records/RecordScope.h"
 #include "storage/FieldCodec.h"
-#include "storage/SectionHooks.h"
 #include "storage/Wipe.h"
 
 #include <QString>
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,74 +97,6 @@
 #include <vector>
 
 namespace kv {
-
-// The clear integer columns of table tt a section may keep with its rows and scope by.
-enum class ClearColumn : std::uint8_t { fSub, fR1, fR2, fR3, fR4, fR5, fF1, fF2, fF3, fG1 };
-// The column's name in SQL ("fSub").
-QString ClearColumnName(ClearColumn column);
-
-inline constexpr std::size_t MaxClearColumns = 6;
-// The clear columns of one row, in the order the section listed them (the rest are 0).
-// Booleans read as -1 and 0.
-using ClearValues = std::array<std::int32_t, MaxClearColumns>;
-
-// The stored bytes of a section's text columns of one row, in the order it listed them;
-// nothing for Null.
-inline constexpr std::size_t MaxTextColumns = 4;
-using RowTexts = std::vector<std::optional<ByteString>>;
-
-// Which rows of a section one read covers: every row whose clear columns lie in all of the
-// scope's ranges. The empty scope is every row of the section.
-class RecordScope {
-public:
-    struct Range {
-        ClearColumn Column = ClearColumn::fSub;
-        std::int64_t Low = 0; // both ends included
-        std::int64_t High = 0;
-        friend bool operator==(const Range&, const Range&) = default;
-    };
-    static constexpr std::size_t MaxRanges = 4;
-
-    // Narrows to the rows whose column lies from low to high; a second range of one column
-    // replaces the first.
-    RecordScope& Between(ClearColumn column, std::int64_t low, std::int64_t high);
-    RecordScope& Equals(ClearColumn column, std::int64_t value)
-    {
-        return Between(column, value, value);
-    }
-    // Has the engine walk this column's index and keeps the other columns out of theirs: for a
-    // range that is a small part of the section (a month of day numbers), or a column that
-    // splits the section well (the budget number of a long period).
-    RecordScope& WalkIndex(ClearColumn column);
-    // Has the engine walk an index that begins with the section and goes on with these columns,
-    // keeping the columns outside it out of theirs: for a scope the index pins down to its own
-    // rows (one budget's month along section, budget and day).
-    RecordScope& WalkSectionIndex(std::initializer_list<ClearColumn> columns);
-
-    const Range* begin() const { return ranges_.data(); }
-    const Range* end() const { return ranges_.data() + count_; }
-    std::size_t size() const { return count_; }
-    // Whether a walk was asked for, and which columns it leaves in their index.
-    bool Steered() const { return steered_; }
-    bool Walks(ClearColumn column) const { return (walked_ >> static_cast<int>(column)) & 1u; }
-    bool WalksSection() const { return walksSection_; }
-
-    // Whether this scope holds every row of other, so that a complete read of this scope is a
-    // complete read of other.
-    bool Covers(const RecordScope& other) const;
-
-    friend bool operator==(const RecordScope& a, const RecordScope& b)
-    {
-        return a.count_ == b.count_ && std::equal(a.begin(), a.end(), b.begin());
-    }
-
-private:
-    std::array<Range, MaxRanges> ranges_{};
-    std::size_t count_ = 0;
-    bool steered_ = false;
-    bool walksSection_ = false;
-    std::uint16_t walked_ = 0; // a bit per ClearColumn
-};
 
 // One row as the cache holds it.
 template <class Record> struct CachedRecord {
@@ -209,198 +144,14 @@ template <class Record> struct SectionRecordsSpec {
 
 namespace detail {
 
-// The part of every store the registry and the wipes see.
-class RecordStoreBase {
-public:
-    virtual ~RecordStoreBase() = default;
-    virtual std::uint8_t Section() const = 0;
-    virtual void Wipe() = 0;
-    // The rows of the section in db whose payload does not decrypt or decode (see
-    // CheckRecordPayloads); leaves the cached rows alone.
-    virtual std::size_t CountUnreadable(Database& db) const = 0;
-};
-
-// Keeps a store for the rest of the program and lets WipeRecordCache reach it. A second store
-// of one section code is refused (the program stops: two sections would share rows).
-RecordStoreBase& AddRecordStore(std::unique_ptr<RecordStoreBase> store);
-
 // The ciphertext's fingerprint the cache trusts a decoded record by.
 std::size_t CipherHash(std::string_view cipher);
-
-// The position of a column among the section's clear columns; the program stops for a column
-// the section does not keep (a scope that could never be answered).
-std::size_t ColumnIndex(const std::vector<ClearColumn>& columns, ClearColumn column);
-
-// A scope's ranges as positions among the section's clear columns.
-struct ResolvedScope {
-    struct Range {
-        std::size_t Index;
-        std::int64_t Low;
-        std::int64_t High;
-    };
-    std::array<Range, RecordScope::MaxRanges> Ranges{};
-    std::size_t Count = 0;
-    bool Contains(const ClearValues& values) const
-    {
-        for (std::size_t i = 0; i < Count; ++i) {
-            const std::int64_t v = values[Ranges[i].Index];
-            if (v < Ranges[i].Low || v > Ranges[i].High)
-                return false;
-        }
-        return true;
-    }
-};
-ResolvedScope Resolve(const std::vector<ClearColumn>& columns, const RecordScope& scope);
-
-// The statement that reads a scope: fPK, the clear columns in order, then fEtx.
-struct ScopeQuery {
-    QString Sql;
-    DbParams Params;
-};
-ScopeQuery BuildScopeQuery(std::uint8_t section, const std::vector<ClearColumn>& columns,
-                           const RecordScope& scope, const std::vector<QString>& texts = {});
-
-// The text columns of the current row of a scope read, from column first on.
-RowTexts ReadRowTexts(const RowStream& rs, int first, std::size_t count);
-// The same into texts, whose strings are filled again where they are: a batch used again keeps
-// the room its rows had.
-void ReadRowTextsInto(const RowStream& rs, int first, std::size_t count, RowTexts& texts);
-
-// A batch of rows on its way through the decrypt workers.
-class FillBatch {
-public:
-    virtual ~FillBatch() = default;
-    // On a worker thread: decrypt and decode every row of the batch.
-    virtual void Decode() = 0;
-};
 
 // Whether private records are hidden now (the session's switch). Read on the thread that
 // starts a fill or a write, never on the workers: the switch may change meanwhile.
 bool PrivateRecordsHidden();
 
-// The first-fill pipeline: the calling thread reads rows and submits them in batches; workers
-// decrypt them meanwhile. Finish lets the calling thread help and merges every decoded batch on
-// it. Batches not merged (a read that failed half-way) are dropped by their destructors.
-class FillPipeline {
-public:
-    explicit FillPipeline(int threads);
-    ~FillPipeline();
-    FillPipeline(const FillPipeline&) = delete;
-    FillPipeline& operator=(const FillPipeline&) = delete;
-
-    // Hands a batch to the workers; each full batch starts one more worker until there are
-    // threads of them (the last, partial batch of a small read is decoded by the calling thread
-    // alone).
-    void Submit(std::unique_ptr<FillBatch> batch, bool full);
-    // While the read goes on: calls merge on the calling thread for every batch decoded so far,
-    // without waiting for any, and hands the merged batches to spare, for the reader to fill
-    // again: a batch made anew for every few rows cost the reader, which every worker waits on,
-    // an allocation for each of its parts.
-    void MergeDecoded(const std::function<void(FillBatch& batch)>& merge,
-                      std::vector<std::unique_ptr<FillBatch>>& spare);
-    // After the last Submit: decodes what is left together with the workers and calls merge on
-    // the calling thread for every batch once it is decoded. Returns when all are merged.
-    void Finish(const std::function<void(FillBatch& batch)>& merge);
-    int WorkersStarted() const { return started_; }
-
-private:
-    struct State;
-    static void Work(State& state);
-    std::shared_ptr<State> state_;
-    int threads_;
-    int started_ = 0;
-};
-
-// Threads the decrypt workers' pool has started since the program began (for tests: a fill
-// that finds its workers running starts none).
-std::uint64_t DecryptThreadsStarted();
-
-// The rows per batch handed to a decrypt worker.
-inline constexpr std::size_t kFillBatchRows = 16;
-
-// Decrypts, in one batch, the first count texts of every row that holds them, each bound to
-// its row's key; a value that does not open becomes nothing. The clear bytes replace the stored
-// ones.
-void DecryptRowTexts(std::span<const std::int32_t> keys, std::span<RowTexts> texts,
-                     std::size_t count);
-// Overwrites and empties the first count texts of every row; the others stay.
-void WipeDecryptedTexts(std::span<RowTexts> texts, std::size_t count);
-// Overwrites the first count texts of every row, then empties them all.
-void WipeRowTexts(std::vector<RowTexts>& texts, std::size_t count);
-
-// A read of a scope that keeps nothing (RecordStore::ReadThrough): a batch of rows whose
-// payloads and decrypted texts the workers turn into the caller's results.
-template <class Out> class PassBatch final : public FillBatch {
-public:
-    using Make = std::function<std::optional<Out>(std::int32_t key, const ClearValues& columns,
-                                                  std::string_view payload, const RowTexts& texts)>;
-    using Wipe = std::function<void(Out& result)>;
-    PassBatch(const Make& make, const Wipe& wipe, std::size_t decryptedTexts)
-        : make_(make), wipe_(wipe), decryptedTexts_(decryptedTexts)
-    {
-        // Grown once, here: grown row by row, they cost the reading thread, which every worker
-        // waits on, about one allocation per row.
-        jobs_.reserve(kFillBatchRows);
-        keys_.reserve(kFillBatchRows);
-        columns_.reserve(kFillBatchRows);
-        texts_.reserve(kFillBatchRows);
-    }
-    ~PassBatch() override
-    {
-        for (std::optional<Out>& result : results_)
-            if (result && wipe_)
-                wipe_(*result);
-        for (DecryptJob& job : jobs_)
-            WipeString(job.Plain);
-        WipeRowTexts(texts_, decryptedTexts_);
-    }
-    void Add(std::int32_t key, const ClearValues& columns, std::string_view cipher, RowTexts texts)
-    {
-        jobs_.push_back({key, ByteString(cipher), {}});
-        keys_.push_back(key);
-        columns_.push_back(columns);
-        texts_.push_back(std::move(texts));
-    }
-    std::size_t Count() const { return jobs_.size(); }
-    void Decode() override
-    {
-        DecryptBatch(jobs_);
-        DecryptRowTexts(keys_, texts_, decryptedTexts_);
-        results_.resize(jobs_.size());
-        for (std::size_t i = 0; i < jobs_.size(); ++i) {
-            DecryptJob& job = jobs_[i];
-            if (!job.Plain.empty())
-                results_[i] = make_(job.Key, columns_[i], job.Plain, texts_[i]);
-            WipeString(job.Plain);
-            job.Cipher = ByteString();
-        }
-        WipeRowTexts(texts_, decryptedTexts_);
-    }
-
-    const Make& make_;
-    const Wipe& wipe_;
-    std::size_t decryptedTexts_;
-    std::vector<DecryptJob> jobs_;
-    std::vector<std::int32_t> keys_;
-    std::vector<ClearValues> columns_;
-    std::vector<RowTexts> texts_;
-    std::vector<std::optional<Out>> results_;
-};
-
 } // namespace detail
-
-// Runs body(i) for every i below count on the decrypt workers' pool and the calling thread, in
-// runs of neighbouring indices, for work on what a read has just brought in (expanding,
-// formatting) that would otherwise keep the caller waiting on one core. A count of fewer than
-// two runs runs on the caller alone; a caller with a few large pieces of work asks for runs of
-// one. Returns when every body has returned; the first exception thrown passes.
-void ForEachOnDecryptPool(std::size_t count, const std::function<void(std::size_t)>& body,
-                          std::size_t run = 32);
-
-// Hands task to a decrypt worker and returns at once, for work nobody waits for (letting go of
-// rows a list no longer shows, which overwrites their texts). Every task handed over runs,
-// at the latest while the program ends; it must not throw.
-void RunOnDecryptPool(std::function<void()> task);
 
 // The rows of one section (see the top of this file).
 template <class Record> class RecordStore final : public detail::RecordStoreBase {
@@ -957,18 +708,6 @@ template <class Record> RecordStore<Record>& RegisterRecordStore(SectionRecordsS
     auto store = std::make_unique<RecordStore<Record>>(std::move(spec));
     return static_cast<RecordStore<Record>&>(detail::AddRecordStore(std::move(store)));
 }
-
-// Overwrites and drops the rows of every registered store.
-void WipeRecordCache();
-
-// The deep check of a file: every row of every registered section is read, decrypted and
-// decoded by its section, as a first fill does (in batches on the decrypt workers, one per
-// usable CPU), and dropped again at once; the cached rows are left alone, so it may run on any
-// connection, inside a transaction too. The sections with rows that do not read, by section
-// code; empty when every row reads, or when no key material is loaded (nothing can be checked
-// then). DaoError passes. The record cache installs it as the storage's record check
-// (RunRecordCheck, storage/SectionHooks.h) with its first store.
-std::vector<UnreadableRows> CheckRecordPayloads(Database& db);
 
 // --- Sync and the check, which need the store's whole definition.
 
