@@ -6,13 +6,15 @@
 # Suites named in KV_OWN_PROCESS keep a process per case: their cases leave something behind in
 # the process that the next would meet.
 #
-# Set by the including file: KV_PROGRAM (the test program), KV_FOLDER (the label), KV_LIST (where
-# the entries are kept between runs), KV_OWN_PROCESS, KV_TIMEOUT, KV_WORKING_DIRECTORY.
+# Set by the including file (KV_SETTINGS): KV_PROGRAM (the test program), KV_FOLDER (the label),
+# KV_LIST (where the entries are kept between runs), KV_OWN_PROCESS, KV_TIMEOUT,
+# KV_WORKING_DIRECTORY.
 cmake_policy(VERSION 3.25)
 if(NOT EXISTS "${KV_PROGRAM}")
   add_test("${KV_FOLDER}:NOT_BUILT" "${KV_PROGRAM}")
 else()
-  if(NOT EXISTS "${KV_LIST}" OR "${KV_PROGRAM}" IS_NEWER_THAN "${KV_LIST}")
+  if(NOT EXISTS "${KV_LIST}" OR "${KV_PROGRAM}" IS_NEWER_THAN "${KV_LIST}"
+     OR "${KV_SETTINGS}" IS_NEWER_THAN "${KV_LIST}")
     set(ENV{QT_QPA_PLATFORM} offscreen)
     execute_process(COMMAND "${KV_PROGRAM}" --gtest_list_tests
                     WORKING_DIRECTORY "${KV_WORKING_DIRECTORY}" TIMEOUT 120
