@@ -36,6 +36,6 @@ tools/deps.sh
 # compile time. The benchmark program is built optimised, by ./run.sh's build.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DKELVANE_BENCH=OFF -DKELVANE_WERROR="$werror" "${extra[@]}"
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target kelvane-tests
 cd "$build"
 ctest -j "$jobs" --output-on-failure --timeout 600

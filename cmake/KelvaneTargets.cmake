@@ -137,9 +137,11 @@ function(kelvane_forbid_layers)
   endforeach()
 endfunction()
 
-# One test program per source folder; every TEST becomes its own CTest case.
+# One test program per source folder; every test suite becomes a CTest entry of its own (see
+# cmake/TestSuites.cmake). OWN_PROCESS names suites whose every case needs a process of its own.
+set(KELVANE_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake")
 function(kelvane_tests name folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;OWN_PROCESS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp"
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h")
@@ -151,6 +153,25 @@ function(kelvane_tests name folder)
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE kelvane_testmain ${ARG_DEPENDS})
   kelvane_pch(${name} TESTS)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  string(REPLACE "/" "_" _label "${folder}")
+  kelvane_test_suites(${name} ${_label} OWN_PROCESS ${ARG_OWN_PROCESS})
+endfunction()
+
+# Registers a test program built elsewhere: a CTest entry per suite, labelled with the label.
+function(kelvane_test_suites name label)
+  cmake_parse_arguments(ARG "" "" "OWN_PROCESS" ${ARGN})
+  set(_label "${label}")
+  set_property(GLOBAL APPEND PROPERTY KELVANE_TEST_PROGRAMS ${name})
+  set(_include "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake")
+  file(GENERATE OUTPUT "${_include}" CONTENT
+"set(KV_SETTINGS [==[${_include}]==])
+set(KV_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(KV_FOLDER [==[${_label}]==])
+set(KV_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(KV_OWN_PROCESS [==[${ARG_OWN_PROCESS}]==])
+set(KV_TIMEOUT 600)
+set(KV_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${KELVANE_TEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_include}")
 endfunction()

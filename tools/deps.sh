@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 packages=(cmake g++ ninja-build libgtest-dev libgmock-dev qt6-base-dev libsqlite3-dev libssl-dev
-          zlib1g-dev xvfb xauth ccache sqlite3 python3 libical-dev qt6-base-private-dev locales-all
+          zlib1g-dev xvfb xauth ccache sqlite3 python3 libical-dev qt6-base-private-dev locales-all lld
           "$@")
 missing=()
 for p in "${packages[@]}"; do
