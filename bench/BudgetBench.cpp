@@ -343,6 +343,15 @@ int RunBudgetBench(int argc, char** argv)
     const BalanceRequest balance = TotalBalanceRequest();
     WipeBudgetCache();
     const std::string expected = TotalsText(ComputeBalance(db, balance));
+    // The fresh process reads a copy: this process holds the file, and the lock every open
+    // takes keeps any other program out of it.
+    const QString childFile = dir.filePath(QStringLiteral("budget-child.kvn"));
+    try {
+        db.CopyFileTo(childFile);
+    } catch (const DaoError& e) {
+        std::printf("  FAILED: cannot copy the file for the fresh process: %s\n", e.what());
+        return 1;
+    }
     const std::string self = kvbench::SelfPath();
     const std::string childOutput =
         QFile::encodeName(dir.filePath(QStringLiteral("child.out"))).toStdString();
@@ -351,11 +360,12 @@ int RunBudgetBench(int argc, char** argv)
         ChildOptions options;
         options.stdoutPath = childOutput;
         options.input = keyMaterial;
-        const ChildRun child = RunChild(self,
-                                        {"kelvane-bench", "budget", "--budget-child=balance",
-                                         "--budget-file=" + QFile::encodeName(path).toStdString(),
-                                         "--budget-threads=" + std::to_string(threads)},
-                                        options);
+        const ChildRun child =
+            RunChild(self,
+                     {"kelvane-bench", "budget", "--budget-child=balance",
+                      "--budget-file=" + QFile::encodeName(childFile).toStdString(),
+                      "--budget-threads=" + std::to_string(threads)},
+                     options);
         std::istringstream line(kvbench::LineAfter(childOutput, "balance-first: "));
         double seconds = -1;
         std::string totals;

@@ -82,12 +82,13 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
         for (kv::DecryptJob& job : owned)
             kv::WipeString(job.Plain);
     }
-    floors.PayloadParallel = ParallelDecryptSeconds(payloads, floors.Cores, 3);
+    const ParallelTimes payloadTimes = ParallelDecryptTimes(payloads, floors.Cores);
+    floors.PayloadParallel = payloadTimes.Best;
     std::vector<kv::DecryptJob> every = std::move(payloads);
     every.insert(every.end(), std::make_move_iterator(owned.begin()),
                  std::make_move_iterator(owned.end()));
-    floors.Parallel =
-        owned.empty() ? floors.PayloadParallel : ParallelDecryptSeconds(every, floors.Cores, 3);
+    floors.Spread = owned.empty() ? payloadTimes : ParallelDecryptTimes(every, floors.Cores);
+    floors.Parallel = floors.Spread.Best;
     return floors;
 }
 
@@ -102,42 +103,69 @@ void PrintFloors(const CacheFloors& floors, const char* what)
                     floors.PayloadDecrypt * 1e3, floors.Texts,
                     (floors.Decrypt - floors.PayloadDecrypt) * 1e3);
     std::printf(")\n");
-    std::printf("  P  the same decrypt on %d threads at once   %9.2f ms  (%.2f x D / cores)\n",
-                floors.Cores, floors.Parallel * 1e3,
-                floors.Decrypt > 0 ? floors.Parallel / (floors.Decrypt / floors.Cores) : 0.0);
+    PrintParallel(floors.Spread, floors.Decrypt, floors.Cores);
     std::printf("     floor max(R, P)                          %9.2f ms\n", floors.Bound() * 1e3);
 }
 
-double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, int runs)
+void PrintParallel(const ParallelTimes& p, double decrypt, int cores)
 {
+    std::printf("  P  the same decrypt on %d threads at once   %9.2f ms  (best of %d warm runs; "
+                "median %.2f, worst %.2f ms; best %.2f x D / cores)\n",
+                cores, p.Best * 1e3, p.Runs, p.Median * 1e3, p.Worst * 1e3,
+                decrypt > 0 ? p.Best / (decrypt / cores) : 0.0);
+}
+
+ParallelTimes ParallelDecryptTimes(std::vector<kv::DecryptJob>& jobs, int threads, int runs,
+                                   int warmups)
+{
+    runs = std::max(runs, 10);
     const auto parts = static_cast<std::size_t>(std::max(threads, 1));
     const std::size_t count = jobs.size();
-    double best = 1e9;
-    for (int run = 0; run < runs; ++run) {
-        std::atomic<bool> go{false};
-        std::atomic<std::size_t> ready{0};
-        std::vector<std::thread> workers;
-        workers.reserve(parts);
-        for (std::size_t p = 0; p < parts; ++p)
-            workers.emplace_back([&, p] {
-                const std::size_t begin = count * p / parts;
-                const std::size_t end = count * (p + 1) / parts;
-                ready.fetch_add(1);
-                while (!go.load(std::memory_order_acquire))
+    // Each run is a generation: the main thread raises it to let the workers go, and each
+    // worker counts itself done when its part is decrypted. A generation of -1 ends them.
+    std::atomic<long> generation{0};
+    std::atomic<std::size_t> done{0};
+    std::vector<std::thread> workers;
+    workers.reserve(parts);
+    for (std::size_t p = 0; p < parts; ++p)
+        workers.emplace_back([&, p] {
+            const std::size_t begin = count * p / parts;
+            const std::size_t end = count * (p + 1) / parts;
+            long seen = 0;
+            for (;;) {
+                long now = 0;
+                while ((now = generation.load(std::memory_order_acquire)) == seen)
                     std::this_thread::yield();
+                if (now < 0)
+                    return;
+                seen = now;
                 kv::DecryptBatch(std::span<kv::DecryptJob>(jobs.data() + begin, end - begin));
-            });
-        while (ready.load() < parts)
-            std::this_thread::yield();
-        best = std::min(best, Seconds([&] {
-                            go.store(true, std::memory_order_release);
-                            for (std::thread& worker : workers)
-                                worker.join();
-                        }));
+                done.fetch_add(1, std::memory_order_acq_rel);
+            }
+        });
+    std::vector<double> timed;
+    for (int run = 0; run < warmups + runs; ++run) {
+        done.store(0);
+        const double seconds = Seconds([&] {
+            generation.fetch_add(1, std::memory_order_release);
+            while (done.load(std::memory_order_acquire) < parts)
+                std::this_thread::yield();
+        });
+        if (run >= warmups)
+            timed.push_back(seconds);
         for (kv::DecryptJob& job : jobs)
             kv::WipeString(job.Plain);
     }
-    return best;
+    generation.store(-1, std::memory_order_release);
+    for (std::thread& worker : workers)
+        worker.join();
+    std::sort(timed.begin(), timed.end());
+    ParallelTimes times;
+    times.Best = timed.front();
+    times.Median = Median(timed);
+    times.Worst = timed.back();
+    times.Runs = static_cast<int>(timed.size());
+    return times;
 }
 
 double CpuSeconds(const std::function<void()>& f)

@@ -3,9 +3,10 @@
 // same run: R, the plain read of the rows (the cache's own statement, every column it reads,
 // stepped, the ciphertexts and texts copied out); D, their decrypt on one core (the cache's
 // decrypt step over the same payloads and owned texts); and P, the same decrypt on every core the
-// process may use at once. A ratio's floor is max(R, P): D / cores, printed beside it, takes every
-// core to decrypt as fast beside the others as alone, which a shared or throttled machine does
-// not give. And the memory the cache holds per row.
+// process may use at once, as warm as the fill it judges: on threads that persist from run to
+// run, after runs that bring the cores up to speed. A ratio's floor is max(R, P): D / cores,
+// printed beside it, takes every core to decrypt as fast beside the others as alone, which a
+// shared or throttled machine does not give. And the memory the cache holds per row.
 #include "platform/Dao.h"
 #include "records/RecordStore.h"
 
@@ -18,12 +19,22 @@
 
 namespace kvbench {
 
+// The wall times of the parallel decrypt's timed runs, seconds: the best is P; the median and the
+// worst tell how steady the machine was while it ran.
+struct ParallelTimes {
+    double Best = 0;
+    double Median = 0;
+    double Worst = 0;
+    int Runs = 0;
+};
+
 struct CacheFloors {
     double Read = 0;            // R, seconds
     double Decrypt = 0;         // D, seconds on one core: the payloads and the owned texts
     double PayloadDecrypt = 0;  // of D, the payloads alone
     double Parallel = 0;        // P, seconds: D's values decrypted on Cores threads at once
     double PayloadParallel = 0; // P of the payloads alone
+    ParallelTimes Spread;       // P's runs
     int Cores = 1;              // the CPUs the process may use
     double Decode = 0;          // the section's decode of the decrypted payloads, on one core
     std::size_t Rows = 0;       // rows of the scope
@@ -65,12 +76,19 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
 // ("the month's rows").
 void PrintFloors(const CacheFloors& floors, const char* what);
 
+// Prints P with its runs' spread and its ratio to D / cores, on a line of its own.
+void PrintParallel(const ParallelTimes& p, double decrypt, int cores);
+
 // The wall time of DecryptBatch over jobs split into threads equal parts, each part on a thread
-// of its own, the threads started and waiting before the clock starts: the most a fill that
-// decrypts the same values on that many threads could reach on this machine, where D / cores
-// assumes that every core decrypts as fast alone as beside the others. Best of runs; every
-// Plain is wiped after.
-double ParallelDecryptSeconds(std::vector<kv::DecryptJob>& jobs, int threads, int runs);
+// of its own: the most a fill that decrypts the same values on that many threads could reach on
+// this machine, where D / cores assumes that every core decrypts as fast alone as beside the
+// others. The threads are made once and wait between runs, as the cache's workers do; the
+// warmups untimed runs first bring the cores to the speed a fill meets, since the cores of a
+// machine at rest take several runs to get there. Then runs timed runs (at least 10), each
+// from the moment the waiting threads are let go to the last one done; every Plain is wiped
+// after each run.
+ParallelTimes ParallelDecryptTimes(std::vector<kv::DecryptJob>& jobs, int threads, int runs = 10,
+                                   int warmups = 6);
 
 // The processor time of the whole process (every thread, user and system) while f runs, in
 // seconds: beside the wall time it tells work from waiting for a core on a loaded machine.

@@ -165,10 +165,13 @@ double MonthViewRatio(QMdiArea& host, long series, int cores)
     CalendarState() = CalendarStateValues();
     const double bound = floors.Bound();
     std::printf("  month view, %6ld series: R %7.2f ms, D %7.2f ms (D / %d cores %.2f), P %7.2f "
-                "ms; first load %7.2f ms / max(R, P) %.2f; the empty month %.2f ms; (first load "
-                "- empty) / max(R, P) %.2f (target <= 2)\n",
-                series, R * 1e3, D * 1e3, cores, D / cores * 1e3, P * 1e3, first * 1e3,
-                first / bound, fixed * 1e3, (first - fixed) / bound);
+                "ms (median %.2f, worst %.2f of %d warm runs; %.2f x D / cores); first load "
+                "%7.2f ms / max(R, P) %.2f; the empty month %.2f ms; (first load - empty) / "
+                "max(R, P) %.2f (target <= 2)\n",
+                series, R * 1e3, D * 1e3, cores, D / cores * 1e3, P * 1e3,
+                floors.Spread.Median * 1e3, floors.Spread.Worst * 1e3, floors.Spread.Runs,
+                D > 0 ? P / (D / cores) : 0.0, first * 1e3, first / bound, fixed * 1e3,
+                (first - fixed) / bound);
     return (first - fixed) / bound;
 }
 
@@ -224,7 +227,7 @@ int RunCalendarWindowBench(int argc, char** argv)
     const ViewPeriod week = GetViewPeriod(kBusyDay, CalendarView::Week, 2);
     const OccurrenceScope scope = ScopeOfWindow(week.FirstDay, week.LastDay);
     const kvbench::OccurrenceFloors floors = kvbench::MeasureOccurrenceFloors(db, scope, 3);
-    const double R = floors.Read, D = floors.Decrypt, P = floors.Parallel;
+    const double R = floors.Read, D = floors.Decrypt;
     const std::size_t rows = floors.Rows;
     std::printf("calendarwin: 200 appointments on one day and 1000 series stored in %.1f s; %zu "
                 "rows in the week's read; %d cores\n",
@@ -267,7 +270,7 @@ int RunCalendarWindowBench(int argc, char** argv)
     std::printf("  R  plain read of the week's rows         %9.2f ms\n", R * 1e3);
     std::printf("  D  their decrypt on one core             %9.2f ms  (D / %d cores %.2f ms)\n",
                 D * 1e3, cores, D / cores * 1e3);
-    std::printf("  P  the same decrypt on %d threads at once %7.2f ms\n", floors.Cores, P * 1e3);
+    kvbench::PrintParallel(floors.Spread, D, floors.Cores);
     std::printf("     floor max(R, P)                       %9.2f ms\n", bound * 1e3);
     std::printf("  second load of the same week             %9.2f ms  / D %.3f (target <= 0.05)\n",
                 second * 1e3, second / D);

@@ -40,8 +40,10 @@ OccurrenceFloors MeasureOccurrenceFloors(kv::Database& db, const kv::OccurrenceS
         floors.Decrypt = std::min(floors.Decrypt, Seconds([&] { DecryptBatch(jobs); }));
         for (DecryptJob& job : jobs)
             WipeString(job.Plain);
-        if (run == runs - 1)
-            floors.Parallel = ParallelDecryptSeconds(jobs, floors.Cores, runs);
+        if (run == runs - 1) {
+            floors.Spread = ParallelDecryptTimes(jobs, floors.Cores);
+            floors.Parallel = floors.Spread.Best;
+        }
     }
     return floors;
 }

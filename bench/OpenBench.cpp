@@ -21,6 +21,7 @@
 // it in place of making one (it must have been made by this bench, with its passphrase).
 #include "BenchRegistry.h"
 #include "LargeDatabase.h"
+#include "WindowShow.h"
 #include "budget/view/frmBudget.h"
 #include "platform/Dao.h"
 #include "platform/Parallel.h"
@@ -97,7 +98,8 @@ struct OpeningRun {
 
 // One opening; with startTimer, the start section is opened as the timer the opening arms fires
 // (the events running meanwhile, as in the program), not at once.
-OpeningRun OpenOnce(BenchShell& shell, const QString& path, bool startTimer = false)
+OpeningRun OpenOnce(BenchShell& shell, kvbench::SectionArea& area, const QString& path,
+                    bool startTimer = false)
 {
     OpeningRun run;
     StorageSession& s = Session();
@@ -128,11 +130,11 @@ OpeningRun OpenOnce(BenchShell& shell, const QString& path, bool startTimer = fa
         });
         run.Steps.emplace_back("the start timer, armed as the opening ends", run.StartTimer);
     }
-    std::unique_ptr<frmBudget> window;
+    // The start section's window in the main window's area, as the program shows it, up to its
+    // first paint.
+    QWidget* window = nullptr;
     run.FirstFill = Seconds([&] {
-        window = std::make_unique<frmBudget>(nullptr, [] { return kBenchToday; });
-        window->resize(1200, 800);
-        window->show();
+        window = area.Show(std::make_unique<frmBudget>(nullptr, [] { return kBenchToday; }));
         QApplication::processEvents();
     });
     auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
@@ -140,7 +142,7 @@ OpeningRun OpenOnce(BenchShell& shell, const QString& path, bool startTimer = fa
     run.Open = std::chrono::duration<double>(opened - shell.returnPressed).count();
     run.Wait = run.Open + run.StartTimer + run.FirstFill;
     run.Steps.emplace_back("the budget window and its month list shown", run.FirstFill);
-    window.reset();
+    area.Close();
     CloseDatabase();
     return run;
 }
@@ -192,12 +194,15 @@ int RunOpenBench(int argc, char** argv)
     }
     if (!kept.isEmpty() && !reused)
         QFile::copy(path, kept);
-    // A copied file is unknown to this bench's own registry: one opening checks and purges it,
-    // and its close remembers it, as the program's first opening of a made file would.
-    if (reused) {
-        const OpeningRun first = OpenOnce(shell, path);
+    // One untimed opening first, whether the file was made or copied, so that the timed ones
+    // meet the same warmth either way: a copied file is unknown to this bench's own registry, so
+    // this opening checks and purges it, and its close remembers it, as the program's first
+    // opening of a made file would; a made one is opened once as the program opens it.
+    kvbench::SectionArea area;
+    {
+        const OpeningRun first = OpenOnce(shell, area, path);
         if (!first.Ok) {
-            std::printf("open: cannot open the kept file\n");
+            std::printf("open: cannot open the %s file\n", reused ? "kept" : "made");
             return 1;
         }
     }
@@ -214,9 +219,28 @@ int RunOpenBench(int argc, char** argv)
     }
     const double floor = Median(rowReads);
 
+    // The thorough check alone, in its parts beside each other, against the engine's whole
+    // check of the same file on one connection: the same coverage.
+    std::vector<double> checks;
+    std::size_t parts = 0;
+    for (int run = 0; run < 3; ++run)
+        checks.push_back(Seconds([&] {
+            DBEngine::FileCheck check(path, true);
+            parts = check.Parts().size();
+            if (check.Result())
+                std::printf("  FAILED: the thorough check finds the made file damaged\n");
+        }));
+    const double whole = Seconds([&] {
+        Database db = DBEngine::OpenDatabaseUnchecked(path, true);
+        RowStream verdict =
+            db.OpenRowStream(QStringLiteral("SELECT * FROM pragma_integrity_check(1)"));
+        while (verdict.Next()) {
+        }
+    });
+
     std::vector<OpeningRun> unchanged;
     for (int run = 0; run < runs; ++run)
-        unchanged.push_back(OpenOnce(shell, path));
+        unchanged.push_back(OpenOnce(shell, area, path));
     for (const OpeningRun& run : unchanged)
         if (!run.Ok) {
             std::printf("  FAILED: the budget list was not filled\n");
@@ -224,7 +248,7 @@ int RunOpenBench(int argc, char** argv)
         }
     std::vector<OpeningRun> timed;
     for (int run = 0; run < runs; ++run) {
-        timed.push_back(OpenOnce(shell, path, true));
+        timed.push_back(OpenOnce(shell, area, path, true));
         if (!timed.back().Ok) {
             std::printf("  FAILED: the budget list was not filled\n");
             return 1;
@@ -237,7 +261,7 @@ int RunOpenBench(int argc, char** argv)
             // is not known sound. (A file changed by something else costs the same, and the
             // question that names the change besides.)
             ForgetSound(path);
-            afresh.push_back(OpenOnce(shell, path));
+            afresh.push_back(OpenOnce(shell, area, path));
             if (!afresh.back().Ok) {
                 std::printf("  FAILED: the budget list was not filled\n");
                 return 1;
@@ -257,6 +281,10 @@ int RunOpenBench(int argc, char** argv)
     std::printf(
         "  Return to the list shown, the start timer left out: %.2f ms (target <= 1000 ms)\n",
         wait * 1e3);
+    std::printf(
+        "  the thorough check alone, %zu parts beside each other: %.2f ms (median of 3); the "
+        "engine's whole check on one connection %.2f ms\n",
+        parts, Median(checks) * 1e3, whole * 1e3);
     if (!afresh.empty()) {
         std::vector<double> changedWaits;
         for (const OpeningRun& run : afresh)

@@ -96,10 +96,10 @@ void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int 
         auto* list = find.findChild<QTreeWidget*>(QStringLiteral("LV"));
         text->setText(needle);
         const auto click = [&] {
+            // The events the click posts lay out and paint the hit list: the user's wait.
             return Seconds([&] {
                 go->click();
                 QApplication::processEvents();
-                (void)find.grab();
             });
         };
         firstClick = click();
