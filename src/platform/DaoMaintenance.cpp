@@ -1157,10 +1157,8 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
     s.indexSums.resize(s.tables.size());
     for (std::size_t t = 0; t < s.tables.size(); ++t)
         s.indexSums[t].resize(s.tables[t].indexes.size());
-    // The caller goes on beside the check (an opening logs in and searches the file meanwhile):
-    // its thread keeps a core of its own.
     const std::size_t threads =
-        std::min(s.parts.size(), static_cast<std::size_t>(std::max(2, UsableCpuCount() - 1)));
+        std::min(s.parts.size(), static_cast<std::size_t>(std::max(2, UsableCpuCount())));
     for (std::size_t thread = 0; thread < threads; ++thread)
         s.threads.emplace_back([&s] { s.RunParts(); });
 }
