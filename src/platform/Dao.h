@@ -377,9 +377,6 @@ public:
 
     // Waits for the check; then CheckDatabase's answer. Later calls give the same answer.
     std::optional<DaoError> Result();
-    // The parts the check runs beside each other, in words: the engine's checks it runs, and
-    // the scans of tables and of their indexes that stand for the rest.
-    std::vector<QString> Parts() const;
 
     struct State;
 

@@ -2,25 +2,17 @@
 // it in place with one rename, so a failure at any step leaves the original as it was.
 #include "platform/DaoInternal.h"
 #include "platform/JetSql.h"
-#include "platform/Parallel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
-#include <random>
-#include <string_view>
 #include <thread>
 #include <unistd.h>
-#include <variant>
-#include <vector>
 
 namespace kv::DBEngine {
 namespace {
@@ -449,560 +441,27 @@ std::string TableCheckSql(const QString& table)
     return sql;
 }
 
-// An identifier read from the file's schema, quoted for SQL: a name cannot end the quotes early.
-std::string QuotedIdentifier(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) {
-        if (c == '"')
-            quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
-// One index of a table, as the scan of its entries reads them: its key columns in order, each
-// ascending or descending, and whether no two entries may hold the same key.
-struct IndexShape {
-    std::string name;
-    std::vector<std::string> columns; // quoted, as the table names them
-    std::vector<bool> descending;
-    bool unique = false;
-};
-
-// A table whose indexes are checked against it by scans: one scan of the table reading every
-// indexed value and one scan of each index in its own order, beside each other.
-struct SplitTable {
-    std::string name;
-    std::string rowid;      // a name of the row number no column takes
-    std::string lastColumn; // quoted: the right-most column, whose read decodes each row's header
-    std::vector<IndexShape> indexes;
-};
-
-// The entries of one index, or the entries its table's rows call for, summed up as a multiset:
-// how many, and two sums of a keyed hash of each entry (its row number and its key). Two sides
-// with the same count and sums hold the same entries but with a chance of 2^-128: the hash key is
-// drawn afresh for every check, so no file can be made to meet it.
-struct EntrySums {
-    std::uint64_t count = 0;
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-
-    bool operator==(const EntrySums&) const = default;
-};
-
-// The key of the check's hash: two keys of SipHash-2-4, one for each sum.
-struct HashKey {
-    std::uint64_t words[4] = {};
-};
-
-HashKey NewHashKey()
-{
-    std::random_device source;
-    HashKey key;
-    for (std::uint64_t& word : key.words)
-        word = (static_cast<std::uint64_t>(source()) << 32) ^ source();
-    return key;
-}
-
-// SipHash-2-4 of bytes under the key (k0, k1).
-std::uint64_t SipHash(std::uint64_t k0, std::uint64_t k1, std::string_view bytes)
-{
-    std::uint64_t v0 = 0x736f6d6570736575ULL ^ k0, v1 = 0x646f72616e646f6dULL ^ k1,
-                  v2 = 0x6c7967656e657261ULL ^ k0, v3 = 0x7465646279746573ULL ^ k1;
-    const auto rotate = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
-    const auto round = [&] {
-        v0 += v1;
-        v1 = rotate(v1, 13);
-        v1 ^= v0;
-        v0 = rotate(v0, 32);
-        v2 += v3;
-        v3 = rotate(v3, 16);
-        v3 ^= v2;
-        v0 += v3;
-        v3 = rotate(v3, 21);
-        v3 ^= v0;
-        v2 += v1;
-        v1 = rotate(v1, 17);
-        v1 ^= v2;
-        v2 = rotate(v2, 32);
-    };
-    const std::size_t whole = bytes.size() / 8 * 8;
-    for (std::size_t at = 0; at < whole; at += 8) {
-        std::uint64_t m = 0;
-        for (int i = 0; i < 8; ++i)
-            m |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-        v3 ^= m;
-        round();
-        round();
-        v0 ^= m;
-    }
-    std::uint64_t last = static_cast<std::uint64_t>(bytes.size() & 0xff) << 56;
-    for (std::size_t i = whole; i < bytes.size(); ++i)
-        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i]))
-                << (8 * (i - whole));
-    v3 ^= last;
-    round();
-    round();
-    v0 ^= last;
-    v2 ^= 0xff;
-    round();
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
-}
-
-// Counts one entry, its row number and key in entry (the row number's 8 bytes first).
-void AddEntry(EntrySums& sums, const HashKey& key, std::string_view entry)
-{
-    ++sums.count;
-    sums.first += SipHash(key.words[0], key.words[1], entry);
-    sums.second += SipHash(key.words[2], key.words[3], entry);
-}
-
-void StartEntry(std::string& entry, std::int64_t rowid)
-{
-    entry.clear();
-    entry.append(reinterpret_cast<const char*>(&rowid), sizeof rowid);
-}
-
-enum KeyTag : char { kNull = 0, kInteger = 1, kReal = 2, kText = 3, kBlob = 4 };
-
-void AppendFixed(std::string& out, const void* value, std::size_t size)
-{
-    out.append(static_cast<const char*>(value), size);
-}
-
-// Appends the value of column `column` of the current row to out, in the key form.
-void AppendKeyValue(sqlite3_stmt* stmt, int column, std::string& out)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 value = sqlite3_column_int64(stmt, column);
-        out.push_back(kInteger);
-        AppendFixed(out, &value, sizeof value);
-        return;
-    }
-    case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(stmt, column);
-        // 2^63: a whole number below it in size is an integer exactly.
-        constexpr double kLimit = 9223372036854775808.0;
-        if (value == std::floor(value) && value >= -kLimit && value < kLimit) {
-            const auto whole = static_cast<sqlite3_int64>(value);
-            out.push_back(kInteger);
-            AppendFixed(out, &whole, sizeof whole);
-        } else {
-            out.push_back(kReal);
-            AppendFixed(out, &value, sizeof value);
-        }
-        return;
-    }
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const bool text = sqlite3_column_type(stmt, column) == SQLITE_TEXT;
-        const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, column))
-                                : sqlite3_column_blob(stmt, column);
-        const auto size = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, column));
-        out.push_back(text ? kText : kBlob);
-        AppendFixed(out, &size, sizeof size);
-        if (size > 0)
-            out.append(static_cast<const char*>(data), size);
-        return;
-    }
-    default:
-        out.push_back(kNull);
-        return;
-    }
-}
-
-// One value of a key, as AppendKeyValue wrote it.
-struct KeyValue {
-    KeyTag tag = kNull;
-    sqlite3_int64 integer = 0;
-    double real = 0;
-    std::string_view bytes;
-};
-
-KeyValue ReadKeyValue(std::string_view& key)
-{
-    KeyValue v;
-    v.tag = static_cast<KeyTag>(key.front());
-    key.remove_prefix(1);
-    if (v.tag == kInteger) {
-        std::memcpy(&v.integer, key.data(), sizeof v.integer);
-        key.remove_prefix(sizeof v.integer);
-    } else if (v.tag == kReal) {
-        std::memcpy(&v.real, key.data(), sizeof v.real);
-        key.remove_prefix(sizeof v.real);
-    } else if (v.tag == kText || v.tag == kBlob) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, key.data(), sizeof size);
-        key.remove_prefix(sizeof size);
-        v.bytes = key.substr(0, size);
-        key.remove_prefix(size);
-    }
-    return v;
-}
-
-// The engine's order of two values under the binary collation: Null, then numbers by value
-// (integers and reals among each other), then texts, then blobs, both byte by byte.
-int CompareKeyValues(const KeyValue& a, const KeyValue& b)
-{
-    const auto rank = [](KeyTag tag) { return tag == kReal ? kInteger : tag; };
-    if (rank(a.tag) != rank(b.tag))
-        return rank(a.tag) < rank(b.tag) ? -1 : 1;
-    switch (a.tag) {
-    case kNull:
-        return 0;
-    case kInteger:
-    case kReal: {
-        if (a.tag == kInteger && b.tag == kInteger)
-            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-        // Every 64-bit integer is exact in a long double of 64 bits of mantissa.
-        const long double x = a.tag == kInteger ? static_cast<long double>(a.integer) : a.real;
-        const long double y = b.tag == kInteger ? static_cast<long double>(b.integer) : b.real;
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
-    default: {
-        const int c = a.bytes.compare(b.bytes);
-        return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-    }
-}
-
-// The order of two keys of an index: column by column, each ascending or descending. Sets
-// anyNull when a column of either key is Null.
-int CompareKeys(std::string_view a, std::string_view b, const std::vector<bool>& descending,
-                bool& anyNull)
-{
-    anyNull = false;
-    int order = 0;
-    for (const bool down : descending) {
-        const KeyValue x = ReadKeyValue(a), y = ReadKeyValue(b);
-        anyNull = anyNull || x.tag == kNull || y.tag == kNull;
-        if (order == 0) {
-            const int c = CompareKeyValues(x, y);
-            order = down ? -c : c;
-        }
-    }
-    return order;
-}
-
-DaoError DamageFound(const std::string& what)
-{
-    return DaoError(DaoErr::NotADatabase, QString::fromStdString(what));
-}
-
-// Steps a statement of the check to its next row: false at its end; a failure throws.
-bool StepRow(sqlite3* db, sqlite3_stmt* stmt)
-{
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        ThrowSqlite(db, rc);
-    return false;
-}
-
-// The query plan's own words for a statement, every line joined.
-std::string QueryPlan(sqlite3* db, const std::string& sql)
-{
-    RawStmt plan(db, "EXPLAIN QUERY PLAN " + sql);
-    if (!plan.ok())
-        ThrowSqlite(db, plan.rc);
-    std::string words;
-    while (StepRow(db, plan.stmt))
-        words += ColumnText(plan.stmt, 3) + "\n";
-    return words;
-}
-
-// A range of a table's row numbers, from (inclusive) up to (exclusive); open at either end
-// without a bound.
-struct RowRange {
-    std::optional<std::int64_t> from;
-    std::optional<std::int64_t> to;
-};
-
-std::string TableScanSql(const SplitTable& table, std::vector<std::string>& columns,
-                         const RowRange& range = {})
-{
-    columns.clear();
-    for (const IndexShape& index : table.indexes)
-        for (const std::string& column : index.columns)
-            if (std::find(columns.begin(), columns.end(), column) == columns.end())
-                columns.push_back(column);
-    std::string sql = "SELECT " + table.rowid;
-    for (const std::string& column : columns)
-        sql += ", " + column;
-    // typeof() decodes the row's header up to its last column without loading the value.
-    sql +=
-        ", typeof(" + table.lastColumn + ") FROM " + QuotedIdentifier(table.name) + " NOT INDEXED";
-    if (range.from)
-        sql += " WHERE " + table.rowid + " >= " + std::to_string(*range.from);
-    if (range.to)
-        sql += std::string(range.from ? " AND " : " WHERE ") + table.rowid + " < " +
-               std::to_string(*range.to);
-    return sql;
-}
-
-// The table's row numbers cut into `count` ranges of equal width between its lowest and its
-// highest, the first and the last open at their outer ends: every row falls in one of them,
-// whatever numbers it holds. One range for an empty table.
-std::vector<RowRange> RowRanges(sqlite3* db, const SplitTable& table, int count)
-{
-    RawStmt bounds(db, "SELECT min(" + table.rowid + "), max(" + table.rowid + ") FROM " +
-                           QuotedIdentifier(table.name));
-    if (!bounds.ok())
-        ThrowSqlite(db, bounds.rc);
-    if (!StepRow(db, bounds.stmt) || sqlite3_column_type(bounds.stmt, 0) != SQLITE_INTEGER ||
-        count < 2)
-        return {RowRange{}};
-    const __int128 low = sqlite3_column_int64(bounds.stmt, 0);
-    const __int128 high = sqlite3_column_int64(bounds.stmt, 1);
-    std::vector<RowRange> ranges;
-    std::optional<std::int64_t> from;
-    for (int i = 1; i < count; ++i) {
-        const auto cut = static_cast<std::int64_t>(low + (high - low) * i / count);
-        if (from && cut <= *from)
-            continue;
-        ranges.push_back({from, cut});
-        from = cut;
-    }
-    ranges.push_back({from, std::nullopt});
-    return ranges;
-}
-
-std::string IndexScanSql(const SplitTable& table, const IndexShape& index)
-{
-    std::string sql = "SELECT ";
-    for (const std::string& column : index.columns)
-        sql += column + ", ";
-    return sql + table.rowid + " FROM " + QuotedIdentifier(table.name) + " INDEXED BY " +
-           QuotedIdentifier(index.name);
-}
-
-// The table's shape when its indexes can be checked by scans that read each index's entries
-// themselves: a table with a row number and indexes of plain columns under the binary
-// collation, with no partial index, no generated column, and query plans that read the table
-// alone and each index alone. Nothing otherwise: the table keeps the engine's own check.
-std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
-{
-    SplitTable table;
-    table.name = name;
-    const std::string quoted = QuotedIdentifier(name);
-    {
-        RawStmt list(db, "SELECT type, wr FROM pragma_table_list WHERE schema='main' AND name=?");
-        if (!list.ok())
-            return std::nullopt;
-        sqlite3_bind_text(list.stmt, 1, name.c_str(), static_cast<int>(name.size()),
-                          SQLITE_TRANSIENT);
-        if (!StepRow(db, list.stmt) || ColumnText(list.stmt, 0) != "table" ||
-            sqlite3_column_int(list.stmt, 1) != 0)
-            return std::nullopt;
-    }
-    std::vector<std::string> columnNames;
-    {
-        RawStmt columns(db, "SELECT name, hidden FROM pragma_table_xinfo(?) ORDER BY cid");
-        if (!columns.ok())
-            return std::nullopt;
-        sqlite3_bind_text(columns.stmt, 1, name.c_str(), static_cast<int>(name.size()),
-                          SQLITE_TRANSIENT);
-        while (StepRow(db, columns.stmt)) {
-            if (sqlite3_column_int(columns.stmt, 1) != 0)
-                return std::nullopt;
-            columnNames.push_back(ColumnText(columns.stmt, 0));
-        }
-    }
-    if (columnNames.empty())
-        return std::nullopt;
-    table.lastColumn = QuotedIdentifier(columnNames.back());
-    for (const char* rowid : {"rowid", "_rowid_", "oid"}) {
-        const auto same = [rowid](const std::string& column) {
-            return QString::fromStdString(column).compare(QLatin1String(rowid),
-                                                          Qt::CaseInsensitive) == 0;
-        };
-        if (std::none_of(columnNames.begin(), columnNames.end(), same)) {
-            table.rowid = rowid;
-            break;
-        }
-    }
-    if (table.rowid.empty())
-        return std::nullopt;
-    {
-        RawStmt indexes(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)");
-        if (!indexes.ok())
-            return std::nullopt;
-        sqlite3_bind_text(indexes.stmt, 1, name.c_str(), static_cast<int>(name.size()),
-                          SQLITE_TRANSIENT);
-        while (StepRow(db, indexes.stmt)) {
-            if (sqlite3_column_int(indexes.stmt, 2) != 0)
-                return std::nullopt;
-            IndexShape index;
-            index.name = ColumnText(indexes.stmt, 0);
-            index.unique = sqlite3_column_int(indexes.stmt, 1) != 0;
-            table.indexes.push_back(std::move(index));
-        }
-    }
-    if (table.indexes.empty())
-        return std::nullopt;
-    for (IndexShape& index : table.indexes) {
-        RawStmt columns(db, "SELECT cid, \"desc\", coll, key FROM pragma_index_xinfo(?) ORDER "
-                            "BY seqno");
-        if (!columns.ok())
-            return std::nullopt;
-        sqlite3_bind_text(columns.stmt, 1, index.name.c_str(), static_cast<int>(index.name.size()),
-                          SQLITE_TRANSIENT);
-        bool rowidSeen = false;
-        while (StepRow(db, columns.stmt)) {
-            const int cid = sqlite3_column_int(columns.stmt, 0);
-            const bool key = sqlite3_column_int(columns.stmt, 3) != 0;
-            if (!key) {
-                // After the key only the row number, once.
-                if (cid != -1 || rowidSeen)
-                    return std::nullopt;
-                rowidSeen = true;
-                continue;
-            }
-            if (rowidSeen || cid < 0 || cid >= static_cast<int>(columnNames.size()) ||
-                ColumnText(columns.stmt, 2) != "BINARY")
-                return std::nullopt;
-            index.columns.push_back(QuotedIdentifier(columnNames[static_cast<std::size_t>(cid)]));
-            index.descending.push_back(sqlite3_column_int(columns.stmt, 1) != 0);
-        }
-        if (!rowidSeen || index.columns.empty())
-            return std::nullopt;
-        const std::string plan = QueryPlan(db, IndexScanSql(table, index));
-        if (plan != "SCAN " + name + " USING COVERING INDEX " + index.name + "\n")
-            return std::nullopt;
-    }
-    std::vector<std::string> ignored;
-    if (QueryPlan(db, TableScanSql(table, ignored)) != "SCAN " + name + "\n")
-        return std::nullopt;
-    return table;
-}
-
-// The scan of a range of a table's rows: for each of the table's indexes, the entries those rows
-// call for.
-std::vector<EntrySums> ScanTable(sqlite3* db, const SplitTable& table, const RowRange& rows,
-                                 const HashKey& key)
-{
-    std::vector<std::string> columns;
-    RawStmt scan(db, TableScanSql(table, columns, rows));
-    if (!scan.ok())
-        ThrowSqlite(db, scan.rc);
-    // Where each index's columns stand in the scan's row.
-    std::vector<std::vector<int>> places(table.indexes.size());
-    for (std::size_t i = 0; i < table.indexes.size(); ++i)
-        for (const std::string& column : table.indexes[i].columns)
-            places[i].push_back(1 +
-                                static_cast<int>(std::find(columns.begin(), columns.end(), column) -
-                                                 columns.begin()));
-    std::vector<EntrySums> sums(table.indexes.size());
-    std::string entry;
-    while (StepRow(db, scan.stmt)) {
-        const sqlite3_int64 rowid = sqlite3_column_int64(scan.stmt, 0);
-        for (std::size_t i = 0; i < sums.size(); ++i) {
-            StartEntry(entry, rowid);
-            for (const int place : places[i])
-                AppendKeyValue(scan.stmt, place, entry);
-            AddEntry(sums[i], key, entry);
-        }
-    }
-    return sums;
-}
-
-// The scan of one index's entries in the index's own order: each entry must stand after the
-// one before it (by its key, then its row number), and no two entries of a unique index may
-// share a key without a Null in it. Gives the entries summed up, or the fault found.
-std::variant<EntrySums, DaoError> ScanIndex(sqlite3* db, const SplitTable& table,
-                                            const IndexShape& index, const HashKey& key)
-{
-    RawStmt scan(db, IndexScanSql(table, index));
-    if (!scan.ok())
-        ThrowSqlite(db, scan.rc);
-    const int rowidColumn = static_cast<int>(index.columns.size());
-    EntrySums sums;
-    std::string entry, before;
-    std::int64_t rowidBefore = 0;
-    constexpr std::size_t kRowid = sizeof(std::int64_t);
-    while (StepRow(db, scan.stmt)) {
-        const std::int64_t rowid = sqlite3_column_int64(scan.stmt, rowidColumn);
-        StartEntry(entry, rowid);
-        for (int c = 0; c < rowidColumn; ++c)
-            AppendKeyValue(scan.stmt, c, entry);
-        if (sums.count > 0) {
-            bool anyNull = false;
-            const int order =
-                CompareKeys(std::string_view(before).substr(kRowid),
-                            std::string_view(entry).substr(kRowid), index.descending, anyNull);
-            if (order > 0 || (order == 0 && rowidBefore >= rowid))
-                return DamageFound("index " + index.name + " out of order at row " +
-                                   std::to_string(rowid));
-            if (order == 0 && index.unique && !anyNull)
-                return DamageFound("non-unique entry in index " + index.name);
-        }
-        AddEntry(sums, key, entry);
-        before.swap(entry);
-        rowidBefore = rowid;
-    }
-    return sums;
-}
-
 } // namespace
 
-// The whole check split into parts that together cover it, run beside each other on
-// connections of their own:
-//   - "PRAGMA quick_check" checks the whole file's b-tree structure and page accounting (every
-//     page used once, the freelist, every b-tree's pages, cells and overflow chains) and every
-//     row's NOT NULL and CHECK constraints;
-//   - what "PRAGMA integrity_check" adds for a table is its indexes against it (an entry for
-//     every row holding the row's values, no entry more, the UNIQUE constraints) and a decode of
-//     each row's header up to its last column. For a table whose indexes are plain columns
-//     under the binary collation (ShapeForScans), that is one scan of the table reading every
-//     indexed value and each row's last column, and one scan of each index reading its entries
-//     in the index's own order, which must keep that order, with no repeated key in a unique
-//     index; at the end the entries each index holds and those the table's rows call for must
-//     be the same, as their counts and their keyed hash sums tell (EntrySums);
-//   - every other table gets "PRAGMA integrity_check(TABLE)", which checks it and its indexes
-//     completely and leaves out only the page accounting of the rest of the file.
-// Together they cover all that "PRAGMA integrity_check" covers (SQLite 3.40, pragma.c and the
-// pragma documentation), and the order of every index entry besides; an index that differs
-// from its table passes unseen only with a chance of 2^-128. Nothing of the scans is kept but
-// their sums, so the check needs no more memory for a large file than for a small one. A file that
-// fails any part gets the whole check once more on one connection, so that damage is named exactly
-// as before.
+// The whole check split into parts that together cover it: "PRAGMA quick_check" checks the
+// whole file's b-tree structure and page accounting (every page used once, the freelist) and
+// every row's NOT NULL and CHECK constraints; "PRAGMA integrity_check(TABLE)" checks one table
+// and its indexes completely (its b-trees, its rows, its indexes against it, their UNIQUE
+// constraints) and leaves out only the page accounting of the rest of the file. quick_check
+// beside one partial check per table thus covers all that "PRAGMA integrity_check" covers
+// (SQLite 3.40, pragma.c and the pragma documentation). A file that fails any part gets the
+// whole check once more on one connection, so that damage is named exactly as before.
 struct FileCheck::State {
-    // One part: an integrity pragma, the scan of a table, or the scan of one of its indexes.
-    struct Part {
-        std::string pragma;
-        std::size_t table = 0;
-        std::optional<std::size_t> index; // with an empty pragma: the table's scan without
-        RowRange rows;                    // of the table's scan
-    };
-
     QString path;
     bool mapPages = false;
-    std::vector<SplitTable> tables;
-    std::vector<Part> parts;
+    std::vector<std::string> parts;
     std::vector<std::optional<DaoError>> verdicts;
-    HashKey hashKey = NewHashKey();
-    std::vector<std::vector<EntrySums>> rangeSums; // by part (a table's scan), by index
-    std::vector<std::vector<EntrySums>> indexSums; // by table, by index
-    std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
     std::optional<DaoError> setupFailure;
     std::optional<std::optional<DaoError>> result;
     std::mutex mutex;
     std::vector<sqlite3*> running; // under mutex
     bool stopped = false;          // under mutex
-
-    void RunParts()
-    {
-        for (std::size_t part = next++; part < parts.size(); part = next++)
-            RunPart(part);
-    }
 
     void RunPart(std::size_t part)
     {
@@ -1027,51 +486,11 @@ struct FileCheck::State {
                 ThrowSqlite(db.db, rc);
             if (mapPages)
                 Exec(db.db, "PRAGMA mmap_size=" + std::to_string(kCheckMapBytes));
-            const Part& p = parts[part];
-            if (!p.pragma.empty()) {
-                verdicts[part] = RunIntegrityPragma(db.db, p.pragma);
-            } else if (!p.index) {
-                rangeSums[part] = ScanTable(db.db, tables[p.table], p.rows, hashKey);
-            } else {
-                const SplitTable& table = tables[p.table];
-                auto scanned = ScanIndex(db.db, table, table.indexes[*p.index], hashKey);
-                if (auto* fault = std::get_if<DaoError>(&scanned))
-                    verdicts[part] = *fault;
-                else
-                    indexSums[p.table][*p.index] = std::get<EntrySums>(scanned);
-            }
+            verdicts[part] = RunIntegrityPragma(db.db, parts[part]);
         } catch (const std::exception& e) {
             // Nothing may leave the thread: the answer is the check's.
             verdicts[part] = AsDaoError(e);
         }
-    }
-
-    // The first fault of the parts, or of the indexes against their tables once every part
-    // has passed.
-    std::optional<DaoError> FirstFault() const
-    {
-        for (const std::optional<DaoError>& verdict : verdicts)
-            if (verdict)
-                return verdict;
-        std::vector<std::vector<EntrySums>> tableSums(tables.size());
-        for (std::size_t t = 0; t < tables.size(); ++t)
-            tableSums[t].resize(tables[t].indexes.size());
-        for (std::size_t part = 0; part < parts.size(); ++part)
-            for (std::size_t i = 0; i < rangeSums[part].size(); ++i) {
-                EntrySums& sums = tableSums[parts[part].table][i];
-                sums.count += rangeSums[part][i].count;
-                sums.first += rangeSums[part][i].first;
-                sums.second += rangeSums[part][i].second;
-            }
-        for (std::size_t t = 0; t < tables.size(); ++t)
-            for (std::size_t i = 0; i < tables[t].indexes.size(); ++i)
-                if (tableSums[t][i] != indexSums[t][i])
-                    return DamageFound(tableSums[t][i].count != indexSums[t][i].count
-                                           ? "wrong # of entries in index " +
-                                                 tables[t].indexes[i].name
-                                           : "index " + tables[t].indexes[i].name +
-                                                 " does not match " + tables[t].name);
-        return std::nullopt;
     }
 
     void Stop()
@@ -1104,85 +523,30 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
         RawDb db(OpenForReading(path));
         if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
             ThrowSqlite(db.db, rc);
-        // The scans compare texts byte by byte, as the binary collation of a file in UTF-8 does.
-        RawStmt encoding(db.db, "PRAGMA encoding");
-        if (!encoding.ok())
-            ThrowSqlite(db.db, encoding.rc);
-        const bool utf8 = StepRow(db.db, encoding.stmt) && ColumnText(encoding.stmt, 0) == "UTF-8";
-        std::vector<std::string> names;
+        s.parts.emplace_back("PRAGMA quick_check(1)");
         RawStmt tables(db.db, "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY name");
         if (!tables.ok())
             ThrowSqlite(db.db, tables.rc);
-        while (StepRow(db.db, tables.stmt))
-            names.push_back(ColumnText(tables.stmt, 0));
-        // The longest parts first, so that none of them starts last.
-        s.parts.push_back({"PRAGMA quick_check(1)", 0, std::nullopt, {}});
-        const int cores = std::max(1, UsableCpuCount());
-        std::vector<State::Part> indexParts, tableChecks;
-        for (const std::string& name : names) {
-            std::optional<SplitTable> split = utf8 ? ShapeForScans(db.db, name) : std::nullopt;
-            if (!split) {
-                tableChecks.push_back({TableCheckSql(QString::fromStdString(name)), 0, {}, {}});
-                continue;
-            }
-            // The table's scan in ranges of its rows, one for each core, so that no part takes
-            // much longer than the page check of the whole file.
-            const std::vector<RowRange> ranges = RowRanges(db.db, *split, cores);
-            std::vector<std::string> ignored;
-            const bool rangesRead =
-                std::all_of(ranges.begin(), ranges.end(), [&](const RowRange& range) {
-                    const std::string plan = QueryPlan(db.db, TableScanSql(*split, ignored, range));
-                    return plan == "SCAN " + name + "\n" ||
-                           plan.starts_with("SEARCH " + name + " USING INTEGER PRIMARY KEY (");
-                });
-            if (!rangesRead) {
-                tableChecks.push_back({TableCheckSql(QString::fromStdString(name)), 0, {}, {}});
-                continue;
-            }
-            const std::size_t t = s.tables.size();
-            for (const RowRange& range : ranges)
-                s.parts.push_back({std::string(), t, std::nullopt, range});
-            for (std::size_t i = 0; i < split->indexes.size(); ++i)
-                indexParts.push_back({std::string(), t, i, {}});
-            s.tables.push_back(std::move(*split));
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(tables.stmt, 0)));
+            s.parts.push_back(TableCheckSql(name));
         }
-        s.parts.insert(s.parts.end(), indexParts.begin(), indexParts.end());
-        s.parts.insert(s.parts.end(), tableChecks.begin(), tableChecks.end());
+        if (rc != SQLITE_DONE)
+            ThrowSqlite(db.db, rc);
     } catch (const std::exception& e) {
         s.setupFailure = AsDaoError(e);
         return;
     }
     s.verdicts.resize(s.parts.size());
-    s.rangeSums.resize(s.parts.size());
-    s.indexSums.resize(s.tables.size());
-    for (std::size_t t = 0; t < s.tables.size(); ++t)
-        s.indexSums[t].resize(s.tables[t].indexes.size());
-    const std::size_t threads =
-        std::min(s.parts.size(), static_cast<std::size_t>(std::max(2, UsableCpuCount())));
-    for (std::size_t thread = 0; thread < threads; ++thread)
-        s.threads.emplace_back([&s] { s.RunParts(); });
+    for (std::size_t part = 0; part < s.parts.size(); ++part)
+        s.threads.emplace_back([&s, part] { s.RunPart(part); });
 }
 
 FileCheck::~FileCheck()
 {
     state_->Stop();
-}
-
-std::vector<QString> FileCheck::Parts() const
-{
-    std::vector<QString> parts;
-    for (const State::Part& part : state_->parts) {
-        if (!part.pragma.empty()) {
-            parts.push_back(QString::fromStdString(part.pragma));
-            continue;
-        }
-        const SplitTable& table = state_->tables[part.table];
-        parts.push_back(QString::fromStdString(
-            part.index ? "scan of index " + table.indexes[*part.index].name + " of " + table.name
-                       : "scan of table " + table.name +
-                             (part.rows.from || part.rows.to ? ", a range of its rows" : "")));
-    }
-    return parts;
 }
 
 std::optional<DaoError> FileCheck::Result()
@@ -1198,14 +562,16 @@ std::optional<DaoError> FileCheck::Result()
             s.result = s.setupFailure;
         return *s.result;
     }
-    const std::optional<DaoError> fault = s.FirstFault();
-    if (!fault) {
+    const auto failed =
+        std::find_if(s.verdicts.begin(), s.verdicts.end(),
+                     [](const std::optional<DaoError>& v) { return v.has_value(); });
+    if (failed == s.verdicts.end()) {
         s.result = std::optional<DaoError>();
         return *s.result;
     }
     s.result = CheckWholeFile(s.path);
     if (!*s.result)
-        s.result = fault;
+        s.result = *failed;
     return *s.result;
 }
 

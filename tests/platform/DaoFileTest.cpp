@@ -3,8 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStringList>
 #include <functional>
 #include <sqlite3.h>
 
@@ -234,64 +232,7 @@ TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
             bytes[32 + i] = static_cast<char>((tableRoot >> (8 * (3 - i))) & 0xff);
     });
 
-    // The index rebuilt over other values (the negated numbers, in their own order) and then
-    // declared over the column again: every row has an entry, under the wrong key.
-    const QString wrongKeys = copyOfGood("wrong-keys.kvn");
-    ASSERT_TRUE(RunSql(wrongKeys, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (-fR3); PRAGMA "
-                                  "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
-                                  "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
-    // The index built in descending order and declared ascending: the right entries in the
-    // wrong order.
-    const QString reversed = copyOfGood("reversed.kvn");
-    ASSERT_TRUE(RunSql(reversed, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3 DESC); PRAGMA "
-                                 "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
-                                 "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
-    // An index declared unique over a column every row shares.
-    const QString notUnique = copyOfGood("not-unique.kvn");
-    ASSERT_TRUE(RunSql(notUnique, "CREATE INDEX bySec ON tt (fSec); PRAGMA writable_schema=ON; "
-                                  "UPDATE sqlite_schema SET sql = 'CREATE UNIQUE INDEX bySec ON "
-                                  "tt (fSec)' WHERE name = 'bySec';"));
-    // The index of another table with the same rows and one more takes the place of fR3's: an
-    // entry for a row tt does not hold (and the other table's index lacks one).
-    const QString surplusEntry = copyOfGood("surplus-entry.kvn");
-    ASSERT_TRUE(RunSql(surplusEntry,
-                       "CREATE TABLE t2 (fR3); INSERT INTO t2 (rowid, fR3) SELECT fPK, fR3 FROM "
-                       "tt; INSERT INTO t2 (rowid, fR3) SELECT max(fPK) + 1, 1 FROM tt; CREATE "
-                       "INDEX i2 ON t2 (fR3); PRAGMA writable_schema=ON; CREATE TEMP TABLE roots "
-                       "AS SELECT name, rootpage FROM sqlite_schema WHERE name IN ('fR3', 'i2'); "
-                       "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM roots WHERE "
-                       "roots.name <> sqlite_master.name) WHERE name IN ('fR3', 'i2');"));
-    // An index under a collation the scans do not compare by, with an entry missing: its table
-    // keeps the engine's own check, which finds it.
-    const QString otherCollation = copyOfGood("other-collation.kvn");
-    ASSERT_TRUE(RunSql(otherCollation,
-                       "UPDATE tt SET fT1 = 'Name ' || fR3; CREATE INDEX byName ON tt (fT1 "
-                       "COLLATE NOCASE) WHERE fR3 <> 5011; PRAGMA writable_schema=ON; UPDATE "
-                       "sqlite_schema SET sql = 'CREATE INDEX byName ON tt (fT1 COLLATE NOCASE)' "
-                       "WHERE name = 'byName';"));
-
-    // The indexes of the sample table are checked by the scans, one per index beside one of
-    // the table; the other collation leaves the table to the engine's check.
-    const auto parts = [](const QString& path) {
-        const std::vector<QString> list = DBEngine::FileCheck(path).Parts();
-        return QStringList(list.begin(), list.end());
-    };
-    const auto scansTable = [&](const QString& path) {
-        return !parts(path)
-                    .filter(QRegularExpression(QStringLiteral("^scan of table tt")))
-                    .isEmpty();
-    };
-    const QStringList goodParts = parts(good);
-    EXPECT_TRUE(scansTable(good));
-    EXPECT_TRUE(goodParts.contains(QStringLiteral("scan of index fR3 of tt")));
-    EXPECT_TRUE(goodParts.contains(QStringLiteral("scan of index fSec of tt")));
-    EXPECT_FALSE(goodParts.contains(QStringLiteral("PRAGMA integrity_check('tt')")));
-    for (const QString& path : {missingEntry, wrongKeys, reversed, notUnique, surplusEntry})
-        EXPECT_TRUE(scansTable(path)) << qPrintable(path);
-    EXPECT_TRUE(parts(otherCollation).contains(QStringLiteral("PRAGMA integrity_check('tt')")));
-
-    for (const QString& path : {missingEntry, scrambledTable, freelistCount, freelistPage,
-                                wrongKeys, reversed, notUnique, surplusEntry, otherCollation}) {
+    for (const QString& path : {missingEntry, scrambledTable, freelistCount, freelistPage}) {
         const QString verdict = WholeCheckVerdict(path);
         ASSERT_NE(verdict, QStringLiteral("ok")) << qPrintable(path);
         const QString expected = DaoError(DaoErr::NotADatabase, verdict).description();
