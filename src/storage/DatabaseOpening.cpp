@@ -114,6 +114,15 @@ public:
         safetyCopy.Drop();
         return damage->number();
     }
+    // Waits for the whole check of Begin and gives the number of the damage it found, 0 when
+    // none or none runs; unlike CheckResult, the opening goes on as it was.
+    int DamageFound()
+    {
+        if (!check_)
+            return 0;
+        const std::optional<DaoError> damage = check_->Result();
+        return damage ? damage->number() : 0;
+    }
     // Keeps the handle, so that the open state's own handle on the file finds the connection
     // checked and open.
     int Commit()
@@ -292,6 +301,13 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
                 TellOfJournalSetAside(s.DbPath);
         }
         if (code == 0) {
+            struct Probe {
+                explicit Probe(OpeningTransaction& opening)
+                {
+                    SetFileCheckProbe([&opening] { return opening.DamageFound(); });
+                }
+                ~Probe() { SetFileCheckProbe({}); }
+            } probe(opening);
             code = OpenAndUnlock();
             OpeningStepDone("unlock: login and key material");
         }

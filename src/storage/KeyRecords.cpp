@@ -20,6 +20,18 @@ const QString kKeyBackupRecord = QStringLiteral("fSec=1 And fSub=2");
 
 // The failure of an opening or a creation leaves no secret of it behind. While another
 // database is still open its key material is left alone.
+std::function<int()>& FileCheckProbe()
+{
+    static std::function<int()> probe;
+    return probe;
+}
+
+// The damage the opening's check of the whole file found, 0 when none or none runs.
+int DamageFound()
+{
+    return FileCheckProbe() ? FileCheckProbe()() : 0;
+}
+
 int Failed(int code)
 {
     if (!Session().DatabaseOpen)
@@ -114,6 +126,11 @@ int InitDatabaseKeys()
     return 0;
 }
 
+void SetFileCheckProbe(std::function<int()> probe)
+{
+    FileCheckProbe() = std::move(probe);
+}
+
 int OpenAndUnlock()
 {
     StorageSession& s = Session();
@@ -144,6 +161,8 @@ int OpenAndUnlock()
         }
 
         if (damage != Damage::None) {
+            if (const int found = DamageFound(); found != 0)
+                return Failed(found);
             if (!rs.FindFirst(kKeyBackupRecord))
                 return Failed(FatalError(QStringLiteral("105")));
             SecretBytes keyDigest(HashString256(databaseKey.View()));

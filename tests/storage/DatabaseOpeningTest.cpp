@@ -10,6 +10,7 @@
 #include "storage/OpeningSteps.h"
 #include "storage/PassphraseEntry.h"
 #include "storage/RandomValues.h"
+#include "storage/SoundFiles.h"
 #include "storage/Users.h"
 #include "texts/MessageTable.h"
 
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 #include <chrono>
 #include <future>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kv;
 using namespace kvtest;
@@ -425,6 +429,49 @@ TEST_F(DatabaseOpening, DamageIsNamedBeforeAWrongPassphrase)
         EXPECT_EQ(FileBytes(path), damaged) << right;
         EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path))) << right;
         EXPECT_FALSE(Session().DatabaseOpen);
+    }
+}
+
+// Indexes whose every page is sound but whose entries are wrong, found only by comparing each
+// index with its table: the opening names the damage and refuses the file before anything
+// reaches it, and nothing of it is taken for sound. A "unique" index over keys that are not can
+// hide the key record from the login; that, too, is the damage, never a fatal error that ends
+// the program.
+TEST_F(DatabaseOpening, IndexesAtOddsWithTheirTableStopTheOpeningBeforeAnyWrite)
+{
+    const char* rows = "INSERT INTO tt (fSec, fR3) VALUES (99, 11), (99, 12), (99, 13); ";
+    const std::vector<std::pair<const char*, std::string>> damages = {
+        {"wrong-keys.kvn", std::string(rows) +
+                               "DROP INDEX fR3; CREATE INDEX fR3 ON tt (-fR3); PRAGMA "
+                               "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX "
+                               "fR3 ON tt (fR3)' WHERE name = 'fR3';"},
+        {"out-of-order.kvn", std::string(rows) +
+                                 "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3 DESC); PRAGMA "
+                                 "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
+                                 "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"},
+        {"not-unique.kvn", std::string(rows) +
+                               "CREATE INDEX byR3 ON tt (fSec); PRAGMA writable_schema=ON; "
+                               "UPDATE sqlite_schema SET sql = 'CREATE UNIQUE INDEX byR3 ON tt "
+                               "(fSec)' WHERE name = 'byR3';"},
+    };
+    for (const auto& [name, sql] : damages) {
+        const QString path = NewFile(QLatin1String(name));
+        StartAfresh(path);
+        RawSql(path, sql.c_str());
+        const QByteArray damaged = FileBytes(path);
+        shell.messages.clear();
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase) << name;
+        EXPECT_FALSE(ProgramEnding()) << name;
+        ASSERT_FALSE(shell.messages.empty()) << name;
+        EXPECT_TRUE(shell.messages[0].text.contains(QLatin1String("damaged"))) << name;
+        for (const auto& message : shell.messages)
+            EXPECT_FALSE(message.text.startsWith(QLatin1String("Fatal Error"))) << name;
+        EXPECT_FALSE(Session().DatabaseOpen) << name;
+        EXPECT_EQ(FileBytes(path), damaged) << name;
+        EXPECT_FALSE(QFileInfo::exists(SafetyCopy::PendingPath(path))) << name;
+        EXPECT_FALSE(IsKnownSound(path, DBEngine::FingerprintFile(path))) << name;
     }
 }
 
