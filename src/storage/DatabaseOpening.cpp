@@ -301,14 +301,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
                 TellOfJournalSetAside(s.DbPath);
         }
         if (code == 0) {
-            struct Probe {
-                explicit Probe(OpeningTransaction& opening)
-                {
-                    SetFileCheckProbe([&opening] { return opening.DamageFound(); });
-                }
-                ~Probe() { SetFileCheckProbe({}); }
-            } probe(opening);
-            code = OpenAndUnlock();
+            code = OpenAndUnlock([&opening] { return opening.DamageFound(); });
             OpeningStepDone("unlock: login and key material");
         }
         if (code == ProgramEndingCode || ProgramEnding())

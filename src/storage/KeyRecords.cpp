@@ -20,18 +20,6 @@ const QString kKeyBackupRecord = QStringLiteral("fSec=1 And fSub=2");
 
 // The failure of an opening or a creation leaves no secret of it behind. While another
 // database is still open its key material is left alone.
-std::function<int()>& FileCheckProbe()
-{
-    static std::function<int()> probe;
-    return probe;
-}
-
-// The damage the opening's check of the whole file found, 0 when none or none runs.
-int DamageFound()
-{
-    return FileCheckProbe() ? FileCheckProbe()() : 0;
-}
-
 int Failed(int code)
 {
     if (!Session().DatabaseOpen)
@@ -126,12 +114,7 @@ int InitDatabaseKeys()
     return 0;
 }
 
-void SetFileCheckProbe(std::function<int()> probe)
-{
-    FileCheckProbe() = std::move(probe);
-}
-
-int OpenAndUnlock()
+int OpenAndUnlock(const std::function<int()>& damageFound)
 {
     StorageSession& s = Session();
     try {
@@ -161,7 +144,7 @@ int OpenAndUnlock()
         }
 
         if (damage != Damage::None) {
-            if (const int found = DamageFound(); found != 0)
+            if (const int found = damageFound ? damageFound() : 0; found != 0)
                 return Failed(found);
             if (!rs.FindFirst(kKeyBackupRecord))
                 return Failed(FatalError(QStringLiteral("105")));

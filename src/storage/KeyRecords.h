@@ -31,13 +31,11 @@ int InitDatabaseKeys();
 // "Fatal Error #105" or "#106" ends the program. 0; the login's code (-85 for a passphrase no
 // user row accepts); the engine error's number; ProgramEndingCode. Any failure leaves the
 // session's secrets wiped.
-int OpenAndUnlock();
-
-// An opening whose check of the whole file still runs beside the login sets the probe for as
-// long as it logs in: it waits for the check and gives the number of the damage it found, 0 when
-// none. A key record that cannot be found is asked of it before "Fatal Error #105" or "#106":
-// in a damaged file a wrong index hides rows that are there, and the damage, with its repair and
-// its safety copy, is what the user is told of then, not an end of the program.
-void SetFileCheckProbe(std::function<int()> probe);
+// damageFound, from an opening whose check of the whole file still runs beside the login, waits
+// for that check and gives the number of the damage it found, 0 when none. A key record that
+// cannot be found is asked of it before "Fatal Error #105" or "#106": in a damaged file a wrong
+// index hides rows that are there, and the damage, with its repair and its safety copy, is what
+// the user is told of then, not an end of the program.
+int OpenAndUnlock(const std::function<int()>& damageFound = {});
 
 } // namespace kv
