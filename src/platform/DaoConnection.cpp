@@ -515,12 +515,39 @@ sqlite3_stmt* Connection::PrepareOwned(const std::string& sql)
 
 void Connection::Return(CachedStatement* entry, sqlite3_stmt* stmt)
 {
+    // Whatever its last step gave, the statement holds no row, no lock and no value when it is
+    // lent again.
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (entry)
+    if (entry && !entry->dropped) {
         entry->lent = false;
-    else
-        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_finalize(stmt);
+    if (entry)
+        cache_.remove_if([entry](const CachedStatement& kept) { return &kept == entry; });
+}
+
+void Connection::DropStatements()
+{
+    cacheIndex_.clear();
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->lent) {
+            it->dropped = true;
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->stmt);
+        it = cache_.erase(it);
+    }
+}
+
+void Connection::InvalidateSchema()
+{
+    schemas_.clear();
+    // SQLite would prepare a kept statement again at its next step after such a change; those
+    // of the old tables would only take room until they fell out.
+    DropStatements();
 }
 
 void Connection::Exec(const std::string& sql)

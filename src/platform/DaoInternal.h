@@ -77,6 +77,8 @@ struct CachedStatement {
     std::string sql;
     sqlite3_stmt* stmt = nullptr;
     bool lent = false;
+    // Dropped while lent out: finalized when it comes back, and never lent again.
+    bool dropped = false;
 };
 
 // A prepared statement borrowed from the connection's cache; reset and returned at scope end.
@@ -171,7 +173,9 @@ public:
     };
     const Criteria& TranslateCriteria(const QString& criteria);
     bool HasTable(const QString& table);
-    void InvalidateSchema() { schemas_.clear(); }
+    // After the file's tables or indexes changed: the schemas read and the statements kept
+    // prepared are read and prepared again when next asked for.
+    void InvalidateSchema();
 
     void Begin();
     void Commit();
@@ -199,6 +203,8 @@ private:
     Connection(sqlite3* db, QString path, bool readOnly);
     static std::shared_ptr<Connection> Register(sqlite3* db, const QString& path, bool readOnly);
     void Return(CachedStatement* entry, sqlite3_stmt* stmt);
+    // Finalizes every kept statement; those lent out go when they come back.
+    void DropStatements();
     sqlite3_stmt* PrepareOne(const std::string& sql);
     // Puts the counters back in step when SQLite ended a transaction on its own.
     bool LostTransaction();

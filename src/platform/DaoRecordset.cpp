@@ -96,7 +96,9 @@ private:
 // Appends the values of columns first.. of the statement's current row to out.
 void PackColumns(sqlite3_stmt* stmt, int first, std::string& out)
 {
-    RowValues values;
+    // Kept from call to call: a save reads its one row through here, and the list of values
+    // was an allocation of its own each time.
+    thread_local RowValues values;
     const std::size_t at = out.size();
     out.resize(at + values.Read(stmt, first));
     values.Pack(out.data() + at);

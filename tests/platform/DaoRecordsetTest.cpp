@@ -597,3 +597,79 @@ TEST_F(Recordsets, AnOrderedDynasetTooLargeToKeepReadsEveryRow)
     }
     EXPECT_TRUE(rs.Eof());
 }
+
+// The savers' pattern (open the table, find by key, edit, update) runs on statements the
+// connection keeps prepared. A new index or column, a save refused half way and a closed and
+// reopened file each leave the next saves writing exactly their own values, a recordset open
+// across the change still reading its row, and the transaction around them committing.
+TEST_F(Recordsets, SavesGoOnThroughSchemaChangesFailedStepsAndReopening)
+{
+    const std::int64_t a = AddRow(db, 8, 1);
+    const std::int64_t b = AddRow(db, 8, 2);
+    const std::int64_t c = AddRow(db, 8, 3);
+    const auto save = [&](Database& on, std::int64_t key, const char* column, int value) {
+        Recordset rs = on.OpenRecordset(QStringLiteral("tt"));
+        ASSERT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(key)}));
+        rs.Edit();
+        rs.SetValue(QLatin1String(column), value);
+        rs.SetValue(QStringLiteral("fEtx"), ByteString("saved ") + ByteString(column));
+        rs.Update();
+    };
+    const auto valueOf = [&](Database& on, std::int64_t key, const char* column) {
+        Recordset rs = on.OpenRecordset(QStringLiteral("tt"));
+        EXPECT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {DbValue(key)}));
+        return rs.Value(QLatin1String(column));
+    };
+    save(db, a, "fR1", 1);
+    save(db, b, "fR1", 2);
+
+    // A recordset reading its rows while the schema changes under it.
+    Recordset held = db.OpenRecordset(QStringLiteral("tt"));
+    ASSERT_TRUE(held.FindFirst(QStringLiteral("fR3=?"), {DbValue(2)}));
+    EXPECT_EQ(held.Value(QStringLiteral("fR1")), DbValue(2));
+
+    db.Execute(QStringLiteral("CREATE UNIQUE INDEX uxR1 ON tt (fR1)"));
+    db.BeginTrans();
+    // c's value taken by a: the update is refused and changes nothing.
+    EXPECT_DAO_ERROR(save(db, c, "fR1", 1), DaoErr::DuplicateKey);
+    save(db, c, "fR1", 3);
+    db.CommitTrans();
+    EXPECT_EQ(valueOf(db, a, "fR1"), DbValue(1));
+    EXPECT_EQ(valueOf(db, b, "fR1"), DbValue(2));
+    EXPECT_EQ(valueOf(db, c, "fR1"), DbValue(3));
+    EXPECT_EQ(valueOf(db, c, "fEtx"), DbValue(ByteString("saved fR1")));
+    // A failed insert leaves no half-written row and no statement in the way of the next.
+    db.BeginTrans();
+    EXPECT_DAO_ERROR(db.Execute(QStringLiteral("INSERT INTO tt (fPK, fR1) VALUES (?, ?)"),
+                                {DbValue(a), DbValue(9)}),
+                     DaoErr::DuplicateKey);
+    db.Execute(QStringLiteral("INSERT INTO tt (fPK, fR1) VALUES (?, ?)"),
+               {DbValue(std::int64_t{77}), DbValue(9)});
+    db.CommitTrans();
+    EXPECT_EQ(valueOf(db, 77, "fR1"), DbValue(9));
+
+    ASSERT_TRUE(held.FindFirst(QStringLiteral("fR3=?"), {DbValue(3)}));
+    EXPECT_EQ(held.Value(QStringLiteral("fR1")), DbValue(3));
+
+    db.Execute(QStringLiteral("ALTER TABLE tt ADD COLUMN fR9 LONG;"));
+    save(db, b, "fR9", 99);
+    EXPECT_EQ(valueOf(db, b, "fR9"), DbValue(99));
+    EXPECT_EQ(valueOf(db, b, "fR1"), DbValue(2));
+    {
+        RowStream whole =
+            db.OpenRowStream(QStringLiteral("SELECT * FROM tt WHERE fPK=?"), {DbValue(b)});
+        ASSERT_TRUE(whole.Next());
+        EXPECT_EQ(whole.Integer(whole.ColumnCount() - 1), 99);
+    }
+    ASSERT_TRUE(held.FindFirst(QStringLiteral("fR3=?"), {DbValue(1)}));
+    EXPECT_EQ(held.Value(QStringLiteral("fR1")), DbValue(1));
+    held.Close();
+
+    const QString file = dir.file("rs.kvn");
+    db.Close();
+    Database reopened = DBEngine::OpenDatabase(file);
+    save(reopened, a, "fR9", 11);
+    EXPECT_EQ(valueOf(reopened, a, "fR9"), DbValue(11));
+    EXPECT_EQ(valueOf(reopened, a, "fR1"), DbValue(1));
+    EXPECT_EQ(valueOf(reopened, c, "fR9"), DbValue());
+}
