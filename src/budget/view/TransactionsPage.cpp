@@ -464,7 +464,6 @@ std::pair<Currency, Currency> TransactionsPage::FitColumns()
     // The designed widths are the least a column gets; wider headers and amounts widen it, so
     // that no date or amount is shown cut off.
     const QFontMetrics cells(LV1_->font());
-    const QFontMetrics captions(LV1_->header()->font());
     constexpr int padding = 14;
     std::array<Currency, 2> largest{};
     Currency credit, debit;
@@ -483,9 +482,7 @@ std::pair<Currency, Currency> TransactionsPage::FitColumns()
         if (LV1_->isColumnHidden(column))
             continue;
         int width = Px(kWidths[static_cast<std::size_t>(column)], this);
-        width = std::max(width, captions.horizontalAdvance(
-                                    model_->headerData(column, Qt::Horizontal).toString()) +
-                                    padding);
+        width = std::max(width, CaptionWidth(column) + padding);
         // Dates are as wide as the locale's short form makes them; a two-digit day in a
         // December stands for the widest.
         if (column == MonthColumn::Date)
@@ -506,6 +503,23 @@ std::pair<Currency, Currency> TransactionsPage::FitColumns()
     return {credit, debit};
 }
 
+int TransactionsPage::CaptionWidth(int column)
+{
+    // Every fill and every resize of the list measures the captions, which change only with
+    // the language or the font: measuring means shaping the text each time.
+    const QFont font = LV1_->header()->font();
+    if (!(font == captionFont_)) {
+        captionWidths_.clear();
+        captionFont_ = font;
+    }
+    const QString caption = model_->headerData(column, Qt::Horizontal).toString();
+    if (const auto it = captionWidths_.constFind(caption); it != captionWidths_.cend())
+        return *it;
+    const int width = QFontMetrics(font).horizontalAdvance(caption);
+    captionWidths_.insert(caption, width);
+    return width;
+}
+
 void TransactionsPage::StretchColumns()
 {
     // The list takes the width the window gives it. Dates, amounts and marks keep the width
@@ -516,7 +530,6 @@ void TransactionsPage::StretchColumns()
     if (stretching_)
         return;
     stretching_ = true;
-    const QFontMetrics captions(LV1_->header()->font());
     std::vector<ColumnClaim> claims;
     std::vector<int> shown;
     for (int column = 0; column < MonthColumn::Count; ++column) {
@@ -526,8 +539,7 @@ void TransactionsPage::StretchColumns()
         const bool text =
             std::find(kTextColumns.begin(), kTextColumns.end(), column) != kTextColumns.end() &&
             !userSized_[static_cast<std::size_t>(column)];
-        const int heading =
-            captions.horizontalAdvance(model_->headerData(column, Qt::Horizontal).toString()) + 14;
+        const int heading = CaptionWidth(column) + 14;
         claims.push_back({needed, std::min(needed, heading),
                           text ? Px(kWidths[static_cast<std::size_t>(column)], this) : 0});
         shown.push_back(column);

@@ -5,6 +5,8 @@
 // sorting and column widths; what reads or writes records it asks of the window by signal.
 #include "budget/records/MonthList.h"
 
+#include <QFont>
+#include <QHash>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -97,6 +99,8 @@ private:
     std::pair<Currency, Currency> FitColumns();
     // Gives the list's spare width to its text columns, so that they show whole.
     void StretchColumns();
+    // The width of a column's caption in the header's font (pixels).
+    int CaptionWidth(int column);
 
     std::uint8_t budget_ = 0;
     bool filterChangeByCode_ = false;
@@ -110,6 +114,9 @@ private:
     // Columns the user sized by hand keep that width and take no share of the spare width.
     std::array<bool, MonthColumn::Count> userSized_{};
     bool stretching_ = false;
+    // Caption widths by caption, in captionFont_.
+    QHash<QString, int> captionWidths_;
+    QFont captionFont_;
 
     QComboBox* cboCategories_ = nullptr;
     QGroupBox* showCDframe_ = nullptr;

@@ -552,6 +552,42 @@ TEST_F(BudgetWindow, MonthTotalsWiderThanEveryAmountAreShownWhole)
     EXPECT_FALSE(debit->geometry().intersects(creditDigits));
 }
 
+// The dates, amounts and marks are never narrower than their captions, measured in the font
+// the header has at the fill: a larger font widens them at the next fill, the rows and totals as
+// before. (The text columns give up width to fit the window.)
+TEST_F(BudgetWindow, ColumnsFitTheirCaptionsInTheHeadersFontAtEachFill)
+{
+    Add(0, today, "12.50", 0);
+    Add(0, today, "7.25", 1);
+    frmBudget& w = Open();
+    w.resize(1600, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    auto* list = Child<QTreeView>(w, "LV1");
+    const auto captionsFit = [&] {
+        const QFontMetrics metrics(list->header()->font());
+        for (const int column : {MonthColumn::Date, MonthColumn::Credit, MonthColumn::Debit,
+                                 MonthColumn::Private, MonthColumn::Note}) {
+            if (list->isColumnHidden(column))
+                continue;
+            const QString caption = Model().headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(caption))
+                << column << " " << caption.toStdString();
+        }
+    };
+    captionsFit();
+    QFont larger = list->header()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2.5);
+    list->header()->setFont(larger);
+    w.Recalc1();
+    QCoreApplication::processEvents();
+    captionsFit();
+    EXPECT_EQ(Model().rowCount(), 2);
+    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 12.50"));
+    EXPECT_EQ(Text("lblSollHaben_1"), QStringLiteral(" 7.25"));
+}
+
 // At the window's first size inside the main window, with the balance split into public and
 // private columns, every amount column shows whole and within the list: the category names give
 // up width (a long one ends in "…"), not the last amounts.
