@@ -24,14 +24,18 @@ fi
 if [ "${1:-}" = "--plain" ]; then
   build=build/test
   extra=()
+  deps=()
 else
   build=build/sanitize
-  extra=(-DKELVANE_SANITIZE=ON)
+  # clang builds the sanitized tree in two thirds of GCC's time; the program itself stays GCC's
+  # (./run.sh), so both compilers' warnings are seen.
+  extra=(-DKELVANE_SANITIZE=ON -DCMAKE_CXX_COMPILER=clang++)
+  deps=(clang libclang-rt-14-dev)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp"
 fi
-tools/deps.sh
+tools/deps.sh "${deps[@]}"
 # Line tables are all a failing test or a sanitizer report needs; full debug info doubles the
 # compile time. The benchmark program is built optimised, by ./run.sh's build.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \

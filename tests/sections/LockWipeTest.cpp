@@ -29,6 +29,7 @@
 #include "storage/RecordFields.h"
 #include "storage/Wipe.h"
 #include "support/FreedTexts.h"
+#include "support/Sanitizers.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -52,7 +53,7 @@
 #include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
+#if KELVANE_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -65,7 +66,7 @@ const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 
 // Only the sanitizer tells a block still in use from one given back; without it a search of
 // memory finds what was let go of too.
-#if defined(__SANITIZE_ADDRESS__)
+#if KELVANE_ASAN
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -258,7 +259,7 @@ private:
     // sanitizer, which tells a block in use from one given back, and heap from stack.
     bool Held(quintptr address, std::size_t length) const
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if KELVANE_ASAN
         void* at = reinterpret_cast<void*>(address);
         void* region = nullptr;
         std::size_t regionSize = 0;

@@ -99,11 +99,13 @@ TEST(WeekOfYear, TakesTheLocalesRuleAndFirstWeekday)
 // 1 January. A guess from the first weekday alone got Russia, Turkey and Portugal wrong.
 TEST(WeekOfYear, FollowsEachLocalesOwnFirstWeek)
 {
-    const QDate dates[] = {{2026, 12, 31}, {2027, 1, 1}, {2027, 1, 3}, {2027, 1, 4}, {2027, 3, 15},
-                           {2027, 12, 31}, {2028, 1, 1}, {2028, 1, 2}, {2028, 1, 3}};
+    constexpr std::size_t kDates = 9;
+    const QDate dates[kDates] = {{2026, 12, 31}, {2027, 1, 1},  {2027, 1, 3},
+                                 {2027, 1, 4},   {2027, 3, 15}, {2027, 12, 31},
+                                 {2028, 1, 1},   {2028, 1, 2},  {2028, 1, 3}};
     struct Case {
         const char* locale;
-        int weeks[std::size(dates)];
+        int weeks[kDates];
     };
     const Case cases[] = {
         {"de_DE", {53, 53, 53, 1, 11, 52, 52, 52, 1}}, {"ru_RU", {1, 1, 1, 2, 12, 1, 1, 1, 2}},

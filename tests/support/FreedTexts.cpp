@@ -1,4 +1,5 @@
 #include "support/FreedTexts.h"
+#include "support/Sanitizers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KELVANE_ASAN
 // AddressSanitizer owns malloc and free, but calls hooks of ours on each: the free hook before the
 // block goes to its quarantine, while it may still be read.
 #define KELVANE_FREED_TEXTS 1
@@ -40,7 +41,16 @@ struct Watch {
 
 Watch g_watch;
 
-void Record(const char* at, std::size_t available, std::size_t step)
+// The hook looks at a block as the allocator gives it back, array cookies and the allocator's own
+// poisoned bytes included: clang's AddressSanitizer would report those reads (and the C library's
+// intercepted search routines with them), so this search is a plain loop outside its checks.
+#if KELVANE_ASAN
+#define KELVANE_UNCHECKED_READS __attribute__((no_sanitize("address")))
+#else
+#define KELVANE_UNCHECKED_READS
+#endif
+
+KELVANE_UNCHECKED_READS void Record(const char* at, std::size_t available, std::size_t step)
 {
     const std::size_t slot = g_watch.hits.fetch_add(1);
     if (slot >= kHitRoom)
@@ -56,21 +66,19 @@ void Record(const char* at, std::size_t available, std::size_t step)
     out[n] = 0;
 }
 
-void Search(const char* data, std::size_t size, const char* pattern, std::size_t length,
-            std::size_t step)
+KELVANE_UNCHECKED_READS void Search(const char* data, std::size_t size, const char* pattern,
+                                    std::size_t length, std::size_t step)
 {
     if (length == 0 || size < length)
         return;
-    const char* end = data + size;
-    for (const char* p = data; static_cast<std::size_t>(end - p) >= length;) {
-        const void* hit =
-            std::memchr(p, pattern[0], static_cast<std::size_t>(end - p) - length + 1);
-        if (!hit)
-            return;
-        p = static_cast<const char*>(hit);
-        if (std::memcmp(p, pattern, length) == 0)
-            Record(p, static_cast<std::size_t>(end - p), step);
-        ++p;
+    for (std::size_t at = 0; at + length <= size; ++at) {
+        if (data[at] != pattern[0])
+            continue;
+        std::size_t same = 1;
+        while (same < length && data[at + same] == pattern[same])
+            ++same;
+        if (same == length)
+            Record(data + at, size - at, step);
     }
 }
 

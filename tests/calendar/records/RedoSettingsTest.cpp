@@ -16,7 +16,7 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int Sun = 1, Mon = 2, Wed = 4, Sat = 7;
+constexpr int Sun = 1, Mon = 2;
 
 QDate D(int y, int m, int d)
 {

@@ -209,9 +209,13 @@ TEST(DateControlTest, PaintsAsTheToolkitsCalendar)
             c->setSelectedDate(setup.selected.addMonths(1).addDays(3));
             c->setSelectedDate(setup.selected.addDays(-9));
         }
-        EXPECT_TRUE(ControlShot(*control) == ControlShot(*plain));
+        // One after the other, the toolkit's first: which window was shown last decides where
+        // the focus is, and the operands of == come in no fixed order.
+        const QImage moved = ControlShot(*plain);
+        EXPECT_TRUE(ControlShot(*control) == moved);
 
-        EXPECT_TRUE(FocusedShot(*control) == FocusedShot(*plain));
+        const QImage focused = FocusedShot(*plain);
+        EXPECT_TRUE(FocusedShot(*control) == focused);
     }
 }
 
