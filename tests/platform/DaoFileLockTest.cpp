@@ -155,8 +155,14 @@ TEST(DaoFileLock, AFileOpenInAnotherProgramIsRefusedUntilThatProgramIsGone)
     EXPECT_DAO_ERROR(DBEngine::OpenDatabaseUnchecked(path), DaoErr::Locked);
     EXPECT_EQ(FileBytes(path), before);
 
-    // Killed, it leaves nothing behind that would keep the file from being opened.
+    // Killed, it leaves nothing behind that would keep the file from being opened. The lock
+    // tool the shell started shares the shell's handle and may still be ending as the shell is
+    // gone, so the lock is given a bounded while to go with it.
     other.Kill();
+    QElapsedTimer released;
+    released.start();
+    while (DBEngine::HeldByAnotherProgram(path) && released.elapsed() < 10000)
+        QThread::msleep(10);
     EXPECT_FALSE(DBEngine::HeldByAnotherProgram(path));
     Database db = DBEngine::OpenDatabase(path);
     EXPECT_TRUE(db.IsOpen());
