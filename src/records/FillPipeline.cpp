@@ -206,11 +206,13 @@ FillPipeline::~FillPipeline()
 void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
 {
     bool wake = false;
+    bool ahead = false;
     {
         std::lock_guard guard(state_->lock);
         state_->batches.push_back(std::move(batch));
-        wake = state_->idle > 0 &&
-               state_->batches.size() - state_->nextToDecode >= (full ? kWakeBatches : 1);
+        const std::size_t waiting = state_->batches.size() - state_->nextToDecode;
+        wake = state_->idle > 0 && waiting >= (full ? kWakeBatches : 1);
+        ahead = full && waiting > kWakeBatches * static_cast<std::size_t>(threads_);
     }
     // A worker for each full batch until there are threads_ of them: a read of a few batches
     // wakes no more threads than it has batches for.
@@ -223,6 +225,35 @@ void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
     }
     if (wake)
         state_->ready.notify_one();
+    if (ahead)
+        DecodeWaiting();
+}
+
+void FillPipeline::DecodeWaiting()
+{
+    // The reader has run far ahead of the workers: it decodes the oldest waiting batch itself,
+    // as it would in Finish. The total work is the same, but every batch read ahead is one more
+    // made anew, its rows' texts and ciphertexts allocated on fresh pages and freed again by
+    // the reader at the end; kept to a few, the batches merged meanwhile are filled again.
+    State& s = *state_;
+    std::unique_lock guard(s.lock);
+    if (s.nextToDecode >= s.batches.size())
+        return;
+    const std::size_t index = s.nextToDecode++;
+    FillBatch* batch = s.batches[index].get();
+    guard.unlock();
+    // A failure is kept as a worker's is, for the next merge to pass on.
+    std::exception_ptr failure;
+    try {
+        batch->Decode();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    guard.lock();
+    if (failure && !s.failure)
+        s.failure = failure;
+    s.toMerge.push_back(index);
+    ++s.decodedCount;
 }
 
 void FillPipeline::Work(State& s)

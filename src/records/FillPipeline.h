@@ -48,7 +48,8 @@ public:
 
     // Hands a batch to the workers; each full batch starts one more worker until there are
     // threads of them (the last, partial batch of a small read is decoded by the calling thread
-    // alone).
+    // alone). When the workers lag far behind the read, the calling thread decodes a waiting
+    // batch itself before it goes on reading.
     void Submit(std::unique_ptr<FillBatch> batch, bool full);
     // While the read goes on: calls merge on the calling thread for every batch decoded so far,
     // without waiting for any, and hands the merged batches to spare, for the reader to fill
@@ -64,6 +65,8 @@ public:
 private:
     struct State;
     static void Work(State& state);
+    // On the calling thread: decodes the oldest batch no worker has taken yet, if any.
+    void DecodeWaiting();
     std::shared_ptr<State> state_;
     int threads_;
     int started_ = 0;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -598,6 +599,80 @@ TEST(FillPipelineBatches, AReadStartsNoMoreWorkersThanItHasFullBatches)
             pipeline.Submit(std::make_unique<LedgerBatch>(ledger, c.full), false);
         pipeline.Finish([](detail::FillBatch& batch) { static_cast<LedgerBatch&>(batch).Merge(); });
         EXPECT_EQ(pipeline.WorkersStarted(), c.workers) << c.full << " full batches";
+    }
+}
+
+namespace {
+
+// Holds the workers' batches until it opens (or a bound passes); the reading thread's own
+// batches pass at once, each counted, and fail when asked to.
+struct WorkerGate {
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::thread::id reader = std::this_thread::get_id();
+    std::atomic<int> onReader{0};
+    bool failOnReader = false;
+
+    void Open()
+    {
+        {
+            std::lock_guard guard(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+class GatedBatch final : public detail::FillBatch {
+public:
+    explicit GatedBatch(WorkerGate& gate) : gate_(gate) {}
+    void Decode() override
+    {
+        if (std::this_thread::get_id() == gate_.reader) {
+            gate_.onReader.fetch_add(1);
+            if (gate_.failOnReader)
+                throw std::runtime_error("bad batch");
+            return;
+        }
+        std::unique_lock guard(gate_.lock);
+        gate_.opened.wait_for(guard, std::chrono::seconds(20), [&] { return gate_.open; });
+    }
+
+private:
+    WorkerGate& gate_;
+};
+
+} // namespace
+
+// A read that runs far ahead of its workers decodes waiting batches itself: the batches in hand
+// at once stay few however long the read, and every one is still merged once; a failure in one
+// the reader decoded comes out of the merge, as a worker's does, and not out of Submit.
+TEST(FillPipelineBatches, AReaderFarAheadOfItsWorkersDecodesBatchesItself)
+{
+    constexpr int threads = 4;
+    constexpr int count = 200;
+    for (const bool fail : {false, true}) {
+        WorkerGate gate;
+        gate.failOnReader = fail;
+        int merged = 0;
+        {
+            detail::FillPipeline pipeline(threads);
+            for (int i = 0; i < count; ++i)
+                EXPECT_NO_THROW(pipeline.Submit(std::make_unique<GatedBatch>(gate), true));
+            // Each worker holds one batch; of the rest no more than a few wait, the reader
+            // decoded the others.
+            EXPECT_GE(gate.onReader.load(), count - threads - 8 * threads) << fail;
+            gate.Open();
+            const auto finish = [&] { pipeline.Finish([&](detail::FillBatch&) { ++merged; }); };
+            if (fail)
+                EXPECT_THROW(finish(), std::runtime_error);
+            else
+                finish();
+        }
+        if (!fail) {
+            EXPECT_EQ(merged, count);
+        }
     }
 }
 

@@ -200,7 +200,11 @@ ClearValues ContactRowColumns(const PreparedContact& contact)
     return columns;
 }
 
-std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPrivate)
+namespace {
+
+// The rows listed under a category filter, sorted by name, each made by make from its cached row.
+template <class Out, class Make>
+std::vector<Out> ListRows(Database& db, int category, bool showPrivate, Make make)
 {
     // The rows are picked on the threads that decode them (or, when the cache is current, on
     // the decrypt workers a run of the table at a time), while each row is at hand: the
@@ -212,7 +216,7 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
         const CachedRecord<ContactEntry>* Row;
     };
     ThreadLists<Listed> picked;
-    std::vector<ContactListRow> rows;
+    std::vector<Out> rows;
     ContactCache().SyncThen(
         db, AllContactsScope(),
         [&](const CachedRecord<ContactEntry>& row) {
@@ -234,9 +238,24 @@ std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPr
             // waits on, spread over the decrypt workers that are there already.
             rows.resize(listed.size());
             ForEachOnDecryptPool(listed.size(),
-                                 [&](std::size_t i) { rows[i] = ListRowOf(*listed[i].Row); });
+                                 [&](std::size_t i) { rows[i] = make(*listed[i].Row); });
         });
     return rows;
+}
+
+} // namespace
+
+std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPrivate)
+{
+    return ListRows<ContactListRow>(db, category, showPrivate, &ListRowOf);
+}
+
+std::vector<ContactNameRow> ListContactNames(Database& db, int category, bool showPrivate)
+{
+    return ListRows<ContactNameRow>(
+        db, category, showPrivate, [](const CachedRecord<ContactEntry>& row) {
+            return ContactNameRow{row.Key, row.Value.FileAs, row.Value.InfoText};
+        });
 }
 
 int DeleteListedContacts(Database& db, int category, bool showPrivate)

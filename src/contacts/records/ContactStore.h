@@ -57,6 +57,16 @@ ClearValues ContactRowColumns(const PreparedContact& contact);
 // showPrivate.
 std::vector<ContactListRow> ListContacts(Database& db, int category, bool showPrivate);
 
+// What the address book's list shows of a row: its key, name and info text.
+struct ContactNameRow {
+    std::int32_t Key = 0;
+    QString FileAs;
+    QString InfoText;
+};
+// The same rows as ListContacts, in the same order, with only what the list shows: a large
+// list built for the window costs no more than the window keeps of it.
+std::vector<ContactNameRow> ListContactNames(Database& db, int category, bool showPrivate);
+
 // Deletes, in one transaction, exactly the contacts ListContacts gives for the category and
 // returns how many. DaoError passes with nothing deleted.
 int DeleteListedContacts(Database& db, int category, bool showPrivate);

@@ -5,9 +5,9 @@
 
 namespace kv {
 
-void ContactListModel::WipeRows(std::vector<Row>& rows)
+void ContactListModel::WipeRows(std::vector<ContactNameRow>& rows)
 {
-    for (Row& row : rows) {
+    for (ContactNameRow& row : rows) {
         WipeString(row.FileAs);
         WipeString(row.InfoText);
     }
@@ -15,15 +15,14 @@ void ContactListModel::WipeRows(std::vector<Row>& rows)
     rows.shrink_to_fit();
 }
 
-void ContactListModel::Reset(std::vector<ContactListRow> rows)
+void ContactListModel::Reset(std::vector<ContactNameRow> rows)
 {
-    std::vector<Row> next(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        next[i] = Row{rows[i].Key, std::move(rows[i].FileAs), std::move(rows[i].InfoText)};
+    // Taken as they come: a copy into rows of the model's own would cost a large list as much
+    // again in fresh memory, on the thread the user waits on.
     beginResetModel();
-    rows_.swap(next);
+    rows_.swap(rows);
     endResetModel();
-    WipeRows(next);
+    WipeRows(rows);
 }
 
 void ContactListModel::SetHeaders(const QStringList& headers)
@@ -60,7 +59,7 @@ void ContactListModel::RemoveRow(int row)
     if (row < 0 || row >= Count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    Row gone = std::move(rows_[static_cast<std::size_t>(row)]);
+    ContactNameRow gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
     endRemoveRows();
     WipeString(gone.FileAs);
@@ -69,7 +68,7 @@ void ContactListModel::RemoveRow(int row)
 
 void ContactListModel::Wipe()
 {
-    std::vector<Row> gone;
+    std::vector<ContactNameRow> gone;
     beginResetModel();
     rows_.swap(gone);
     endResetModel();
@@ -90,7 +89,7 @@ QVariant ContactListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= Count())
         return {};
-    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const ContactNameRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return index.column() == 0 ? row.FileAs : row.InfoText;

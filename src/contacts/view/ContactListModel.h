@@ -3,7 +3,7 @@
 // name and info text, whose buffers it shares with the cache rather than copying them into one
 // item object per contact. The view asks for what it paints, so a large list costs its rows and
 // no more.
-#include "contacts/records/ContactRecord.h"
+#include "contacts/records/ContactStore.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -18,7 +18,7 @@ public:
 
     // The listed rows, in the order shown; what was listed before is let go of (wiped where the
     // model was its only holder).
-    void Reset(std::vector<ContactListRow> rows);
+    void Reset(std::vector<ContactNameRow> rows);
     void SetHeaders(const QStringList& headers);
 
     int Count() const { return static_cast<int>(rows_.size()); }
@@ -39,14 +39,9 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    struct Row {
-        std::int32_t Key = 0;
-        QString FileAs;
-        QString InfoText;
-    };
-    static void WipeRows(std::vector<Row>& rows);
+    static void WipeRows(std::vector<ContactNameRow>& rows);
 
-    std::vector<Row> rows_;
+    std::vector<ContactNameRow> rows_;
     QStringList headers_;
 };
 

@@ -444,11 +444,11 @@ void frmAddress::ShowListItems()
         ProgrammaticChangeGuard quiet;
         listRows_->Wipe();
     }
-    std::vector<ContactListRow> rows;
+    std::vector<ContactNameRow> rows;
     bool anyContact = false;
     Guarded([&] {
         Database& db = Session().CurrentDatabase;
-        rows = ListContacts(db, category, Session().ShowPrivate);
+        rows = ListContactNames(db, category, Session().ShowPrivate);
         anyContact = ContactCache().Size() > 0;
     });
     if (!anyContact) {

@@ -36,6 +36,14 @@ protected:
             names << row.FileAs;
         return names;
     }
+    // The same through what the address book's window lists.
+    QStringList WindowNames(int category, bool showPrivate = true)
+    {
+        QStringList names;
+        for (const ContactNameRow& row : ListContactNames(db_, category, showPrivate))
+            names << row.FileAs;
+        return names;
+    }
 };
 
 TEST_F(ContactStoreTest, TheFilterListsByTheIdsInFT5AndTellsNullFromEmpty)
@@ -63,9 +71,12 @@ TEST_F(ContactStoreTest, TheFilterListsByTheIdsInFT5AndTellsNullFromEmpty)
         {53, true, {}},
         {0, true, {"C empty", "E unfiled"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Names(c.category, c.showPrivate), c.names)
             << c.category << " private " << c.showPrivate;
+        EXPECT_EQ(WindowNames(c.category, c.showPrivate), c.names)
+            << c.category << " private " << c.showPrivate;
+    }
 }
 
 // The list's order folds the case by lowering letters, the same for plain ASCII names (compared
@@ -218,8 +229,10 @@ TEST_F(ContactStoreTest, TheListReadsEachPayloadAsTheWholeContactReadsIt)
     };
     QStringList listed;
     std::map<QString, QString> infos;
+    std::map<QString, std::int32_t> keys;
     for (const auto& c : cases) {
         const std::int32_t key = Add(QString::fromLatin1(c.name), QStringLiteral(""));
+        keys[QString::fromLatin1(c.name)] = key;
         db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
                     {DbValue(FieldCodec(key, FieldMode::EncryptBound, c.payload)), DbValue(key)});
         if (c.info) {
@@ -227,15 +240,25 @@ TEST_F(ContactStoreTest, TheListReadsEachPayloadAsTheWholeContactReadsIt)
             infos[QString::fromLatin1(c.name)] = QString::fromLatin1(c.info);
         }
     }
-    ContactCache().Wipe(); // as a later start reads the file
-    const std::vector<ContactListRow> rows = ListContacts(db_, -1, true);
-    QStringList names;
-    for (const ContactListRow& row : rows) {
-        names << row.FileAs;
-        EXPECT_EQ(row.InfoText, infos[row.FileAs]) << row.FileAs.toStdString();
-    }
     listed.sort(Qt::CaseInsensitive);
-    EXPECT_EQ(names, listed);
+    // The window's rows the same, each with the key its name was saved under.
+    for (const bool window : {false, true}) {
+        ContactCache().Wipe(); // as a later start reads the file
+        QStringList names;
+        const auto check = [&](std::int32_t key, const QString& name, const QString& info) {
+            names << name;
+            EXPECT_EQ(info, infos[name]) << name.toStdString();
+            EXPECT_EQ(key, keys[name]) << name.toStdString();
+        };
+        if (window) {
+            for (const ContactNameRow& row : ListContactNames(db_, -1, true))
+                check(row.Key, row.FileAs, row.InfoText);
+        } else {
+            for (const ContactListRow& row : ListContacts(db_, -1, true))
+                check(row.Key, row.FileAs, row.InfoText);
+        }
+        EXPECT_EQ(names, listed) << window;
+    }
 }
 
 TEST_F(ContactStoreTest, DeletingACategoryRemovesExactlyTheContactsListedUnderIt)
