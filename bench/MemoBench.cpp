@@ -132,7 +132,7 @@ int RunMemoBench(int argc, char** argv)
     // The search over every memo after the list's fill, as the Find window runs it (a subject
     // found in one memo; every text looked in): the first reads the texts whole, the second
     // finds them in the cache.
-    double searchFirst = 1e9, searchSecond = 1e9;
+    double searchFirst = 1e9, searchSecond = 1e9, searchSecondCpu = 1e9;
     std::size_t searchHits = 0;
     bool searchDecrypted = false;
     {
@@ -154,7 +154,12 @@ int RunMemoBench(int argc, char** argv)
             ListMemos(Session().CurrentDatabase, -1);
             searchFirst = std::min(searchFirst, Seconds(search));
             const std::uint64_t decrypted = MemoCache().DecryptCount();
-            searchSecond = std::min(searchSecond, Seconds(search));
+            double wall = 0;
+            const double cpu = kvbench::CpuSeconds([&] { wall = Seconds(search); });
+            if (wall < searchSecond) {
+                searchSecond = wall;
+                searchSecondCpu = cpu;
+            }
             searchDecrypted = searchDecrypted || MemoCache().DecryptCount() != decrypted;
         }
         MemoCache().Wipe();
@@ -179,8 +184,8 @@ int RunMemoBench(int argc, char** argv)
     std::printf("  search after the list, first: %zu hits       %9.2f ms  / max(R, P) %.2f\n",
                 searchHits, searchFirst * 1e3, searchFirst / bound);
     std::printf("  search after the list, second              %9.2f ms  / D %.3f (target <= "
-                "0.05)\n",
-                searchSecond * 1e3, searchSecond / D);
+                "0.05); processor time, all threads %.2f ms\n",
+                searchSecond * 1e3, searchSecond / D, searchSecondCpu * 1e3);
     if (searchDecrypted)
         std::printf("  FAILED: the second search decrypted rows again\n");
     if (searchHits == 0)
