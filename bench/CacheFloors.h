@@ -47,24 +47,26 @@ struct CacheFloors {
     double PayloadBound() const { return std::max(Read, PayloadParallel); }
 };
 
-// Best of three runs of R, of D, of P and of the decode over the rows of a section's store's
-// scope, R reading every column the store's fill reads and D decrypting the owned texts it
-// decrypts beside the payloads.
+// Best of three runs of R, of D, of P and of the decode (as the first fill decodes) over the rows
+// of a section's store's scope, R reading every column the store's fill reads and D decrypting the
+// owned texts it decrypts beside the payloads.
 template <class Record>
 CacheFloors MeasureCacheFloors(kv::Database& db, const kv::RecordStore<Record>& store,
                                const kv::RecordScope& scope)
 {
     const auto& spec = store.Spec();
-    return MeasureCacheFloors(db, spec.Section, spec.Columns, spec.TextColumns, spec.DecryptedTexts,
-                              scope, [&spec](std::int32_t key, std::string_view payload) {
-                                  auto record =
-                                      spec.Decode
-                                          ? spec.Decode(key, kv::ClearValues{}, payload)
-                                          : spec.DecodeRow(key, kv::ClearValues{}, payload,
-                                                           kv::RowTexts(spec.TextColumns.size()));
-                                  if (record && spec.Wipe)
-                                      spec.Wipe(*record);
-                              });
+    return MeasureCacheFloors(
+        db, spec.Section, spec.Columns, spec.TextColumns, spec.DecryptedTexts, scope,
+        [&spec](std::int32_t key, std::string_view payload) {
+            // What the first fill decodes: what the lists show, where the
+            // section decodes no more for them.
+            auto record = spec.DecodeListed ? spec.DecodeListed(key, kv::ClearValues{}, payload)
+                          : spec.Decode     ? spec.Decode(key, kv::ClearValues{}, payload)
+                                            : spec.DecodeRow(key, kv::ClearValues{}, payload,
+                                                             kv::RowTexts(spec.TextColumns.size()));
+            if (record && spec.Wipe)
+                spec.Wipe(*record);
+        });
 }
 CacheFloors
 MeasureCacheFloors(kv::Database& db, std::uint8_t section,

@@ -10,6 +10,8 @@
 //   let go of, with the page faults of the fresh one: the difference is what the fresh pages
 //   cost;
 //   - the refills with the rows in memory against D: every row, and one category;
+//   - the search over the memos as the Find window runs it, after the list's fill: the first
+//     reads every text whole (the list decoded what it shows), the second finds them kept;
 //   - the bytes the cache holds per memo.
 // Sizes: --memo-rows=N (10000), --memo-kb=N (20: memos of 1 KB to N KB; 1 for memos of 1 KB,
 // which lets a million of them fit in memory), --memo-threads=N (0: every core: the cache's
@@ -20,8 +22,11 @@
 #include "WindowShow.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
+#include "notes/view/MemoModule.h"
 #include "notes/view/frmNotepad.h"
 #include "platform/Parallel.h"
+#include "records/RecordSearch.h"
+#include "storage/Session.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -124,6 +129,42 @@ int RunMemoBench(int argc, char** argv)
             rows > 200000 ? 1 : 3);
     }
 
+    // The search over every memo after the list's fill, as the Find window runs it (a subject
+    // found in one memo; every text looked in): the first reads the texts whole, the second
+    // finds them in the cache.
+    double searchFirst = 1e9, searchSecond = 1e9, searchSecondCpu = 1e9;
+    std::size_t searchHits = 0;
+    bool searchDecrypted = false;
+    {
+        const kvbench::LentToSession lent(db);
+        MemoModule module;
+        SearchQuery query;
+        query.Text = QStringLiteral("Memo %1").arg(rows / 2);
+        query.ShowPrivate = true;
+        const auto search = [&] {
+            searchHits = 0;
+            module.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
+                ++searchHits;
+                WipeCandidate(candidate);
+                return true;
+            }));
+        };
+        for (int run = 0; run < (rows > 200000 ? 1 : 3); ++run) {
+            MemoCache().Wipe();
+            ListMemos(Session().CurrentDatabase, -1);
+            searchFirst = std::min(searchFirst, Seconds(search));
+            const std::uint64_t decrypted = MemoCache().DecryptCount();
+            double wall = 0;
+            const double cpu = kvbench::CpuSeconds([&] { wall = Seconds(search); });
+            if (wall < searchSecond) {
+                searchSecond = wall;
+                searchSecondCpu = cpu;
+            }
+            searchDecrypted = searchDecrypted || MemoCache().DecryptCount() != decrypted;
+        }
+        MemoCache().Wipe();
+    }
+
     const double bound = floors.Bound();
     // The larger files' lists leave the window's fixed cost a smaller share.
     const double target = rows < 100000 ? 1.25 : 1.2;
@@ -140,6 +181,15 @@ int RunMemoBench(int argc, char** argv)
                 refill * 1e3, refill / D);
     std::printf("  refill, one category                        %9.2f ms  refill / D %.3f\n",
                 refillCategory * 1e3, refillCategory / D);
+    std::printf("  search after the list, first: %zu hits       %9.2f ms  / max(R, P) %.2f\n",
+                searchHits, searchFirst * 1e3, searchFirst / bound);
+    std::printf("  search after the list, second              %9.2f ms  / D %.3f (target <= "
+                "0.05); processor time, all threads %.2f ms\n",
+                searchSecond * 1e3, searchSecond / D, searchSecondCpu * 1e3);
+    if (searchDecrypted)
+        std::printf("  FAILED: the second search decrypted rows again\n");
+    if (searchHits == 0)
+        std::printf("  FAILED: the search found nothing\n");
     std::printf("  payload decode on one core                  %9.2f ms  (%.2f us per row)\n",
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
@@ -168,7 +218,10 @@ int RunMemoBench(int argc, char** argv)
                           "max(R, P): the plain read of every column the cache reads of the same "
                           "rows, or their decrypt on every core at once",
                           window.FirstShow, bound, target);
-    return window.Items == listed && window.FirstShown && window.Painted ? 0 : 1;
+    return window.Items == listed && window.FirstShown && window.Painted && !searchDecrypted &&
+                   searchHits > 0
+               ? 0
+               : 1;
 }
 
 } // namespace

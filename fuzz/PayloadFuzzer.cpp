@@ -1,7 +1,9 @@
 // The payload decoder: every reader of a payload, on any bytes, and the budget transaction's
-// decoder with the check that whatever it reads packs and reads back the same.
+// decoder with the check that whatever it reads packs and reads back the same; the memo list's
+// reader with the check that it reads what the whole memo reads, and lists it the same.
 #include "FuzzSupport.h"
 #include "budget/records/BudgetTransaction.h"
+#include "notes/records/MemoRecord.h"
 #include "storage/Currency.h"
 #include "storage/PayloadCodec.h"
 
@@ -28,6 +30,11 @@ void WriteSeeds()
     BudgetTransaction plain = InitTransaction(0, -1, QDate(1999, 12, 31));
     plain.Amount = *ParseAmount(QStringLiteral("-0.01"));
     kvfuzz::WriteSeed(QStringLiteral("transaction-plain"), BuildTransactionPayload(plain).value());
+    // A memo listed by its text's first line, blanks before it.
+    MemoRecord memo;
+    memo.Owner = 1;
+    memo.Memo = QStringLiteral(" \t\u00A0 A first line longer than a list entry shows\r\nsecond");
+    kvfuzz::WriteSeed(QStringLiteral("memo"), BuildMemoPayload(memo).value());
 
     // One field of every tag, and a tagged value.
     const struct {
@@ -84,6 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)DecodeTypedValue(payload, static_cast<std::uint8_t>(tag));
     for (int section : {11, 13, 17, 1})
         (void)IsPrivatePayload(payload, section);
+
+    const MemoColumns columns{7, 1};
+    const std::optional<MemoRecord> memo = DecodeMemo(columns, payload);
+    const std::optional<MemoRecord> listed = DecodeListedMemo(columns, payload);
+    if (memo.has_value() != listed.has_value() ||
+        (memo && MemoListText(*memo) != MemoListText(*listed))) {
+        std::fprintf(stderr, "the memo list reads a payload otherwise than the whole memo\n");
+        std::abort();
+    }
 
     BudgetTransaction read;
     if (DecodeTransactionPayload(payload, read)) {

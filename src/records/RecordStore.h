@@ -23,6 +23,9 @@
 //   - Copy (optional): a copy of a record that owns its secrets, for Find;
 //   - Hide (optional): while private records are hidden, drops a private record's secret texts
 //     as it is decoded or put, so that the cache holds none of them (see Hidden rows below);
+//   - DecodeListed (optional): decodes what the section's lists show of a record and no more,
+//     for records whose long texts cost more decoded than the rest of the fill (see Listed
+//     rows below);
 //   - TextColumns (optional): text columns of tt read with every row after fEtx (the contact
 //     list's owned name text and its category ids), handed to DecodeRow in place of Decode,
 //     on the decrypt workers; a row whose fEtx is unchanged gets them through ApplyTexts.
@@ -68,6 +71,13 @@
 // The search reads every row of a section through a Sync with a look (StoreSearch.h), which
 // matches the rows as they are decrypted.
 //
+// Listed rows: a section with DecodeListed has its rows decoded by it unless a read asks for
+// whole records (Decoded::Whole: the search, which looks in every text). Such a row is held
+// with Whole false: its record is what the lists show, not the stored one, so nothing may save,
+// copy or export it as if it were. A read of whole records decodes such rows again, in full,
+// and the store keeps them so: the search's second pass decrypts nothing. Both decodes must
+// agree on which payloads read.
+//
 // Hidden rows: a fill that starts while private records are hidden (Session().ShowPrivate off,
 // read on the calling thread when the fill starts) has a section with Hide drop the secret
 // texts of every private record it decodes, and a write guard does the same with what it is
@@ -106,6 +116,9 @@ template <class Record> struct CachedRecord {
     // A private record read while private records were hidden: Value lacks its secret texts
     // (see the top of this file). Readable stays true: it decoded.
     bool Hidden = false;
+    // Value is the whole stored record; false for one decoded as the lists need it (see the
+    // top of this file). A row that does not read counts as whole.
+    bool Whole = true;
     Record Value{};
 };
 
@@ -140,7 +153,17 @@ template <class Record> struct SectionRecordsSpec {
     // overwritten and dropped, keeping what the lists filter and draw by, and true is returned;
     // any other record is left as it is. Runs on the decrypt workers.
     std::function<bool(Record& record)> Hide;
+    // What the lists show of a record, decoded in place of Decode unless a read asks for whole
+    // records (optional; not with TextColumns). Nothing for exactly the payloads Decode gives
+    // nothing for. Runs on the decrypt workers.
+    std::function<std::optional<Record>(std::int32_t key, const ClearValues& columns,
+                                        std::string_view payload)>
+        DecodeListed;
 };
+
+// What a read needs of each record: what the lists show (a section without DecodeListed decodes
+// its records whole all the same), or the whole stored record.
+enum class Decoded { Listed, Whole };
 
 namespace detail {
 
@@ -167,7 +190,10 @@ public:
     // Brings every row of the scope up to date: unless the scope is known complete and the file
     // unchanged, reads its rows, decrypts those that are new or changed and drops rows that are
     // gone or moved out of it. DaoError passes, with the store as consistent as before.
-    void Sync(Database& db, const RecordScope& scope) { Sync(db, scope, RowLook()); }
+    void Sync(Database& db, const RecordScope& scope, Decoded need = Decoded::Listed)
+    {
+        Sync(db, scope, RowLook(), need);
+    }
 
     // Sync, handing look every readable row of the scope once it is current, for a caller that
     // goes through all of them (the search): a row decrypted now is looked at on the decrypt
@@ -176,10 +202,11 @@ public:
     // threads at once and while the store is held: it must not call back into the store. A row
     // it was handed may still be dropped when the read fails half-way.
     using RowLook = std::function<void(const CachedRecord<Record>& row)>;
-    void Sync(Database& db, const RecordScope& scope, const RowLook& look)
+    void Sync(Database& db, const RecordScope& scope, const RowLook& look,
+              Decoded need = Decoded::Listed)
     {
         std::lock_guard guard(lock_);
-        SyncLocked(db, scope, look, LookRows::Readable);
+        SyncLocked(db, scope, look, LookRows::Readable, need);
     }
 
     // The rows a look is handed: the readable ones, or every row of the scope, for a list
@@ -192,23 +219,23 @@ public:
     // in done, and never after. done is not called when the read fails.
     template <class Done>
     void SyncThen(Database& db, const RecordScope& scope, const RowLook& look, Done&& done,
-                  LookRows rows = LookRows::Readable)
+                  LookRows rows = LookRows::Readable, Decoded need = Decoded::Listed)
     {
         std::lock_guard guard(lock_);
-        SyncLocked(db, scope, look, rows);
+        SyncLocked(db, scope, look, rows, need);
         done();
     }
 
     // Whether a Sync of the scope would read nothing: the scope is known complete and the file
     // unchanged since. A caller whose look costs more spread over the decrypt threads than
     // walked on its own thread asks this first.
-    bool Current(Database& db, const RecordScope& scope) const
+    bool Current(Database& db, const RecordScope& scope, Decoded need = Decoded::Listed) const
     {
         std::lock_guard guard(lock_);
         // Rows read while private records were hidden are read again once they are shown.
         if (holdsHidden_ && !detail::PrivateRecordsHidden())
             return false;
-        return database_ == db.Name() && db.DataVersion() == version_ && Covered(scope);
+        return database_ == db.Name() && db.DataVersion() == version_ && Covered(scope, need);
     }
 
     // Reads every row of the scope through the first fill's pipeline and keeps nothing of it:
@@ -252,8 +279,9 @@ public:
         read(rows);
     }
 
-    // A copy of the cached row of a key (its record copied by the section's Copy). Nothing for
-    // a hidden row, whose record lacks its texts: a caller would take it for the stored one.
+    // A copy of the cached row of a key (its record copied by the section's Copy; Whole tells
+    // whether it is the stored record or what the lists show of it). Nothing for a hidden row,
+    // whose record lacks its texts: a caller would take it for the stored one.
     std::optional<CachedRecord<Record>> Find(std::int32_t key) const
     {
         std::lock_guard guard(lock_);
@@ -264,6 +292,7 @@ public:
         copy.Key = it->second.Cached.Key;
         copy.Columns = it->second.Cached.Columns;
         copy.Readable = it->second.Cached.Readable;
+        copy.Whole = it->second.Cached.Whole;
         copy.Value = spec_.Copy ? spec_.Copy(it->second.Cached.Value) : it->second.Cached.Value;
         return copy;
     }
@@ -325,7 +354,8 @@ public:
 private:
     template <class> friend class RecordWriteGuard;
 
-    void SyncLocked(Database& db, const RecordScope& scope, const RowLook& look, LookRows rows);
+    void SyncLocked(Database& db, const RecordScope& scope, const RowLook& look, LookRows rows,
+                    Decoded need);
 
     struct Row {
         CachedRecord<Record> Cached;
@@ -342,9 +372,9 @@ private:
         // when the texts decrypted need them. A batch merged while the read goes on is filled
         // again (Reset), its parts and the room of its ciphertexts and clear texts kept.
         Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, LookRows lookRows,
-              bool keyMissing, bool hide)
+              bool keyMissing, bool hide, bool listed)
             : spec_(spec), look_(look && *look ? look : nullptr), lookRows_(lookRows),
-              keyMissing_(keyMissing), hide_(hide)
+              keyMissing_(keyMissing), hide_(hide), listed_(listed)
         {
             jobs_.reserve(detail::kFillBatchRows);
             clear_.reserve(detail::kFillBatchRows);
@@ -411,7 +441,8 @@ private:
                     records_[i] =
                         spec_.DecodeRow
                             ? spec_.DecodeRow(job.Key, clear_[i].Columns, job.Plain, texts[i])
-                            : spec_.Decode(job.Key, clear_[i].Columns, job.Plain);
+                        : listed_ ? spec_.DecodeListed(job.Key, clear_[i].Columns, job.Plain)
+                                  : spec_.Decode(job.Key, clear_[i].Columns, job.Plain);
                 WipeString(job.Plain);
                 // Emptied, not freed: the ciphertext is no secret, and its room takes the
                 // next one when the batch is filled again.
@@ -427,6 +458,7 @@ private:
                 row.Cached.Columns = clear_[i].Columns;
                 row.Cached.Readable = records_[i].has_value();
                 row.Cached.Hidden = hide_ && records_[i] && spec_.Hide(*records_[i]);
+                row.Cached.Whole = !listed_ || !records_[i];
                 if (records_[i])
                     row.Cached.Value = std::move(*records_[i]);
                 row.CipherHash = clear_[i].Hash;
@@ -445,7 +477,8 @@ private:
         const RowLook* look_;
         LookRows lookRows_;
         bool keyMissing_;
-        bool hide_; // private records' texts are dropped as they decode
+        bool hide_;   // private records' texts are dropped as they decode
+        bool listed_; // decoded by DecodeListed
         // What the read gives a row besides its ciphertext.
         struct ClearPart {
             ClearValues Columns;
@@ -502,10 +535,11 @@ private:
             database_ = db.Name();
         }
     }
-    bool Covered(const RecordScope& scope) const
+    bool Covered(const RecordScope& scope, Decoded need) const
     {
-        return std::any_of(complete_.begin(), complete_.end(),
-                           [&](const RecordScope& done) { return done.Covers(scope); });
+        return std::any_of(complete_.begin(), complete_.end(), [&](const CompleteScope& done) {
+            return done.Scope.Covers(scope) && (done.Whole || need == Decoded::Listed);
+        });
     }
     void DropRecord(Row& row)
     {
@@ -514,6 +548,7 @@ private:
         row.Cached.Value = Record{};
         row.Cached.Readable = false;
         row.Cached.Hidden = false;
+        row.Cached.Whole = true;
     }
     void WipeLocked()
     {
@@ -526,7 +561,7 @@ private:
         database_.clear();
         ++generation_;
     }
-    // The stored row of a key, made anew with its record moved in.
+    // The stored row of a key, made anew with its record (the whole one) moved in.
     void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
                std::optional<Record> record, bool hidden = false)
     {
@@ -538,6 +573,7 @@ private:
         row.Cached.Columns = columns;
         row.Cached.Readable = record.has_value();
         row.Cached.Hidden = hidden && record.has_value();
+        row.Cached.Whole = true;
         holdsHidden_ = holdsHidden_ || row.Cached.Hidden;
         if (record)
             row.Cached.Value = std::move(*record);
@@ -607,7 +643,13 @@ private:
     mutable std::mutex lock_;
     QString database_; // the path the rows belong to
     DataVersionStamp version_;
-    std::vector<RecordScope> complete_;
+    // The scopes read in full since the file last changed, and whether their rows were read
+    // whole.
+    struct CompleteScope {
+        RecordScope Scope;
+        bool Whole = true;
+    };
+    std::vector<CompleteScope> complete_;
     RowMap rows_;
     bool holdsHidden_ = false; // some row is Hidden
     std::uint64_t decrypts_ = 0;
@@ -793,7 +835,7 @@ void RecordStore<Record>::ReadThrough(
 
 template <class Record>
 void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, const RowLook& look,
-                                     LookRows lookRows)
+                                     LookRows lookRows, Decoded need)
 {
     Attach(db);
     const bool hide = spec_.Hide && detail::PrivateRecordsHidden();
@@ -804,7 +846,8 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
         complete_.clear();
         version_ = version;
     }
-    if (Covered(scope)) {
+    const bool listed = spec_.DecodeListed && need == Decoded::Listed;
+    if (Covered(scope, need)) {
         if (look)
             LookAtCached(scope, look, lookRows);
         return;
@@ -868,9 +911,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     return again;
                 }
             }
-            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide);
+            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide, listed);
         };
-        auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide);
+        auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide, listed);
         // A row found current goes to look as it stands, on a worker: the read everything else
         // waits on goes on meanwhile. Nothing moves a current row before the read is done.
         std::unique_ptr<LookRun> currentRun;
@@ -896,10 +939,13 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             detail::ReadRowTextsInto(rs, columnCount + 2, textCount, texts);
             const auto it = heldBefore > 0 ? rows_.find(key) : rows_.end();
             heldSeen += it != rows_.end() ? 1 : 0;
+            // A row held as the lists need it is decoded again, whole, for a reader of whole
+            // records, as a new row is.
+            const bool partial = it != rows_.end() && !listed && !it->second.Cached.Whole;
             // A row not held yet gets its fingerprint on the worker that decrypts it: hashing a
             // long memo here would hold up the read everything else waits on.
             std::optional<std::size_t> hash;
-            if (it != rows_.end())
+            if (it != rows_.end() && !partial)
                 hash = detail::CipherHash(cipher);
             if (hash && it->second.CipherHash == *hash && !it->second.KeyMissing) {
                 CachedRecord<Record>& cached = it->second.Cached;
@@ -958,8 +1004,11 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
 
     // What is read inside an open transaction may still be rolled back.
     if (keyLoaded && db.TransactionLevel() == 0) {
-        std::erase_if(complete_, [&](const RecordScope& done) { return scope.Covers(done); });
-        complete_.push_back(scope);
+        const bool whole = !listed;
+        std::erase_if(complete_, [&](const CompleteScope& done) {
+            return scope.Covers(done.Scope) && (whole || !done.Whole);
+        });
+        complete_.push_back({scope, whole});
     }
 }
 

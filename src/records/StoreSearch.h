@@ -46,7 +46,8 @@ private:
     std::vector<SearchCandidate> candidates_;
 };
 
-// Brings the scope up to date and hands visit a candidate of every readable row in it that
+// Brings the scope up to date, its records whole (the lists' rows decoded again in full, and
+// kept so), and hands visit a candidate of every readable row in it that
 // make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
 // with a query, of every such row the query matches. fields is the record's field table: the
 // query is looked for in its text members, in place, and they become the candidate's Texts
@@ -87,7 +88,8 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
                 candidate->Texts = FieldTexts(fields, row->Value);
                 candidates.Add(std::move(*candidate));
             }
-        });
+        },
+        RecordStore<Record>::LookRows::Readable, Decoded::Whole);
     candidates.Visit(visit);
 }
 

@@ -1527,3 +1527,139 @@ TEST_F(HiddenRows, ShownAgainTheHiddenRowsAreReadInFull)
     EXPECT_EQ(found->Value.Text, QStringLiteral("private: the safe's code"));
     EXPECT_FALSE(found->Hidden);
 }
+
+namespace {
+
+// A section whose lists show the first word of a note: the rest is decoded only for a read of
+// whole records.
+constexpr std::uint8_t kWordSection = 204;
+
+RecordStore<Note>& Words()
+{
+    static RecordStore<Note>& store = RegisterRecordStore([] {
+        SectionRecordsSpec<Note> spec;
+        spec.Section = kWordSection;
+        spec.Columns = {ClearColumn::fG1};
+        const auto text = [](std::string_view payload) {
+            return QString::fromUtf8(payload.data(), static_cast<qsizetype>(payload.size()));
+        };
+        spec.Decode = [text](std::int32_t, const ClearValues& columns,
+                             std::string_view payload) -> std::optional<Note> {
+            if (payload.starts_with("bad"))
+                return std::nullopt;
+            return Note{text(payload), columns[0]};
+        };
+        spec.DecodeListed = [text](std::int32_t, const ClearValues& columns,
+                                   std::string_view payload) -> std::optional<Note> {
+            if (payload.starts_with("bad"))
+                return std::nullopt;
+            return Note{text(payload.substr(0, payload.find(' '))), columns[0]};
+        };
+        spec.ApplyColumns = [](const ClearValues& columns, Note& note) {
+            note.Category = columns[0];
+        };
+        spec.Wipe = [](Note& note) { WipeString(note.Text); };
+        return spec;
+    }());
+    return store;
+}
+
+class ListedRows : public NoteCache {
+protected:
+    void SetUp() override
+    {
+        NoteCache::SetUp();
+        Words().Wipe();
+    }
+    void TearDown() override
+    {
+        Words().Wipe();
+        NoteCache::TearDown();
+    }
+    std::int32_t AddWords(int category, const char* text)
+    {
+        const std::int32_t key = nextKey_++;
+        db_.Execute(
+            QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, ?, ?)"),
+            {DbValue(key), DbValue(kWordSection), DbValue(category), DbValue(Cipher(key, text))});
+        return key;
+    }
+    // What the store holds of each key: its text, "+" after it for a whole record.
+    std::map<std::int32_t, QString> Held()
+    {
+        std::map<std::int32_t, QString> held;
+        Words().ForEach(RecordScope(), [&](const CachedRecord<Note>& row) {
+            held[row.Key] = (row.Readable ? row.Value.Text : QStringLiteral("?")) +
+                            (row.Whole ? QStringLiteral("+") : QString());
+        });
+        return held;
+    }
+};
+
+} // namespace
+
+// The lists' reads decode what they show; a read of whole records decodes those rows again,
+// whole, once, and they stay so for every read after until the row changes.
+TEST_F(ListedRows, AReadOfWholeRecordsDecodesTheListsRowsAgainOnce)
+{
+    const std::int32_t a = AddWords(1, "alpha one two");
+    const std::int32_t b = AddWords(2, "beta three");
+    const std::int32_t bad = AddWords(1, "bad payload");
+    Words().Sync(db_, RecordScope());
+    EXPECT_EQ(Held(), (std::map<std::int32_t, QString>{{a, "alpha"}, {b, "beta"}, {bad, "?+"}}));
+    EXPECT_EQ(Words().DecryptCount(), 3u);
+    EXPECT_FALSE(Words().Current(db_, Category(1), Decoded::Whole));
+    EXPECT_TRUE(Words().Current(db_, Category(1)));
+
+    // Whole records of one category: its readable row alone is decrypted again.
+    Words().Sync(db_, Category(1), Decoded::Whole);
+    EXPECT_EQ(Held(),
+              (std::map<std::int32_t, QString>{{a, "alpha one two+"}, {b, "beta"}, {bad, "?+"}}));
+    EXPECT_EQ(Words().DecryptCount(), 4u);
+    EXPECT_TRUE(Words().Current(db_, Category(1), Decoded::Whole));
+    EXPECT_FALSE(Words().Current(db_, RecordScope(), Decoded::Whole));
+
+    // The lists' reads keep what is whole; a look for whole records finds every row whole.
+    Words().Sync(db_, RecordScope());
+    std::mutex lock;
+    QStringList looked;
+    Words().Sync(
+        db_, RecordScope(),
+        [&](const CachedRecord<Note>& row) {
+            std::lock_guard guard(lock);
+            looked << row.Value.Text + (row.Whole ? QStringLiteral("+") : QString());
+        },
+        Decoded::Whole);
+    looked.sort();
+    EXPECT_EQ(looked, (QStringList{"alpha one two+", "beta three+"}));
+    EXPECT_EQ(Words().DecryptCount(), 5u);
+    const std::uint64_t reads = Words().ScopeReads();
+    Words().Sync(db_, Category(2), Decoded::Whole);
+    Words().Sync(db_, RecordScope());
+    EXPECT_EQ(Words().ScopeReads(), reads);
+
+    // A row changed by another connection is read for the list as it now is, in part again.
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(b),
+                    {Cipher(b, "gamma four")});
+    Words().Sync(db_, RecordScope());
+    EXPECT_EQ(Held(),
+              (std::map<std::int32_t, QString>{{a, "alpha one two+"}, {b, "gamma"}, {bad, "?+"}}));
+    const std::optional<CachedRecord<Note>> found = Words().Find(b);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_FALSE(found->Whole);
+    EXPECT_EQ(found->Value.Text, QStringLiteral("gamma"));
+    Words().Sync(db_, RecordScope(), Decoded::Whole);
+    EXPECT_EQ(Held()[b], QStringLiteral("gamma four+"));
+    EXPECT_EQ(Words().DecryptCount(), 7u);
+
+    // What a write puts is the whole record.
+    {
+        RecordWriteGuard<Note> guard(Words(), db_);
+        const ByteString cipher = Cipher(a, "delta five");
+        db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                    {DbValue(cipher), DbValue(a)});
+        guard.Put(a, ClearValues{1}, cipher, Note{QStringLiteral("delta five"), 1});
+        guard.Commit();
+    }
+    EXPECT_EQ(Held()[a], QStringLiteral("delta five+"));
+}

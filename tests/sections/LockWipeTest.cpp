@@ -944,7 +944,10 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
         const std::int32_t key = keys[code];
         switch (code) {
         case MemoSectionCode:
-            if (auto row = FindSearchHit(MemoCache(), db, key, MemoScope(-1)))
+            // The list keeps what it shows of a memo: the whole memo is read as the search
+            // reads it.
+            MemoCache().Sync(db, MemoScope(-1), Decoded::Whole);
+            if (auto row = MemoCache().Find(key))
                 take(FieldTexts(MemoFields, row->Value));
             break;
         case TaskSectionCode:

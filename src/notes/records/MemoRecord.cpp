@@ -10,7 +10,6 @@
 #include "storage/ValueConvert.h"
 #include "texts/MessageTable.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <iterator>
 
@@ -18,6 +17,43 @@ namespace kv {
 namespace {
 
 constexpr int kListTextFromMemoLength = 40;
+
+// The part of a memo's text its list text is made from (MemoListText): the text less its leading
+// blanks, at most as long as a list text. Only this much is decoded for the list: the whole text
+// of every memo in UTF-16 is twice its stored size, on pages the list's first fill would pay for.
+// A text stored under another tag is read through its slot text, as the whole record reads it,
+// so that both reads accept the same payloads.
+struct ListedMemoText : FieldValue<QString> {
+    static record_fields::Read Stored(std::uint8_t tag, std::string_view bytes, QString& v)
+    {
+        if (!record_fields::SameForm(tag, TypeTag::Text))
+            return record_fields::Read::ViaText;
+        std::size_t blanks = 0;
+        while (blanks < bytes.size() &&
+               QChar::isSpace(ByteToChar(static_cast<unsigned char>(bytes[blanks]))))
+            ++blanks;
+        v = BytesToText(bytes.substr(blanks, kListTextFromMemoLength));
+        return record_fields::Read::Done;
+    }
+    static bool FromText(const QString& text, QString& v)
+    {
+        qsizetype blanks = 0;
+        while (blanks < text.size() && text.at(blanks).isSpace())
+            ++blanks;
+        v = text.mid(blanks, kListTextFromMemoLength);
+        return true;
+    }
+};
+
+// The memo's fields as its list reads them: the same numbers and tags as MemoFields, the text
+// read by ListedMemoText.
+constexpr auto ListedMemoFields = Fields(
+    Field{MemoField::Owner, TypeTag::Byte, &MemoRecord::Owner},
+    Field{MemoField::Private, TypeTag::Boolean, &MemoRecord::Private},
+    Field{MemoField::DateCreated, TypeTag::MinuteDate, &MemoRecord::DateCreated},
+    Field{MemoField::DateLastModified, TypeTag::MinuteDate, &MemoRecord::DateLastModified},
+    Field{MemoField::Subject, TypeTag::Text, &MemoRecord::Subject},
+    Field<MemoRecord, QString, ListedMemoText>{MemoField::Memo, TypeTag::Memo, &MemoRecord::Memo});
 
 bool Storable(const MemoRecord& memo)
 {
@@ -83,6 +119,19 @@ std::optional<MemoRecord> DecodeMemo(const MemoColumns& columns, std::string_vie
     MemoRecord memo;
     if (!UnpackFields(MemoFields, payload, memo))
         return std::nullopt;
+    memo.Key = columns.Key;
+    memo.Category = columns.Category;
+    return memo;
+}
+
+std::optional<MemoRecord> DecodeListedMemo(const MemoColumns& columns, std::string_view payload)
+{
+    MemoRecord memo;
+    if (!UnpackFields(ListedMemoFields, payload, memo))
+        return std::nullopt;
+    // Listed under its subject, the memo keeps nothing of its text.
+    if (!memo.Subject.isEmpty())
+        WipeString(memo.Memo);
     memo.Key = columns.Key;
     memo.Category = columns.Category;
     return memo;
@@ -205,13 +254,20 @@ QString MemoListText(const MemoRecord& memo)
 {
     if (!memo.Subject.isEmpty())
         return memo.Subject;
-    QString text = memo.Memo.trimmed();
-    const qsizetype lineEnd = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (lineEnd >= 0)
-        text.truncate(lineEnd);
-    text = text.left(kListTextFromMemoLength).trimmed();
-    if (!text.isEmpty())
-        return text;
+    // Worked out by position, so that the one copy of the memo's text made is the list text
+    // itself: the text trimmed, its first line, at most so long, trimmed again.
+    const QString& text = memo.Memo;
+    qsizetype begin = 0;
+    while (begin < text.size() && text.at(begin).isSpace())
+        ++begin;
+    qsizetype end = begin;
+    while (end < text.size() && end - begin < kListTextFromMemoLength && text.at(end) != u'\r' &&
+           text.at(end) != u'\n')
+        ++end;
+    while (end > begin && text.at(end - 1).isSpace())
+        --end;
+    if (end > begin)
+        return text.mid(begin, end - begin);
     return QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
 }
 

@@ -83,6 +83,11 @@ CodecResult<ByteString> BuildMemoPayload(const MemoRecord& memo);
 // yields no field (empty, undecryptable, damaged).
 std::optional<MemoRecord> DecodeMemo(const MemoColumns& columns, std::string_view payload);
 
+// The memo as its list entry needs it: every field but the text, of which only the beginning its
+// list text is made from (MemoListText gives the same for it as for the whole memo), and none
+// when the memo has a subject. Nothing for exactly the payloads DecodeMemo gives nothing for.
+std::optional<MemoRecord> DecodeListedMemo(const MemoColumns& columns, std::string_view payload);
+
 // Decrypts and decodes the current row of a recordset over tt (fPK, fEtx and fG1 at least).
 std::optional<MemoRecord> ReadMemo(const Recordset& row);
 

@@ -32,6 +32,15 @@ SectionRecordsSpec<MemoRecord> MemoSpec()
         clear.Category = ToInteger16(columns[MemoColumn::Category]);
         return DecodeMemo(clear, payload);
     };
+    // The list needs each memo's subject, or the first line of a memo without one; the search
+    // and the window's pad read the whole text (the pad from the file).
+    spec.DecodeListed = [](std::int32_t key, const ClearValues& columns,
+                           std::string_view payload) -> std::optional<MemoRecord> {
+        MemoColumns clear;
+        clear.Key = key;
+        clear.Category = ToInteger16(columns[MemoColumn::Category]);
+        return DecodeListedMemo(clear, payload);
+    };
     spec.ApplyColumns = [](const ClearValues& columns, MemoRecord& memo) {
         memo.Category = ToInteger16(columns[MemoColumn::Category]);
     };

@@ -4,6 +4,7 @@
 #include "NotesFixture.h"
 #include "storage/Categories.h"
 #include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
 #include "texts/MessageTable.h"
 
 using namespace kv;
@@ -264,6 +265,77 @@ TEST_F(Memos, AMemoWithoutSubjectIsStillListed)
     Session().ShowPrivate = false;
     EXPECT_EQ(texts().count(hidden), 0u) << "a private memo stays hidden without its subject";
     EXPECT_EQ(texts().size(), 3u);
+}
+
+// The list reads of a memo the beginning of its text alone: what it is listed under comes out
+// the same as from the whole memo, and the same payloads read or do not.
+TEST_F(Memos, TheListTextComesFromTheTextsBeginningAndReadsWhatTheWholeMemoReads)
+{
+    const auto payload = [](const QString& subject, const QVariant& text, std::uint8_t textTag) {
+        ByteString bytes = PackField(QVariant(3), TypeTag::Byte, MemoField::Owner).value();
+        if (!subject.isEmpty())
+            bytes += PackField(subject, TypeTag::Text, MemoField::Subject).value();
+        if (textTag != 0)
+            bytes += PackField(text, textTag, MemoField::Memo).value();
+        return bytes;
+    };
+    const QString placeholder = QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
+    const ByteString beyond = payload(QString(), QStringLiteral("text"), TypeTag::Memo) +
+                              PackField(QStringLiteral("x"), TypeTag::Text,
+                                        static_cast<std::uint8_t>(MemoField::Memo + 1))
+                                  .value();
+    const struct {
+        const char* what;
+        ByteString stored;
+        std::optional<QString> listed; // nothing: the payload does not read
+    } cases[] = {
+        {"a subject", payload("Groceries", "Milk, eggs", TypeTag::Memo), "Groceries"},
+        {"blanks, a no-break space and line breaks first",
+         payload({}, QStringLiteral("\t\u00A0 \r\n  Milk, eggs\r\nand bread"), TypeTag::Memo),
+         "Milk, eggs"},
+        {"more leading blanks than a list text is long",
+         payload({}, QString(45, QLatin1Char(' ')) + QStringLiteral("word  "), TypeTag::Memo),
+         "word"},
+        {"a first line longer than a list text", payload({}, QString(60, u'w'), TypeTag::Memo),
+         QString(40, u'w')},
+        {"blanks across the fortieth character",
+         payload({}, QStringLiteral("ab") + QString(50, QLatin1Char(' ')) + QStringLiteral("cd"),
+                 TypeTag::Memo),
+         "ab"},
+        {"a line break right after thirty-nine characters",
+         payload({}, QString(39, u'x') + QStringLiteral("\r\nmore"), TypeTag::Memo),
+         QString(39, u'x')},
+        {"an ellipsis first, which is no blank",
+         payload({}, QStringLiteral("\u2026dots \u20AC"), TypeTag::Memo),
+         QStringLiteral("\u2026dots \u20AC")},
+        {"blanks only", payload({}, QStringLiteral(" \t\r\n\u00A0 "), TypeTag::Memo), placeholder},
+        {"no text", payload({}, QVariant(), 0), placeholder},
+        {"a text stored as a number", payload({}, QVariant(12345), TypeTag::Long), "12345"},
+        {"a field past the text's", beyond, std::nullopt},
+        {"cut short", ByteString("\x04\x0a\xff", 3), std::nullopt},
+        {"empty", ByteString(), std::nullopt},
+    };
+    const MemoColumns columns{42, 5};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<MemoRecord> whole = DecodeMemo(columns, c.stored);
+        const std::optional<MemoRecord> listed = DecodeListedMemo(columns, c.stored);
+        ASSERT_EQ(whole.has_value(), c.listed.has_value());
+        ASSERT_EQ(listed.has_value(), c.listed.has_value());
+        if (!c.listed)
+            continue;
+        EXPECT_EQ(MemoListText(*whole), *c.listed);
+        EXPECT_EQ(MemoListText(*listed), *c.listed);
+        EXPECT_EQ(listed->Subject, whole->Subject);
+        EXPECT_EQ(listed->Owner, 3);
+        EXPECT_EQ(listed->Key, 42);
+        EXPECT_EQ(listed->Category, 5);
+        // No more of the text than the list text needs, and none beside a subject.
+        EXPECT_LE(listed->Memo.size(), 40);
+        if (!listed->Subject.isEmpty()) {
+            EXPECT_TRUE(listed->Memo.isEmpty());
+        }
+    }
 }
 
 TEST_F(Memos, DeletingOneRowNeedsAMemoKey)

@@ -3,9 +3,13 @@
 #include "NoteDialogFixture.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
+#include "notes/view/MemoModule.h"
 #include "notes/view/frmNotepad.h"
+#include "records/RecordSearch.h"
 #include "shell/services/Twips.h"
 #include "storage/Session.h"
+#include "storage/Wipe.h"
+#include "support/FreedTexts.h"
 #include "support/Screenshot.h"
 
 #include <QCheckBox>
@@ -15,7 +19,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <map>
 #include <memory>
+#include <tuple>
 
 using namespace kv;
 using namespace kvtest;
@@ -475,4 +481,159 @@ TEST_F(MemoWindow, TheListWidensForLongSubjectsInAnyScript)
             EXPECT_NEAR(list->width(), TwipsToPixelsX(3150, &window), 1) << c.subject.toStdString();
         }
     }
+}
+
+namespace {
+
+// A text of that many characters, of every part of Windows-1252, line breaks and tabs among them.
+QString Filler(int length)
+{
+    const QString words =
+        QStringLiteral("Caf\u00E9 \u20AC 12,50 \u2013 \u0160\u017E\u0178 "
+                       "\u00C6\u00D8 \u2026\u2020 \u201Cquoted\u201D\r\nline\tend ");
+    QString text;
+    while (text.size() < length)
+        text += words;
+    text.truncate(length);
+    return text;
+}
+
+// Memos whose texts run far past what their list entries show.
+class MemoTexts : public MemoWindow {
+protected:
+    std::int32_t AddText(const QString& subject, const QString& text)
+    {
+        MemoRecord memo =
+            NewMemoDefaults(Session().CurrentUser.Number, 0, QDateTime::currentDateTime());
+        memo.Subject = subject;
+        memo.Memo = text;
+        EXPECT_TRUE(SaveMemo(Session().CurrentDatabase, memo, Session().CurrentUser.Number,
+                             QDateTime::currentDateTime())
+                        .ok());
+        return memo.Key;
+    }
+
+    // The search's hits by key, each with its texts joined (subject|text); with keep false
+    // only their keys, and no text copied.
+    static std::map<std::int32_t, QString> Search(const QString& text, bool keep = true)
+    {
+        SearchQuery query;
+        query.Text = text;
+        query.ShowPrivate = true;
+        std::map<std::int32_t, QString> hits;
+        MemoModule module;
+        module.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
+            hits[candidate.Key] =
+                keep ? candidate.Texts.at(0) + u'|' + candidate.Texts.at(1) : QString();
+            WipeCandidate(candidate);
+            return true;
+        }));
+        return hits;
+    }
+    static QStringList ListedTexts()
+    {
+        QStringList texts;
+        for (const NoteListEntry& entry : ListMemos(Session().CurrentDatabase, -1))
+            texts << entry.Text;
+        texts.sort();
+        return texts;
+    }
+};
+
+} // namespace
+
+// The list decodes no more of a memo than its entry; the pad still shows each memo whole.
+TEST_F(MemoTexts, ThePadShowsTheWholeTextOfAMemoTheListReadInPart)
+{
+    const QString body = QStringLiteral("  Shopping for the week\r\n") + Filler(3000);
+    const QString other = Filler(5000) + QStringLiteral("\r\nthe end");
+    const std::int32_t untitled = AddText(QString(), body);
+    const std::int32_t titled = AddText(QStringLiteral("Plans"), other);
+    WipeRecordCache();
+    Session().UserSettings.CatShow = 0;
+    frmNotepad window;
+    EXPECT_EQ(ListTexts(window), (QStringList{"Plans", "Shopping for the week"}));
+    for (const auto& [key, subject, text] : {std::tuple{titled, QStringLiteral("Plans"), other},
+                                             std::tuple{untitled, QString(), body}}) {
+        window.ShowSearchHit(key, 0);
+        EXPECT_EQ(window.CurrentMemo().Key, key);
+        EXPECT_EQ(TextOf(window, "txtSubject"), subject);
+        // The pad breaks its lines as the text control does.
+        EXPECT_EQ(TextOf(window, "txtInput"),
+                  QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_EQ(window.CurrentMemo().Memo, text);
+    }
+    // The cache kept what the list shows of them, and nothing of the text beside a subject.
+    const std::optional<CachedRecord<MemoRecord>> listed = MemoCache().Find(untitled);
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_FALSE(listed->Whole);
+    EXPECT_EQ(listed->Value.Memo,
+              QStringLiteral("Shopping for the week\r\n") + Filler(3000).left(40 - 23));
+    std::optional<CachedRecord<MemoRecord>> titledRow = MemoCache().Find(titled);
+    ASSERT_TRUE(titledRow.has_value());
+    EXPECT_TRUE(titledRow->Value.Memo.isEmpty());
+    WipeMemo(titledRow->Value);
+}
+
+// Words deep in texts the list never decoded are found; the rows stay whole after, so the next
+// search decrypts nothing, and the list reads as it did.
+TEST_F(MemoTexts, TheSearchFindsWordsInTextsTheListNeverDecoded)
+{
+    const QString deep = Filler(4000) + QStringLiteral(" a Needle here");
+    const std::int32_t titled = AddText(QStringLiteral("Plans"), deep);
+    const QString late =
+        QStringLiteral("Shopping\r\n") + QString(200, u'x') + QStringLiteral("needle");
+    const std::int32_t untitled = AddText(QString(), late);
+    AddText(QStringLiteral("Other"), Filler(4000));
+    const std::int32_t subjectOnly = AddText(QStringLiteral("needle in the subject"), QString());
+    WipeRecordCache();
+    const QStringList before = ListedTexts();
+    EXPECT_EQ(before, (QStringList{"Other", "Plans", "Shopping", "needle in the subject"}));
+
+    const std::uint64_t listedDecrypts = MemoCache().DecryptCount();
+    const std::map<std::int32_t, QString> hits = Search(QStringLiteral("NEEDLE"));
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits.at(titled), QStringLiteral("Plans|") + deep);
+    EXPECT_EQ(hits.at(untitled), QStringLiteral("|") + late);
+    EXPECT_EQ(hits.at(subjectOnly), QStringLiteral("needle in the subject|"));
+    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4) << "read whole once";
+    EXPECT_EQ(Search(QStringLiteral("needle")), hits);
+    EXPECT_EQ(Search(QStringLiteral("Shopping")).size(), 1u);
+    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4) << "the next searches read nothing";
+
+    EXPECT_EQ(ListedTexts(), before);
+    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4);
+
+    // A text edited after the search is found as saved.
+    MemoRecord memo;
+    ASSERT_EQ(LoadMemo(Session().CurrentDatabase, titled, memo), NoteLoad::Loaded);
+    memo.Memo = QStringLiteral("nothing to find");
+    ASSERT_TRUE(SaveMemo(Session().CurrentDatabase, memo, Session().CurrentUser.Number,
+                         QDateTime::currentDateTime())
+                    .ok());
+    EXPECT_EQ(Search(QStringLiteral("needle")).size(), 2u);
+    EXPECT_EQ(Search(QStringLiteral("to find")).size(), 1u);
+}
+
+// Read for the list and then whole by the search, the memos' texts are overwritten wherever the
+// cache lets go of them: as the search replaces what the list read, and at the wipe.
+TEST_F(MemoTexts, TheCacheLetsGoOfNoTextUnwiped)
+{
+    if (!FreedTextWatch::Available())
+        GTEST_SKIP() << "memory given back cannot be watched in this build";
+    for (int i = 0; i < 40; ++i)
+        AddText(i % 2 ? QString() : QStringLiteral("Memo %1").arg(i),
+                QStringLiteral("mQzV first line %1\r\n").arg(i) + Filler(300) +
+                    QStringLiteral(" mQzV deep %1").arg(i));
+    WipeRecordCache();
+    FreedTextWatch freed("mQzV");
+    std::vector<NoteListEntry> entries = ListMemos(Session().CurrentDatabase, -1);
+    EXPECT_EQ(entries.size(), 40u);
+    for (NoteListEntry& entry : entries)
+        WipeString(entry.Text);
+    // The query holds no marker: it is no record's text.
+    EXPECT_EQ(Search(QStringLiteral("deep"), false).size(), 40u);
+    WipeRecordCache();
+    EXPECT_EQ(freed.Stop(), std::vector<std::string>());
+    EXPECT_EQ(MemoCache().Size(), 0u);
 }
