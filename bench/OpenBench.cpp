@@ -268,7 +268,7 @@ int RunOpenBench(int argc, char** argv)
             changedWaits.push_back(run.Wait);
         std::printf("  Return to the list shown, the file changed, the start timer left out: %.2f "
                     "ms = %.2f x the floor "
-                    "(target <= 500 ms)\n",
+                    "(target <= 450 ms)\n",
                     Median(changedWaits) * 1e3, Median(changedWaits) / floor);
     }
     // The user's wait in each edition, the file as the program left it.
