@@ -5,8 +5,68 @@
 #include "storage/Wipe.h"
 
 #include <algorithm>
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
+namespace {
+
+constexpr std::size_t kMostFolds = 4;
+
+// What each character of the basic plane folds to, worked out once for the process.
+const std::array<char16_t, 0x10000>& BasicPlaneFolds()
+{
+    static const std::array<char16_t, 0x10000> folds = [] {
+        std::array<char16_t, 0x10000> made{};
+        for (char32_t u = 0; u <= 0xFFFF; ++u)
+            made[u] = QChar(static_cast<char16_t>(u)).toCaseFolded().unicode();
+        return made;
+    }();
+    return folds;
+}
+
+// Every character of the basic plane, halves of pairs aside, that folds to what c folds to: a
+// character of the planes above folds to one of those planes, never to one of this plane.
+std::vector<char16_t> CharactersFoldingTo(QChar c)
+{
+    const std::array<char16_t, 0x10000>& folds = BasicPlaneFolds();
+    const char16_t folded = folds[c.unicode()];
+    std::vector<char16_t> found;
+    for (char32_t u = 0; u <= 0xFFFF; ++u)
+        if (folds[u] == folded && !QChar::isSurrogate(u))
+            found.push_back(static_cast<char16_t>(u));
+    return found;
+}
+
+// The first place in [from, end) of data that holds one of the characters, or end.
+qsizetype FirstOf(const char16_t* data, qsizetype from, qsizetype end,
+                  const std::vector<char16_t>& characters)
+{
+    qsizetype at = from;
+#if defined(__SSE2__)
+    __m128i wanted[kMostFolds];
+    for (std::size_t i = 0; i < kMostFolds; ++i)
+        wanted[i] =
+            _mm_set1_epi16(static_cast<short>(characters[std::min(i, characters.size() - 1)]));
+    for (; at + 8 <= end; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        __m128i same = _mm_cmpeq_epi16(block, wanted[0]);
+        for (std::size_t i = 1; i < kMostFolds; ++i)
+            same = _mm_or_si128(same, _mm_cmpeq_epi16(block, wanted[i]));
+        const int mask = _mm_movemask_epi8(same);
+        if (mask != 0)
+            return at + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    }
+#endif
+    for (; at < end; ++at)
+        if (std::find(characters.begin(), characters.end(), data[at]) != characters.end())
+            return at;
+    return end;
+}
+
+} // namespace
 
 // The records hold their texts as they were stored, with "?" for every character the stored
 // form has no place for; the query is looked for in that form too, so "Dvořák" finds the
@@ -17,6 +77,52 @@ SearchMatcher::SearchMatcher(const SearchQuery& query)
               query.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
       length_(wanted_.pattern().size())
 {
+    if (query.CaseSensitive || length_ < 2)
+        return;
+    const QString pattern = wanted_.pattern();
+    for (const QChar c : pattern)
+        if (c.isSurrogate())
+            return;
+    std::vector<char16_t> first = CharactersFoldingTo(pattern[0]);
+    std::vector<char16_t> second = CharactersFoldingTo(pattern[1]);
+    if (first.empty() || first.size() > kMostFolds || second.empty() || second.size() > kMostFolds)
+        return;
+    firstFolds_ = std::move(first);
+    secondFolds_ = std::move(second);
+    const std::array<char16_t, 0x10000>& folds = BasicPlaneFolds();
+    for (const QChar c : pattern)
+        foldedPattern_.push_back(folds[c.unicode()]);
+}
+
+SearchMatcher::~SearchMatcher()
+{
+    detail::ZeroAndRelease(firstFolds_);
+    detail::ZeroAndRelease(secondFolds_);
+    detail::ZeroAndRelease(foldedPattern_);
+}
+
+bool SearchMatcher::FindsFolded(const QString& text) const
+{
+    const std::array<char16_t, 0x10000>& folds = BasicPlaneFolds();
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype last = text.size() - length_;
+    const auto secondFits = [this](char16_t c) {
+        return std::find(secondFolds_.begin(), secondFolds_.end(), c) != secondFolds_.end();
+    };
+    for (qsizetype at = FirstOf(data, 0, last + 1, firstFolds_); at <= last;
+         at = FirstOf(data, at + 1, last + 1, firstFolds_)) {
+        // The query holds no half of a pair, and a character of the planes above folds to one of
+        // those planes: one character of the text at a time folds as the toolkit folds the
+        // text's characters, and a half of a pair, folded or not, matches none of the query.
+        if (!secondFits(data[at + 1]))
+            continue;
+        qsizetype same = 2;
+        while (same < length_ && folds[data[at + same]] == foldedPattern_[same])
+            ++same;
+        if (same == length_)
+            return true;
+    }
+    return false;
 }
 
 bool SearchMatcher::Matches(const SearchCandidate& candidate) const

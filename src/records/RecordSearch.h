@@ -41,6 +41,10 @@ struct SearchQuery {
 class SearchMatcher {
 public:
     explicit SearchMatcher(const SearchQuery& query);
+    // The query's characters, folded, are overwritten before their memory is given back.
+    ~SearchMatcher();
+    SearchMatcher(const SearchMatcher&) = default;
+    SearchMatcher& operator=(const SearchMatcher&) = default;
     bool Matches(const SearchCandidate& candidate) const;
     // Whether the text occurs in one of texts, whatever the record's privacy.
     bool MatchesAny(const std::vector<QString>& texts) const;
@@ -49,7 +53,9 @@ public:
     // are passed over without the matcher's call.
     bool Finds(const QString& text) const
     {
-        return !empty_ && text.size() >= length_ && wanted_.indexIn(text) >= 0;
+        if (empty_ || text.size() < length_)
+            return false;
+        return firstFolds_.empty() ? wanted_.indexIn(text) >= 0 : FindsFolded(text);
     }
     // Whether a record of that privacy may be a hit.
     bool Shows(bool isPrivate) const { return !isPrivate || showPrivate_; }
@@ -57,8 +63,19 @@ public:
 private:
     bool empty_ = true;
     bool showPrivate_ = false;
+    // Without regard to case: whether the text holds the query at one of the places where its
+    // first two characters fold to the query's.
+    bool FindsFolded(const QString& text) const;
+
     QStringMatcher wanted_;
     qsizetype length_ = 0; // of the query's stored form
+    // Without regard to case, for a query of at least two characters, none of them half of a
+    // surrogate pair: every character that folds to the query's first, and to its second (at
+    // most four each). Looking for those first passes over most of a long text many times
+    // faster than the matcher folding every character it meets; empty: the matcher is used.
+    std::vector<char16_t> firstFolds_;
+    std::vector<char16_t> secondFolds_;
+    std::vector<char16_t> foldedPattern_; // the query folded, one character at a time
 };
 
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);

@@ -1,5 +1,7 @@
 #include "records/RecordSearch.h"
 
+#include <QStringList>
+#include <QStringMatcher>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -83,4 +85,70 @@ TEST(RecordSearch, FindsTextsAsLongAsTheQuery)
         EXPECT_EQ(matcher.Finds(QString::fromUtf8(c.text)), c.expected)
             << c.query << " in " << c.text;
     }
+}
+
+// Without regard to case the search looks first for the characters that fold to the query's
+// first two, eight at a time; what it finds must be what the toolkit's folding matcher finds, for
+// characters with more than two cases (the Kelvin sign, the long s, the capital sharp s), pairs
+// of surrogates and halves of them, at every place in a text, the eight-wide part and the tail.
+TEST(RecordSearch, WithoutRegardToCaseFindsWhatTheToolkitsMatcherFinds)
+{
+    const QString queryCharacters = QStringLiteral("aAkKsSß?éÉ");
+    // The text's characters: the query's, the further cases of some of them, a pair of
+    // surrogates in either case, a lone half and a filler.
+    const QString kelvin(QChar(0x212A)), longS(QChar(0x017F)), capitalSharpS(QChar(0x1E9E));
+    const QString upperDeseret = QString::fromUcs4(U"\U00010400");
+    const QString lowerDeseret = QString::fromUcs4(U"\U00010428");
+    const QString loneHalf(QChar(0xD801));
+    QStringList pieces;
+    for (const QChar c : queryCharacters)
+        pieces << QString(c);
+    pieces << kelvin << longS << capitalSharpS << upperDeseret << lowerDeseret << loneHalf
+           << QStringLiteral("x");
+
+    QStringList queries;
+    for (const QChar a : queryCharacters)
+        for (const QChar b : queryCharacters)
+            queries << QString(a) + b;
+    queries << QStringLiteral("kSß") << QStringLiteral("Sk?") << QStringLiteral("ssK")
+            << QStringLiteral("éÉa");
+
+    // Every text of up to three pieces.
+    QStringList texts;
+    for (const QString& a : pieces) {
+        texts << a;
+        for (const QString& b : pieces) {
+            texts << a + b;
+            for (const QString& c : pieces)
+                texts << a + b + c;
+        }
+    }
+    // And the query's further cases at every place of a longer text, so that a hit falls inside
+    // the eight-wide blocks, across two of them and in the tail.
+    const QString filler = QStringLiteral("xxxxxxxxxxxxxxxxxxxxxx");
+    const QStringList variants = {QStringLiteral("KS"),
+                                  kelvin + longS,
+                                  QStringLiteral("ks"),
+                                  QStringLiteral("ß?"),
+                                  capitalSharpS + QStringLiteral("?"),
+                                  lowerDeseret + QStringLiteral("k")};
+    for (const QString& variant : variants)
+        for (qsizetype at = 0; at <= filler.size(); ++at)
+            texts << QString(filler).insert(at, variant);
+
+    std::size_t found = 0;
+    for (const QString& text : queries) {
+        SearchQuery query;
+        query.Text = text;
+        const SearchMatcher matcher(query);
+        const QStringMatcher toolkit(text, Qt::CaseInsensitive);
+        for (const QString& t : texts) {
+            const bool expected = toolkit.indexIn(t) >= 0;
+            found += expected ? 1 : 0;
+            ASSERT_EQ(matcher.Finds(t), expected)
+                << "query " << text.toStdString() << " text " << t.toStdString();
+        }
+    }
+    // Both sides were met often: the comparison is not one of misses alone.
+    EXPECT_GT(found, 10000u);
 }
