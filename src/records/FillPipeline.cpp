@@ -229,20 +229,15 @@ void FillPipeline::Submit(std::unique_ptr<FillBatch> batch, bool full)
         DecodeWaiting();
 }
 
-void FillPipeline::DecodeWaiting()
+namespace {
+
+// Decodes the oldest waiting batch on the calling thread, with the lock held on entry and on
+// return; a failure is kept as a worker's is, for the next merge to pass on.
+template <class State> void DecodeNextHere(State& s, std::unique_lock<std::mutex>& guard)
 {
-    // The reader has run far ahead of the workers: it decodes the oldest waiting batch itself,
-    // as it would in Finish. The total work is the same, but every batch read ahead is one more
-    // made anew, its rows' texts and ciphertexts allocated on fresh pages and freed again by
-    // the reader at the end; kept to a few, the batches merged meanwhile are filled again.
-    State& s = *state_;
-    std::unique_lock guard(s.lock);
-    if (s.nextToDecode >= s.batches.size())
-        return;
     const std::size_t index = s.nextToDecode++;
     FillBatch* batch = s.batches[index].get();
     guard.unlock();
-    // A failure is kept as a worker's is, for the next merge to pass on.
     std::exception_ptr failure;
     try {
         batch->Decode();
@@ -254,6 +249,19 @@ void FillPipeline::DecodeWaiting()
         s.failure = failure;
     s.toMerge.push_back(index);
     ++s.decodedCount;
+}
+
+} // namespace
+
+void FillPipeline::DecodeWaiting()
+{
+    // The reader has run far ahead of the workers: it decodes the oldest waiting batch itself,
+    // as it would in Finish. The total work is the same, but every batch read ahead is one more
+    // made anew, its rows' texts and ciphertexts allocated on fresh pages and freed again by
+    // the reader at the end; kept to a few, the batches merged meanwhile are filled again.
+    std::unique_lock guard(state_->lock);
+    if (state_->nextToDecode < state_->batches.size())
+        DecodeNextHere(*state_, guard);
 }
 
 void FillPipeline::Work(State& s)
@@ -341,13 +349,7 @@ void FillPipeline::Finish(const std::function<void(FillBatch& batch)>& merge)
             guard.lock();
             ++s.mergedCount;
         } else if (s.nextToDecode < s.batches.size()) {
-            const std::size_t index = s.nextToDecode++;
-            FillBatch* batch = s.batches[index].get();
-            guard.unlock();
-            batch->Decode();
-            guard.lock();
-            s.toMerge.push_back(index);
-            ++s.decodedCount;
+            DecodeNextHere(s, guard);
         } else {
             s.decoded.wait(guard);
         }
