@@ -23,27 +23,37 @@ function(kelvane_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# Precompiled headers, for builds of one compiler run per source: the Qt and test-framework
-# headers dominate compile time.
+# Precompiled headers: the Qt and test-framework headers dominate every compiler run, batched or
+# not. Each set is compiled once, by the first target that asks for it, and the later targets of
+# the same set reuse it; the sets differ only in what they add, so a target reusing one sees the
+# same macros it would see with its own.
 set(KELVANE_PCH_CORE <QString> <QByteArray> <QVariant> <QDateTime> <QStringList> <string>
     <string_view> <vector> <memory> <optional> <functional> <map> <algorithm>)
 set(KELVANE_PCH_WIDGETS ${KELVANE_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushButton>
     <QLineEdit> <QComboBox> <QCheckBox> <QMenu> <QAction> <QTimer> <QApplication>)
 set(KELVANE_PCH_TESTS ${KELVANE_PCH_WIDGETS} <gtest/gtest.h> <gmock/gmock.h> <QTest>)
 
-# Widget-free libraries get the core set, the others the widget set.
-# A batched build reads the same headers first in every compiler run, as a plain header, so that
-# a source sees what it saw with the precompiled one.
+# Widget-free libraries get the core set, the others the widget set, the tests the test set.
+# GCC's precompiled headers are whole memory images (120-150 MB here) that every compiler run
+# loads: for a batched build, where the runs are few and long, that costs more than reading the
+# headers, so there the same headers come first in every run as a plain header, and a source
+# sees what it would see with the precompiled one.
 function(kelvane_pch target kind)
-  if(NOT KELVANE_UNITY)
-    target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+  if(KELVANE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(_prefix "${PROJECT_BINARY_DIR}/prefix/${kind}.h")
+    list(TRANSFORM KELVANE_PCH_${kind} PREPEND "#include " OUTPUT_VARIABLE _lines)
+    list(JOIN _lines "\n" _text)
+    file(CONFIGURE OUTPUT "${_prefix}" CONTENT "#pragma once\n${_text}\n" @ONLY)
+    target_compile_options(${target} PRIVATE -include "${_prefix}")
     return()
   endif()
-  set(_prefix "${PROJECT_BINARY_DIR}/prefix/${kind}.h")
-  list(TRANSFORM KELVANE_PCH_${kind} PREPEND "#include " OUTPUT_VARIABLE _lines)
-  list(JOIN _lines "\n" _text)
-  file(CONFIGURE OUTPUT "${_prefix}" CONTENT "#pragma once\n${_text}\n" @ONLY)
-  target_compile_options(${target} PRIVATE -include "${_prefix}")
+  get_property(_owner GLOBAL PROPERTY KELVANE_PCH_OWNER_${kind})
+  if(_owner)
+    target_precompile_headers(${target} REUSE_FROM ${_owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${KELVANE_PCH_${kind}})
+    set_property(GLOBAL PROPERTY KELVANE_PCH_OWNER_${kind} ${target})
+  endif()
 endfunction()
 
 function(kelvane_library name folder)
