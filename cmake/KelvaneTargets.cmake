@@ -56,12 +56,25 @@ function(kelvane_pch target kind)
   endif()
 endfunction()
 
+# moc runs for the targets with a class that declares Q_OBJECT, and only for them: elsewhere it
+# would still scan every source and compile an empty file per target.
+function(kelvane_automoc target)
+  foreach(_source ${ARGN})
+    file(STRINGS "${_source}" _declares REGEX "Q_OBJECT" LIMIT_COUNT 1)
+    if(_declares)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(kelvane_library name folder)
   cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp"
        "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h")
   add_library(${name} STATIC ${_sources})
+  kelvane_automoc(${name} ${_sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_compile_options(${name} PRIVATE ${KELVANE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
@@ -159,6 +172,7 @@ function(kelvane_tests name folder)
     return()
   endif()
   add_executable(${name} ${_sources})
+  kelvane_automoc(${name} ${_sources})
   target_compile_options(${name} PRIVATE ${KELVANE_WARNINGS})
   target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE kelvane_testmain ${ARG_DEPENDS})
