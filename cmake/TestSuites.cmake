@@ -50,4 +50,22 @@ else()
     file(WRITE "${KV_LIST}" "${_text}")
   endif()
   include("${KV_LIST}")
+  # CTest starts the entries of the highest COST first. A build tree with no record of earlier
+  # runs (CI's) knows no costs and runs the entries in the order they were listed, so a long one
+  # listed late ran alone at the end while the other cores waited. These are the longest, with
+  # their seconds under the sanitizers on a busy run of two cores; entries not named here get
+  # the cost CTest recorded for them, once it has.
+  set(_long
+    storage:SafetyCopyOfferTest=34 storage:PayloadProperties=32 calendar_view:ReadabilityTest=27
+    calendar_view:StatusGlyphPainterTest=22 shell_window:DatabaseToolsTest=21
+    calendar_view:DiaryWindowTest=21 platform:DaoFile=19 sections:CalendarButtons=19
+    platform:Recordsets=17 storage:DatabaseChooser=16 storage:DatabaseOpening=15
+    sections:DamagedFiles=13 budget_view:TransactionDialog=12 budget_view:BudgetWindow=11
+    shell_dialogs:Preferences=10 sections:LockWipe=10)
+  foreach(_entry IN LISTS _long)
+    string(REGEX MATCH "^(([^:]+):.*)=([0-9]+)$" _match "${_entry}")
+    if(CMAKE_MATCH_2 STREQUAL KV_FOLDER)
+      set_tests_properties("${CMAKE_MATCH_1}" PROPERTIES COST ${CMAKE_MATCH_3})
+    endif()
+  endforeach()
 endif()
