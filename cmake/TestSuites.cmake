@@ -56,12 +56,12 @@ else()
   # their seconds under the sanitizers on a busy run of two cores; entries not named here get
   # the cost CTest recorded for them, once it has.
   set(_long
-    storage:SafetyCopyOfferTest=34 storage:PayloadProperties=32 calendar_view:ReadabilityTest=27
-    calendar_view:StatusGlyphPainterTest=22 shell_window:DatabaseToolsTest=21
-    calendar_view:DiaryWindowTest=21 platform:DaoFile=19 sections:CalendarButtons=19
-    platform:Recordsets=17 storage:DatabaseChooser=16 storage:DatabaseOpening=15
-    sections:DamagedFiles=13 budget_view:TransactionDialog=12 budget_view:BudgetWindow=11
-    shell_dialogs:Preferences=10 sections:LockWipe=10)
+    calendar_view:ReadabilityTest=51 calendar_view:StatusGlyphPainterTest=36
+    sections:DamagedFiles=35 shell_window:DatabaseToolsTest=34 calendar_view:DiaryWindowTest=32
+    sections:LockWipe=30 sections:CalendarButtons=25 storage:SafetyCopyOfferTest=23
+    platform:DaoFile=20 platform:Recordsets=20 storage:DatabaseOpening=19
+    storage:PayloadProperties=19 budget_view:BudgetWindow=17 shell_dialogs:Preferences=16
+    budget_view:TransactionDialog=16 sections:EditorWaysOut=16)
   foreach(_entry IN LISTS _long)
     string(REGEX MATCH "^(([^:]+):.*)=([0-9]+)$" _match "${_entry}")
     if(CMAKE_MATCH_2 STREQUAL KV_FOLDER)
