@@ -50,4 +50,22 @@ else()
     file(WRITE "${KV_LIST}" "${_text}")
   endif()
   include("${KV_LIST}")
+  # CTest starts the entries of the highest COST first. A build tree with no record of earlier
+  # runs (CI's) knows no costs and runs the entries in the order they were listed, so a long one
+  # listed late ran alone at the end while the other cores waited. These are the longest, with
+  # their seconds under the sanitizers on a busy run of two cores; entries not named here get
+  # the cost CTest recorded for them, once it has.
+  set(_long
+    calendar_view:ReadabilityTest=51 calendar_view:StatusGlyphPainterTest=36
+    sections:DamagedFiles=35 shell_window:DatabaseToolsTest=34 calendar_view:DiaryWindowTest=32
+    sections:LockWipe=30 sections:CalendarButtons=25 storage:SafetyCopyOfferTest=23
+    platform:DaoFile=20 platform:Recordsets=20 storage:DatabaseOpening=19
+    storage:PayloadProperties=19 budget_view:BudgetWindow=17 shell_dialogs:Preferences=16
+    budget_view:TransactionDialog=16 sections:EditorWaysOut=16)
+  foreach(_entry IN LISTS _long)
+    string(REGEX MATCH "^(([^:]+):.*)=([0-9]+)$" _match "${_entry}")
+    if(CMAKE_MATCH_2 STREQUAL KV_FOLDER)
+      set_tests_properties("${CMAKE_MATCH_1}" PROPERTIES COST ${CMAKE_MATCH_3})
+    endif()
+  endforeach()
 endif()

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -67,25 +68,28 @@ PiecesRead ReadPieces(sqlite3_file* file, int out, const QString& what, bool blo
     std::vector<std::array<std::uint8_t, Sha256Length>> digests(pieces);
     std::atomic<std::size_t> next{0};
     std::atomic<int> failure{0};
+    // No larger than the file, which is mostly smaller than a piece, and not cleared first: a
+    // read fills what is used of it or fails.
+    const auto room = static_cast<std::size_t>(std::min(kPieceSize, size));
     const auto work = [&] {
-        std::vector<char> buffer(static_cast<std::size_t>(kPieceSize));
+        const auto buffer = std::make_unique_for_overwrite<char[]>(room);
         for (std::size_t piece = next++; piece < pieces && failure == 0; piece = next++) {
             const sqlite3_int64 offset = static_cast<sqlite3_int64>(piece) * kPieceSize;
             const int length = static_cast<int>(std::min(kPieceSize, size - offset));
-            if (file->pMethods->xRead(file, buffer.data(), length, offset) != SQLITE_OK) {
+            if (file->pMethods->xRead(file, buffer.get(), length, offset) != SQLITE_OK) {
                 failure = DaoErr::DiskError;
                 return;
             }
-            SHA2_BytesHash(digests[piece].data(), buffer.data(), static_cast<std::size_t>(length));
+            SHA2_BytesHash(digests[piece].data(), buffer.get(), static_cast<std::size_t>(length));
             // Each piece fills blocks of its own.
             for (int at = 0; blocks && at < length; at += static_cast<int>(dao::kWatchBlock))
                 read.Blocks[static_cast<std::size_t>((offset + at) / dao::kWatchBlock)] =
-                    dao::BlockDigest(buffer.data() + at,
+                    dao::BlockDigest(buffer.get() + at,
                                      static_cast<std::size_t>(std::min<int>(
                                          static_cast<int>(dao::kWatchBlock), length - at)));
             for (int written = 0; out >= 0 && written < length;) {
                 const ssize_t n =
-                    ::pwrite(out, buffer.data() + written,
+                    ::pwrite(out, buffer.get() + written,
                              static_cast<std::size_t>(length - written), offset + written);
                 if (n <= 0) {
                     failure = n < 0 && errno == ENOSPC ? DaoErr::DiskFull : DaoErr::DiskError;

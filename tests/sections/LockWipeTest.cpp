@@ -160,35 +160,41 @@ public:
     MemoryScan(const MemoryScan&) = delete;
     MemoryScan& operator=(const MemoryScan&) = delete;
 
-    // How often the marker of the field stands in memory, as UTF-16 and as one byte per
-    // character. The marker is written straight into the excluded area: a copy of it anywhere
-    // else would be found. Under AddressSanitizer only blocks still held are searched: memory
-    // given back waits in its quarantine as it was, and the sanitizer's own huge mappings are
-    // left out. With describe, the sanitizer tells of each block held where it was taken: the
-    // holder a wipe missed.
-    int Count(int section, int field, bool describe = false)
+    // How often the marker of each field below fields stands in memory, as UTF-16 and as one
+    // byte per character: all fields in one pass, as memory reads the same for each. The markers
+    // are written straight into the excluded area: a copy of one anywhere else would be found.
+    // Under AddressSanitizer only blocks still held are searched: memory given back waits in its
+    // quarantine as it was, and the sanitizer's own huge mappings are left out. With describe,
+    // the sanitizer tells of each block held where it was taken: the holder a wipe missed.
+    std::vector<int> Counts(int section, int fields, bool describe = false)
     {
         describe_ = describe;
-        if (area_ == MAP_FAILED)
-            return -1;
-        char* wide = area_;
-        char* narrow = area_ + 2 * kMarkerLength;
-        WriteMarker(section, field, narrow);
-        for (int i = 0; i < kMarkerLength; ++i) {
-            wide[2 * i] = narrow[i];
-            wide[2 * i + 1] = 0;
-        }
+        std::vector<int> found(static_cast<std::size_t>(fields), 0);
         const std::size_t wideSize = 2 * kMarkerLength;
         const std::size_t narrowSize = kMarkerLength;
-        int found = 0;
+        if (area_ == MAP_FAILED ||
+            static_cast<std::size_t>(fields) * (wideSize + narrowSize) > kPatternRoom)
+            return std::vector<int>(found.size(), -1);
+        char* wide = area_;
+        char* narrow = area_ + static_cast<std::size_t>(fields) * wideSize;
+        for (int field = 0; field < fields; ++field) {
+            char* n = narrow + static_cast<std::size_t>(field) * narrowSize;
+            char* w = wide + static_cast<std::size_t>(field) * wideSize;
+            WriteMarker(section, field, n);
+            for (int i = 0; i < kMarkerLength; ++i) {
+                w[2 * i] = n[i];
+                w[2 * i + 1] = 0;
+            }
+        }
+        const Patterns patterns[] = {{wide, wideSize, 2, fields}, {narrow, narrowSize, 1, fields}};
         QFile maps(QStringLiteral("/proc/self/maps"));
         if (!maps.open(QIODevice::ReadOnly))
-            return -1;
+            return std::vector<int>(found.size(), -1);
         const QList<QByteArray> lines = maps.readAll().split('\n');
         maps.close();
         const int mem = open("/proc/self/mem", O_RDONLY);
         if (mem < 0)
-            return -1;
+            return std::vector<int>(found.size(), -1);
         for (const QByteArray& line : lines) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() < 2 || !parts[1].startsWith("rw"))
@@ -202,11 +208,10 @@ public:
             const auto own = reinterpret_cast<quintptr>(area_);
             const quintptr ownEnd = own + kSize;
             if (from < ownEnd && own < to) {
-                found += Search(mem, from, std::min(to, own), wide, wideSize, narrow, narrowSize);
-                found +=
-                    Search(mem, std::max(from, ownEnd), to, wide, wideSize, narrow, narrowSize);
+                Search(mem, from, std::min(to, own), patterns, found);
+                Search(mem, std::max(from, ownEnd), to, patterns, found);
             } else {
-                found += Search(mem, from, to, wide, wideSize, narrow, narrowSize);
+                Search(mem, from, to, patterns, found);
             }
         }
         close(mem);
@@ -214,12 +219,21 @@ public:
     }
 
 private:
-    int Search(int mem, quintptr from, quintptr to, const char* wide, std::size_t wideSize,
-               const char* narrow, std::size_t narrowSize)
+    // The markers of fields 0 .. count-1 in one form, each length bytes, one after the other.
+    // step: bytes per character.
+    struct Patterns {
+        const char* first;
+        std::size_t length;
+        std::size_t step;
+        int count;
+    };
+
+    void Search(int mem, quintptr from, quintptr to, const Patterns (&patterns)[2],
+                std::vector<int>& found)
     {
         char* buffer = area_ + kPatternRoom;
         const std::size_t room = kSize - kPatternRoom;
-        int found = 0;
+        const std::size_t overlap = std::max(patterns[0].length, patterns[1].length);
         // Overlapping reads, so that no text is cut at a buffer's edge.
         for (quintptr at = from; at < to;) {
             const std::size_t want = std::min<std::size_t>(room, to - at);
@@ -227,32 +241,38 @@ private:
             if (got <= 0)
                 break;
             const auto size = static_cast<std::size_t>(got);
-            found += Occurrences(buffer, size, at, wide, wideSize);
-            found += Occurrences(buffer, size, at, narrow, narrowSize);
+            for (const Patterns& p : patterns)
+                Occurrences(buffer, size, at, p, found);
             if (size < want || at + size >= to)
                 break;
-            at += size - wideSize;
+            at += size - overlap;
         }
-        return found;
     }
 
-    // data: what was read from the address at.
-    int Occurrences(const char* data, std::size_t size, quintptr at, const char* pattern,
-                    std::size_t length) const
+    // data: what was read from the address at. Every marker starts with the same characters up
+    // to its field's two, which tell which of the patterns a place can be.
+    void Occurrences(const char* data, std::size_t size, quintptr at, const Patterns& patterns,
+                     std::vector<int>& found) const
     {
-        int n = 0;
+        const std::size_t length = patterns.length;
+        const std::size_t shared = 5 * patterns.step;
         const char* end = data + size;
         for (const char* p = data; static_cast<std::size_t>(end - p) >= length;) {
-            const void* hit = memchr(p, pattern[0], static_cast<std::size_t>(end - p) - length + 1);
+            const void* hit =
+                memchr(p, patterns.first[0], static_cast<std::size_t>(end - p) - length + 1);
             if (!hit)
                 break;
             p = static_cast<const char*>(hit);
-            if (std::memcmp(p, pattern, length) == 0 &&
-                Held(at + static_cast<quintptr>(p - data), length))
-                ++n;
+            if (std::memcmp(p, patterns.first, shared) == 0) {
+                const int field = (p[5 * patterns.step] - 'A') * 26 + (p[6 * patterns.step] - 'a');
+                if (field >= 0 && field < patterns.count &&
+                    std::memcmp(p, patterns.first + static_cast<std::size_t>(field) * length,
+                                length) == 0 &&
+                    Held(at + static_cast<quintptr>(p - data), length))
+                    ++found[static_cast<std::size_t>(field)];
+            }
             ++p;
         }
-        return n;
     }
 
     // Whether the bytes at the address are part of a block in use: always, but under the
@@ -277,7 +297,7 @@ private:
     }
 
     static constexpr quintptr kLargestSearched = quintptr(1) << 33;
-    static constexpr std::size_t kPatternRoom = 4096;
+    static constexpr std::size_t kPatternRoom = 64 * 1024;
     static constexpr std::size_t kSize = 4 * 1024 * 1024;
     char* area_ = static_cast<char*>(MAP_FAILED);
     bool describe_ = false;
@@ -490,8 +510,8 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
         if (!scan)
             continue;
         int held = 0;
-        for (int field = 0; field < m.markers; ++field)
-            held += scan->Count(m.code, field) > 0 ? 1 : 0;
+        for (const int count : scan->Counts(m.code, m.markers))
+            held += count > 0 ? 1 : 0;
         // The contacts' cache keeps the list's texts only; every other section's whole records.
         if (m.code == ContactSectionCode)
             EXPECT_GT(held, 0) << "section " << m.code;
@@ -511,9 +531,11 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
             << "texts let go of unwiped";
     }
     ASSERT_FALSE(Session().ShowPrivate);
-    for (const Marked& m : marked)
-        for (int field = 0; scan && field < m.markers; ++field)
-            EXPECT_EQ(scan->Count(m.code, field), 0) << "section " << m.code << ", field " << field;
+    for (const Marked& m : marked) {
+        const std::vector<int> left = scan ? scan->Counts(m.code, m.markers) : std::vector<int>();
+        for (std::size_t field = 0; field < left.size(); ++field)
+            EXPECT_EQ(left[field], 0) << "section " << m.code << ", field " << field;
+    }
 }
 
 // While private records are hidden, a section opened reads its rows, private ones included, to
@@ -576,8 +598,8 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
         ASSERT_NE(shown, nullptr);
         ShowFirstRecord(shown);
         int held = 0;
-        for (int field = 0; held == 0 && field < marked.markers; ++field)
-            held += scan.Count(marked.code, field) > 0 ? 1 : 0;
+        for (const int count : scan.Counts(marked.code, marked.markers))
+            held += count > 0 ? 1 : 0;
         ASSERT_GT(held, 0) << "the record is read for the window";
 
         kvtest::FreedTextWatch freed("zWpX");
@@ -589,8 +611,10 @@ TEST_F(LockWipe, TheLockLetsGoOfNoTextOfTheRecordAWindowShowedUnwiped)
         // not a share Qt kept of an entry it drew. Only the sanitizer tells a block held from
         // one given back, where Qt's relayouts while the record was shown may have left copies
         // that a later block happened not to cover.
-        for (int field = 0; kHeldOnly && field < marked.markers; ++field)
-            EXPECT_EQ(scan.Count(marked.code, field, true), 0) << "field " << field;
+        const std::vector<int> left =
+            kHeldOnly ? scan.Counts(marked.code, marked.markers, true) : std::vector<int>();
+        for (std::size_t field = 0; field < left.size(); ++field)
+            EXPECT_EQ(left[field], 0) << "field " << field;
         SelectSection(0);
         Settle();
     }
@@ -672,8 +696,8 @@ TEST_F(LockWipe, TheBudgetWindowHoldsNoTextOfThePrivateRowsItShowedAfterTheLock)
     }
     ASSERT_TRUE(list->currentIndex().isValid());
     int held = 0;
-    for (int field = 0; field < marked.markers; ++field)
-        held += scan.Count(marked.code, field) > 0 ? 1 : 0;
+    for (const int count : scan.Counts(marked.code, marked.markers))
+        held += count > 0 ? 1 : 0;
     ASSERT_GT(held, 0) << "the rows are read for the window";
 
     kvtest::FreedTextWatch freed("zWpX");
@@ -689,15 +713,17 @@ TEST_F(LockWipe, TheBudgetWindowHoldsNoTextOfThePrivateRowsItShowedAfterTheLock)
     // The rows the list let go of are overwritten on a decrypt worker, which nobody waits for.
     const auto heldMarkers = [&] {
         int n = 0;
-        for (int field = 0; field < marked.markers; ++field)
-            n += scan.Count(marked.code, field);
+        for (const int count : scan.Counts(marked.code, marked.markers))
+            n += count;
         return n;
     };
     const QDeadlineTimer bound(10000);
     while (kHeldOnly && heldMarkers() > 0 && !bound.hasExpired())
         QThread::msleep(20);
-    for (int field = 0; kHeldOnly && field < marked.markers; ++field)
-        EXPECT_EQ(scan.Count(marked.code, field, true), 0) << "field " << field;
+    const std::vector<int> left =
+        kHeldOnly ? scan.Counts(marked.code, marked.markers, true) : std::vector<int>();
+    for (std::size_t field = 0; field < left.size(); ++field)
+        EXPECT_EQ(left[field], 0) << "field " << field;
     SelectSection(0);
     Settle();
 }
@@ -827,13 +853,19 @@ TEST_F(LockWipe, WhileHiddenTheCachesKeepNoPrivateTextAndNothingWritesOneBackEmp
     Settle();
     // A marker found is one the caches hold when it is gone once they are wiped.
     std::vector<std::pair<int, int>> found;
-    for (const Marked& m : marked)
-        for (int field = 0; scan && field < m.markers; ++field)
-            if (scan->Count(m.code, field) > 0)
-                found.emplace_back(m.code, field);
+    for (const Marked& m : marked) {
+        const std::vector<int> counts = scan ? scan->Counts(m.code, m.markers) : std::vector<int>();
+        for (std::size_t field = 0; field < counts.size(); ++field)
+            if (counts[field] > 0)
+                found.emplace_back(m.code, static_cast<int>(field));
+    }
     WipeRecordCache();
+    std::map<int, std::vector<int>> afterWipe;
+    for (const Marked& m : marked)
+        if (scan)
+            afterWipe[m.code] = scan->Counts(m.code, m.markers);
     for (const auto& [code, field] : found)
-        EXPECT_GT(scan->Count(code, field), 0)
+        EXPECT_GT(afterWipe[code][static_cast<std::size_t>(field)], 0)
             << "section " << code << ", field " << field << " was held by the record cache";
 
     EXPECT_EQ(CheckRecordPayloads(db), std::vector<UnreadableRows>());
@@ -1023,8 +1055,8 @@ TEST_F(LockWipe, WhileTheTimeOutsMessageIsUpNoTextOfThePrivateRecordAnEditorShow
         UiHooks().ShowMessage = [&](const QString&) {
             if (watch)
                 freed = OfSection(watch->Stop(), marked.code);
-            for (int field = 0; field < marked.markers; ++field)
-                heldAtMessage.push_back(scan.Count(marked.code, field, true));
+            const std::vector<int> counts = scan.Counts(marked.code, marked.markers, true);
+            heldAtMessage.insert(heldAtMessage.end(), counts.begin(), counts.end());
         };
         bool editorShown = false;
         MainWindowSlots().ShowModal = [&](QDialog& dialog) {

@@ -214,10 +214,11 @@ TEST_F(DatabaseChooser, DamagedFileIsReportedAs3049AndRepaired)
 TEST_F(DatabaseChooser, DamageMetWhileOpeningGetsTheDamagedFileQuestion)
 {
     const QString pristinePath = NewFile(QStringLiteral("pristine.kvn"));
+    Database made = DBEngine::OpenDatabase(pristinePath);
     for (int i = 0; i < 60; ++i)
-        ExecuteOn(pristinePath,
-                  QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
-                  {ByteString(200, static_cast<char>('a' + i % 26))});
+        made.Execute(QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
+                     {ByteString(200, static_cast<char>('a' + i % 26))});
+    made.Close();
     const QByteArray pristine = FileBytes(pristinePath);
     QFile::remove(pristinePath);
     const QString path = folder.file(QStringLiteral("data.kvn"));

@@ -55,9 +55,11 @@ protected:
     SafetyCopyOfferTest()
     {
         const QString made = NewFile(QStringLiteral("made.kvn"));
+        Database db = DBEngine::OpenDatabase(made);
         for (int i = 0; i < 60; ++i)
-            ExecuteOn(made, QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
-                      {ByteString(200, static_cast<char>('a' + i % 26))});
+            db.Execute(QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (17, 1, ?)"),
+                       {ByteString(200, static_cast<char>('a' + i % 26))});
+        db.Close();
         pristine = FileBytes(made);
         QFile::remove(made);
     }

@@ -13,11 +13,12 @@ namespace {
 
 // A box as the week frame paints it: a black outline filled with the ground on a green grid,
 // the glyphs clipped to the inside of the box. With `copy` they go through PaintStatusGlyphRow
-// first and are stroked one by one only when it declines, as the week frame does.
-QImage PaintBox(const std::vector<StatusGlyph>& glyphs, const QRectF& area, const QPointF& shift,
-                double side, const QColor& ground, bool copy, bool& copied)
+// first and are stroked one by one only when it declines, as the week frame does. The box is
+// painted into image (160 x 90), every pixel of which is filled first: the same two images serve
+// every case.
+void PaintBox(QImage& image, const std::vector<StatusGlyph>& glyphs, const QRectF& area,
+              const QPointF& shift, double side, const QColor& ground, bool copy, bool& copied)
 {
-    QImage image(160, 90, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(192, 255, 192));
     QPainter p(&image);
     p.translate(shift);
@@ -45,7 +46,6 @@ QImage PaintBox(const std::vector<StatusGlyph>& glyphs, const QRectF& area, cons
             x += side + 1;
         }
     }
-    return image;
 }
 
 struct BoxCase {
@@ -72,6 +72,8 @@ TEST(StatusGlyphPainterTest, CopiedRowsMatchStrokedOnesToThePixel)
     // The narrowest are the boxes of a day of two hundred overlapping appointments.
     const BoxCase boxes[] = {{120, 40, true},   {7.6, 40, false}, {4, 40, false},
                              {3.37, 40, false}, {90, 9.5, false}, {90, 4.2, false}};
+    QImage expected(160, 90, QImage::Format_ARGB32_Premultiplied);
+    QImage actual(160, 90, QImage::Format_ARGB32_Premultiplied);
     for (const auto& glyphs : rows)
         for (const double side : {9.0, 11.0, 14.0})
             for (const double fx : fractions)
@@ -87,10 +89,10 @@ TEST(StatusGlyphPainterTest, CopiedRowsMatchStrokedOnesToThePixel)
                                                       box.Height);
                                     bool stroked = false;
                                     bool copied = false;
-                                    const QImage expected =
-                                        PaintBox(glyphs, area, shift, side, ground, false, stroked);
-                                    const QImage actual =
-                                        PaintBox(glyphs, area, shift, side, ground, true, copied);
+                                    PaintBox(expected, glyphs, area, shift, side, ground, false,
+                                             stroked);
+                                    PaintBox(actual, glyphs, area, shift, side, ground, true,
+                                             copied);
                                     ASSERT_EQ(actual, expected)
                                         << glyphs.size() << " glyphs, side " << side << ", box "
                                         << box.Width << " x " << box.Height << " at " << fx << ", "
