@@ -1,6 +1,3 @@
-// The floor calls Blowfish directly, which OpenSSL 3 keeps only in its deprecated interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "FieldCodecBench.h"
 
 #include "BenchRegistry.h"
@@ -67,6 +64,10 @@ struct Work {
     const Data& data;
     std::size_t batch;
 
+// The floor calls Blowfish directly, which OpenSSL 3 keeps only in its deprecated interface.
+// A pragma, not OPENSSL_SUPPRESS_DEPRECATED: in a batch the header may already have been read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     std::size_t Floor(std::size_t begin, std::size_t end) const
     {
         std::size_t wrong = 0;
@@ -86,6 +87,7 @@ struct Work {
         }
         return wrong;
     }
+#pragma GCC diagnostic pop
 
     std::size_t Single(std::size_t begin, std::size_t end) const
     {
@@ -112,7 +114,10 @@ struct Work {
         return wrong;
     }
 
-    std::size_t Count() const { return data.stored.size(); }
+    std::size_t Count() const
+    {
+        return data.stored.size();
+    }
 };
 
 struct Rates {
@@ -181,7 +186,7 @@ Rates MeasureAllCores(const std::vector<int>& cpus, const Work& work, std::size_
     return best;
 }
 
-void Print(const char* title, const Rates& r)
+void PrintRates(const char* title, const Rates& r)
 {
     std::printf("  %s\n", title);
     std::printf("    floor: OpenSSL BF_set_key + BF_cbc_encrypt, one value at a time "
@@ -228,9 +233,9 @@ int RunFieldCodecBench(int argc, char** argv)
                 "within 1.05 x of the floor's time (>= 0.952 x its rate)\n");
     std::size_t wrong = 0;
     const Rates oneCore = MeasureOneCore(work, wrong);
-    Print("one core", oneCore);
+    PrintRates("one core", oneCore);
     if (cpus.size() > 1)
-        Print("every core at once, per core", MeasureAllCores(cpus, work, wrong));
+        PrintRates("every core at once, per core", MeasureAllCores(cpus, work, wrong));
     kv::WipeMasterKeyMaterial();
     if (wrong != 0) {
         std::printf("  FAILED: %zu values did not decrypt\n", wrong);
