@@ -59,15 +59,15 @@ struct Data {
     std::vector<kv::StoredField> fields;
 };
 
+// The floor calls Blowfish directly, which OpenSSL 3 keeps only in its deprecated interface.
+// A pragma, not OPENSSL_SUPPRESS_DEPRECATED: in a batch the header may already have been read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 // The values from `begin` to `end`, three ways; each returns the count that did not decrypt.
 struct Work {
     const Data& data;
     std::size_t batch;
 
-// The floor calls Blowfish directly, which OpenSSL 3 keeps only in its deprecated interface.
-// A pragma, not OPENSSL_SUPPRESS_DEPRECATED: in a batch the header may already have been read.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     std::size_t Floor(std::size_t begin, std::size_t end) const
     {
         std::size_t wrong = 0;
@@ -87,7 +87,6 @@ struct Work {
         }
         return wrong;
     }
-#pragma GCC diagnostic pop
 
     std::size_t Single(std::size_t begin, std::size_t end) const
     {
@@ -114,11 +113,9 @@ struct Work {
         return wrong;
     }
 
-    std::size_t Count() const
-    {
-        return data.stored.size();
-    }
+    std::size_t Count() const { return data.stored.size(); }
 };
+#pragma GCC diagnostic pop
 
 struct Rates {
     double floor = 0, single = 0, batched = 0;

@@ -10,7 +10,7 @@
 
 namespace kv {
 
-// "Select at least one weekday": a weekly repeat without a ticked day.
+// The message for a weekly repeat without a ticked weekday.
 inline constexpr int NoWeekdayMessage = 10;
 
 // Whether the control's change is the program's own filling, not the user's input.
