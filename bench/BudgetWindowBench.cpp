@@ -42,7 +42,7 @@ using kvbench::Clock;
 using kvbench::Option;
 using kvbench::Seconds;
 
-const QDate kShownMonth(2016, 6, 1);
+const QDate kWindowMonth(2016, 6, 1);
 // Before every stored row's day.
 const QDate kEmptyMonth(2000, 1, 1);
 
@@ -77,7 +77,7 @@ int RunBudgetWindowBench(int argc, char** argv)
         for (long i = 0; i < rows; ++i) {
             const bool shown = i < inMonth;
             const std::uint8_t budget = static_cast<std::uint8_t>(shown ? 0 : 1 + random() % 2);
-            const QDate date = shown ? kShownMonth.addDays(random() % 30)
+            const QDate date = shown ? kWindowMonth.addDays(random() % 30)
                                      : QDate(2007, 1, 1).addDays(random() % 3650);
             BudgetTransaction t = InitTransaction(1, static_cast<int>(random() % 51), date);
             t.DCWB = static_cast<std::int16_t>(random() % 4);
@@ -92,7 +92,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     std::printf("budgetwin: %ld transactions (%ld in the shown month) stored in %.1f s; %d cores\n",
                 rows, inMonth, stored, cores);
 
-    const auto days = MonthDayRange(kShownMonth);
+    const auto days = MonthDayRange(kWindowMonth);
     const kvbench::CacheFloors floors =
         kvbench::MeasureCacheFloors(db, BudgetCache(), BudgetScope(0, days.first, days.second));
     const double R = floors.Read, D = floors.Decrypt;
@@ -102,7 +102,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     // them back would be timed with the first opening, which no user waits for.
     kvbench::SectionArea area;
     const auto makeWindow = [] {
-        return std::make_unique<frmBudget>(nullptr, [] { return kShownMonth.addDays(14); });
+        return std::make_unique<frmBudget>(nullptr, [] { return kWindowMonth.addDays(14); });
     };
     WipeBudgetCache();
     area.Show(makeWindow());
@@ -137,7 +137,7 @@ int RunBudgetWindowBench(int argc, char** argv)
     };
     MonthQuery month;
     month.Budget = 0;
-    month.ShownMonthDate = kShownMonth;
+    month.ShownMonthDate = kWindowMonth;
     month.ShowPrivate = true;
     double first = 1e9, query = 1e9;
     for (int run = 0; run < 3; ++run) {
@@ -155,7 +155,7 @@ int RunBudgetWindowBench(int argc, char** argv)
         emptyFill = std::min(emptyFill, repainted([&] { window->Recalc1(); }));
     }
     const int emptyListed = window->MonthModel()->rowCount();
-    window->ChangePeriod(kShownMonth);
+    window->ChangePeriod(kWindowMonth);
     WipeBudgetCache();
     const double firstCpu = kvbench::CpuSeconds([&] {
         window->Recalc1();

@@ -40,7 +40,7 @@ using kvbench::Option;
 using kvbench::Seconds;
 using namespace kv;
 
-constexpr int kCategories = 20;
+constexpr int kContactCategories = 20;
 
 QString AtSign(const QString& text)
 {
@@ -77,8 +77,9 @@ int RunContacts(int argc, char** argv)
             c.Values[ContactField::Email1Address] = QStringLiteral("p%1@example.org").arg(i);
             c.Values[ContactField::Notes] = QStringLiteral("A note of some length, %1.").arg(i);
             c.FileAs = QStringLiteral("Last%1, First%1").arg(i);
-            c.CategoryIds =
-                QStringLiteral("%1 %2").arg(i % kCategories + 1).arg((i + 7) % kCategories + 1);
+            c.CategoryIds = QStringLiteral("%1 %2")
+                                .arg(i % kContactCategories + 1)
+                                .arg((i + 7) % kContactCategories + 1);
             SaveContact(db, c, &AtSign);
         }
         db.CommitTrans();

@@ -1,6 +1,3 @@
-// The floor calls Blowfish directly, which OpenSSL 3 keeps only in its deprecated interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "FieldCodecBench.h"
 
 #include "BenchRegistry.h"
@@ -62,6 +59,10 @@ struct Data {
     std::vector<kv::StoredField> fields;
 };
 
+// The floor calls Blowfish directly, which OpenSSL 3 keeps only in its deprecated interface.
+// A pragma, not OPENSSL_SUPPRESS_DEPRECATED: in a batch the header may already have been read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 // The values from `begin` to `end`, three ways; each returns the count that did not decrypt.
 struct Work {
     const Data& data;
@@ -114,6 +115,7 @@ struct Work {
 
     std::size_t Count() const { return data.stored.size(); }
 };
+#pragma GCC diagnostic pop
 
 struct Rates {
     double floor = 0, single = 0, batched = 0;
@@ -181,7 +183,7 @@ Rates MeasureAllCores(const std::vector<int>& cpus, const Work& work, std::size_
     return best;
 }
 
-void Print(const char* title, const Rates& r)
+void PrintRates(const char* title, const Rates& r)
 {
     std::printf("  %s\n", title);
     std::printf("    floor: OpenSSL BF_set_key + BF_cbc_encrypt, one value at a time "
@@ -228,9 +230,9 @@ int RunFieldCodecBench(int argc, char** argv)
                 "within 1.05 x of the floor's time (>= 0.952 x its rate)\n");
     std::size_t wrong = 0;
     const Rates oneCore = MeasureOneCore(work, wrong);
-    Print("one core", oneCore);
+    PrintRates("one core", oneCore);
     if (cpus.size() > 1)
-        Print("every core at once, per core", MeasureAllCores(cpus, work, wrong));
+        PrintRates("every core at once, per core", MeasureAllCores(cpus, work, wrong));
     kv::WipeMasterKeyMaterial();
     if (wrong != 0) {
         std::printf("  FAILED: %zu values did not decrypt\n", wrong);

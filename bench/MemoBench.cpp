@@ -41,8 +41,8 @@ namespace {
 using kvbench::Option;
 using kvbench::Seconds;
 
-constexpr int kCategories = 10;
-constexpr std::uint8_t kOwner = 1;
+constexpr int kMemoCategories = 10;
+constexpr std::uint8_t kMemoOwner = 1;
 
 int RunMemoBench(int argc, char** argv)
 {
@@ -67,15 +67,15 @@ int RunMemoBench(int argc, char** argv)
     const double fill = Seconds([&] {
         db.BeginTrans();
         for (long i = 0; i < rows; ++i) {
-            MemoRecord memo =
-                NewMemoDefaults(kOwner, static_cast<int>(random() % (kCategories + 1)), now);
+            MemoRecord memo = NewMemoDefaults(
+                kMemoOwner, static_cast<int>(random() % (kMemoCategories + 1)), now);
             memo.Subject = QStringLiteral("Memo %1").arg(i);
             const int length =
                 1024 + (largestKb > 1 ? static_cast<int>(random() % ((largestKb - 1) * 1024)) : 0);
             while (memo.Memo.size() < length)
                 memo.Memo += words;
             memo.Memo.truncate(length);
-            SaveMemo(db, memo, kOwner, now);
+            SaveMemo(db, memo, kMemoOwner, now);
         }
         db.CommitTrans();
     });

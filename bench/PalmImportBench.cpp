@@ -40,7 +40,7 @@ using kvbench::Seconds;
 using namespace kv;
 namespace palm = kvtest::palm;
 
-constexpr int kKeyMaterialLength = 270;
+constexpr int kImportKeyMaterialLength = 270;
 const QTimeZone kUtc(QByteArrayLiteral("UTC"));
 
 // A shown window with the main window's status panel, registered as the main window, so that the
@@ -164,7 +164,7 @@ struct Figures {
     QString Message; // the import's last message
 };
 
-void Report(const char* what, long records, const Figures& f)
+void ReportImport(const char* what, long records, const Figures& f)
 {
     const double perFloor = f.Floor / static_cast<double>(records) * 1e6;
     const double perImport = f.Import / static_cast<double>(records) * 1e6;
@@ -200,7 +200,7 @@ int RunPalmImport(int argc, char** argv)
     session.CurrentDatabase = DBEngine::OpenDatabase(path);
     session.DatabaseOpen = true;
     session.CurrentUser.Number = 1;
-    LoadMasterKeyMaterial(RandomByteString(kKeyMaterialLength));
+    LoadMasterKeyMaterial(RandomByteString(kImportKeyMaterialLength));
     struct Cleanup {
         ~Cleanup()
         {
@@ -314,8 +314,8 @@ int RunPalmImport(int argc, char** argv)
         address.Message = ui.message;
     }
     std::printf("palmimport: %ld records a file, best of %d runs\n", records, runs);
-    Report("datebook", records, datebook);
-    Report("address", records, address);
+    ReportImport("datebook", records, datebook);
+    ReportImport("address", records, address);
     const bool addressSlower = address.Import / address.Floor >= datebook.Import / datebook.Floor;
     const Figures& slower = addressSlower ? address : datebook;
     kvbench::PrintVerdict(addressSlower

@@ -16,13 +16,6 @@ if(KELVANE_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILE
          -Wno-error=restrict)
 endif()
 
-# Sources that define a file-local name which another source of their folder defines too: they
-# are compiled on their own, outside the batches, until the two are folded into one. Paths are
-# relative to the folder of the CMakeLists.txt that calls this.
-function(kelvane_compile_alone)
-  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endfunction()
-
 # Precompiled headers: the Qt and test-framework headers dominate every compiler run, batched or
 # not. Each set is compiled once, by the first target that asks for it, and the later targets of
 # the same set reuse it; the sets differ only in what they add, so a target reusing one sees the

@@ -3,6 +3,7 @@
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/Recurrence.h"
 #include "contacts/records/ContactRecord.h"
+#include "exchange/ImportCommon.h"
 #include "platform/Dao.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
@@ -19,15 +20,10 @@
 namespace kv {
 namespace {
 
-constexpr int kImportErrorMessage = 103;
-constexpr int kRecordsImportedMessage = 104;
 constexpr int kNotInstalledMessage = 128;
 constexpr int kFolderErrorMessage = 155;
 constexpr int kContactsImportedMessage = 156;
-constexpr int kStartImportingMessage = 169;
-constexpr int kNoRecordsMessage = 170;
 
-constexpr std::int32_t kMinutesPerDay = 1440;
 constexpr int kFewOccurrences = 20; // below: the rule ends after a count, else on a date
 
 // ---- Property values as the automation hands them over ----
@@ -101,33 +97,25 @@ QString TextValue(const OutlookResult<QVariant>& read)
     return QString();
 }
 
-std::optional<std::int32_t> MinutesOf(const QDateTime& date)
-{
-    const CodecResult<qint32> minutes = DateToMinutes(QVariant(date));
-    if (!minutes)
-        return std::nullopt;
-    return minutes.value();
-}
-
 int MinuteOfDay(const QTime& time)
 {
-    return ((time.msecsSinceStartOfDay() / 1000 + 30) / 60) % kMinutesPerDay;
+    return ((time.msecsSinceStartOfDay() / 1000 + 30) / 60) % MinutesPerDay;
 }
 
 std::int32_t MidnightAfter(std::int32_t minutes)
 {
-    return static_cast<std::int32_t>(DayOfMinuteCount(minutes) * kMinutesPerDay + kMinutesPerDay);
+    return static_cast<std::int32_t>(DayOfMinuteCount(minutes) * MinutesPerDay + MinutesPerDay);
 }
 
 QString ImportedText(int count)
 {
-    return QString::number(count) + QLatin1Char(' ') + GetMessageText(kRecordsImportedMessage);
+    return QString::number(count) + QLatin1Char(' ') + GetMessageText(RecordsImportedMessage);
 }
 
 bool AskToStart(ImportUi& ui, int count)
 {
     return ui.AskOkCancel(QString::number(count) + QLatin1Char(' ') +
-                          GetMessageText(kStartImportingMessage));
+                          GetMessageText(StartImportingMessage));
 }
 
 // The events may have ended the program or closed the database under the import.
@@ -304,7 +292,7 @@ OutlookImportResult ImportCalendar(OutlookAutomation& outlook, ImportUi& ui)
     if (!count || *count < 0 || !Session().DatabaseOpen)
         return folderError();
     if (*count == 0) {
-        ui.ShowMessage(GetMessageText(kNoRecordsMessage));
+        ui.ShowMessage(GetMessageText(NoRecordsMessage));
         result.Outcome = OutlookImportOutcome::NoRecords;
         return result;
     }
@@ -323,10 +311,10 @@ OutlookImportResult ImportCalendar(OutlookAutomation& outlook, ImportUi& ui)
             try {
                 code = WriteAppointmentItem(db, values);
             } catch (const DaoError&) {
-                code = -kImportErrorMessage;
+                code = -ImportErrorMessage;
             }
             if (code != 0) {
-                ui.ShowMessage(GetMessageText(kImportErrorMessage) + QLatin1Char(' ') +
+                ui.ShowMessage(GetMessageText(ImportErrorMessage) + QLatin1Char(' ') +
                                ImportedText(result.Imported));
                 result.Outcome = OutlookImportOutcome::Failed;
                 return result;
@@ -391,7 +379,7 @@ public:
 private:
     OutlookImportResult ErrorBranch(const OutlookError& error)
     {
-        ui_.ShowMessage(error.Description.isEmpty() ? GetMessageText(kImportErrorMessage)
+        ui_.ShowMessage(error.Description.isEmpty() ? GetMessageText(ImportErrorMessage)
                                                     : error.Description);
         result_.Outcome =
             started_ ? OutlookImportOutcome::Failed : OutlookImportOutcome::ImportError;
@@ -502,7 +490,7 @@ OutlookImportResult ContactsImport::Run()
         total += std::max(*count, 0);
     }
     if (total == 0) {
-        ui_.ShowMessage(GetMessageText(kNoRecordsMessage));
+        ui_.ShowMessage(GetMessageText(NoRecordsMessage));
         result_.Outcome = OutlookImportOutcome::NoRecords;
         return result_;
     }
@@ -627,9 +615,9 @@ std::int32_t OutlookOccurrenceLength(const OutlookPattern& pattern, std::int32_t
 {
     std::int32_t length = MinuteOfDay(pattern.EndTime) - MinuteOfDay(pattern.StartTime);
     if (length < 0)
-        length += kMinutesPerDay;
+        length += MinutesPerDay;
     if (length == 0 && itemLength > 0)
-        length = std::min(itemLength, kMinutesPerDay);
+        length = std::min(itemLength, MinutesPerDay);
     return length;
 }
 
@@ -640,7 +628,7 @@ std::vector<MinuteSpan> SplitAtMidnights(std::int32_t start, std::int32_t end)
     MinuteSpan piece{start, std::min(end, MidnightAfter(start))};
     pieces.push_back(piece);
     while (piece.End < end) {
-        piece = {MidnightAfter(piece.Start), std::min(piece.End + kMinutesPerDay, end)};
+        piece = {MidnightAfter(piece.Start), std::min(piece.End + MinutesPerDay, end)};
         pieces.push_back(piece);
     }
     return pieces;
@@ -656,7 +644,7 @@ OutlookImportResult StartOutlookCalendarImport(OutlookAutomation& outlook, Impor
         return ImportCalendar(outlook, ui);
     } catch (const std::exception&) {
         // Nothing may leave the import as an exception: it runs inside an event handler.
-        ui.ShowMessage(GetMessageText(kImportErrorMessage));
+        ui.ShowMessage(GetMessageText(ImportErrorMessage));
         return {OutlookImportOutcome::Failed, 0, 0};
     }
 }
@@ -675,7 +663,7 @@ OutlookImportResult StartOutlookContactsImport(OutlookAutomation& outlook, Impor
     try {
         result = import.Run();
     } catch (const std::exception&) {
-        ui.ShowMessage(GetMessageText(kImportErrorMessage));
+        ui.ShowMessage(GetMessageText(ImportErrorMessage));
         result.Outcome = OutlookImportOutcome::Failed;
     }
     try {

@@ -1,5 +1,6 @@
 #include "exchange/PalmFile.h"
 
+#include "exchange/ImportCommon.h"
 #include "platform/ByteString.h"
 
 #include <QFile>
@@ -58,7 +59,6 @@ const char* SignatureOf(int kind)
 constexpr int kFileNotFoundMessage = 134;
 constexpr int kTruncatedMessage = 221;
 constexpr int kVersion2Message = 220;
-constexpr int kUnrecognizedMessage = 222;
 
 } // namespace
 
@@ -441,7 +441,7 @@ PalmSignatureCheck CheckPalmSignature(std::string_view head, std::int64_t fileSi
         return {match ? PalmCheckAddressBinary : PalmCheckAddressText, 0};
     if (match)
         return {kind, 0};
-    return {0, kUnrecognizedMessage};
+    return {0, UnrecognizedFileMessage};
 }
 
 PalmSignatureCheck CheckPalmSignature(const QString& path, int kind)

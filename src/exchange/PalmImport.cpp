@@ -1,6 +1,7 @@
 #include "exchange/PalmImport.h"
 
 #include "exchange/ExchangeState.h"
+#include "exchange/ImportCommon.h"
 #include "platform/Dao.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -16,11 +17,7 @@ namespace {
 
 constexpr int kImportAbortedMessage = 9;
 constexpr int kNoFreeIdMessage = 52;
-constexpr int kImportErrorMessage = 103;
-constexpr int kRecordsImportedMessage = 104;
 constexpr int kWrongVersionMessage = 129;
-constexpr int kStartImportingMessage = 169;
-constexpr int kNoRecordsMessage = 170;
 
 const PalmImportSpec kSpecs[] = {
     {PalmFileKind::Datebook, 12, QStringLiteral("Enter Palm Datebook File"),
@@ -53,8 +50,8 @@ PalmRecord ReadRecord(PalmReader& file, PalmFileKind kind)
 // is stored, whichever record failed.
 PalmImportResult Failed(PalmImportUi& ui)
 {
-    ui.ShowMessage(GetMessageText(kImportErrorMessage) + QStringLiteral(" 0 ") +
-                   GetMessageText(kRecordsImportedMessage));
+    ui.ShowMessage(GetMessageText(ImportErrorMessage) + QStringLiteral(" 0 ") +
+                   GetMessageText(RecordsImportedMessage));
     return {PalmImportOutcome::Failed, 0};
 }
 
@@ -157,11 +154,11 @@ PalmImportResult RunFrame(const PalmImportSpec& spec, const QString& path, PalmI
     if (!headerTaken)
         return Failed(ui);
     if (header.RecordCount == 0) {
-        ui.ShowMessage(GetMessageText(kNoRecordsMessage));
+        ui.ShowMessage(GetMessageText(NoRecordsMessage));
         return {PalmImportOutcome::NoRecords, 0};
     }
     if (!ui.AskOkCancel(QString::number(header.RecordCount) + QLatin1Char(' ') +
-                        GetMessageText(kStartImportingMessage)))
+                        GetMessageText(StartImportingMessage)))
         return {PalmImportOutcome::Declined, 0};
 
     switch (StoreRecords(spec.Kind, file, header, ui, target)) {

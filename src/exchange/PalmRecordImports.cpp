@@ -1,6 +1,7 @@
 #include "exchange/PalmRecordImports.h"
 
 #include "calendar/records/Recurrence.h"
+#include "exchange/ImportCommon.h"
 #include "notes/records/NoteStores.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
@@ -23,13 +24,7 @@
 namespace kv {
 namespace {
 
-constexpr int kImportErrorMessage = 103;
-constexpr int kRecordsImportedMessage = 104;
-constexpr int kUnrecognizedMessage = 222;
-constexpr int kNoRecordsMessage = 170;
-
 constexpr std::int32_t kSecondsPerDay = 86400;
-constexpr std::int32_t kMinutesPerDay = 1440;
 const QDate kPalmEpoch{1970, 1, 1};
 
 // Blanks only, as the file's texts are trimmed: line breaks and tabs stay.
@@ -59,14 +54,6 @@ QDateTime PalmUtcTime(std::int32_t seconds)
                         QTime::fromMSecsSinceStartOfDay((s % kSecondsPerDay) * 1000));
 }
 
-std::optional<std::int32_t> MinutesOf(const QDateTime& date)
-{
-    const CodecResult<qint32> minutes = DateToMinutes(QVariant(date));
-    if (!minutes)
-        return std::nullopt;
-    return minutes.value();
-}
-
 void SetText(ContactValues& values, int field, const QString& text)
 {
     if (!text.isEmpty())
@@ -75,8 +62,8 @@ void SetText(ContactValues& values, int field, const QString& text)
 
 PalmImportResult ImportFailed(ImportUi& ui)
 {
-    ui.ShowMessage(GetMessageText(kImportErrorMessage) + QStringLiteral(" 0 ") +
-                   GetMessageText(kRecordsImportedMessage));
+    ui.ShowMessage(GetMessageText(ImportErrorMessage) + QStringLiteral(" 0 ") +
+                   GetMessageText(RecordsImportedMessage));
     return {PalmImportOutcome::Failed, 0};
 }
 
@@ -328,14 +315,14 @@ std::optional<PalmAppointment> PalmDatebookAppointment(const PalmDatebookRecord&
     // An end of "none", or one before the start, leaves an appointment without length.
     const std::int64_t length =
         record.Untimed
-            ? kMinutesPerDay
+            ? MinutesPerDay
             : std::max<std::int64_t>(0, (std::int64_t{record.EndTime} - record.StartTime) / 60);
     a.End = static_cast<std::int32_t>(std::min<std::int64_t>(
         std::int64_t{*s} + length, std::numeric_limits<std::int32_t>::max()));
     a.AllDay = record.Untimed ? 1 : 0;
     a.Alarm = record.AlarmSet ? 1 : 0;
     a.NumberFields = AllNumberFields;
-    static constexpr std::int64_t kLeadUnits[] = {1, 60, kMinutesPerDay};
+    static constexpr std::int64_t kLeadUnits[] = {1, 60, MinutesPerDay};
     const std::int64_t lead =
         record.AlarmAdvanceUnit >= 0 && record.AlarmAdvanceUnit <= 2
             ? std::int64_t{record.AlarmAdvance} * kLeadUnits[record.AlarmAdvanceUnit]
@@ -639,7 +626,7 @@ PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
             auto contact =
                 PalmTabContact(lines[n - 1], static_cast<int>(n), catalogue, owner, rules);
             if (!contact) {
-                ui.ShowMessage(GetMessageText(kUnrecognizedMessage));
+                ui.ShowMessage(GetMessageText(UnrecognizedFileMessage));
                 return {PalmImportOutcome::Failed, 0};
             }
             if (AddImportedContact(db, contact->Record, std::move(contact->Texts),
@@ -666,7 +653,7 @@ PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
     }
     // Reported as the binary file's import reports its end.
     ui.ShowMessage(GetMessageText(
-        stored == 0 ? kNoRecordsMessage : PalmImportSpecOf(PalmFileKind::Address).EndMessage));
+        stored == 0 ? NoRecordsMessage : PalmImportSpecOf(PalmFileKind::Address).EndMessage));
     return {stored == 0 ? PalmImportOutcome::NoRecords : PalmImportOutcome::Imported, stored};
 }
 

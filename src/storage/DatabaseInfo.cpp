@@ -14,7 +14,6 @@ namespace {
 
 const QString kInfoRecord = QStringLiteral("fSec=1 And fSub=3");
 constexpr int kInfoSlotCount = 20;
-constexpr int kNoValidKeyCode = -NoValidKeyMessage;
 
 std::int32_t SlotVersion(const QVariant& slot, std::int32_t missing)
 {
@@ -41,7 +40,7 @@ int SaveDatabaseInfo()
     DatabaseInfoValues& info = s.DatabaseInfo;
     info.LastOpened = MakeDateTime(Today());
     if (!MasterKeyLoaded())
-        return kNoValidKeyCode;
+        return -NoValidKeyMessage;
 
     ByteString payload;
     payload += PackField(info.LastOpened, TypeTag::Date, 4).valueOr({});

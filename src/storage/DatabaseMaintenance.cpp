@@ -16,6 +16,7 @@
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/SoundFiles.h"
+#include "storage/Users.h"
 #include "storage/Wipe.h"
 
 #include <QDir>
@@ -31,7 +32,6 @@ namespace kv {
 namespace {
 
 constexpr int kDialogCancelledCode = -98;
-constexpr int kUserFieldCount = 9;
 
 // Whether the closed file at path is, byte for byte, as a sound session left it. With watch,
 // the read begins the watch of a session on the file (DBEngine::EndWatch).
@@ -99,7 +99,7 @@ ByteString SealedKeyOpenedBy(Database& db, std::string_view hash)
         for (std::size_t skip : {std::size_t{4}, std::size_t{0}}) {
             if (payload.size() <= skip)
                 continue;
-            fields.assign(kUserFieldCount, QVariant(QString()));
+            fields.assign(UserPayloadFieldCount, QVariant(QString()));
             const int count =
                 UnpackRecord(fields, std::string_view(payload.View()).substr(skip), false);
             if (count > 2 && TextToBytes(fields[1].toString()) == verifier.Bytes()) {

@@ -159,16 +159,6 @@ private:
     bool open_ = false;
 };
 
-// The end of an opening that cannot go on: with a database still open the code goes back to
-// the caller, otherwise the program ends.
-int GiveUp(int code)
-{
-    if (Session().DatabaseOpen)
-        return code;
-    ShutdownProgram();
-    return ProgramEndingCode;
-}
-
 // The secrets a failed opening or creation leaves behind, unless another database is open.
 int Abandon(int code)
 {
@@ -322,11 +312,11 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         if (const auto result = damaged(code))
             return *result;
         if (s.OpenAttempts >= 3)
-            return abandon(GiveUp(code));
+            return abandon(GiveUpOpening(code));
         const MessageAnswer answer = shell.ShowMessage(
             AttemptFailureText(code), MessageButtons::RetryCancel, MessageIcon::None);
         if (answer != MessageAnswer::Retry)
-            return abandon(GiveUp(code));
+            return abandon(GiveUpOpening(code));
         ShowStandBy();
         ++s.OpenAttempts;
     }

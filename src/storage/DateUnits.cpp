@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "storage/BaseDates.h"
+#include "storage/FloorDivision.h"
 #include "storage/SystemCalendar.h"
 #include "texts/MessageTable.h"
 
@@ -30,12 +31,6 @@ QDate RoundedDay(const QDateTime& date, qint64 days)
 int SystemWeekdayOffset()
 {
     return Mod7(kSunday - SystemFirstWeekday());
-}
-
-qint64 FloorDiv(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "storage/BaseDates.h"
+#include "storage/FloorDivision.h"
 #include "storage/ValueConvert.h"
 
 #include <cmath>
@@ -12,19 +13,6 @@ namespace {
 
 constexpr qint64 kTwoTo31 = qint64(1) << 31;
 constexpr qint64 kMinutesPerDay = 1440;
-
-qint64 FloorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-qint64 FloorMod(qint64 a, qint64 b)
-{
-    return a - FloorDiv(a, b) * b;
-}
 
 // A whole number rounded half to even, before the width is applied.
 CodecResult<qint64> RoundedWhole(const QVariant& value)
@@ -79,7 +67,7 @@ ByteString LittleEndian(quint64 bits, int width)
     return bytes;
 }
 
-quint64 ReadLittleEndian(std::string_view bytes)
+quint64 LittleEndianBits(std::string_view bytes)
 {
     quint64 bits = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -126,7 +114,7 @@ CodecResult<qint32> BytesToLong(std::string_view bytes)
     if (bytes.empty() || bytes.size() > 4)
         return CodecError::OutOfRange;
     const int width = static_cast<int>(bytes.size());
-    const qint64 bits = static_cast<qint64>(ReadLittleEndian(bytes));
+    const qint64 bits = static_cast<qint64>(LittleEndianBits(bytes));
     const bool negative = static_cast<unsigned char>(bytes.back()) >= 0x80;
     if (!negative)
         return static_cast<qint32>(bits);
@@ -152,7 +140,7 @@ Currency BytesToCurrency(std::string_view bytes)
 {
     if (bytes.size() != 8)
         return Currency{};
-    return Currency{static_cast<qint64>(ReadLittleEndian(bytes))};
+    return Currency{static_cast<qint64>(LittleEndianBits(bytes))};
 }
 
 Currency StringToCurrency(std::string_view bytes)
@@ -194,7 +182,7 @@ CodecResult<double> TextToFloat(std::string_view bytes)
         return CodecError::InvalidArgument;
     const FloatLayout& layout = bytes.size() == 4 ? kBinary32 : kBinary64;
     const int bits = static_cast<int>(bytes.size()) * 8;
-    const quint64 pattern = ReadLittleEndian(bytes);
+    const quint64 pattern = LittleEndianBits(bytes);
     if (pattern == 0)
         return 0.0;
     const bool negative = (pattern >> (bits - 1)) & 1;

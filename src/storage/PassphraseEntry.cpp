@@ -24,16 +24,6 @@ void AttemptPause()
     shell.SetMainPointerBusy(false);
 }
 
-// The end of an opening that cannot go on: with a database still open the code goes back to
-// the caller, otherwise the program ends.
-int GiveUp(int code)
-{
-    if (Session().DatabaseOpen)
-        return code;
-    ShutdownProgram();
-    return ProgramEndingCode;
-}
-
 } // namespace
 
 int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch)
@@ -78,13 +68,13 @@ int AskPassphrase(bool newDatabase, MismatchCancel onMismatch)
             return 0;
         }
         if (s.OpenAttempts >= 3)
-            return GiveUp(code);
+            return GiveUpOpening(code);
         if (code == PassphraseCancelledCode)
             return code;
         const MessageAnswer answer = Shell().ShowMessage(
             GetMessageText(std::abs(code)), MessageButtons::RetryCancel, MessageIcon::None);
         if (answer != MessageAnswer::Retry)
-            return GiveUp(code);
+            return GiveUpOpening(code);
         ++s.OpenAttempts;
         AttemptPause();
     }
@@ -100,6 +90,14 @@ void ShowStandBy()
     shell.SetStatusComment(QString(), false);
     shell.SetMainPointerBusy(false);
     shell.SetFocusedFormBusy(false);
+}
+
+int GiveUpOpening(int code)
+{
+    if (Session().DatabaseOpen)
+        return code;
+    ShutdownProgram();
+    return ProgramEndingCode;
 }
 
 } // namespace kv

@@ -28,4 +28,8 @@ int AskPassphrase(bool newDatabase, MismatchCancel onMismatch = MismatchCancel::
 // status bar and the hourglass while timerPW runs.
 void ShowStandBy();
 
+// The end of an opening that cannot go on: with a database still open the code goes back to
+// the caller, otherwise the program ends (ProgramEndingCode).
+int GiveUpOpening(int code);
+
 } // namespace kv

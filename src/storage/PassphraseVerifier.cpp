@@ -12,7 +12,7 @@
 namespace kv {
 namespace {
 
-constexpr unsigned char kEndMarker = 0x03;
+constexpr unsigned char kVerifierTextEnd = 0x03;
 constexpr int kVerifierBlockBits = 192;
 constexpr int kVerifierKeyBits = 256;
 constexpr int kMaxTail = 6; // 0 to 5 random bytes after the block
@@ -59,7 +59,7 @@ ByteString EcbEncrypt(std::string_view text, std::size_t keyLength, CharAt charA
     auto* out = reinterpret_cast<unsigned char*>(result.data());
     if (!text.empty())
         std::memcpy(out, text.data(), text.size());
-    out[text.size()] = kEndMarker;
+    out[text.size()] = kVerifierTextEnd;
     std::memset(out + text.size() + 1, static_cast<int>(block), fill);
     if (!AES_Bytes(out, out, result.size(), key.bytes.data(), keyBits, blockBits,
                    CipherDirection::Encrypt)) {

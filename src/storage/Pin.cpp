@@ -26,15 +26,6 @@ template <typename T> std::optional<T> SlotNumber(const QVariant& slot, double l
     return static_cast<T>(*number);
 }
 
-void WipeFields(std::vector<QVariant>& fields)
-{
-    for (QVariant& slot : fields) {
-        QString text = slot.toString();
-        slot = QVariant();
-        WipeString(text);
-    }
-}
-
 } // namespace
 
 int UnpackUserOptions(std::string_view packed)
@@ -54,7 +45,7 @@ int UnpackUserOptions(std::string_view packed)
         everyAccess = ValueToBoolean(fields[3]);
     }
     if (!pinState || !pinApp || !everyAccess) {
-        WipeFields(fields);
+        WipeFieldTexts(fields);
         return SetNewPin();
     }
 
@@ -64,7 +55,7 @@ int UnpackUserOptions(std::string_view packed)
     options.Pin = fields[1].toString();
     options.PinApp = *pinApp;
     options.PINeveryaccess = *everyAccess;
-    WipeFields(fields);
+    WipeFieldTexts(fields);
     return 0;
 }
 

@@ -62,11 +62,6 @@ QString RowsMissing(const RowsBySection& from, const RowsBySection& to, std::int
     return parts.join(QStringLiteral(", "));
 }
 
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 QString Moment(const QDateTime& when)
 {
     return QLocale().toString(when, QLocale::ShortFormat);
@@ -90,8 +85,9 @@ QString OtherKeptCopies(const QString& databasePath, const QString& shown)
     for (const KeptCopy& copy : KeptCopies(databasePath)) {
         if (copy.Path == shown)
             continue;
-        lines << QStringLiteral("- ") + Native(copy.Path) + QStringLiteral(" of ") +
-                     Moment(copy.Made) + QStringLiteral(": ") + DescribeKeptCopyKind(copy.Kind);
+        lines << QStringLiteral("- ") + QDir::toNativeSeparators(copy.Path) +
+                     QStringLiteral(" of ") + Moment(copy.Made) + QStringLiteral(": ") +
+                     DescribeKeptCopyKind(copy.Kind);
     }
     if (lines.isEmpty())
         return QString();
@@ -109,8 +105,8 @@ bool AskToPutCopyInPlace(const QString& head, const SoundSafetyCopy& copy, const
                    QStringLiteral("\n\nPut a copy of it in the place of the ") + what +
                    QStringLiteral("? Whatever the ") + what +
                    QStringLiteral(" holds since that copy would be missing from it. The ") + what +
-                   QStringLiteral(" is not deleted: it is kept as ") + Native(keptPath) +
-                   QStringLiteral(".");
+                   QStringLiteral(" is not deleted: it is kept as ") +
+                   QDir::toNativeSeparators(keptPath) + QStringLiteral(".");
     if (!tail.isEmpty())
         text += QStringLiteral("\n\n") + tail;
     return Shell().ShowMessageWithDefault(text, MessageButtons::YesNo, MessageIcon::Exclamation,
@@ -293,8 +289,8 @@ std::optional<SoundSafetyCopy> FindSoundSafetyCopy(const QString& databasePath, 
 
 QString DescribeSafetyCopy(const SoundSafetyCopy& copy)
 {
-    QString text = QStringLiteral("The safety copy ") + Native(copy.Path) + QStringLiteral(" of ") +
-                   Moment(copy.Made) + QStringLiteral(" (") +
+    QString text = QStringLiteral("The safety copy ") + QDir::toNativeSeparators(copy.Path) +
+                   QStringLiteral(" of ") + Moment(copy.Made) + QStringLiteral(" (") +
                    QLocale().formattedDataSize(copy.Size) +
                    QStringLiteral(") passed the check and holds ") + DescribeRows(copy.Rows) +
                    QLatin1Char('.');
@@ -369,7 +365,7 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
 std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
                                                    const std::optional<RowsBySection>& now)
 {
-    QString head = QStringLiteral("The database file\n") + Native(databasePath) +
+    QString head = QStringLiteral("The database file\n") + QDir::toNativeSeparators(databasePath) +
                    QStringLiteral("\nis not as Kelvane left it when it last closed it: something "
                                   "other than Kelvane has changed it since (a sync tool, another "
                                   "program, the disk). A changed value that still reads cannot "
@@ -388,7 +384,8 @@ std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
                                : copy->Path;
     const QString no =
         QStringLiteral("No opens the file as it is; the safety copy stays beside it as ") +
-        Native(keptAs) + QStringLiteral(", and nothing deletes it unless you do.");
+        QDir::toNativeSeparators(keptAs) +
+        QStringLiteral(", and nothing deletes it unless you do.");
     if (AskToPutCopyInPlace(head, *copy, QStringLiteral("changed file"),
                             ChangedFileKeptPath(databasePath), no))
         return copy;
@@ -412,8 +409,8 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
     const auto failed = [&](int code, const QString& what) {
         if (!reportFailure)
             return code;
-        QString text =
-            QStringLiteral("The repair of ") + Native(path) + QStringLiteral(" failed") + what;
+        QString text = QStringLiteral("The repair of ") + QDir::toNativeSeparators(path) +
+                       QStringLiteral(" failed") + what;
         if (!copy) {
             ShowOkMessage(text + QStringLiteral("\n\nThere is no sound safety copy of it."));
             return code;
@@ -456,13 +453,14 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
                              : QStringLiteral(": what it made of the file cannot be read.")) +
                           (back ? QStringLiteral(" The file is as it was.")
                                 : QStringLiteral(" The damaged file is kept as ") +
-                                      Native(result.DamagedCopy) + QLatin1Char('.')));
+                                      QDir::toNativeSeparators(result.DamagedCopy) +
+                                      QLatin1Char('.')));
     }
     // The program put the repaired file there: no change by anything else for the next opening
     // to name.
     ForgetSound(path);
     QString text = QStringLiteral("The file was repaired; the damaged file is kept as ") +
-                   Native(result.DamagedCopy) + QStringLiteral(".") +
+                   QDir::toNativeSeparators(result.DamagedCopy) + QStringLiteral(".") +
                    QStringLiteral("\nThe repaired file holds ") + DescribeRows(*after) +
                    QLatin1Char('.');
     std::int64_t lost = 0;
@@ -490,7 +488,7 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
                 text += QStringLiteral("\nIt holds rows the repaired file lacks") +
                         (missing.isEmpty() ? QString()
                                            : QStringLiteral(" (") + missing + QLatin1Char(')')) +
-                        QStringLiteral(", so it is kept as ") + Native(kept) +
+                        QStringLiteral(", so it is kept as ") + QDir::toNativeSeparators(kept) +
                         QStringLiteral(", where no later safety copy replaces it.");
             else
                 text += QStringLiteral("\nIt holds rows the repaired file lacks.");

@@ -14,14 +14,14 @@
 namespace kv {
 namespace {
 
-constexpr unsigned char kEndMarker = 0x03;
+constexpr unsigned char kSealedTextEnd = 0x03;
 
-unsigned char* Bytes(ByteString& s)
+unsigned char* UnsignedBytes(ByteString& s)
 {
     return reinterpret_cast<unsigned char*>(s.data());
 }
 
-const unsigned char* Bytes(std::string_view s)
+const unsigned char* UnsignedBytes(std::string_view s)
 {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
@@ -68,12 +68,12 @@ ByteString EncryptStringAes(std::string_view text, std::string_view password)
     // The plain block is built inside the result and encrypted in place, so that it exists
     // nowhere else.
     ByteString sealed(SealedSaltLength + blockLength, '\0');
-    unsigned char* salt = Bytes(sealed);
+    unsigned char* salt = UnsignedBytes(sealed);
     unsigned char* block = salt + SealedSaltLength;
     RNG_Nonce(salt, SealedSaltLength);
     if (!text.empty())
         std::memcpy(block, text.data(), text.size());
-    block[text.size()] = kEndMarker;
+    block[text.size()] = kSealedTextEnd;
     block[text.size() + 1] = ByteSumMod256(text);
     std::memset(block + text.size() + 2, static_cast<int>(fill), fill);
 
@@ -99,15 +99,15 @@ ByteString DecryptStringAes(std::string_view sealed, std::string_view password)
         return {};
 
     ByteString plain(n, '\0');
-    unsigned char* out = Bytes(plain);
-    if (!AES_BytesMode(out, Bytes(sealed) + SealedSaltLength, n, key.data(),
-                       CipherDirection::Decrypt, Bytes(salt)))
+    unsigned char* out = UnsignedBytes(plain);
+    if (!AES_BytesMode(out, UnsignedBytes(sealed) + SealedSaltLength, n, key.data(),
+                       CipherDirection::Decrypt, UnsignedBytes(salt)))
         return Refuse(plain);
     const std::size_t fill = out[n - 1];
     if (fill > AesBlock || n - fill < 2)
         return Refuse(plain);
     const std::size_t textLength = n - fill - 2;
-    if (out[textLength] != kEndMarker)
+    if (out[textLength] != kSealedTextEnd)
         return Refuse(plain);
     const unsigned char checksum = out[textLength + 1];
     if (ByteSumMod256(std::string_view(plain.data(), textLength)) != checksum)

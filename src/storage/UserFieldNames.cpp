@@ -9,7 +9,6 @@
 namespace kv {
 namespace {
 
-constexpr int kNoValidKeyCode = -NoValidKeyMessage;
 constexpr std::size_t kMinimumNamesText = 12;
 
 const QString kNamesRow = QStringLiteral("fSec=9 And fSub=11 And fR1=?");
@@ -76,7 +75,7 @@ int SaveUserFieldNames(std::string_view text)
 {
     StorageSession& s = Session();
     if (!MasterKeyLoaded())
-        return kNoValidKeyCode;
+        return -NoValidKeyMessage;
     try {
         Database db = DBEngine::OpenDatabase(s.DbPath);
         Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);

@@ -17,10 +17,9 @@ namespace kv {
 namespace {
 
 constexpr int kSettingsSlotCount = 30;
-constexpr int kNoValidKeyCode = -NoValidKeyMessage;
 
 // The first day of the week of the user's regional settings, 1 Sunday to 7 Saturday.
-std::uint8_t SystemFirstWeekday()
+std::uint8_t LocaleFirstWeekday()
 {
     return static_cast<std::uint8_t>(static_cast<int>(QLocale().firstDayOfWeek()) % 7 + 1);
 }
@@ -124,7 +123,7 @@ int UnpackUserSettings(std::string_view packed)
     u.IdleAction = r.Number<std::uint8_t>(25, 0);
     u.FirstDayOfWeek = r.Number<std::uint8_t>(26, 0);
     if (u.FirstDayOfWeek == 0)
-        u.FirstDayOfWeek = SystemFirstWeekday();
+        u.FirstDayOfWeek = LocaleFirstWeekday();
     u.CalendarDisplayPrivate = r.Flag(27, false);
     u.Birthday2Calendar = r.Flag(28, true);
     u.Anniversary2Calendar = r.Flag(29, true);
@@ -166,7 +165,7 @@ ByteString DefaultUserSettings()
 {
     UserSettingsValues& u = Session().UserSettings;
     u = UserSettingsValues();
-    u.FirstDayOfWeek = SystemFirstWeekday();
+    u.FirstDayOfWeek = LocaleFirstWeekday();
     return PackUserSettings();
 }
 
@@ -176,7 +175,7 @@ int SaveUserSettings(ByteString& packed)
     if (packed.empty())
         packed = PackUserSettings();
     if (!MasterKeyLoaded())
-        return kNoValidKeyCode;
+        return -NoValidKeyMessage;
     try {
         Database db = DBEngine::OpenDatabase(s.DbPath);
         Recordset rs = db.OpenRecordset(QStringLiteral("tt"), dbOpenDynaset);

@@ -23,21 +23,10 @@
 namespace kv {
 namespace {
 
-constexpr int kUserFieldCount = 9;
-
 const QString kUserRowsQuery =
     QStringLiteral("SELECT * FROM tt WHERE fSec=2 WITH OWNERACCESS OPTION;");
 
-void WipeFields(std::vector<QVariant>& fields)
-{
-    for (QVariant& slot : fields) {
-        QString text = slot.toString();
-        slot = QVariant();
-        WipeString(text);
-    }
-}
-
-template <typename T> T SlotNumber(const QVariant& slot, T fallback)
+template <typename T> T SlotWholeNumber(const QVariant& slot, T fallback)
 {
     return ParseWholeNumber<T>(slot.toString()).value_or(fallback);
 }
@@ -70,7 +59,7 @@ void AddRecordIdToOldPayload(Database& db, Recordset& rs, ByteString& payload)
 }
 
 // The verifier block of a passphrase hash without its random tail.
-ByteString VerifierBlock(std::string_view passphraseHash256)
+ByteString VerifierWithoutTail(std::string_view passphraseHash256)
 {
     ByteString verifier = MakePassphraseVerifier(passphraseHash256);
     verifier.resize(std::min(verifier.size(), VerifierBlockLength));
@@ -95,15 +84,15 @@ int LoginUser(bool loadUser, bool loadOptions)
         }
 
         const SecretBytes expected(HashString160(hash));
-        const SecretBytes block(VerifierBlock(hash));
-        std::vector<QVariant> fields(kUserFieldCount);
+        const SecretBytes block(VerifierWithoutTail(hash));
+        std::vector<QVariant> fields(UserPayloadFieldCount);
         bool found = false;
         // A row whose verifier takes the passphrase but whose payload does not open is damaged:
         // the passphrase is right, and telling the user otherwise would hide the damage.
         bool verifierMatched = false;
         for (; !rs.Eof(); rs.MoveNext()) {
-            WipeFields(fields);
-            fields.assign(kUserFieldCount, QVariant(QString()));
+            WipeFieldTexts(fields);
+            fields.assign(UserPayloadFieldCount, QVariant(QString()));
             ByteString payload = DecryptStringAes(rs.Value("fEtx").AsBytes(), hash);
             if (!payload.empty())
                 AddRecordIdToOldPayload(db, rs, payload);
@@ -123,27 +112,27 @@ int LoginUser(bool loadUser, bool loadOptions)
                 verifierMatched = true;
         }
         if (!found) {
-            WipeFields(fields);
+            WipeFieldTexts(fields);
             return verifierMatched ? DamagedUserRowCode : WrongPassphraseCode;
         }
 
         CurrentUserValues& user = s.CurrentUser;
         if (loadUser) {
             if (rs.Value("fPK").AsInteger() != user.Id) {
-                WipeFields(fields);
+                WipeFieldTexts(fields);
                 rs.Close();
                 db.Close();
                 ShowOkMessage(GetMessageText(96));
                 ShutdownProgram();
                 return ProgramEndingCode;
             }
-            user.Number = SlotNumber<std::uint8_t>(fields[0], 0);
+            user.Number = SlotWholeNumber<std::uint8_t>(fields[0], 0);
             WipeString(user.Verifier);
             user.Verifier = TextToBytes(fields[1].toString());
             user.SealedKey = TextToBytes(fields[2].toString());
             user.IsAdministrator = SlotFlag(fields[3]);
             user.SpareFlag = SlotFlag(fields[4]);
-            user.SpareLong = SlotNumber<std::int32_t>(fields[5], 0);
+            user.SpareLong = SlotWholeNumber<std::int32_t>(fields[5], 0);
             user.Name = fields[6].toString();
         }
         if (loadOptions) {
@@ -153,12 +142,12 @@ int LoginUser(bool loadUser, bool loadOptions)
             // login itself stands.
             UnpackUserOptions(user.Options);
         }
-        WipeFields(fields);
+        WipeFieldTexts(fields);
         if (ProgramEnding())
             return ProgramEndingCode;
 
         if (loadUser) {
-            ByteString block = VerifierBlock(hash);
+            ByteString block = VerifierWithoutTail(hash);
             ByteString stored = rs.Value("fT3").AsBytes();
             // Only whole verifier blocks count; erase, unlike resize, can only shorten.
             stored.erase(stored.size() - stored.size() % VerifierBlockLength);
@@ -254,7 +243,7 @@ bool VerifyPassphrase(bool keepHash)
         if (stored.size() > VerifierBlockLength)
             stored.resize(VerifierBlockLength);
         ByteString hash = HashString256(s.PassphraseText.Text());
-        ByteString block = VerifierBlock(hash);
+        ByteString block = VerifierWithoutTail(hash);
         matched = !stored.empty() && block == stored;
         if (matched && keepHash)
             s.PassphraseHash256.Assign(std::move(hash));

@@ -14,6 +14,8 @@
 
 namespace kv {
 
+// The fields a user payload is unpacked into.
+inline constexpr int UserPayloadFieldCount = 9;
 inline constexpr int WrongPassphraseCode = -85;
 // The passphrase matches a user row's verifier, but that row's payload does not open.
 inline constexpr int DamagedUserRowCode = -32700;

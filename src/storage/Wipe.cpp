@@ -17,4 +17,13 @@ void WipeString(QString& text)
     text = QString();
 }
 
+void WipeFieldTexts(std::vector<QVariant>& fields)
+{
+    for (QVariant& slot : fields) {
+        QString text = slot.toString();
+        slot = QVariant();
+        WipeString(text);
+    }
+}
+
 } // namespace kv

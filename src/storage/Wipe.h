@@ -6,6 +6,7 @@
 #include "platform/SecureBytes.h"
 
 #include <QString>
+#include <QVariant>
 #include <openssl/crypto.h>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ void WipeString(std::basic_string<char, std::char_traits<char>, Allocator>& text
 void ZeroInPlace(QString& text);
 // ZeroInPlace, then the variable lets go of the buffer and is empty.
 void WipeString(QString& text);
+
+// Wipes the text of every field read from a record and leaves each field empty.
+void WipeFieldTexts(std::vector<QVariant>& fields);
 
 // Overwrites a plaintext byte string when the scope ends, by a return or an exception alike.
 class WipeOnExit {

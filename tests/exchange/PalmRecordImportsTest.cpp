@@ -27,7 +27,7 @@ namespace {
 const QTimeZone kUtc(QByteArrayLiteral("UTC"));
 const QTimeZone kPlusTwo(2 * 3600); // a fixed zone two hours east of UTC
 
-const QString kFailedMessage =
+const QString kSectionFailedMessage =
     QStringLiteral("Error encountered during import procedure. 0 records imported.");
 
 // Seconds since 1970-01-01 of a UTC time.
@@ -37,7 +37,7 @@ std::int32_t PalmTime(int y, int m, int d, int h = 0, int min = 0)
         QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC).toSecsSinceEpoch());
 }
 
-std::int32_t Minutes(const QDate& date, int h = 0, int min = 0)
+std::int32_t PalmMinutes(const QDate& date, int h = 0, int min = 0)
 {
     return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * 1440 + h * 60 + min);
 }
@@ -146,7 +146,7 @@ TEST(PalmDatebookAppointment, TimesLengthsAlarmsAndAbsentValues)
     // The UTC start shifted to local time; the end 90 minutes after it.
     auto a = PalmDatebookAppointment(r, 3, kPlusTwo);
     ASSERT_TRUE(a.has_value());
-    EXPECT_EQ(a->Record.Start, Minutes({2004, 3, 15}, 14));
+    EXPECT_EQ(a->Record.Start, PalmMinutes({2004, 3, 15}, 14));
     EXPECT_EQ(a->Record.End - a->Record.Start, 90);
     EXPECT_EQ(a->FirstStart, a->Record.Start);
     EXPECT_EQ(a->Record.Owner, 3);
@@ -167,7 +167,7 @@ TEST(PalmDatebookAppointment, TimesLengthsAlarmsAndAbsentValues)
     a = PalmDatebookAppointment(untimed, 3, kPlusTwo);
     ASSERT_TRUE(a.has_value());
     EXPECT_EQ(a->Record.AllDay, 1);
-    EXPECT_EQ(a->Record.Start, Minutes({2004, 3, 15}, 14));
+    EXPECT_EQ(a->Record.Start, PalmMinutes({2004, 3, 15}, 14));
     EXPECT_EQ(a->Record.End, a->Record.Start + 1440);
     EXPECT_EQ(a->Record.AlarmDelay, 1440);
 
@@ -255,7 +255,7 @@ TEST(PalmDatebookAppointment, TimesNearDaylightSavingChangesInTheSystemZone)
                                      .arg(c.min);
             const auto a = PalmDatebookAppointment(r, 1, QTimeZone::systemTimeZone());
             ASSERT_TRUE(a.has_value()) << what.toStdString();
-            EXPECT_EQ(a->Record.Start, Minutes(c.local, c.localH, c.localMin))
+            EXPECT_EQ(a->Record.Start, PalmMinutes(c.local, c.localH, c.localMin))
                 << what.toStdString();
             EXPECT_EQ(a->Record.End - a->Record.Start, 60) << what.toStdString();
             const RedoRule rule = RuleOf(a->Record.RedoString);
@@ -644,8 +644,8 @@ TEST_F(PalmSectionImportTest, DatebookRecordsBecomeAppointmentsWithTheirRules)
     EXPECT_EQ(rule.First, 4);
     EXPECT_EQ(rule.EndMode, RedoEndMode::OnDate);
     EXPECT_EQ(rule.LastDay, RedoDayNumber(QDate(2004, 6, 28)));
-    EXPECT_EQ(r.Start, Minutes({2004, 3, 15}, 9));
-    EXPECT_EQ(r.End, Minutes({2004, 3, 15}, 10));
+    EXPECT_EQ(r.Start, PalmMinutes({2004, 3, 15}, 9));
+    EXPECT_EQ(r.End, PalmMinutes({2004, 3, 15}, 10));
     EXPECT_EQ(r.Subject, QStringLiteral("Event 1"));
     EXPECT_EQ(Column(keys[0], "fR2").AsInteger(),
               DateToDayNum(QDate(2004, 6, 28), DayColumnBaseDate));
@@ -1091,7 +1091,7 @@ TEST_F(PalmSectionImportTest, DatebookTimesInTheSystemZoneAroundTheSpringChange)
     for (std::size_t i = 0; i < keys.size(); ++i) {
         AppointmentRecord r;
         ASSERT_EQ(LoadAppointment(Db(), keys[i], r), AppointmentLoad::Loaded);
-        EXPECT_EQ(r.Start, Minutes({2024, 3, 31}) + expected[i]) << i;
+        EXPECT_EQ(r.Start, PalmMinutes({2024, 3, 31}) + expected[i]) << i;
         EXPECT_EQ(r.End - r.Start, 30) << i;
     }
 }
@@ -1132,13 +1132,15 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
     const Case cases[] = {
         {"a datebook cut inside its third record",
          datebook.bytes.substr(0, datebook.boundaries[2] + 20), "datebook.dba", CalendarSectionCode,
-         [&] { return ImportPalmDatebook(ui, kUtc); }, kFailedMessage},
+         [&] { return ImportPalmDatebook(ui, kUtc); }, kSectionFailedMessage},
         {"an address status beyond a byte", AddressFile({good, badStatus}).bytes, "address.aba",
-         ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); }, kFailedMessage},
+         ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
+         kSectionFailedMessage},
         {"custom labels of three lines", AddressFile({good}, {}, "a\nb\nc").bytes, "address.aba",
-         ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); }, kFailedMessage},
+         ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
+         kSectionFailedMessage},
         {"a to-do note beyond the section's limit", TodoFile({Todo(), longNote}).bytes, "todo.tda",
-         TaskSectionCode, [&] { return ImportPalmTodo(ui, {}); }, kFailedMessage},
+         TaskSectionCode, [&] { return ImportPalmTodo(ui, {}); }, kSectionFailedMessage},
         {"a tab line of 41 columns", tabText, "address.txt", ContactSectionCode,
          [&] { return ImportPalmAddressbook(ui, rules, {}); },
          QStringLiteral("Unrecognized file format.")},

@@ -17,7 +17,7 @@ namespace {
 
 const std::string kLong448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
 
-std::string RandomBytes(std::mt19937& random, std::size_t count)
+std::string RandomCipherBytes(std::mt19937& random, std::size_t count)
 {
     std::string bytes(count, '\0');
     for (char& c : bytes)
@@ -197,11 +197,11 @@ TEST(Cipher, BlockCiphersRoundTripRandomData)
 {
     std::mt19937 random(2024);
     for (int round = 0; round < 200; ++round) {
-        const std::string blowfishKey = RandomBytes(random, 16);
-        const std::string aesKey = RandomBytes(random, 32);
-        const std::string iv = RandomBytes(random, 16);
-        const std::string short8 = RandomBytes(random, 8 * (random() % 40));
-        const std::string long16 = RandomBytes(random, 16 * (random() % 40));
+        const std::string blowfishKey = RandomCipherBytes(random, 16);
+        const std::string aesKey = RandomCipherBytes(random, 32);
+        const std::string iv = RandomCipherBytes(random, 16);
+        const std::string short8 = RandomCipherBytes(random, 8 * (random() % 40));
+        const std::string long16 = RandomCipherBytes(random, 16 * (random() % 40));
 
         const std::string bf = Blowfish(short8, blowfishKey, iv, CipherDirection::Encrypt);
         EXPECT_EQ(bf.size(), short8.size());
@@ -264,9 +264,9 @@ TEST(Cipher, CallsFromSeveralThreadsAtOnce)
     };
     std::vector<Job> jobs(64);
     for (Job& job : jobs) {
-        job.key = RandomBytes(random, 16);
-        job.iv = RandomBytes(random, 8);
-        job.plain = RandomBytes(random, 8 * (1 + random() % 16));
+        job.key = RandomCipherBytes(random, 16);
+        job.iv = RandomCipherBytes(random, 8);
+        job.plain = RandomCipherBytes(random, 8 * (1 + random() % 16));
         job.blowfish = Blowfish(job.plain, job.key, job.iv, CipherDirection::Encrypt);
         job.sha256 = Sha256(job.plain);
         job.sha1 = Sha1(job.plain);

@@ -13,7 +13,7 @@ using namespace kvtest;
 namespace {
 
 // A closed file with rows of about 300 bytes each; returns their keys.
-std::set<std::int64_t> MakeFile(const QString& path, int rows)
+std::set<std::int64_t> MakeMaintenanceFile(const QString& path, int rows)
 {
     std::set<std::int64_t> keys;
     Database db = NewSampleDatabase(path);
@@ -40,7 +40,7 @@ std::set<std::int64_t> KeysOf(const QString& path)
     return keys;
 }
 
-QStringList FilesIn(const TempFolder& dir)
+QStringList MaintenanceFilesIn(const TempFolder& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files, QDir::Name);
 }
@@ -51,7 +51,7 @@ TEST(DaoCompact, InPlaceKeepsEveryRowAndShrinksTheFile)
 {
     TempFolder dir;
     const QString path = dir.file("c.kvn");
-    const auto keys = MakeFile(path, 2000);
+    const auto keys = MakeMaintenanceFile(path, 2000);
     {
         Database db = DBEngine::OpenDatabase(path);
         db.Execute(QStringLiteral("DELETE * FROM tt WHERE fR3 >= 200"));
@@ -67,7 +67,7 @@ TEST(DaoCompact, InPlaceKeepsEveryRowAndShrinksTheFile)
     Database db = DBEngine::OpenDatabase(path);
     EXPECT_EQ(db.GetProperty(QStringLiteral("KvnVersion")), DbValue("002.005.0017"));
     EXPECT_EQ(db.GetTableDef(QStringLiteral("tt")).Indexes().size(), 3u);
-    EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("c.kvn")});
+    EXPECT_EQ(MaintenanceFilesIn(dir), QStringList{QStringLiteral("c.kvn")});
 
     // Refused while the file is open in the program.
     EXPECT_DAO_ERROR(DBEngine::CompactDatabase(path), DaoErr::FileInUse);
@@ -77,7 +77,7 @@ TEST(DaoCompact, FailuresLeaveTheOriginal)
 {
     TempFolder dir;
     const QString path = dir.file("c.kvn");
-    MakeFile(path, 50);
+    MakeMaintenanceFile(path, 50);
     const QByteArray original = FileBytes(path);
 
     // To another name: a taken destination is refused.
@@ -98,9 +98,10 @@ TEST(DaoCompact, FailuresLeaveTheOriginal)
     WriteFile(cut, original.left(original.size() / 2));
     EXPECT_DAO_ERROR(DBEngine::CompactDatabase(cut), DaoErr::NotADatabase);
     EXPECT_EQ(FileBytes(cut), original.left(original.size() / 2));
-    EXPECT_EQ(FilesIn(dir), (QStringList{QStringLiteral("c.kvn"), QStringLiteral("copy.kvn"),
-                                         QStringLiteral("cut.kvn"), QStringLiteral("taken.kvn"),
-                                         QStringLiteral("text.kvn")}));
+    EXPECT_EQ(
+        MaintenanceFilesIn(dir),
+        (QStringList{QStringLiteral("c.kvn"), QStringLiteral("copy.kvn"), QStringLiteral("cut.kvn"),
+                     QStringLiteral("taken.kvn"), QStringLiteral("text.kvn")}));
     EXPECT_DAO_ERROR(DBEngine::CompactDatabase(dir.file("missing.kvn")), DaoErr::FileNotFound);
 }
 
@@ -108,19 +109,19 @@ TEST(DaoRepair, HealthyFileIsLeftAlone)
 {
     TempFolder dir;
     const QString path = dir.file("ok.kvn");
-    MakeFile(path, 100);
+    MakeMaintenanceFile(path, 100);
     const QByteArray before = FileBytes(path);
     const auto result = DBEngine::RepairDatabase(path);
     EXPECT_FALSE(result.WasDamaged);
     EXPECT_EQ(FileBytes(path), before);
-    EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("ok.kvn")});
+    EXPECT_EQ(MaintenanceFilesIn(dir), QStringList{QStringLiteral("ok.kvn")});
 }
 
 TEST(DaoRepair, DamagedAndTruncatedFilesAreRecovered)
 {
     TempFolder dir;
     const QString source = dir.file("source.kvn");
-    const auto keys = MakeFile(source, 3000);
+    const auto keys = MakeMaintenanceFile(source, 3000);
     const QByteArray healthy = FileBytes(source);
     const int pages = static_cast<int>(healthy.size() / 4096);
     ASSERT_GT(pages, 200);
@@ -179,10 +180,11 @@ TEST(DaoRepair, WhatCannotBeRepairedStaysAsItIs)
     const QString empty = dir.file("empty.kvn");
     WriteFile(empty, QByteArray());
     EXPECT_DAO_ERROR(DBEngine::RepairDatabase(empty), DaoErr::NotADatabase);
-    EXPECT_EQ(FilesIn(dir), (QStringList{QStringLiteral("empty.kvn"), QStringLiteral("text.kvn")}));
+    EXPECT_EQ(MaintenanceFilesIn(dir),
+              (QStringList{QStringLiteral("empty.kvn"), QStringLiteral("text.kvn")}));
 
     const QString open = dir.file("open.kvn");
-    MakeFile(open, 5);
+    MakeMaintenanceFile(open, 5);
     Database db = DBEngine::OpenDatabase(open);
     EXPECT_DAO_ERROR(DBEngine::RepairDatabase(open), DaoErr::FileInUse);
 }
@@ -194,7 +196,7 @@ TEST(DaoRepair, DamageToTheHeaderNeverLeavesAFileWithoutItsTable)
 {
     TempFolder dir;
     const QString source = dir.file("source.kvn");
-    const auto keys = MakeFile(source, 60);
+    const auto keys = MakeMaintenanceFile(source, 60);
     const QByteArray healthy = FileBytes(source);
     const auto header = [&](int at, char value) {
         QByteArray bytes = healthy;
@@ -229,10 +231,10 @@ TEST(DaoRepair, DamageToTheHeaderNeverLeavesAFileWithoutItsTable)
         } catch (const DaoError& e) {
             EXPECT_EQ(e.number(), DaoErr::NotADatabase) << e.what();
             EXPECT_EQ(FileBytes(path), c.bytes);
-            EXPECT_EQ(FilesIn(dir),
+            EXPECT_EQ(MaintenanceFilesIn(dir),
                       (QStringList{QStringLiteral("damaged.kvn"), QStringLiteral("source.kvn")}));
         }
-        for (const QString& name : FilesIn(dir))
+        for (const QString& name : MaintenanceFilesIn(dir))
             if (name != QLatin1String("source.kvn"))
                 QFile::remove(dir.file(name));
     }
@@ -243,7 +245,7 @@ TEST(DaoRepair, AFileWhoseTablesAreAllLostStaysAsItIs)
 {
     TempFolder dir;
     const QString path = dir.file("damaged.kvn");
-    MakeFile(path, 20);
+    MakeMaintenanceFile(path, 20);
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
@@ -260,7 +262,7 @@ TEST(DaoRepair, AFileWhoseTablesAreAllLostStaysAsItIs)
     const QByteArray damaged = FileBytes(path);
     EXPECT_DAO_ERROR(DBEngine::RepairDatabase(path), DaoErr::NotADatabase);
     EXPECT_EQ(FileBytes(path), damaged);
-    EXPECT_EQ(FilesIn(dir), QStringList{QStringLiteral("damaged.kvn")});
+    EXPECT_EQ(MaintenanceFilesIn(dir), QStringList{QStringLiteral("damaged.kvn")});
 }
 
 // A row of the table list without a type or a name, as damage leaves it (here the row of an
@@ -269,7 +271,7 @@ TEST(DaoRepair, ATableListRowWithoutATypeOrNameIsRepairedKeepingEveryRow)
 {
     TempFolder dir;
     const QString source = dir.file("source.kvn");
-    const auto keys = MakeFile(source, 40);
+    const auto keys = MakeMaintenanceFile(source, 40);
     for (const char* column : {"type", "name", "tbl_name"}) {
         SCOPED_TRACE(column);
         const QString path = dir.file("damaged.kvn");

@@ -62,7 +62,7 @@ using namespace kvtest::samples;
 
 namespace {
 
-const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+const QString kLockPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 
 // Only the sanitizer tells a block still in use from one given back; without it a search of
 // memory finds what was let go of too.
@@ -409,7 +409,7 @@ protected:
         };
         // The first start offers the default database; Yes and a passphrase create and open it.
         shell.answers = {MessageAnswer::Yes};
-        shell.entries = {kPassphrase};
+        shell.entries = {kLockPassphrase};
         ShowStarted();
     }
 

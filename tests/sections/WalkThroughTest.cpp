@@ -21,7 +21,7 @@ using namespace kvtest::samples;
 
 namespace {
 
-const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+const QString kWalkPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 
 void BudgetShown(std::int32_t)
 {
@@ -88,7 +88,7 @@ TEST_F(WalkThrough, EverySectionKeepsItsRecordAcrossARestartAndOpensItFromTheSea
 {
     // The first start offers the default database; Yes and a passphrase create and open it.
     shell.answers = {MessageAnswer::Yes};
-    shell.entries = {kPassphrase};
+    shell.entries = {kWalkPassphrase};
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
     const QString file = Session().DbPath;
@@ -107,7 +107,7 @@ TEST_F(WalkThrough, EverySectionKeepsItsRecordAcrossARestartAndOpensItFromTheSea
     // The next start reopens the same file once the passphrase is given.
     shell.messages.clear();
     endCalls = 0;
-    shell.entries = {kPassphrase};
+    shell.entries = {kWalkPassphrase};
     StartProgram();
     ASSERT_TRUE(Session().DatabaseOpen);
     EXPECT_EQ(Session().DbPath, file);

@@ -17,9 +17,9 @@ using kvtest::TempFolder;
 
 namespace {
 
-const char* const kColumns[] = {"fPK", "fEtx", "fSec", "fSub", "fR1", "fR2", "fR3",
-                                "fR4", "fR5",  "fF1",  "fF2",  "fF3", "fT1", "fT2",
-                                "fT3", "fT4",  "fT5",  "fD1",  "fD2", "fG1", "AE"};
+const char* const kTableColumns[] = {"fPK", "fEtx", "fSec", "fSub", "fR1", "fR2", "fR3",
+                                     "fR4", "fR5",  "fF1",  "fF2",  "fF3", "fT1", "fT2",
+                                     "fT3", "fT4",  "fT5",  "fD1",  "fD2", "fG1", "AE"};
 
 // Output of the sqlite3 command-line program run on a file.
 QString Sqlite3(const QString& path, const QString& sql)
@@ -32,7 +32,7 @@ QString Sqlite3(const QString& path, const QString& sql)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-QByteArray FileBytes(const QString& path)
+QByteArray FileBytesOrMissing(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -54,14 +54,14 @@ TEST(DatabaseFile, NewFileHoldsTableIndexesAndVersion)
     ASSERT_EQ(tt.Fields().size(), 21u);
     for (int i = 0; i < kTableFieldCount; ++i) {
         const FieldDef& f = tt.Fields()[static_cast<std::size_t>(i)];
-        EXPECT_EQ(f.Name, QLatin1String(kColumns[i]));
+        EXPECT_EQ(f.Name, QLatin1String(kTableColumns[i]));
         EXPECT_EQ(f.Name, list[static_cast<std::size_t>(i)].name);
-        EXPECT_EQ(f.Type, list[static_cast<std::size_t>(i)].type) << kColumns[i];
+        EXPECT_EQ(f.Type, list[static_cast<std::size_t>(i)].type) << kTableColumns[i];
         EXPECT_EQ(f.DefaultValue,
                   list[static_cast<std::size_t>(i)].defaultValue.value_or(QString()))
-            << kColumns[i];
+            << kTableColumns[i];
         EXPECT_EQ(f.Attributes, list[static_cast<std::size_t>(i)].attributes.value_or(0))
-            << kColumns[i];
+            << kTableColumns[i];
     }
     QStringList indexes;
     for (const IndexDef& idx : tt.Indexes()) {
@@ -83,7 +83,7 @@ TEST(DatabaseFile, NewFileAsTheSqliteProgramSeesIt)
     ASSERT_EQ(CreateDatabaseFile(path), 0);
 
     QStringList columns;
-    for (const char* c : kColumns)
+    for (const char* c : kTableColumns)
         columns << QLatin1String(c);
     EXPECT_EQ(Sqlite3(path, QStringLiteral(
                                 "SELECT group_concat(name, ' ') FROM pragma_table_info('tt');")),
@@ -146,9 +146,9 @@ TEST(DatabaseFile, ExistingFileIsNeverOverwritten)
         rs.AddNew();
         rs.Update();
     }
-    const QByteArray before = FileBytes(path);
+    const QByteArray before = FileBytesOrMissing(path);
     EXPECT_EQ(CreateDatabaseFile(path), DaoErr::DatabaseExists);
-    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(FileBytesOrMissing(path), before);
     EXPECT_EQ(CreateDatabaseFile(dir.file("no/folder/x.kvn")), DaoErr::PathNotFound);
 }
 
@@ -250,9 +250,9 @@ TEST(DatabaseFile, ArchiveBesideTheDatabase)
         rs.Update();
     }
     // An archive that exists already is returned unchanged.
-    const QByteArray before = FileBytes(archive);
+    const QByteArray before = FileBytesOrMissing(archive);
     EXPECT_EQ(CreateArchiveDatabase(), archive);
-    EXPECT_EQ(FileBytes(archive), before);
+    EXPECT_EQ(FileBytesOrMissing(archive), before);
 
     // A new archive is the user's alone, as the database is.
     const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |

@@ -50,7 +50,7 @@ QStringList ColumnsOf(const QString& path)
 }
 
 // Writes through SQLite itself, around the engine.
-void RawExecute(const QString& path, const char* sql)
+void ExecuteOnExistingFile(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
@@ -360,8 +360,8 @@ TEST_F(DatabaseUpgrade, RefusedStampsStopTheOpeningAndUndoIt)
 {
     const QString path = NewFile();
     CloseDatabase();
-    RawExecute(path, "CREATE TRIGGER refuse_stamp BEFORE UPDATE ON kvProperties "
-                     "BEGIN SELECT RAISE(ABORT, 'stamp refused'); END;");
+    ExecuteOnExistingFile(path, "CREATE TRIGGER refuse_stamp BEFORE UPDATE ON kvProperties "
+                                "BEGIN SELECT RAISE(ABORT, 'stamp refused'); END;");
     const QByteArray before = FileBytes(path);
     EXPECT_EQ(Open(path), ProgramEndingCode);
     ASSERT_EQ(shell.messages.size(), 1u);
@@ -369,8 +369,9 @@ TEST_F(DatabaseUpgrade, RefusedStampsStopTheOpeningAndUndoIt)
     EXPECT_EQ(shell.shutdowns, 1);
     EXPECT_EQ(FileBytes(path), before);
 
-    RawExecute(path, "DROP TRIGGER refuse_stamp; CREATE TRIGGER refuse_info BEFORE UPDATE ON tt "
-                     "WHEN old.fSec=1 AND old.fSub=3 BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    ExecuteOnExistingFile(
+        path, "DROP TRIGGER refuse_stamp; CREATE TRIGGER refuse_info BEFORE UPDATE ON tt "
+              "WHEN old.fSec=1 AND old.fSub=3 BEGIN SELECT RAISE(ABORT, 'no'); END;");
     const QByteArray before2 = FileBytes(path);
     shell.shutdowns = 0;
     EXPECT_EQ(Open(path), UpgradeFailedCode);

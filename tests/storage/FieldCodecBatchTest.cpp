@@ -1,7 +1,4 @@
-// The batch decrypt against an independent reading of the stored form with OpenSSL's Blowfish,
-// which OpenSSL 3 keeps outside the legacy provider only in its deprecated low-level calls.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
+// The batch decrypt against an independent reading of the stored form with OpenSSL's Blowfish.
 #include "platform/Cipher.h"
 #include "storage/FieldCodec.h"
 #include "support/TestSupport.h"
@@ -29,6 +26,10 @@ std::string RandomBytes(std::mt19937& random, std::size_t count)
     return bytes;
 }
 
+// OpenSSL 3 keeps Blowfish outside the legacy provider only in its deprecated low-level calls.
+// A pragma, not OPENSSL_SUPPRESS_DEPRECATED: in a batch the header may already have been read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 // What mode 2 or 6 reads from a stored value, worked out from the layout alone: the key the
 // index selects, OpenSSL's BF_set_key and BF_cbc_encrypt, then marker, fill and row id.
 std::string ReferenceRead(int mode, std::int32_t recordId, const std::string& stored)
@@ -61,6 +62,7 @@ std::string ReferenceRead(int mode, std::int32_t recordId, const std::string& st
         id = id << 8 | static_cast<unsigned char>(plain[static_cast<std::size_t>(i)]);
     return static_cast<std::int32_t>(id) == recordId ? plain.substr(4) : "";
 }
+#pragma GCC diagnostic pop
 
 struct Value {
     std::int32_t recordId = 0; // the row it is read for

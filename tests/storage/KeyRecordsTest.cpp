@@ -35,18 +35,6 @@ std::optional<Row> ReadRow(const QString& path, int sec, int sub)
     return row;
 }
 
-// Writes through SQLite itself, around the engine, as damage from outside would.
-void RawExecute(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 using KeyRecords = KeyedDatabaseTest;
 
 } // namespace

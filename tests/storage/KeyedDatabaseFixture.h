@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <sqlite3.h>
 
 namespace kvtest {
 
@@ -83,6 +84,18 @@ inline void OpenCurrentDatabase()
     kv::StorageSession& s = kv::Session();
     s.CurrentDatabase = kv::DBEngine::OpenDatabase(s.DbPath);
     s.DatabaseOpen = true;
+}
+
+// Writes through SQLite itself, around the engine, as damage from outside would.
+inline void RawExecute(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
 }
 
 inline QByteArray FileBytes(const QString& path)

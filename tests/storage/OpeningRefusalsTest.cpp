@@ -23,14 +23,14 @@ using namespace kvtest;
 
 namespace {
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteRefusedBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
 
-void RawSqlOnNewFile(const QString& path, const char* sql)
+void RefusalSqlOnNewFile(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db,
@@ -74,11 +74,12 @@ TEST_F(OpeningRefusals, TheTestOpenNamesWhatIsWrongWithTheFile)
     ASSERT_GT(newerVersion.size(), 100);
     newerVersion[18] = 3; // the header's file version for writing: 1 or 2 in every file made
     const QString people = folder.file(QStringLiteral("people.db"));
-    RawSqlOnNewFile(people, "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
-                            "INSERT INTO people (name) VALUES ('Ada');");
+    RefusalSqlOnNewFile(people, "CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+                                "INSERT INTO people (name) VALUES ('Ada');");
     const QString withTt = folder.file(QStringLiteral("tt.db"));
-    RawSqlOnNewFile(withTt, "CREATE TABLE tt (fPK INTEGER PRIMARY KEY, fSec INTEGER, note TEXT);"
-                            "INSERT INTO tt (fSec, note) VALUES (3, 'not a key record');");
+    RefusalSqlOnNewFile(withTt,
+                        "CREATE TABLE tt (fPK INTEGER PRIMARY KEY, fSec INTEGER, note TEXT);"
+                        "INSERT INTO tt (fSec, note) VALUES (3, 'not a key record');");
 
     const struct {
         const char* name;
@@ -97,7 +98,7 @@ TEST_F(OpeningRefusals, TheTestOpenNamesWhatIsWrongWithTheFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = folder.file(QLatin1String(c.name));
-        WriteBytes(path, c.bytes);
+        WriteRefusedBytes(path, c.bytes);
         StartAfresh(path);
         EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
         ASSERT_EQ(shell.messages.size(), 1u);
@@ -117,7 +118,7 @@ TEST_F(OpeningRefusals, AFileVersionTheEngineCannotWriteIsNamedAtTheUpgrade)
     CloseDatabase();
     QByteArray bytes = FileBytes(path);
     bytes[18] = 3;
-    WriteBytes(path, bytes);
+    WriteRefusedBytes(path, bytes);
     StartAfresh(path);
     shell.entries = {passphrase};
     EXPECT_NE(OpenDatabaseChecked(), 0);

@@ -16,18 +16,6 @@ namespace {
 const QString kNewPassphrase = QStringLiteral("Battery staple 42");
 const QString kUnchanged = QStringLiteral("Passphrase left unchanged.");
 
-// Writes through SQLite itself, around the engine, as damage from outside would.
-void RawExecute(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 class PassphraseChange : public KeyedDatabaseTest {
 protected:
     // A keyed file, open, as after an opening: the 160-bit hash is gone.

@@ -23,7 +23,7 @@ constexpr std::uint8_t kTags[] = {TypeTag::Boolean, TypeTag::Byte,     TypeTag::
                                   TypeTag::Double,  TypeTag::Date,     TypeTag::Text,
                                   TypeTag::Memo,    TypeTag::Time,     TypeTag::MinuteDate};
 
-struct Field {
+struct PackedField {
     std::uint8_t number;
     std::uint8_t tag;
     QVariant value;
@@ -88,13 +88,13 @@ public:
         }
     }
 
-    std::vector<Field> Record()
+    std::vector<PackedField> Record()
     {
-        std::vector<Field> fields;
+        std::vector<PackedField> fields;
         int number = Int(0, 3);
         const int count = Int(1, 12);
         for (int i = 0; i < count && number < 255; ++i) {
-            Field f;
+            PackedField f;
             f.number = static_cast<std::uint8_t>(number);
             f.tag = kTags[Int(0, std::size(kTags) - 1)];
             f.value = Value(f.tag);
@@ -113,16 +113,16 @@ private:
     std::mt19937_64 random_;
 };
 
-ByteString Join(const std::vector<Field>& fields)
+ByteString Join(const std::vector<PackedField>& fields)
 {
     ByteString payload;
-    for (const Field& f : fields)
+    for (const PackedField& f : fields)
         payload += f.bytes;
     return payload;
 }
 
 // Whether a slot text reads back as the packed value, by the readers' own parsers.
-void ExpectReadsBack(const Field& f, const QString& text)
+void ExpectReadsBack(const PackedField& f, const QString& text)
 {
     const std::string context = "tag " + std::to_string(f.tag) + " text " + text.toStdString();
     switch (f.tag) {
@@ -240,7 +240,7 @@ TEST(PayloadProperties, PackedRecordsReadBack)
 {
     Generator gen(0x6b656c76);
     for (int round = 0; round < 400; ++round) {
-        const std::vector<Field> fields = gen.Record();
+        const std::vector<PackedField> fields = gen.Record();
         const ByteString payload = Join(fields);
 
         std::vector<QVariant> slotTexts;
@@ -254,7 +254,7 @@ TEST(PayloadProperties, PackedRecordsReadBack)
         std::size_t next = 0;
         for (std::size_t slot = 0; slot < slotTexts.size(); ++slot) {
             if (next < fields.size() && fields[next].number == slot) {
-                const Field& f = fields[next];
+                const PackedField& f = fields[next];
                 ASSERT_EQ(slotTexts[slot].typeId(), QMetaType::QString);
                 const QString text = slotTexts[slot].toString();
                 ExpectReadsBack(f, text);
@@ -282,7 +282,7 @@ TEST(PayloadProperties, TruncatedPayloadsKeepWholeFields)
 {
     Generator gen(42);
     for (int round = 0; round < 60; ++round) {
-        const std::vector<Field> fields = gen.Record();
+        const std::vector<PackedField> fields = gen.Record();
         const ByteString payload = Join(fields);
         std::vector<QVariant> full;
         ASSERT_GT(UnpackRecord(full, payload, false), 0);

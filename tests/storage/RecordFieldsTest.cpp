@@ -40,7 +40,7 @@ constexpr auto StrictFields = Fields(Field{0, TypeTag::Byte, &Sample::Owner},
                                      Field{1, TypeTag::Integer, &Sample::Kind, FieldRule::Required},
                                      Field{2, TypeTag::Text, &Sample::Subject});
 
-ByteString Join(std::initializer_list<ByteString> parts)
+ByteString JoinParts(std::initializer_list<ByteString> parts)
 {
     ByteString joined;
     for (const ByteString& part : parts)
@@ -70,7 +70,7 @@ TEST(RecordFields, PacksTheBytesOfTheGeneralPacker)
     s.Rule = ByteString("\x01\x80\xff", 3);
     s.Note = QString(); // left out
     s.Flags = 255;
-    const ByteString expected = Join({
+    const ByteString expected = JoinParts({
         Packed(7, TypeTag::Byte, 0),
         Packed(true, TypeTag::Boolean, 1),
         Packed(s.Subject, TypeTag::Text, 2),
@@ -156,8 +156,8 @@ TEST(RecordFields, ReadsValuesStoredUnderAnotherTagThroughTheirText)
         {"kind clamped", Packed(100000, TypeTag::Long, 6), std::nullopt, false, {}, 32767},
         {"kind as a fraction", Packed(2.5, TypeTag::Double, 6), std::nullopt, false, {}, 0},
         {"the later of two",
-         Join({Packed(QStringLiteral("a"), TypeTag::Text, 2),
-               Packed(QStringLiteral("b"), TypeTag::Text, 2)}),
+         JoinParts({Packed(QStringLiteral("a"), TypeTag::Text, 2),
+                    Packed(QStringLiteral("b"), TypeTag::Text, 2)}),
          std::nullopt, false, QStringLiteral("b"), 0},
         {"unknown tag", ByteString("\x02\x09", 2), std::nullopt, false, {}, 0},
     };

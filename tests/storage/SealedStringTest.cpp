@@ -13,7 +13,7 @@ using kvtest::ToHex;
 
 namespace {
 
-struct CipherContextFree {
+struct SealedCipherContextFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
@@ -31,7 +31,7 @@ std::string Pbkdf2(const std::string& password, const std::string& salt)
 // AES-256-CBC without padding straight through OpenSSL, apart from the code under test.
 std::string Aes(const std::string& key, const std::string& iv, const std::string& in, bool encrypt)
 {
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> c(EVP_CIPHER_CTX_new());
+    std::unique_ptr<EVP_CIPHER_CTX, SealedCipherContextFree> c(EVP_CIPHER_CTX_new());
     std::string out(in.size(), '\0');
     int n = 0;
     EXPECT_EQ(EVP_CipherInit_ex2(

@@ -14,7 +14,7 @@ namespace {
 
 // The entries of the list and the number of modes among them. A failure to read shows its
 // message and lists the extras only.
-int PaymentEntries(bool withExtras, std::vector<std::pair<QString, int>>& entries)
+int ReadPaymentEntries(bool withExtras, std::vector<std::pair<QString, int>>& entries)
 {
     PaymentModeList modes;
     int result = 0;
@@ -40,7 +40,7 @@ int FillPaymentCombo(QComboBox& combo, bool withExtras)
 {
     combo.clear();
     std::vector<std::pair<QString, int>> entries;
-    const int result = PaymentEntries(withExtras, entries);
+    const int result = ReadPaymentEntries(withExtras, entries);
     for (const auto& [text, id] : entries)
         combo.addItem(text, id);
     return result;
@@ -50,7 +50,7 @@ int FillPaymentCombo(QListWidget& list, bool withExtras)
 {
     list.clear();
     std::vector<std::pair<QString, int>> entries;
-    const int result = PaymentEntries(withExtras, entries);
+    const int result = ReadPaymentEntries(withExtras, entries);
     for (const auto& [text, id] : entries) {
         auto* item = new QListWidgetItem(text, &list);
         item->setData(ItemDataRole, id);

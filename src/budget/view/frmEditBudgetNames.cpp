@@ -47,14 +47,14 @@ std::uint8_t EntryNumber(const QTreeWidgetItem* entry)
         entry->data(kShowColumn, ListViewTagRole).toString().mid(1).toInt());
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name)
+QPushButton* NewNamesButton(QWidget* parent, const char* name)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     return button;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name)
+QLabel* NewNamesLabel(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
@@ -91,9 +91,9 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : EditorFrame(parent)
     // The list's own headers are hidden; these labels stand above its columns.
     auto* headings = new QHBoxLayout;
     headings->setSpacing(0);
-    QLabel* labShow = NewLabel(this, "labLV_0");
-    QLabel* labName = NewLabel(this, "labLV_3");
-    QLabel* labPin = NewLabel(this, "labLV_2");
+    QLabel* labShow = NewNamesLabel(this, "labLV_0");
+    QLabel* labName = NewNamesLabel(this, "labLV_3");
+    QLabel* labPin = NewNamesLabel(this, "labLV_2");
     labShow->setFixedWidth(showWidth);
     labName->setFixedWidth(nameWidth);
     labPin->setFixedWidth(pinWidth);
@@ -120,12 +120,12 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : EditorFrame(parent)
 
     picButtons_ = new QWidget(this);
     picButtons_->setObjectName(QStringLiteral("picButtons"));
-    auto* cmdNew = NewButton(picButtons_, "cmdNew");
-    auto* cmdEdit = NewButton(picButtons_, "cmdEdit");
-    auto* cmdDelete = NewButton(picButtons_, "cmdDelete");
-    auto* cmdOK = NewButton(picButtons_, "cmdOK");
+    auto* cmdNew = NewNamesButton(picButtons_, "cmdNew");
+    auto* cmdEdit = NewNamesButton(picButtons_, "cmdEdit");
+    auto* cmdDelete = NewNamesButton(picButtons_, "cmdDelete");
+    auto* cmdOK = NewNamesButton(picButtons_, "cmdOK");
     cmdOK->setDefault(true);
-    auto* cmdEsc = NewButton(picButtons_, "cmdEsc");
+    auto* cmdEsc = NewNamesButton(picButtons_, "cmdEsc");
     auto* buttonRow = new QHBoxLayout(picButtons_);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* button : {cmdNew, cmdEdit, cmdDelete})
@@ -136,7 +136,7 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : EditorFrame(parent)
 
     picEdit_ = new QWidget(this);
     picEdit_->setObjectName(QStringLiteral("picEdit"));
-    QLabel* labBudgetName = NewLabel(picEdit_, "labBudgetName");
+    QLabel* labBudgetName = NewNamesLabel(picEdit_, "labBudgetName");
     txtBudgetName_ = new QLineEdit(picEdit_);
     txtBudgetName_->setObjectName(QStringLiteral("txtBudgetName"));
     labBudgetName->setBuddy(txtBudgetName_);
@@ -144,8 +144,8 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : EditorFrame(parent)
     chkShowPrivate_->setObjectName(QStringLiteral("chkShowPrivate"));
     chkRequestPIN_ = new QCheckBox(picEdit_);
     chkRequestPIN_->setObjectName(QStringLiteral("chkRequestPIN"));
-    auto* cmdOK_Edit = NewButton(picEdit_, "cmdOK_Edit");
-    auto* cmdEsc_Edit = NewButton(picEdit_, "cmdEsc_Edit");
+    auto* cmdOK_Edit = NewNamesButton(picEdit_, "cmdOK_Edit");
+    auto* cmdEsc_Edit = NewNamesButton(picEdit_, "cmdEsc_Edit");
     auto* panel = new QGridLayout(picEdit_);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(labBudgetName, 0, 0);

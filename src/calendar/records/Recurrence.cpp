@@ -1,5 +1,6 @@
 #include "calendar/records/Recurrence.h"
 
+#include "calendar/records/DayArithmetic.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 
@@ -46,11 +47,6 @@ constexpr Civil CivilFromDays(std::int64_t z)
 static_assert(DaysFromCivil(1970, 1, 1) == 0);
 static_assert(DaysFromCivil(2023, 4, 31) == DaysFromCivil(2023, 5, 1));
 static_assert(CivilFromDays(DaysFromCivil(2000, 2, 29)).Day == 29);
-
-constexpr int Mod7(std::int64_t value)
-{
-    return static_cast<int>(((value % 7) + 7) % 7);
-}
 
 // The Sunday-based weekday (1..7) of a day counted from 1970-01-01, a Thursday.
 constexpr int SundayWeekdayOfEpochDay(std::int64_t z)
@@ -232,7 +228,7 @@ private:
 };
 
 // Windows are held to the days whose minute counts fit 32 bits with room to spare.
-constexpr std::int64_t kDayLimit = 1000000;
+constexpr std::int64_t kRuleDayLimit = 1000000;
 
 } // namespace
 
@@ -314,9 +310,9 @@ RedoCheck ExpandRedoDays(const RedoWindow& window, int timeOfDay, std::string_vi
 
     const std::int64_t firstDay = ReadDay(redo, 3);
     const std::int64_t lastDay =
-        rule.EndMode == RedoEndMode::NoEnd ? kDayLimit : std::int64_t{ReadDay(redo, 5)};
-    const std::int64_t low = std::max({firstDay, std::int64_t{window.FirstDay}, -kDayLimit});
-    const std::int64_t high = std::min({lastDay, std::int64_t{window.LastDay}, kDayLimit});
+        rule.EndMode == RedoEndMode::NoEnd ? kRuleDayLimit : std::int64_t{ReadDay(redo, 5)};
+    const std::int64_t low = std::max({firstDay, std::int64_t{window.FirstDay}, -kRuleDayLimit});
+    const std::int64_t high = std::min({lastDay, std::int64_t{window.LastDay}, kRuleDayLimit});
     if (low > high)
         return RedoCheck::Valid;
 
@@ -416,7 +412,7 @@ RedoCheck ExpandRedo(const QDate& firstDay, const QDate& lastDay, int timeOfDay,
     if (!firstDay.isValid() || !lastDay.isValid())
         return CheckRedoString(redo);
     const auto clamp = [](qint64 days) {
-        return static_cast<std::int32_t>(std::clamp<qint64>(days, -kDayLimit, kDayLimit));
+        return static_cast<std::int32_t>(std::clamp<qint64>(days, -kRuleDayLimit, kRuleDayLimit));
     };
     const RedoWindow window{clamp(MinuteBaseDate.daysTo(firstDay)),
                             clamp(MinuteBaseDate.daysTo(lastDay)), SystemFirstWeekday()};

@@ -1,5 +1,6 @@
 #include "calendar/records/RecurrenceCounts.h"
 
+#include "calendar/records/DayArithmetic.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 
@@ -12,11 +13,6 @@ namespace {
 // Results are held this many days around the calendar's limits: far enough that a clamped
 // result is still recognisably beyond them, near enough that no arithmetic overflows.
 constexpr qint64 kSlackDays = 400 * 366;
-
-int Mod7(qint64 value)
-{
-    return static_cast<int>(((value % 7) + 7) % 7);
-}
 
 // The position (0..6) of a date's weekday in the system week.
 int SystemPosition(const QDate& date)
@@ -58,7 +54,7 @@ qint64 FlaggedDaysBetween(qint64 from, qint64 to, qint64 weekStart, const Weekda
     return count;
 }
 
-qint64 MonthIndex(const QDate& date)
+qint64 MonthIndexOfDate(const QDate& date)
 {
     return qint64{date.year()} * 12 + (date.month() - 1);
 }
@@ -86,9 +82,9 @@ QDate AddMonthsCapped(const QDate& date, qint64 months)
 {
     if (!date.isValid())
         return date;
-    const qint64 low = MonthIndex(CalendarMinDate) - kSlackDays / 30;
-    const qint64 high = MonthIndex(CalendarMaxDate) + kSlackDays / 30;
-    const qint64 from = MonthIndex(date);
+    const qint64 low = MonthIndexOfDate(CalendarMinDate) - kSlackDays / 30;
+    const qint64 high = MonthIndexOfDate(CalendarMaxDate) + kSlackDays / 30;
+    const qint64 from = MonthIndexOfDate(date);
     const qint64 target = months > high - from ? high : (months < low - from ? low : from + months);
     const qint64 year = target >= 0 ? target / 12 : (target - 11) / 12;
     const int month = static_cast<int>(target - year * 12) + 1;
@@ -183,7 +179,7 @@ QDate CalcNthWeekdayEndDate(const QDate& seriesStart, int n, int systemWeekday, 
         d = QDate(d.year(), month, 1);
     }
     const QDate c = NthWeekdayOfMonth(n, weekday, d);
-    if (MonthIndex(c) != MonthIndex(d))
+    if (MonthIndexOfDate(c) != MonthIndexOfDate(d))
         return AddUnits(c, 1, unit);
     return c;
 }
@@ -196,7 +192,7 @@ std::int32_t CountNthWeekdayOccurrences(const QDate& seriesStart, int n, int sys
         return 0;
     const qint64 boundaries = unit == RedoUnit::Year
                                   ? qint64{seriesEnd.year()} - seriesStart.year()
-                                  : MonthIndex(seriesEnd) - MonthIndex(seriesStart);
+                                  : MonthIndexOfDate(seriesEnd) - MonthIndexOfDate(seriesStart);
     if (boundaries < 0)
         return 0;
     std::int32_t step = std::max(interval, 1);

@@ -16,7 +16,7 @@ namespace {
 
 // The position (0..6) of a date's weekday in the system week; its system-based weekday is one
 // more.
-int SystemPosition(const QDate& date)
+int SystemWeekdayPosition(const QDate& date)
 {
     return SundayToSystemWeekday(SundayWeekday(date)) - 1;
 }
@@ -115,13 +115,13 @@ void RedoSettings::SyncRedoDefaults(int kindOption, int variantOption, const QDa
     s.SeriesStart = appointmentDate;
     if (s.Kind == RedoKind::Weekly) {
         s.Flags = {};
-        s.Flags[static_cast<std::size_t>(SystemPosition(appointmentDate))] = 1;
+        s.Flags[static_cast<std::size_t>(SystemWeekdayPosition(appointmentDate))] = 1;
     } else if (s.Kind == RedoKind::Workdays) {
         s.Flags = WorkdayFlags();
     }
     if (kindOption == RedoKindOption::Monthly || kindOption == RedoKindOption::Yearly) {
         s.NthWeek = WeekOfMonth(appointmentDate);
-        s.NthWeekday = SystemPosition(appointmentDate) + 1;
+        s.NthWeekday = SystemWeekdayPosition(appointmentDate) + 1;
         if (kindOption == RedoKindOption::Yearly)
             s.Month = appointmentDate.month();
     }
@@ -156,8 +156,8 @@ void RedoSettings::LoadRedoString(std::string_view rule, const QDate& appointmen
         const int n = (first >> 3) & 7;
         const int weekday = first & 7;
         s.NthWeek = n >= 1 && n <= 5 ? n : WeekOfMonth(appointmentDate);
-        s.NthWeekday =
-            weekday >= 1 ? SundayToSystemWeekday(weekday) : SystemPosition(appointmentDate) + 1;
+        s.NthWeekday = weekday >= 1 ? SundayToSystemWeekday(weekday)
+                                    : SystemWeekdayPosition(appointmentDate) + 1;
     };
     // An interval of 0 is no writer's and would count nothing; the panel offers 1 at least.
     const std::int32_t interval = std::max(second, 1);
@@ -179,7 +179,7 @@ void RedoSettings::LoadRedoString(std::string_view rule, const QDate& appointmen
         s.NthInterval = 1;
         s.Interval = interval;
         s.NthWeek = WeekOfMonth(appointmentDate);
-        s.NthWeekday = SystemPosition(appointmentDate) + 1;
+        s.NthWeekday = SystemWeekdayPosition(appointmentDate) + 1;
         break;
     case RedoKind::MonthlyNth:
         s.Interval = 1;
@@ -188,7 +188,7 @@ void RedoSettings::LoadRedoString(std::string_view rule, const QDate& appointmen
         break;
     case RedoKind::YearlyDate:
         s.NthWeek = WeekOfMonth(appointmentDate);
-        s.NthWeekday = SystemPosition(appointmentDate) + 1;
+        s.NthWeekday = SystemWeekdayPosition(appointmentDate) + 1;
         s.Month = appointmentDate.month();
         break;
     case RedoKind::YearlyNth:
@@ -454,7 +454,7 @@ void RedoSettings::SeriesStartChanged(const QDate& date)
     s.SeriesStart = date;
     if (s.KindOption == RedoKindOption::Monthly || s.KindOption == RedoKindOption::Yearly) {
         s.NthWeek = WeekOfMonth(date);
-        s.NthWeekday = SystemPosition(date) + 1;
+        s.NthWeekday = SystemWeekdayPosition(date) + 1;
         s.AppointmentDate = date;
         if (s.KindOption == RedoKindOption::Yearly)
             s.Month = date.month();

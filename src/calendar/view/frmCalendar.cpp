@@ -1,5 +1,6 @@
 #include "calendar/view/frmCalendar.h"
 
+#include "calendar/view/CalendarEditing.h"
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/MonthView.h"
 #include "calendar/view/SmallMonth.h"
@@ -48,11 +49,6 @@ QRect PixelRect(double left, double top, double width, double height, const QWid
 {
     return QRect(TwipsToPixelsX(left, widget), TwipsToPixelsY(top, widget),
                  TwipsToPixelsX(width, widget), TwipsToPixelsY(height, widget));
-}
-
-std::int32_t MinutesOfDate(const QDate& date)
-{
-    return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * 1440);
 }
 
 // The small month's first column: the user's first day of the week (Sunday-based), the

@@ -8,6 +8,7 @@
 // tick. A press on the lower edge of a highlighted box resizes it instead, one row per mouse
 // event, and the release stores the new end.
 #include "calendar/records/AppointmentDeletion.h"
+#include "calendar/view/CalendarEditing.h"
 #include "calendar/view/CalendarGrid.h"
 #include "calendar/view/frmCalendar.h"
 #include "calendar/view/frmEditCalendar.h"
@@ -33,16 +34,6 @@
 
 namespace kv {
 namespace {
-
-std::int32_t MinutesOf(const QDate& date)
-{
-    return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * 1440);
-}
-
-QDate DateOfMinutes(std::int64_t minutes)
-{
-    return MinuteBaseDate.addDays(DayOfMinuteCount(minutes));
-}
 
 // floor(value / step) x step for whole numbers of either sign.
 std::int64_t FloorTo(std::int64_t value, std::int64_t step)
@@ -161,12 +152,12 @@ void frmCalendar::HourFrame_MouseDown(int button, double x, double y)
     state.SelectionAllDay = false;
     selectionOnAllDayStrip_ = false;
     const QLocale locale;
-    if (m < MinutesOf(CalendarMinDate)) {
+    if (m < MinutesOfDate(CalendarMinDate)) {
         ShowOkMessage(GetMessageText(149) + QLatin1Char(' ') +
                       locale.toString(CalendarMinDate, QLocale::ShortFormat));
         return;
     }
-    if (m > MinutesOf(CalendarMaxDate)) {
+    if (m > MinutesOfDate(CalendarMaxDate)) {
         ShowOkMessage(GetMessageText(150) + QLatin1Char(' ') +
                       locale.toString(CalendarMaxDate, QLocale::ShortFormat));
         return;
@@ -258,7 +249,7 @@ void frmCalendar::DayFrame_MouseDown(int button, double x, double y)
     const auto column =
         static_cast<int>(RoundHalfEven(x - GridTwips::TimeColumnWidth) / geometry_.DayColumnWidth);
     const QDate day = state.ShownPeriodStart.addDays(column);
-    state.SelectionStart = MinutesOf(day);
+    state.SelectionStart = MinutesOfDate(day);
     state.SelectionEnd = state.SelectionStart + 1440;
     if (day != CurrentDay())
         calDate_DateClick(day);
@@ -851,7 +842,7 @@ void frmCalendar::CommitBoxMove(int index, bool allDay)
     const std::int32_t e =
         allDay ? s + 1440
                : geometry_.GridPositionToMinutes(place.Left, place.Top + place.Height, false);
-    const bool dayChanged = MinutesOf(CurrentDay()) / 1440 != DayOfMinuteCount(s);
+    const bool dayChanged = MinutesOfDate(CurrentDay()) / 1440 != DayOfMinuteCount(s);
     const bool endOnly = !dayChanged && s == draggedBoxStart_;
     const std::int32_t occurrenceStart = draggedBoxStart_;
     // A series is one record whose rule gives its days: a drag moves the time of all of them

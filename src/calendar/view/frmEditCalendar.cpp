@@ -3,6 +3,7 @@
 #include "calendar/records/AppointmentEditing.h"
 #include "calendar/records/CalendarState.h"
 #include "calendar/records/Recurrence.h"
+#include "calendar/view/CalendarEditing.h"
 #include "calendar/view/RedoNumberBox.h"
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
@@ -51,7 +52,6 @@ constexpr int kDurationRepeatMs = 180;
 constexpr int kDay = 1440;
 
 constexpr int kIdConflictMessage = 11;
-constexpr int kNoWeekdayMessage = 10;
 constexpr int kNoSubjectMessage = 369;
 constexpr int kUpdateImpossibleMessage = 16;
 constexpr int kNoDateMessage = 49;
@@ -71,21 +71,6 @@ constexpr Lead kAllDayLeads[] = {
     {"same day", 1},         {"1 day before", 1440},   {"2 days before", 2880},
     {"3 days before", 4320}, {"1 week before", 10080},
 };
-
-bool Programmatic()
-{
-    return DialogState().ProgrammaticChange;
-}
-
-QDate DateOfMinutes(qint64 minutes)
-{
-    return MinuteBaseDate.addDays(DayOfMinuteCount(minutes));
-}
-
-std::int32_t MinutesOfDate(const QDate& date)
-{
-    return static_cast<std::int32_t>(MinuteBaseDate.daysTo(date) * kDay);
-}
 
 std::int32_t MidnightOf(qint64 minutes)
 {
@@ -755,7 +740,7 @@ void frmEditCalendar::cmdOK_Click()
         return;
     if (Redo_[RedoKindOption::Weekly]->isChecked() &&
         std::none_of(RedoWD_.begin(), RedoWD_.end(), [](QCheckBox* b) { return b->isChecked(); })) {
-        ShowOkMessage(GetMessageText(kNoWeekdayMessage));
+        ShowOkMessage(GetMessageText(NoWeekdayMessage));
         return;
     }
     if (end_ == start_ + kDay && MinuteOfDay(start_) == 0 && !ctlAllday_->isChecked()) {

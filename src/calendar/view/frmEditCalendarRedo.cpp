@@ -1,6 +1,7 @@
 // The recurrence panel of the appointment editor: its controls, how they show RedoPanelState
 // and how the user's input reaches it.
 #include "calendar/records/Recurrence.h"
+#include "calendar/view/CalendarEditing.h"
 #include "calendar/view/RedoNumberBox.h"
 #include "calendar/view/frmEditCalendar.h"
 #include "shell/controls/Controls.h"
@@ -25,16 +26,10 @@
 namespace kv {
 namespace {
 
-constexpr int kNoWeekdayMessage = 10;
 constexpr int kEveryMessage = 282;
 
 // The parameter rows and the weekday boxes are drawn on a pale yellow (&H00C0FFFF).
 const QColor kRowColour(255, 255, 192);
-
-bool Programmatic()
-{
-    return DialogState().ProgrammaticChange;
-}
 
 QFrame* NewRow(QWidget* parent, const QString& name)
 {
@@ -524,7 +519,7 @@ void frmEditCalendar::RedoWD_Click(int index)
         return;
     QCheckBox* box = RedoWD_[static_cast<std::size_t>(index)];
     if (!redo_.WeekdayClicked(index, box->isChecked())) {
-        ShowOkMessage(GetMessageText(kNoWeekdayMessage));
+        ShowOkMessage(GetMessageText(NoWeekdayMessage));
         box->setChecked(true);
         RedoWD_Click(index);
     }

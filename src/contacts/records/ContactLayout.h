@@ -129,6 +129,8 @@ inline constexpr int UserFieldCount = 9;
 inline constexpr int ComFieldCount = 21;
 inline constexpr int EmailFieldCount = 3;
 inline constexpr int ComSlotCount = 10;
+// The message of the first communication label (Work); the others follow it in field order.
+inline constexpr int FirstComLabelMessage = 224;
 
 // The value array: one loosely typed value per field, by field number. A field without a value
 // holds an invalid QVariant (or an empty text, which counts the same). Decoded values are typed

@@ -7,11 +7,10 @@
 namespace kv {
 namespace {
 
-constexpr int kFirstComLabelMessage = 224;
 // The communication labels searched in the text for bold: Work (224) to Chat 2 (241).
 constexpr int kBoldComLabels = 18;
 
-QString ValueText(const QVariant& value)
+QString ShownValueText(const QVariant& value)
 {
     if (IsEmptyValue(value))
         return QString();
@@ -20,16 +19,16 @@ QString ValueText(const QVariant& value)
     return value.toString();
 }
 
-QString FieldText(const ContactValues& values, int field)
+QString ShownFieldText(const ContactValues& values, int field)
 {
-    return ValueText(values[static_cast<std::size_t>(field)]);
+    return ShownValueText(values[static_cast<std::size_t>(field)]);
 }
 
 // A field's text while the pane is built. One made for the pane (a date's) has no other holder
 // and is overwritten when let go; a value's own text is shared with the record, whose wipe it is.
 class PaneField {
 public:
-    PaneField(const ContactValues& values, int field) : text_(FieldText(values, field)) {}
+    PaneField(const ContactValues& values, int field) : text_(ShownFieldText(values, field)) {}
     ~PaneField() { WipeString(text_); }
     PaneField(const PaneField&) = delete;
     PaneField& operator=(const PaneField&) = delete;
@@ -139,7 +138,7 @@ ContactPaneLabels LoadContactPaneLabels()
     labels.Other = GetMessageText(59);
     labels.Note = GetMessageText(68);
     for (int k = 0; k < ComFieldCount; ++k)
-        labels.Com[static_cast<std::size_t>(k)] = GetMessageText(kFirstComLabelMessage + k);
+        labels.Com[static_cast<std::size_t>(k)] = GetMessageText(FirstComLabelMessage + k);
     return labels;
 }
 

@@ -23,22 +23,14 @@ namespace {
 constexpr int kBirthdayMessage = 78;
 constexpr int kAnniversaryMessage = 385;
 
-const QVariant& Field(const ContactValues& values, int field)
+const QVariant& ValueOfField(const ContactValues& values, int field)
 {
     return values[static_cast<std::size_t>(field)];
 }
 
-std::uint8_t OwnerOf(const ContactValues& values)
-{
-    const auto number = ValueToNumber(Field(values, ContactField::Owner));
-    if (!number || *number < 0 || *number > 255)
-        return 0;
-    return static_cast<std::uint8_t>(std::nearbyint(*number));
-}
-
 bool PrivateOf(const ContactValues& values)
 {
-    const QVariant& flag = Field(values, ContactField::Private);
+    const QVariant& flag = ValueOfField(values, ContactField::Private);
     return !IsEmptyValue(flag) && ValueToBoolean(flag).value_or(false);
 }
 
@@ -99,7 +91,7 @@ CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* ba
             WipeString(field);
     };
     for (int i = 0; i < ContactField::Count; ++i) {
-        const QVariant& value = Field(values, i);
+        const QVariant& value = ValueOfField(values, i);
         if (IsEmptyValue(value))
             continue;
         const std::uint8_t type = ContactFieldType(i);
@@ -180,7 +172,7 @@ CodecResult<PreparedContact> PrepareContact(const Contact& contact, ContactListT
         return payload.error();
     PreparedContact prepared;
     prepared.Payload = std::move(payload).value();
-    prepared.Owner = OwnerOf(contact.Values);
+    prepared.Owner = ContactOwner(contact.Values);
     prepared.Private = PrivateOf(contact.Values);
     prepared.CategoryIds = NormalizeCategoryIds(contact.CategoryIds);
     prepared.CategoryId = FirstCategoryOf(prepared.CategoryIds);
@@ -424,7 +416,7 @@ std::vector<ContactDateRow> ContactDateRows(const Contact& contact, bool birthda
     const auto add = [&](bool wanted, int field, int message) {
         if (!wanted)
             return;
-        if (const auto date = ContactDate(Field(contact.Values, field)))
+        if (const auto date = ContactDate(ValueOfField(contact.Values, field)))
             rows.push_back(
                 {date->date(),
                  contact.FileAs + QStringLiteral(" (") + GetMessageText(message) + QLatin1Char(')'),

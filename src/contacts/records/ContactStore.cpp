@@ -24,14 +24,6 @@ std::optional<QString> CategoryIdsOf(const RowTexts& texts)
     return QString::fromLatin1(ids->data(), static_cast<qsizetype>(ids->size()));
 }
 
-std::uint8_t OwnerOf(const ContactValues& values)
-{
-    const auto number = ValueToNumber(values[ContactField::Owner]);
-    if (!number || *number < 0 || *number > 255)
-        return 0;
-    return static_cast<std::uint8_t>(std::nearbyint(*number));
-}
-
 // The entry's parts that come from the row's texts: its name (clear) and its category ids.
 void ReadEntryTexts(const RowTexts& texts, ContactEntry& entry)
 {
@@ -74,7 +66,7 @@ bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEnt
             slot = std::move(value);
         });
     if (readable) {
-        entry.Owner = OwnerOf(values);
+        entry.Owner = ContactOwner(values);
         // The whole line is a copy of its own when the row shows only its start.
         QString info = ContactInfoText(values);
         entry.InfoText = ListColumnText(info);
@@ -150,12 +142,20 @@ ContactListRow ListRowOf(const CachedRecord<ContactEntry>& row)
 
 } // namespace
 
+std::uint8_t ContactOwner(const ContactValues& values)
+{
+    const auto number = ValueToNumber(values[ContactField::Owner]);
+    if (!number || *number < 0 || *number > 255)
+        return 0;
+    return static_cast<std::uint8_t>(std::nearbyint(*number));
+}
+
 bool DecodeContactRow(std::int32_t, std::string_view payload, const RowTexts& texts,
                       ContactValues& values, ContactEntry& entry)
 {
     if (!DecodeContactPayload(payload, values))
         return false;
-    entry.Owner = OwnerOf(values);
+    entry.Owner = ContactOwner(values);
     entry.InfoText = ListColumnText(ContactInfoText(values));
     ReadEntryTexts(texts, entry);
     return true;

@@ -77,4 +77,7 @@ int DeleteListedContacts(Database& db, int category, bool showPrivate);
 // Returns the rows rewritten.
 int RemoveDeletedCategories(Database& db, std::uint8_t owner, const std::vector<int>& kept);
 
+// The user number a contact's values name as their owner; 0 when the field holds no such byte.
+std::uint8_t ContactOwner(const ContactValues& values);
+
 } // namespace kv

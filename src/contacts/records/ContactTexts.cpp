@@ -10,7 +10,6 @@
 namespace kv {
 namespace {
 
-constexpr int kFirstComLabelMessage = 224;
 // fT5 is a Text column of 255 bytes; ids are written in ASCII digits.
 constexpr int kCategoryColumnLength = 255;
 
@@ -93,7 +92,7 @@ QString ComLabelText(int offset)
 {
     if (offset < 0 || offset >= ComFieldCount)
         return QString();
-    return GetMessageText(kFirstComLabelMessage + offset);
+    return GetMessageText(FirstComLabelMessage + offset);
 }
 
 int ComDisplaySlot(const ContactValues& values)

@@ -38,7 +38,7 @@ QLabel* NewDayLabel(QWidget* parent, const QString& name)
     return label;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name)
+QPushButton* NewPopUpButton(QWidget* parent, const char* name)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -80,8 +80,8 @@ void frmPopUpCalendar::BuildControls()
     background.setColor(QPalette::Window, background.color(QPalette::Base));
     Picture1_->setPalette(background);
 
-    cmdLower_ = NewButton(Picture1_, "cmdLower");
-    cmdHigher_ = NewButton(Picture1_, "cmdHigher");
+    cmdLower_ = NewPopUpButton(Picture1_, "cmdLower");
+    cmdHigher_ = NewPopUpButton(Picture1_, "cmdHigher");
     lblMonth_ = NewDayLabel(Picture1_, QStringLiteral("lblMonth"));
     lblYear_ = NewDayLabel(Picture1_, QStringLiteral("lblYear"));
     labEsc_ = NewDayLabel(Picture1_, QStringLiteral("labEsc"));
@@ -125,8 +125,8 @@ void frmPopUpCalendar::BuildControls()
         grid->addWidget(cell, 1 + i / 7, i % 7);
     }
 
-    cmdToday_ = NewButton(Picture1_, "cmdToday");
-    cmdZero_ = NewButton(Picture1_, "cmdZero");
+    cmdToday_ = NewPopUpButton(Picture1_, "cmdToday");
+    cmdZero_ = NewPopUpButton(Picture1_, "cmdZero");
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(4);
     bottom->addWidget(cmdToday_);

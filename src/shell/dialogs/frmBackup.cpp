@@ -20,16 +20,10 @@
 #include <QVBoxLayout>
 
 namespace kv {
-namespace {
-
-const QString kBackupPath = QStringLiteral("BackupPath");
-const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
-
-} // namespace
 
 QString ProposedBackupFolder()
 {
-    QString database = RegReadString(kRecentFile);
+    QString database = RegReadString(RecentFileSetting);
     if (database.isEmpty())
         database = Session().DbPath;
     if (database.isEmpty())
@@ -96,7 +90,7 @@ void frmBackup::Form_Load()
     if (restoreMode) {
         folder = QFileInfo(preset).isDir() ? preset : GetSpecialFolder(SpecialFolderPersonal);
     } else {
-        folder = RegReadString(kBackupPath);
+        folder = RegReadString(BackupPathSetting);
         if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             folder = ProposedBackupFolder();
             if (!folder.isEmpty())
@@ -111,7 +105,7 @@ void frmBackup::Form_Load()
                 return;
             }
         }
-        RegWriteString(kBackupPath, folder);
+        RegWriteString(BackupPathSetting, folder);
     }
     ShowFolder(folder);
     cmdBackup_->setEnabled(true);

@@ -5,12 +5,18 @@
 // On close DialogResult holds the folder accepted, or the empty text after Cancel; the close
 // box sets nothing.
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace kv {
+
+// The registry values the backup and restore dialogs read: the backup folder last used and the
+// database opened last.
+inline const QString BackupPathSetting = QStringLiteral("BackupPath");
+inline const QString RecentFileSetting = QStringLiteral("MostRecentFiles\\1");
 
 class frmBackup : public QDialog {
 public:

@@ -39,8 +39,6 @@
 namespace kv {
 namespace {
 
-const QString kBackupPath = QStringLiteral("BackupPath");
-const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
 constexpr int kStampLength = 12;
 constexpr int kTagRole = Qt::UserRole;
 // Set on the rows of the copies kept beside the database, which need no expanding.
@@ -92,7 +90,7 @@ BackupListEntry ReadBackupFileName(const QString& fileName)
 frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session().DbPath)
 {
     // The database whose kept copies the list offers: the open one, else the one opened last.
-    databasePath_ = previousPath_.isEmpty() ? RegReadString(kRecentFile) : previousPath_;
+    databasePath_ = previousPath_.isEmpty() ? RegReadString(RecentFileSetting) : previousPath_;
     setObjectName(QStringLiteral("frmRestore"));
     setModal(true);
 
@@ -175,7 +173,7 @@ void frmRestore::Form_Load()
 {
     ApplyFormTexts(this);
     ApplyFormFont(this);
-    QString folder = RegReadString(kBackupPath);
+    QString folder = RegReadString(BackupPathSetting);
     if (folder.isEmpty()) {
         folder = ProposedBackupFolder();
         if (folder.isEmpty()) {
@@ -188,7 +186,7 @@ void frmRestore::Form_Load()
                 return;
             }
         }
-        RegWriteString(kBackupPath, folder);
+        RegWriteString(BackupPathSetting, folder);
     }
     ShowFolder(folder);
     FillBackupList();

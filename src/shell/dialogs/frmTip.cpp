@@ -16,11 +16,6 @@
 #include <QStyle>
 
 namespace kv {
-namespace {
-
-const QString kTipsSwitch = QStringLiteral("Startup\\ShowTipsAtStartup");
-
-} // namespace
 
 frmTip::frmTip(QWidget* parent, std::function<double()> draw)
     : QDialog(parent), draw_(draw ? std::move(draw) : std::function<double()>(RandomDraw))
@@ -72,7 +67,8 @@ frmTip::frmTip(QWidget* parent, std::function<double()> draw)
     layout->setColumnStretch(1, 1);
     setMinimumWidth(440);
 
-    if (RegReadString(kTipsSwitch) == QLatin1String("0") || DisplayCurrentTip().isEmpty()) {
+    if (RegReadString(TipsAtStartupSetting) == QLatin1String("0") ||
+        DisplayCurrentTip().isEmpty()) {
         closedAtLoad_ = true;
         return;
     }
@@ -113,7 +109,7 @@ void frmTip::cmdNextTip_Click()
 
 void frmTip::chkLoadTipsAtStartup_Click(bool checked)
 {
-    RegWriteDword(kTipsSwitch, checked ? 1 : 0);
+    RegWriteDword(TipsAtStartupSetting, checked ? 1 : 0);
 }
 
 void frmTip::cmdOK_Click()

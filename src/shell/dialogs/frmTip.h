@@ -3,12 +3,16 @@
 // the dialog closes before it is seen (exec returns at once and show shows nothing). Otherwise
 // it shows a tip and ticks "Show Tips at Startup", which writes the switch on.
 #include <QDialog>
+#include <QString>
 #include <functional>
 
 class QCheckBox;
 class QLabel;
 
 namespace kv {
+
+// The registry value of the start-up switch of the tips.
+inline const QString TipsAtStartupSetting = QStringLiteral("Startup\\ShowTipsAtStartup");
 
 class frmTip : public QDialog {
 public:

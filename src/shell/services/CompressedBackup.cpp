@@ -35,7 +35,6 @@ constexpr qint64 kMaxSize = 0x7FFFFFFF;
 constexpr qint64 kMaxRatio = 1032;
 
 constexpr int kMessageAlreadyCompressed = 130;
-constexpr int kMessageNotRecognized = 131;
 constexpr int kMessageEmptyFile = 133;
 
 BackupResult Failure(BackupError error, int message = 0)
@@ -108,17 +107,17 @@ BackupResult ReadTrailer(QFile& file)
     if (size == 0)
         return Failure(BackupError::EmptyFile, kMessageEmptyFile);
     if (size < kTrailerFixed)
-        return Failure(BackupError::NotABackup, kMessageNotRecognized);
+        return Failure(BackupError::NotABackup, BackupNotRecognizedMessage);
 
     const qint64 tailLength = std::min(size, kMaxPathBytes + kTrailerFixed);
     std::vector<unsigned char> tail(static_cast<std::size_t>(tailLength));
     if (!file.seek(size - tailLength) || !ReadAll(file, tail.data(), tailLength))
-        return Failure(BackupError::SourceUnreadable, kMessageNotRecognized);
+        return Failure(BackupError::SourceUnreadable, BackupNotRecognizedMessage);
 
     const std::size_t end = tail.size();
     const qint64 pathLength = tail[end - 6];
     if (tail[end - 5] != kMarker || pathLength == 0 || pathLength + kTrailerFixed > size)
-        return Failure(BackupError::NotABackup, kMessageNotRecognized);
+        return Failure(BackupError::NotABackup, BackupNotRecognizedMessage);
 
     const std::uint32_t raw = std::uint32_t(tail[end - 4]) | std::uint32_t(tail[end - 3]) << 8 |
                               std::uint32_t(tail[end - 2]) << 16 |
@@ -126,13 +125,13 @@ BackupResult ReadTrailer(QFile& file)
     const qint64 uncompressedSize = static_cast<std::int32_t>(raw);
     const qint64 streamSize = size - pathLength - kTrailerFixed;
     if (uncompressedSize <= 0 || uncompressedSize > streamSize * kMaxRatio)
-        return Failure(BackupError::NotABackup, kMessageNotRecognized);
+        return Failure(BackupError::NotABackup, BackupNotRecognizedMessage);
 
     const auto pathBegin = tail.begin() + static_cast<std::ptrdiff_t>(end - 6 - pathLength);
     ByteString pathBytes(pathBegin, pathBegin + static_cast<std::ptrdiff_t>(pathLength));
     QString storedPath = BytesToText(pathBytes);
     if (!ExpandedFileName(storedPath))
-        return Failure(BackupError::NotABackup, kMessageNotRecognized);
+        return Failure(BackupError::NotABackup, BackupNotRecognizedMessage);
 
     BackupResult result;
     result.backup.fileSize = size;
@@ -517,7 +516,7 @@ BackupResult ReadBackupTrailer(const QString& backupPath)
 {
     QFile file(backupPath);
     if (!file.open(QIODevice::ReadOnly))
-        return Failure(BackupError::SourceUnreadable, kMessageNotRecognized);
+        return Failure(BackupError::SourceUnreadable, BackupNotRecognizedMessage);
     return ReadTrailer(file);
 }
 
@@ -525,12 +524,12 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath)
 {
     QFile in(backupPath);
     if (!in.open(QIODevice::ReadOnly))
-        return Failure(BackupError::SourceUnreadable, kMessageNotRecognized);
+        return Failure(BackupError::SourceUnreadable, BackupNotRecognizedMessage);
     BackupResult result = ReadTrailer(in);
     if (!result.ok())
         return result;
     if (SameExistingFile(backupPath, outputPath))
-        return Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
+        return Failure(BackupError::OutputUnwritable, BackupNotRecognizedMessage);
 
     // QSaveFile writes beside the output and replaces it only on commit; the data is on disk
     // before the name changes, as the restore moves this file into the database's place.
@@ -542,10 +541,10 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath)
                           out.error() == QFileDevice::ResourceError;
         out.cancelWriting();
         return full ? Failure(BackupError::DiskFull)
-                    : Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
+                    : Failure(BackupError::OutputUnwritable, BackupNotRecognizedMessage);
     };
     if (!out.open(QIODevice::WriteOnly))
-        return Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
+        return Failure(BackupError::OutputUnwritable, BackupNotRecognizedMessage);
     const InflateOutcome outcome =
         InflateStream(in, result.backup, [&out, &writeError](const unsigned char* data, qint64 n) {
             errno = 0;
@@ -557,12 +556,12 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath)
         switch (outcome) {
         case InflateOutcome::ReadFailed:
             out.cancelWriting();
-            return Failure(BackupError::SourceUnreadable, kMessageNotRecognized);
+            return Failure(BackupError::SourceUnreadable, BackupNotRecognizedMessage);
         case InflateOutcome::SinkFailed:
             return unwritable();
         default:
             out.cancelWriting();
-            return Failure(BackupError::DamagedStream, kMessageNotRecognized);
+            return Failure(BackupError::DamagedStream, BackupNotRecognizedMessage);
         }
     }
     errno = 0;
@@ -571,7 +570,7 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath)
         return unwritable();
     }
     if (!out.commit())
-        return Failure(BackupError::OutputUnwritable, kMessageNotRecognized);
+        return Failure(BackupError::OutputUnwritable, BackupNotRecognizedMessage);
     result.bytes = result.backup.uncompressedSize;
     return result;
 }

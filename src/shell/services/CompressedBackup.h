@@ -20,6 +20,9 @@
 
 namespace kv {
 
+// The message for a file that is not one of the program's backups.
+inline constexpr int BackupNotRecognizedMessage = 131;
+
 enum class BackupError {
     None,
     EmptyFile,         // message 133

@@ -1,5 +1,6 @@
 #include "shell/services/RestoreBackup.h"
 
+#include "shell/services/CompressedBackup.h"
 #include "storage/DatabaseMaintenance.h"
 #include "texts/MessageTable.h"
 
@@ -7,8 +8,6 @@
 
 namespace kv {
 namespace {
-
-constexpr int kMessageNotRecognized = 131;
 
 ExpandedRestore Refused(int message)
 {
@@ -33,7 +32,7 @@ ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
 {
     const QString databasePath = RestoredDatabasePath(folder, backup.storedPath);
     if (databasePath.isEmpty())
-        return Refused(kMessageNotRecognized);
+        return Refused(BackupNotRecognizedMessage);
     const QString expanded = ExpandedBackupPath(databasePath);
     const BackupResult result = ExpandFile(backupPath, expanded);
     if (result.error == BackupError::DiskFull) {
@@ -42,7 +41,7 @@ ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
         return full;
     }
     if (!result.ok())
-        return Refused(result.message != 0 ? result.message : kMessageNotRecognized);
+        return Refused(result.message != 0 ? result.message : BackupNotRecognizedMessage);
     // The expanded file is a whole database: the user's only, as the backup is.
     QFile::setPermissions(expanded, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const int check = CheckRestoredFile(expanded, passphraseHash);

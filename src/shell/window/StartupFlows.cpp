@@ -29,7 +29,6 @@ namespace {
 constexpr int kMessageOpeningUnsuccessful = 97;
 constexpr int kMessageAlreadyRunning = 135;
 constexpr int kMessageOfferDefault = 160;
-const QString kTipsSwitch = QStringLiteral("Startup\\ShowTipsAtStartup");
 
 // Whether the program is on its way out: every flow returns at once then.
 bool Ending()
@@ -148,7 +147,7 @@ void FinishStartup(frmMDI& window)
         ShowOkMessage(GetMessageText(kMessageOpeningUnsuccessful));
         return;
     }
-    if (RegReadString(kTipsSwitch) != QLatin1String("0") &&
+    if (RegReadString(TipsAtStartupSetting) != QLatin1String("0") &&
         window.Edition() == QLatin1String("0")) {
         frmTip tip(&window);
         if (!tip.ClosedAtLoad())

@@ -61,7 +61,6 @@ namespace {
 frmMDI* g_mainWindow = nullptr;
 
 const QString kWindowTitle = QStringLiteral("Kelvane ");
-const QString kTipsSwitch = QStringLiteral("Startup\\ShowTipsAtStartup");
 
 // Section codes of the section bar's buttons, in bar order.
 constexpr int kSectionBarCodes[] = {12, 15, 11, 14, 13, 16, 17, 0};
@@ -1087,7 +1086,7 @@ void frmMDI::mnuAddressBoxRCDialPhone_Click()
 
 void frmMDI::mnuHelpTipOfDay_Click()
 {
-    RegWriteDword(kTipsSwitch, 1);
+    RegWriteDword(TipsAtStartupSetting, 1);
     frmTip tip(this);
     if (!tip.ClosedAtLoad())
         ShowModalDialog(tip);

@@ -10,8 +10,8 @@ using kvtest::ToHex;
 
 namespace {
 
-const BudgetUser kUser{0x01020304, 1};
-const BudgetUser kOtherUser{0x0A0B0C0D, 2};
+const BudgetUser kModesUser{0x01020304, 1};
+const BudgetUser kOtherModesUser{0x0A0B0C0D, 2};
 
 class PaymentModes : public kvtest::BudgetFixture {
 protected:
@@ -45,7 +45,7 @@ PaymentModeList Modes(std::initializer_list<int> ids)
 
 TEST_F(PaymentModes, ANewUserGetsTheDefaultRow)
 {
-    const PaymentModeList modes = Stored(kUser);
+    const PaymentModeList modes = Stored(kModesUser);
     ASSERT_EQ(modes.size(), 9u);
     const char* names[] = {"Cash",     "Bank Transfer", "CC Visa", "CC Mastercard", "CC Amex",
                            "CC Other", "Check",         "Prepaid", "Bankomat"};
@@ -56,8 +56,8 @@ TEST_F(PaymentModes, ANewUserGetsTheDefaultRow)
         expected += ByteString{static_cast<char>(i + 1), '\0', '\xFF'} + names[i] + '\xFF';
     }
     expected.pop_back();
-    EXPECT_EQ(ToHex(StoredText(kUser)), ToHex(expected));
-    EXPECT_EQ(Count(QStringLiteral("fSec=8 And fSub=17 And fR1=?"), {DbValue(kUser.Id)}), 1);
+    EXPECT_EQ(ToHex(StoredText(kModesUser)), ToHex(expected));
+    EXPECT_EQ(Count(QStringLiteral("fSec=8 And fSub=17 And fR1=?"), {DbValue(kModesUser.Id)}), 1);
     Recordset rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM tt WHERE fSec=8"));
     EXPECT_FALSE(rs.Value(QStringLiteral("fT1")).AsBytes().empty()); // written with noise
 
@@ -73,29 +73,30 @@ TEST_F(PaymentModes, RowsReadBackAndUnusableRowsGiveNothing)
 {
     const PaymentModeList modes = {{12, QStringLiteral("Card")},
                                    {3, QStringLiteral("Cash \u00ff")}};
-    ASSERT_EQ(SavePaymentModes(db_, kUser, modes), 0);
-    EXPECT_EQ(ToHex(StoredText(kUser)),
+    ASSERT_EQ(SavePaymentModes(db_, kModesUser, modes), 0);
+    EXPECT_EQ(ToHex(StoredText(kModesUser)),
               ToHex(Hex("04 03 02 01 11 0C 00 FF 43 61 72 64 FF 03 00 FF 43 61 73 68 20 79")));
-    PaymentModeList read = Stored(kUser);
+    PaymentModeList read = Stored(kModesUser);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0], modes[0]);
     EXPECT_EQ(read[1].Name, QStringLiteral("Cash y"));
 
     // An id whose low byte is the separator, written by an older program, reads back whole.
-    const auto odd = DecodePaymentModes(kUser.Id, Hex("04 03 02 01 11 FF 01 FF 41 FF 02 00 FF 42"));
+    const auto odd =
+        DecodePaymentModes(kModesUser.Id, Hex("04 03 02 01 11 FF 01 FF 41 FF 02 00 FF 42"));
     ASSERT_TRUE(odd);
     EXPECT_EQ(*odd, (PaymentModeList{{511, "A"}, {2, "B"}}));
 
-    ByteString wrongSection = EncodePaymentModes(kUser.Id, modes);
+    ByteString wrongSection = EncodePaymentModes(kModesUser.Id, modes);
     wrongSection[4] = 9;
-    ASSERT_EQ(WriteListRow(db_, PaymentModeListsCode, kUser.Id, wrongSection), 0);
+    ASSERT_EQ(WriteListRow(db_, PaymentModeListsCode, kModesUser.Id, wrongSection), 0);
     PaymentModeList kept = Modes({4});
-    EXPECT_EQ(GetPaymentModes(db_, kUser, kept), 0);
+    EXPECT_EQ(GetPaymentModes(db_, kModesUser, kept), 0);
     EXPECT_EQ(kept, Modes({4}));
-    EXPECT_FALSE(DecodePaymentModes(kOtherUser.Id, EncodePaymentModes(kUser.Id, modes)));
+    EXPECT_FALSE(DecodePaymentModes(kOtherModesUser.Id, EncodePaymentModes(kModesUser.Id, modes)));
 
     WipeMasterKeyMaterial();
-    EXPECT_EQ(GetPaymentModes(db_, kOtherUser, kept), PaymentModesRowMissing);
+    EXPECT_EQ(GetPaymentModes(db_, kOtherModesUser, kept), PaymentModesRowMissing);
 }
 
 TEST_F(PaymentModes, NewIds)
@@ -116,8 +117,8 @@ TEST_F(PaymentModes, NewIds)
 
 TEST_F(PaymentModes, EditorChangesReachTheRowOnlyWithApply)
 {
-    ASSERT_EQ(SavePaymentModes(db_, kUser, Modes({1, 2, 3})), 0);
-    PaymentModeEditor editor(Stored(kUser));
+    ASSERT_EQ(SavePaymentModes(db_, kModesUser, Modes({1, 2, 3})), 0);
+    PaymentModeEditor editor(Stored(kModesUser));
     EXPECT_EQ(editor.Add(QString()), 0);
     EXPECT_EQ(editor.Add(QStringLiteral("new")), 4);
     EXPECT_EQ(editor.NewCategoryId(), 4);
@@ -127,10 +128,10 @@ TEST_F(PaymentModes, EditorChangesReachTheRowOnlyWithApply)
     EXPECT_FALSE(editor.Move(0, false));
     EXPECT_FALSE(editor.Move(3, true));
     EXPECT_EQ(editor.Move(0, true), 1u);
-    EXPECT_EQ(Stored(kUser), Modes({1, 2, 3})); // nothing stored yet: Esc drops the editor
+    EXPECT_EQ(Stored(kModesUser), Modes({1, 2, 3})); // nothing stored yet: Esc drops the editor
 
-    ASSERT_EQ(editor.Apply(db_, kUser), 0);
-    const PaymentModeList stored = Stored(kUser);
+    ASSERT_EQ(editor.Apply(db_, kModesUser), 0);
+    const PaymentModeList stored = Stored(kModesUser);
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[0].Id, 2);
     EXPECT_EQ(stored[1], (PaymentMode{1, QStringLiteral("first")}));
@@ -139,19 +140,19 @@ TEST_F(PaymentModes, EditorChangesReachTheRowOnlyWithApply)
 
 TEST_F(PaymentModes, DeletingAModeClearsItInTheUsersTransactionsOfEveryBudget)
 {
-    ASSERT_EQ(SavePaymentModes(db_, kUser, DefaultPaymentModes()), 0);
-    const std::int32_t mine0 = Add(0, QDate(2007, 1, 1), "1", 0, 5, 3, kUser.Number);
-    const std::int32_t mine2 = Add(2, QDate(1950, 1, 1), "2", 3, 0, 3, kUser.Number);
-    const std::int32_t otherMode = Add(2, QDate(2007, 1, 1), "3", 0, 0, 4, kUser.Number);
-    const std::int32_t theirs = Add(0, QDate(2007, 1, 1), "4", 0, 0, 3, kOtherUser.Number);
+    ASSERT_EQ(SavePaymentModes(db_, kModesUser, DefaultPaymentModes()), 0);
+    const std::int32_t mine0 = Add(0, QDate(2007, 1, 1), "1", 0, 5, 3, kModesUser.Number);
+    const std::int32_t mine2 = Add(2, QDate(1950, 1, 1), "2", 3, 0, 3, kModesUser.Number);
+    const std::int32_t otherMode = Add(2, QDate(2007, 1, 1), "3", 0, 0, 4, kModesUser.Number);
+    const std::int32_t theirs = Add(0, QDate(2007, 1, 1), "4", 0, 0, 3, kOtherModesUser.Number);
     const ByteString before = Payload(mine2);
     const DbValue r2 = Column(mine2, "fR2"), r3 = Column(mine2, "fR3"), t1 = Column(mine2, "fT1");
 
-    PaymentModeEditor editor(Stored(kUser));
+    PaymentModeEditor editor(Stored(kModesUser));
     ASSERT_TRUE(editor.Remove(2)); // "CC Visa", id 3
     EXPECT_EQ(editor.DeletedIds(), (std::vector<std::int16_t>{3}));
     EXPECT_EQ(ModeOf(mine0), 3); // not before OK
-    ASSERT_EQ(editor.Apply(db_, kUser), 0);
+    ASSERT_EQ(editor.Apply(db_, kModesUser), 0);
 
     EXPECT_EQ(ModeOf(mine0), 0);
     EXPECT_EQ(ModeOf(mine2), 0);
@@ -164,7 +165,7 @@ TEST_F(PaymentModes, DeletingAModeClearsItInTheUsersTransactionsOfEveryBudget)
     EXPECT_EQ(Column(mine2, "fR3"), r3);
     EXPECT_EQ(Column(mine2, "fT1"), t1);
     EXPECT_EQ(Column(mine0, "fG1").AsInteger(), 5);
-    const PaymentModeList stored = Stored(kUser);
+    const PaymentModeList stored = Stored(kModesUser);
     EXPECT_EQ(stored.size(), 8u);
     EXPECT_TRUE(
         std::none_of(stored.begin(), stored.end(), [](const auto& m) { return m.Id == 3; }));
@@ -178,26 +179,26 @@ TEST_F(PaymentModes, DeletingAModeClearsItInTheUsersTransactionsOfEveryBudget)
 
 TEST_F(PaymentModes, ARewriteThatFailsHalfWayChangesNothing)
 {
-    ASSERT_EQ(SavePaymentModes(db_, kUser, DefaultPaymentModes()), 0);
+    ASSERT_EQ(SavePaymentModes(db_, kModesUser, DefaultPaymentModes()), 0);
     std::vector<std::int32_t> keys;
     db_.BeginTrans();
     for (int i = 0; i < 60; ++i)
         keys.push_back(Add(static_cast<std::uint8_t>(i % 3), QDate(2007, 1, 1 + i % 28), "1", 0, 0,
-                           7, kUser.Number));
+                           7, kModesUser.Number));
     db_.CommitTrans();
     std::vector<std::int32_t> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     FailOn("UPDATE", sorted[30]);
 
-    PaymentModeEditor editor(Stored(kUser));
+    PaymentModeEditor editor(Stored(kModesUser));
     ASSERT_TRUE(editor.Remove(6)); // "Check", id 7
-    EXPECT_THROW(editor.Apply(db_, kUser), DaoError);
+    EXPECT_THROW(editor.Apply(db_, kModesUser), DaoError);
     for (const std::int32_t key : keys)
         ASSERT_EQ(ModeOf(key), 7);
-    EXPECT_EQ(Stored(kUser).size(), 9u);
+    EXPECT_EQ(Stored(kModesUser).size(), 9u);
 
     RawSql("DROP TRIGGER injected_UPDATE");
-    EXPECT_EQ(ClearPaymentModes(db_, kUser, {7}), 60);
+    EXPECT_EQ(ClearPaymentModes(db_, kModesUser, {7}), 60);
     for (const std::int32_t key : keys)
         ASSERT_EQ(ModeOf(key), 0);
 }

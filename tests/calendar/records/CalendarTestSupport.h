@@ -31,6 +31,14 @@ inline std::shared_ptr<const kv::SystemCalendarSettings> MondayFirstWeek()
                                                      QStringLiteral("dd.MM.yyyy"));
 }
 
+// Sunday-based weekday numbers, as the rules store them.
+inline constexpr int Sun = 1, Mon = 2, Tue = 3, Wed = 4, Thu = 5, Fri = 6, Sat = 7;
+
+inline QDate D(int y, int m, int d)
+{
+    return QDate(y, m, d);
+}
+
 inline std::int16_t Day(int y, int m, int d)
 {
     return kv::RedoDayNumber(QDate(y, m, d));

@@ -13,8 +13,6 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int Sun = 1, Mon = 2, Tue = 3, Wed = 4, Fri = 6, Sat = 7;
-
 // Flags of Sunday-based weekdays, in the installed system week's order.
 WeekdayFlags FlagsOf(std::initializer_list<int> sundayWeekdays)
 {

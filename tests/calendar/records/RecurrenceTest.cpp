@@ -10,11 +10,6 @@ using namespace kvtest;
 
 namespace {
 
-QDate D(int y, int m, int d)
-{
-    return QDate(y, m, d);
-}
-
 struct Case {
     const char* name;
     int firstWeekday; // of the system week
@@ -31,7 +26,6 @@ void RunCases(const std::vector<Case>& cases)
     }
 }
 
-constexpr int Sun = 1, Mon = 2, Fri = 6;
 const int kMonFri = WeekdayMaskBit(Mon) | WeekdayMaskBit(Fri);
 const int kSunMon = WeekdayMaskBit(Sun) | WeekdayMaskBit(Mon);
 

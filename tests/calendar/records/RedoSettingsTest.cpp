@@ -16,13 +16,6 @@ using namespace kvtest;
 
 namespace {
 
-constexpr int Sun = 1, Mon = 2;
-
-QDate D(int y, int m, int d)
-{
-    return QDate(y, m, d);
-}
-
 class RedoSettingsTest : public testing::Test {
 protected:
     RedoSettingsTest()

@@ -31,9 +31,9 @@ using namespace kv;
 namespace {
 
 // Wednesday.
-const QDate kToday(2008, 6, 4);
+const QDate kWindowToday(2008, 6, 4);
 
-std::int32_t Minutes(const QDate& day, int hour = 0, int minute = 0)
+std::int32_t WindowMinutes(const QDate& day, int hour = 0, int minute = 0)
 {
     return static_cast<std::int32_t>(MinuteBaseDate.daysTo(day) * 1440 + hour * 60 + minute);
 }
@@ -77,7 +77,7 @@ protected:
     frmCalendar& Open(int view, QSize size = QSize(1200, 700))
     {
         Session().UserSettings.CalView = static_cast<std::uint8_t>(view);
-        window = std::make_unique<frmCalendar>(nullptr, [] { return kToday; });
+        window = std::make_unique<frmCalendar>(nullptr, [] { return kWindowToday; });
         window->resize(size);
         window->show();
         QApplication::processEvents();
@@ -89,7 +89,7 @@ protected:
     {
         AppointmentRecord record;
         record.Owner = 1;
-        record.Start = Minutes(day, hour, minute);
+        record.Start = WindowMinutes(day, hour, minute);
         record.End = record.Start + length;
         record.AllDay = allDay ? 1 : 0;
         record.Subject = subject;
@@ -127,7 +127,7 @@ protected:
 TEST_F(CalendarWindowTest, OpensOnTodayInTheStoredView)
 {
     const std::int32_t monday = Add(QDate(2008, 6, 2), 9, 0, 60, "Monday");
-    const std::int32_t today = Add(kToday, 14, 0, 30, "Today");
+    const std::int32_t today = Add(kWindowToday, 14, 0, 30, "Today");
     const std::int32_t sunday = Add(QDate(2008, 6, 8), 10, 0, 60, "Sunday");
     struct Case {
         int view;
@@ -136,7 +136,7 @@ TEST_F(CalendarWindowTest, OpensOnTodayInTheStoredView)
         QStringList keys;
     };
     const Case cases[] = {
-        {CalendarView::Day, 1, kToday, kToday, {QString::number(today)}},
+        {CalendarView::Day, 1, kWindowToday, kWindowToday, {QString::number(today)}},
         {CalendarView::WorkWeek,
          5,
          QDate(2008, 6, 2),
@@ -155,7 +155,7 @@ TEST_F(CalendarWindowTest, OpensOnTodayInTheStoredView)
         EXPECT_EQ(w.DaysShown(), c.days);
         EXPECT_EQ(state.ShownPeriodStart, c.first);
         EXPECT_EQ(state.ShownPeriodEnd, c.last);
-        EXPECT_EQ(w.calDate()->selectedDate(), kToday);
+        EXPECT_EQ(w.calDate()->selectedDate(), kWindowToday);
         EXPECT_FALSE(w.FirstLayoutPending());
         EXPECT_FALSE(RecordState().DataChanged);
         EXPECT_EQ(Tags(w.appo()), c.keys) << c.view;
@@ -164,7 +164,7 @@ TEST_F(CalendarWindowTest, OpensOnTodayInTheStoredView)
             shownHeaders += header.Visible ? 1 : 0;
         EXPECT_EQ(shownHeaders, c.days);
         // Today's header is red, the others grey; nothing is the current day yet.
-        const int todayColumn = static_cast<int>(c.first.daysTo(kToday));
+        const int todayColumn = static_cast<int>(c.first.daysTo(kWindowToday));
         EXPECT_EQ(w.DLabel()[static_cast<std::size_t>(todayColumn)].Back, QColor(255, 0, 0));
         EXPECT_TRUE(
             w.DLabel()[0].Caption.contains(c.first.toString("M/d/yy")) ||
@@ -178,7 +178,7 @@ TEST_F(CalendarWindowTest, OpensOnTodayInTheStoredView)
 
 TEST_F(CalendarWindowTest, ViewSwitchesAreStoredAndTheSameViewReadsNothing)
 {
-    Add(kToday, 9, 0, 60, "A");
+    Add(kWindowToday, 9, 0, 60, "A");
     frmCalendar& w = Open(CalendarView::Week);
     const int queries = w.QueryCount();
     w.calView_Click(CalendarView::Week);
@@ -244,10 +244,10 @@ TEST_F(CalendarWindowTest, MovingToADate)
 
     // Today, and the limits of the calendar.
     w.mnuGotoToday();
-    EXPECT_EQ(w.CurrentDate(), kToday);
+    EXPECT_EQ(w.CurrentDate(), kWindowToday);
     w.calDate_DateClick(CalendarMaxDate.addDays(1));
     w.calDate_DateClick(CalendarMinDate.addDays(-1));
-    EXPECT_EQ(w.CurrentDate(), kToday);
+    EXPECT_EQ(w.CurrentDate(), kWindowToday);
     ASSERT_EQ(shell.messageTexts().size(), 2);
     EXPECT_TRUE(shell.messageTexts()[0].startsWith("Upper range limit for dates is "));
     EXPECT_TRUE(shell.messageTexts()[1].startsWith("Lower range limit for dates is "));
@@ -255,7 +255,7 @@ TEST_F(CalendarWindowTest, MovingToADate)
 
 TEST_F(CalendarWindowTest, EscRedrawsWithoutReading)
 {
-    Add(kToday, 9, 0, 60, "A");
+    Add(kWindowToday, 9, 0, 60, "A");
     frmCalendar& w = Open(CalendarView::Week);
     const int queries = w.QueryCount();
     const auto reads = AppointmentCache().ScopeReads();
@@ -278,18 +278,18 @@ TEST_F(CalendarWindowTest, BoxTextsGlyphsAndPrivateMasking)
 {
     AppointmentRecord hidden;
     hidden.Owner = 1;
-    hidden.Start = Minutes(kToday, 9);
+    hidden.Start = WindowMinutes(kWindowToday, 9);
     hidden.End = hidden.Start + 60;
     hidden.Private = true;
     hidden.Alarm = 1;
     hidden.Notes = "secret notes";
     hidden.Subject = "Secret";
     const std::int32_t secret = Store(hidden);
-    const std::int32_t noSubject = Add(kToday, 11, 0, 90, QString());
-    const std::int32_t allDay = Add(kToday, 0, 0, 3 * 1440, QString(), true);
+    const std::int32_t noSubject = Add(kWindowToday, 11, 0, 90, QString());
+    const std::int32_t allDay = Add(kWindowToday, 0, 0, 3 * 1440, QString(), true);
     AppointmentRecord series;
     series.Owner = 2; // another user's appointment shows alike
-    series.Start = Minutes(QDate(2008, 6, 2), 13);
+    series.Start = WindowMinutes(QDate(2008, 6, 2), 13);
     series.End = series.Start + 30;
     series.Subject = "Standup";
     series.Notes = "agenda";
@@ -303,8 +303,8 @@ TEST_F(CalendarWindowTest, BoxTextsGlyphsAndPrivateMasking)
     EXPECT_TRUE(box->Enabled);
     const AppointmentBox* empty = BoxOf(w.appo(), noSubject);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->Text,
-              w.FormatTime(Minutes(kToday, 11)) + "-" + w.FormatTime(Minutes(kToday, 12, 30)));
+    EXPECT_EQ(empty->Text, w.FormatTime(WindowMinutes(kWindowToday, 11)) + "-" +
+                               w.FormatTime(WindowMinutes(kWindowToday, 12, 30)));
     const AppointmentBox* day = BoxOf(w.appoD(), allDay);
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->Text, "00-24");
@@ -361,7 +361,7 @@ TEST_F(CalendarWindowTest, ABusyWeekStandsSideBySide)
     Add(monday.addDays(2), 10, 0, 60, "Lunch prep");
     AppointmentRecord flagged;
     flagged.Owner = 1;
-    flagged.Start = Minutes(monday.addDays(3), 13);
+    flagged.Start = WindowMinutes(monday.addDays(3), 13);
     flagged.End = flagged.Start + 90;
     flagged.Alarm = 1;
     flagged.Private = true;
@@ -415,7 +415,7 @@ TEST_F(CalendarWindowTest, ThePaintedWeekFollowsEveryChangeAndNothingElse)
     Add(monday.addDays(4), 21, 0, 120, "Late call");
     AppointmentRecord flagged;
     flagged.Owner = 1;
-    flagged.Start = Minutes(monday.addDays(3), 13);
+    flagged.Start = WindowMinutes(monday.addDays(3), 13);
     flagged.End = flagged.Start + 90;
     flagged.Alarm = 1;
     flagged.Private = true;
@@ -474,8 +474,8 @@ TEST_F(CalendarWindowTest, BoxesCutToTheSameWordsShowTheirOwnSubjectsWithRoom)
 {
     // In a narrow week both subjects come down to the same cut-short word; given a whole day's
     // width, each box shows its own subject again, not the other's.
-    Add(kToday, 8, 0, 15, "Quarterlyreviewmeeting North");
-    Add(kToday, 9, 0, 15, "Quarterlyreviewmeeting South");
+    Add(kWindowToday, 8, 0, 15, "Quarterlyreviewmeeting North");
+    Add(kWindowToday, 9, 0, 15, "Quarterlyreviewmeeting South");
     frmCalendar& w = Open(CalendarView::Week, QSize(820, 588));
     auto* grid = window->findChild<CalendarGrid*>(QStringLiteral("WeekFrame"));
     ASSERT_NE(grid, nullptr);
@@ -514,7 +514,7 @@ TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
     for (int i = 0; i < 40; ++i) {
         AppointmentRecord record;
         record.Owner = 1;
-        record.Start = Minutes(tuesday, 9, i); // distinct starts: an order of its own
+        record.Start = WindowMinutes(tuesday, 9, i); // distinct starts: an order of its own
         record.End = record.Start + 60 + 5 * (i % 7);
         record.Alarm = 1;
         record.Private = true;
@@ -524,7 +524,7 @@ TEST_F(CalendarWindowTest, ACrowdedDayPaintsAlikeWhateverWasPaintedBefore)
     }
     AppointmentRecord series;
     series.Owner = 1;
-    series.Start = Minutes(QDate(2008, 6, 2), 8, 45);
+    series.Start = WindowMinutes(QDate(2008, 6, 2), 8, 45);
     series.End = series.Start + 45;
     series.Alarm = 1;
     series.Subject = "Täglich";
@@ -573,7 +573,7 @@ TEST_F(CalendarWindowTest, BusyCalendarFileToLookAt)
     const QDate today = QDate::currentDate();
     AppointmentRecord standup;
     standup.Owner = 1;
-    standup.Start = Minutes(today.addDays(-40), 8);
+    standup.Start = WindowMinutes(today.addDays(-40), 8);
     standup.End = standup.Start + 15;
     standup.Subject = "Standup with the platform team";
     standup.RedoString = DailyRedo(today.addDays(-40), today.addDays(60));
@@ -602,7 +602,7 @@ TEST_F(CalendarWindowTest, BusyCalendarFileToLookAt)
     }
     AppointmentRecord doctor;
     doctor.Owner = 1;
-    doctor.Start = Minutes(today.addDays(1), 15);
+    doctor.Start = WindowMinutes(today.addDays(1), 15);
     doctor.End = doctor.Start + 30;
     doctor.Private = true;
     doctor.Subject = "Doctor";

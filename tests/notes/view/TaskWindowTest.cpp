@@ -16,7 +16,7 @@ using namespace kvtest;
 
 namespace {
 
-const QDate kToday{2024, 5, 15};
+const QDate kWindowToday{2024, 5, 15};
 
 class TaskWindow : public NoteDialogTest {
 protected:
@@ -52,7 +52,7 @@ protected:
     static MemoTaskWindowLinks Links()
     {
         MemoTaskWindowLinks links;
-        links.Today = [] { return kToday; };
+        links.Today = [] { return kWindowToday; };
         return links;
     }
 
@@ -166,12 +166,12 @@ TEST_F(TaskWindow, TheCheckBoxCompletesAndReopensTasks)
     Item(window, "Pay rent")->setCheckState(frmTodo::kTask, Qt::Checked);
     EXPECT_EQ(Column(window).size(), 2);
     EXPECT_EQ(Item(window, "Pay rent")->text(frmTodo::kExec),
-              QLocale().toString(kToday, QLocale::ShortFormat));
+              QLocale().toString(kWindowToday, QLocale::ShortFormat));
     EXPECT_EQ(Selected(window), QStringLiteral("Pay rent"));
     TaskRecord stored;
     ASSERT_EQ(LoadTask(Session().CurrentDatabase, key, stored), NoteLoad::Loaded);
     EXPECT_TRUE(stored.Completed);
-    EXPECT_EQ(stored.CompletionDate, kToday);
+    EXPECT_EQ(stored.CompletionDate, kWindowToday);
     EXPECT_TRUE(stored.HasDueDate) << "the due date stays";
 
     // Cleared: stored at once and the list is read again.
@@ -270,10 +270,10 @@ TEST_F(TaskWindow, PrivateTasksShowOnlyWhilePrivateRecordsAre)
 TEST_F(TaskWindow, DeletesTakeWhatTheQuestionsCount)
 {
     Add("Mine", TaskPriority::Normal, {}, {}, 1);
-    Add("Mine done", TaskPriority::Normal, {}, kToday, 2);
-    Add("Hidden done", TaskPriority::Normal, {}, kToday, 2, true);
+    Add("Mine done", TaskPriority::Normal, {}, kWindowToday, 2);
+    Add("Hidden done", TaskPriority::Normal, {}, kWindowToday, 2, true);
     Add("Theirs", TaskPriority::Normal, {}, {}, 1, false, {}, 200);
-    Add("Theirs done", TaskPriority::Normal, {}, kToday, 1, false, {}, 200);
+    Add("Theirs done", TaskPriority::Normal, {}, kWindowToday, 1, false, {}, 200);
     Session().ShowPrivate = false;
     frmTodo window(Links());
 

@@ -49,16 +49,6 @@ public:
     LocaleScope& operator=(const LocaleScope&) = delete;
 };
 
-void RawExecute(const QString& path, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 // An open keyed file with the user's settings loaded, as after an opening.
 class Preferences : public KeyedDatabaseTest {
 protected:

@@ -30,7 +30,7 @@ using namespace kv;
 
 namespace {
 
-QString Offer()
+QString OfferOnFiles()
 {
     return DefaultDatabaseOffer();
 }
@@ -132,7 +132,7 @@ protected:
 TEST_F(StartupOnFilesTest, FirstStartCreatesTheDefaultDatabaseAndTheNextStartReopensIt)
 {
     const QString file = CreateDefaultDatabase();
-    EXPECT_EQ(shell.messages, QStringList({Offer()}));
+    EXPECT_EQ(shell.messages, QStringList({OfferOnFiles()}));
     ASSERT_TRUE(QFileInfo(file).isFile());
     EXPECT_EQ(QDir(DefaultDatabaseFolder()).entryList(QDir::Files),
               QStringList({QStringLiteral("mydata.kvn")}));
@@ -208,7 +208,7 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsGoneLeadsToTheOfferOrTheChooser)
         RegWriteString(kRecentFile, gone);
         shell.answers = {MessageAnswer::No};
         Restart();
-        EXPECT_EQ(shell.messages, folderExists ? QStringList() : QStringList({Offer()}));
+        EXPECT_EQ(shell.messages, folderExists ? QStringList() : QStringList({OfferOnFiles()}));
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
         EXPECT_EQ(endCalls, 1);
         EXPECT_FALSE(Session().DatabaseOpen);
