@@ -1,7 +1,5 @@
 // Our Blowfish against the published vectors and against OpenSSL's, which reaches Blowfish
 // without the legacy provider only through its deprecated low-level calls.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "platform/Cipher.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +10,11 @@
 #include <random>
 #include <string>
 #include <vector>
+
+// A pragma, not OPENSSL_SUPPRESS_DEPRECATED: in a batch the header may already have been read,
+// and the define would reach the sources after this one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 using namespace kv;
 using kvtest::Hex;
@@ -231,3 +234,5 @@ TEST(Blowfish, BatchMatchesOpenSslInAnySizeAndOrder)
     }
     EXPECT_GT(serial, 3000u);
 }
+
+#pragma GCC diagnostic pop

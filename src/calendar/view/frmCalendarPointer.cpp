@@ -27,6 +27,7 @@
 
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
