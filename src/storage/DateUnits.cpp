@@ -15,11 +15,6 @@ namespace {
 constexpr int kSunday = 1; // Sunday-based weekday numbers
 constexpr int kMonday = 2;
 
-int Mod7(int value)
-{
-    return ((value % 7) + 7) % 7;
-}
-
 // The computed day of a date-time moved by `days`, rounded to the nearest whole day.
 QDate RoundedDay(const QDateTime& date, qint64 days)
 {

@@ -1,8 +1,8 @@
 #include "calendar/records/Recurrence.h"
 
-#include "calendar/records/DayArithmetic.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
+#include "storage/FloorDivision.h"
 
 #include <algorithm>
 #include <array>

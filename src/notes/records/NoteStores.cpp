@@ -20,6 +20,15 @@ constexpr std::size_t CompletionDay = 4; // fR2
 constexpr std::size_t DueDay = 5;        // fR3
 } // namespace TaskColumn
 
+// A memo's clear columns as both of its decodes take them.
+MemoColumns MemoClearColumns(std::int32_t key, const ClearValues& columns)
+{
+    MemoColumns clear;
+    clear.Key = key;
+    clear.Category = ToInteger16(columns[MemoColumn::Category]);
+    return clear;
+}
+
 SectionRecordsSpec<MemoRecord> MemoSpec()
 {
     SectionRecordsSpec<MemoRecord> spec;
@@ -27,19 +36,13 @@ SectionRecordsSpec<MemoRecord> MemoSpec()
     spec.Columns = {ClearColumn::fG1};
     spec.Decode = [](std::int32_t key, const ClearValues& columns,
                      std::string_view payload) -> std::optional<MemoRecord> {
-        MemoColumns clear;
-        clear.Key = key;
-        clear.Category = ToInteger16(columns[MemoColumn::Category]);
-        return DecodeMemo(clear, payload);
+        return DecodeMemo(MemoClearColumns(key, columns), payload);
     };
     // The list needs each memo's subject, or the first line of a memo without one; the search
     // and the window's pad read the whole text (the pad from the file).
     spec.DecodeListed = [](std::int32_t key, const ClearValues& columns,
                            std::string_view payload) -> std::optional<MemoRecord> {
-        MemoColumns clear;
-        clear.Key = key;
-        clear.Category = ToInteger16(columns[MemoColumn::Category]);
-        return DecodeListedMemo(clear, payload);
+        return DecodeListedMemo(MemoClearColumns(key, columns), payload);
     };
     spec.ApplyColumns = [](const ClearValues& columns, MemoRecord& memo) {
         memo.Category = ToInteger16(columns[MemoColumn::Category]);
