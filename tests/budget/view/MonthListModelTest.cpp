@@ -94,12 +94,21 @@ TEST(MonthListModelRows, TextsSharedWithAnotherHolderAreLetGoOfBeforeTheWorkerWi
     model.SetRows(std::move(old), {0}, {});
 
     // Every worker busy, and more tasks queued than there are workers: the month's wipe waits.
-    std::atomic<bool> release{false};
-    for (int i = 0; i < 64; ++i)
-        RunOnDecryptPool([&release] {
+    // The tasks share what they read with the test, so those still queued when the month is
+    // gone read a live flag, and the test ends only once they have all run.
+    struct Hold {
+        std::atomic<bool> release{false};
+        std::atomic<int> done{0};
+    };
+    const auto hold = std::make_shared<Hold>();
+    std::atomic<bool>& release = hold->release;
+    constexpr int kTasks = 64;
+    for (int i = 0; i < kTasks; ++i)
+        RunOnDecryptPool([hold] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!release.load() && std::chrono::steady_clock::now() < deadline)
+            while (!hold->release.load() && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++hold->done;
         });
     model.SetRows(CountedMonth(QStringLiteral("tea"), newGone), {0}, {});
     EXPECT_TRUE(cacheHolds.isDetached());
@@ -110,4 +119,7 @@ TEST(MonthListModelRows, TextsSharedWithAnotherHolderAreLetGoOfBeforeTheWorkerWi
     EXPECT_TRUE(ReleasedInTime(oldGone, 1));
     EXPECT_EQ(cacheHolds, QStringLiteral("Miete für Zürich"));
     model.Clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hold->done.load() < kTasks && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
