@@ -219,6 +219,27 @@ int RunOpenBench(int argc, char** argv)
     }
     const double floor = Median(rowReads);
 
+    // The thorough check alone, in its parts beside each other, against the engine's whole
+    // check of the same file on one connection: the same coverage.
+    std::vector<double> checks;
+    std::size_t parts = 0;
+    for (int run = 0; run < 3; ++run)
+        checks.push_back(Seconds([&] {
+            DBEngine::FileCheck check(path, true);
+            parts = check.Parts().size();
+            if (check.Result())
+                std::printf("  FAILED: the thorough check finds the made file damaged\n");
+        }));
+    std::vector<double> wholeChecks;
+    for (int run = 0; run < 3; ++run)
+        wholeChecks.push_back(Seconds([&] {
+            Database db = DBEngine::OpenDatabaseUnchecked(path, true);
+            RowStream verdict =
+                db.OpenRowStream(QStringLiteral("SELECT * FROM pragma_integrity_check(1)"));
+            while (verdict.Next()) {
+            }
+        }));
+
     std::vector<OpeningRun> unchanged;
     for (int run = 0; run < runs; ++run)
         unchanged.push_back(OpenOnce(shell, area, path));
@@ -262,6 +283,10 @@ int RunOpenBench(int argc, char** argv)
     std::printf(
         "  Return to the list shown, the start timer left out: %.2f ms (target <= 1000 ms)\n",
         wait * 1e3);
+    std::printf(
+        "  the thorough check alone, %zu parts beside each other: %.2f ms; the engine's whole "
+        "check on one connection %.2f ms (medians of 3)\n",
+        parts, Median(checks) * 1e3, Median(wholeChecks) * 1e3);
     if (!afresh.empty()) {
         std::vector<double> changedWaits;
         for (const OpeningRun& run : afresh)

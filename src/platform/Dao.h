@@ -377,6 +377,10 @@ public:
 
     // Waits for the check; then CheckDatabase's answer. Later calls give the same answer.
     std::optional<DaoError> Result();
+    // The parts the check runs beside each other, in words: the engine's checks it runs, and
+    // the scans of tables and of their indexes that stand for the rest. Waits for them to be
+    // laid out.
+    std::vector<QString> Parts();
 
     struct State;
 

@@ -357,11 +357,12 @@ FileLock::~FileLock()
     close(fd_);
 }
 
-sqlite3* OpenRaw(const QString& path, bool readOnly)
+sqlite3* OpenRaw(const QString& path, bool readOnly, bool ownThread)
 {
     InstallWriteWatch();
     sqlite3* db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+                      (ownThread ? SQLITE_OPEN_NOMUTEX : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();

@@ -229,8 +229,10 @@ private:
 // and with fullCheck also checks the structure of every page. Returns the SQLite result.
 int ValidateFile(sqlite3* db, bool fullCheck);
 
-// Opens SQLite on an existing file, without registering it; read-only or read-write.
-sqlite3* OpenRaw(const QString& path, bool readOnly);
+// Opens SQLite on an existing file, without registering it; read-only or read-write. A
+// connection only ever used on one thread at a time (ownThread) takes no lock of its own around
+// each call.
+sqlite3* OpenRaw(const QString& path, bool readOnly, bool ownThread = false);
 
 // Database-level helpers shared by the maintenance functions.
 QString CanonicalPath(const QString& path);

@@ -2,17 +2,26 @@
 // it in place with one rename, so a failure at any step leaves the original as it was.
 #include "platform/DaoInternal.h"
 #include "platform/JetSql.h"
+#include "platform/Parallel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <random>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <variant>
+#include <vector>
 
 namespace kv::DBEngine {
 namespace {
@@ -158,13 +167,13 @@ void Replace(const QString& finished, const QString& original,
 }
 
 // Opens a file for reading; a journal left by a crash is rolled back first.
-sqlite3* OpenForReading(const QString& path)
+sqlite3* OpenForReading(const QString& path, bool ownThread = false)
 {
-    sqlite3* db = dao::OpenRaw(path, true);
+    sqlite3* db = dao::OpenRaw(path, true, ownThread);
     const int rc = dao::ValidateFile(db, false);
     if (rc == SQLITE_READONLY_ROLLBACK) {
         sqlite3_close_v2(db);
-        return dao::OpenRaw(path, false);
+        return dao::OpenRaw(path, false, ownThread);
     }
     return db;
 }
@@ -441,56 +450,845 @@ std::string TableCheckSql(const QString& table)
     return sql;
 }
 
+// An identifier read from the file's schema, quoted for SQL: a name cannot end the quotes early.
+std::string QuotedIdentifier(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name) {
+        if (c == '"')
+            quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+// One index of a table, as the scan of its entries reads them: its key columns in order, each
+// ascending or descending, and whether no two entries may hold the same key.
+struct IndexShape {
+    std::string name;
+    std::vector<std::string> columns; // quoted, as the table names them
+    std::vector<bool> descending;
+    bool unique = false;
+};
+
+// A table whose indexes are checked against it by scans: scans of ranges of the table's rows
+// reading every indexed value and one scan of each index in its own order, beside each other.
+struct SplitTable {
+    std::string name;
+    std::string rowid;      // a name of the row number no column takes
+    std::string lastColumn; // quoted: the right-most column, whose read decodes each row's header
+    std::vector<IndexShape> indexes;
+};
+
+// The entries of one index, or the entries its table's rows call for, summed up as a multiset:
+// how many, and the two halves of a keyed 128-bit hash of each entry (its row number and its
+// key), each summed. Two sides with the same count and sums hold the same entries but with a
+// chance of about 2^-128: the hash key is drawn afresh for every check, so no file can be made
+// to meet it.
+struct EntrySums {
+    std::uint64_t count = 0;
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+
+    bool operator==(const EntrySums&) const = default;
+    EntrySums& operator+=(const EntrySums& other)
+    {
+        count += other.count;
+        first += other.first;
+        second += other.second;
+        return *this;
+    }
+};
+
+// The key of the check's hash (SipHash-2-4).
+struct HashKey {
+    std::uint64_t k0 = 0;
+    std::uint64_t k1 = 0;
+};
+
+HashKey NewHashKey()
+{
+    std::random_device source;
+    const auto word = [&source] {
+        return (static_cast<std::uint64_t>(source()) << 32) ^ static_cast<std::uint64_t>(source());
+    };
+    HashKey key;
+    key.k0 = word();
+    key.k1 = word();
+    return key;
+}
+
+// SipHash-2-4 with its 128-bit output, of a message of whole 64-bit words.
+class SipHash128 {
+public:
+    SipHash128(const HashKey& key, const std::uint64_t* words, std::size_t count)
+        : v0_(0x736f6d6570736575ULL ^ key.k0), v1_(0x646f72616e646f6dULL ^ key.k1 ^ 0xee),
+          v2_(0x6c7967656e657261ULL ^ key.k0), v3_(0x7465646279746573ULL ^ key.k1)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            Absorb(words[i]);
+        Absorb(static_cast<std::uint64_t>((count * 8) & 0xff) << 56);
+        v2_ ^= 0xee;
+        for (int i = 0; i < 4; ++i)
+            Round();
+        first = v0_ ^ v1_ ^ v2_ ^ v3_;
+        v1_ ^= 0xdd;
+        for (int i = 0; i < 4; ++i)
+            Round();
+        second = v0_ ^ v1_ ^ v2_ ^ v3_;
+    }
+
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+
+private:
+    static std::uint64_t Rotate(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+    void Absorb(std::uint64_t m)
+    {
+        v3_ ^= m;
+        Round();
+        Round();
+        v0_ ^= m;
+    }
+    void Round()
+    {
+        v0_ += v1_;
+        v1_ = Rotate(v1_, 13);
+        v1_ ^= v0_;
+        v0_ = Rotate(v0_, 32);
+        v2_ += v3_;
+        v3_ = Rotate(v3_, 16);
+        v3_ ^= v2_;
+        v0_ += v3_;
+        v3_ = Rotate(v3_, 21);
+        v3_ ^= v0_;
+        v2_ += v1_;
+        v1_ = Rotate(v1_, 17);
+        v1_ ^= v2_;
+        v2_ = Rotate(v2_, 32);
+    }
+
+    std::uint64_t v0_, v1_, v2_, v3_;
+};
+
+// The kinds of value in the engine's order under the binary collation: Null, then numbers
+// (integers and reals among each other, by value), then texts, then blobs.
+enum class ValueKind : std::uint8_t { Null, Integer, Real, Text, Blob };
+
+// One value of a key as the engine compares it; texts and blobs point into the statement's row
+// (or into a KeyCopy).
+struct KeyValue {
+    ValueKind kind = ValueKind::Null;
+    std::int64_t integer = 0;
+    double real = 0;
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+KeyValue ReadValue(sqlite3_stmt* stmt, int column)
+{
+    KeyValue v;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        v.kind = ValueKind::Integer;
+        v.integer = sqlite3_column_int64(stmt, column);
+        break;
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(stmt, column);
+        // 2^63. A whole number in the range of an integer is the same key as that integer: the
+        // engine stores such a real as an integer and compares the two as equal.
+        constexpr double kLimit = 9223372036854775808.0;
+        if (value == std::floor(value) && value >= -kLimit && value < kLimit) {
+            v.kind = ValueKind::Integer;
+            v.integer = static_cast<std::int64_t>(value);
+        } else {
+            v.kind = ValueKind::Real;
+            v.real = value;
+        }
+        break;
+    }
+    case SQLITE_TEXT:
+        v.kind = ValueKind::Text;
+        v.bytes = sqlite3_column_text(stmt, column);
+        v.size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        break;
+    case SQLITE_BLOB:
+        v.kind = ValueKind::Blob;
+        v.bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+        v.size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+// An integer against a real that is no whole number in the integers' range, exactly.
+int CompareIntegerReal(std::int64_t i, double r)
+{
+    constexpr double kLimit = 9223372036854775808.0;
+    if (r < -kLimit)
+        return 1;
+    if (r >= kLimit)
+        return -1;
+    const double whole = std::floor(r);
+    const auto w = static_cast<std::int64_t>(whole);
+    if (i != w)
+        return i < w ? -1 : 1;
+    return whole < r ? -1 : 0;
+}
+
+int CompareValues(const KeyValue& a, const KeyValue& b)
+{
+    const auto rank = [](ValueKind kind) {
+        return kind == ValueKind::Real ? static_cast<int>(ValueKind::Integer)
+                                       : static_cast<int>(kind);
+    };
+    if (rank(a.kind) != rank(b.kind))
+        return rank(a.kind) < rank(b.kind) ? -1 : 1;
+    switch (a.kind) {
+    case ValueKind::Null:
+        return 0;
+    case ValueKind::Integer:
+        if (b.kind == ValueKind::Integer)
+            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+        return CompareIntegerReal(a.integer, b.real);
+    case ValueKind::Real:
+        if (b.kind == ValueKind::Integer)
+            return -CompareIntegerReal(b.integer, a.real);
+        return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
+    default: {
+        const std::size_t common = std::min(a.size, b.size);
+        const int c = common ? std::memcmp(a.bytes, b.bytes, common) : 0;
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
+    }
+    }
+}
+
+// An entry (a row number and the values of its key) written out as 64-bit words that no other
+// entry of the same index gives: each value a word of its kind (and a text's or a blob's length)
+// before its own words.
+class EntryWords {
+public:
+    void Start(std::int64_t rowid)
+    {
+        words_.clear();
+        words_.push_back(static_cast<std::uint64_t>(rowid));
+    }
+    void Add(const KeyValue& v)
+    {
+        const auto kind = static_cast<std::uint64_t>(v.kind);
+        switch (v.kind) {
+        case ValueKind::Null:
+            words_.push_back(kind);
+            return;
+        case ValueKind::Integer:
+            words_.push_back(kind);
+            words_.push_back(static_cast<std::uint64_t>(v.integer));
+            return;
+        case ValueKind::Real: {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &v.real, sizeof bits);
+            words_.push_back(kind);
+            words_.push_back(bits);
+            return;
+        }
+        default: {
+            words_.push_back(kind | (static_cast<std::uint64_t>(v.size) << 8));
+            const std::size_t at = words_.size();
+            words_.resize(at + (v.size + 7) / 8, 0);
+            if (v.size > 0)
+                std::memcpy(words_.data() + at, v.bytes, v.size);
+            return;
+        }
+        }
+    }
+    // Counts the entry in sums.
+    void AddTo(EntrySums& sums, const HashKey& key) const
+    {
+        const SipHash128 hash(key, words_.data(), words_.size());
+        ++sums.count;
+        sums.first += hash.first;
+        sums.second += hash.second;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+// The key of the entry before, kept while the scan steps on: its texts and blobs copied.
+struct KeyCopy {
+    std::vector<KeyValue> values;
+    std::string bytes;
+    std::int64_t rowid = 0;
+
+    void Assign(const std::vector<KeyValue>& from, std::int64_t row)
+    {
+        rowid = row;
+        values = from;
+        std::size_t total = 0;
+        for (const KeyValue& v : from)
+            total += v.size;
+        bytes.resize(total);
+        std::size_t at = 0;
+        for (KeyValue& v : values) {
+            if (v.size == 0)
+                continue;
+            std::memcpy(bytes.data() + at, v.bytes, v.size);
+            at += v.size;
+        }
+        at = 0;
+        for (KeyValue& v : values) {
+            if (v.size == 0)
+                continue;
+            v.bytes = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            at += v.size;
+        }
+    }
+};
+
+DaoError DamageFound(const std::string& what)
+{
+    return DaoError(DaoErr::NotADatabase, QString::fromStdString(what));
+}
+
+// Steps a statement of the check to its next row: false at its end; a failure throws.
+bool StepRow(sqlite3* db, sqlite3_stmt* stmt)
+{
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        ThrowSqlite(db, rc);
+    return false;
+}
+
+// The query plan's own words for a statement, every line joined.
+std::string QueryPlan(sqlite3* db, const std::string& sql)
+{
+    RawStmt plan(db, "EXPLAIN QUERY PLAN " + sql);
+    if (!plan.ok())
+        ThrowSqlite(db, plan.rc);
+    std::string words;
+    while (StepRow(db, plan.stmt))
+        words += ColumnText(plan.stmt, 3) + "\n";
+    return words;
+}
+
+// A range of a table's row numbers, from (inclusive) up to (exclusive); open at either end
+// without a bound.
+struct RowRange {
+    std::optional<std::int64_t> from;
+    std::optional<std::int64_t> to;
+};
+
+// The distinct columns the table's indexes read, in the order of the table scan's row (after
+// the row number).
+std::vector<std::string> IndexedColumns(const SplitTable& table)
+{
+    std::vector<std::string> columns;
+    for (const IndexShape& index : table.indexes)
+        for (const std::string& column : index.columns)
+            if (std::find(columns.begin(), columns.end(), column) == columns.end())
+                columns.push_back(column);
+    return columns;
+}
+
+std::string TableScanSql(const SplitTable& table, const RowRange& range = {})
+{
+    std::string sql = "SELECT " + table.rowid;
+    for (const std::string& column : IndexedColumns(table))
+        sql += ", " + column;
+    // typeof() decodes the row's header up to its last column without loading the value.
+    sql +=
+        ", typeof(" + table.lastColumn + ") FROM " + QuotedIdentifier(table.name) + " NOT INDEXED";
+    if (range.from)
+        sql += " WHERE " + table.rowid + " >= " + std::to_string(*range.from);
+    if (range.to)
+        sql += std::string(range.from ? " AND " : " WHERE ") + table.rowid + " < " +
+               std::to_string(*range.to);
+    return sql;
+}
+
+// The table's row numbers cut into `count` ranges of equal width between its lowest and its
+// highest, the first and the last open at their outer ends: every row falls in one of them,
+// whatever numbers it holds. One range for an empty table.
+std::vector<RowRange> RowRanges(sqlite3* db, const SplitTable& table, int count)
+{
+    RawStmt bounds(db, "SELECT min(" + table.rowid + "), max(" + table.rowid + ") FROM " +
+                           QuotedIdentifier(table.name));
+    if (!bounds.ok())
+        ThrowSqlite(db, bounds.rc);
+    if (!StepRow(db, bounds.stmt) || sqlite3_column_type(bounds.stmt, 0) != SQLITE_INTEGER ||
+        count < 2)
+        return {RowRange{}};
+    const __int128 low = sqlite3_column_int64(bounds.stmt, 0);
+    const __int128 high = sqlite3_column_int64(bounds.stmt, 1);
+    std::vector<RowRange> ranges;
+    std::optional<std::int64_t> from;
+    for (int i = 1; i < count; ++i) {
+        const auto cut = static_cast<std::int64_t>(low + (high - low) * i / count);
+        if (from && cut <= *from)
+            continue;
+        ranges.push_back({from, cut});
+        from = cut;
+    }
+    ranges.push_back({from, std::nullopt});
+    return ranges;
+}
+
+std::string IndexScanSql(const SplitTable& table, const IndexShape& index)
+{
+    std::string sql = "SELECT ";
+    for (const std::string& column : index.columns)
+        sql += column + ", ";
+    return sql + table.rowid + " FROM " + QuotedIdentifier(table.name) + " INDEXED BY " +
+           QuotedIdentifier(index.name);
+}
+
+// The table's shape when its indexes can be checked by scans that read each index's entries
+// themselves: a table with a row number and indexes of plain columns under the binary
+// collation, with no partial index, no generated column, and query plans that read the table
+// alone and each index alone. Nothing otherwise: the table keeps the engine's own check.
+std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
+{
+    SplitTable table;
+    table.name = name;
+    {
+        RawStmt list(db, "SELECT type, wr FROM pragma_table_list WHERE schema='main' AND name=?");
+        if (!list.ok())
+            return std::nullopt;
+        sqlite3_bind_text(list.stmt, 1, name.c_str(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        if (!StepRow(db, list.stmt) || ColumnText(list.stmt, 0) != "table" ||
+            sqlite3_column_int(list.stmt, 1) != 0)
+            return std::nullopt;
+    }
+    std::vector<std::string> columnNames;
+    {
+        RawStmt columns(db, "SELECT name, hidden FROM pragma_table_xinfo(?) ORDER BY cid");
+        if (!columns.ok())
+            return std::nullopt;
+        sqlite3_bind_text(columns.stmt, 1, name.c_str(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        while (StepRow(db, columns.stmt)) {
+            if (sqlite3_column_int(columns.stmt, 1) != 0)
+                return std::nullopt;
+            columnNames.push_back(ColumnText(columns.stmt, 0));
+        }
+    }
+    if (columnNames.empty())
+        return std::nullopt;
+    table.lastColumn = QuotedIdentifier(columnNames.back());
+    for (const char* rowid : {"rowid", "_rowid_", "oid"}) {
+        const auto same = [rowid](const std::string& column) {
+            return QString::fromStdString(column).compare(QLatin1String(rowid),
+                                                          Qt::CaseInsensitive) == 0;
+        };
+        if (std::none_of(columnNames.begin(), columnNames.end(), same)) {
+            table.rowid = rowid;
+            break;
+        }
+    }
+    if (table.rowid.empty())
+        return std::nullopt;
+    {
+        RawStmt indexes(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)");
+        if (!indexes.ok())
+            return std::nullopt;
+        sqlite3_bind_text(indexes.stmt, 1, name.c_str(), static_cast<int>(name.size()),
+                          SQLITE_TRANSIENT);
+        while (StepRow(db, indexes.stmt)) {
+            if (sqlite3_column_int(indexes.stmt, 2) != 0)
+                return std::nullopt;
+            IndexShape index;
+            index.name = ColumnText(indexes.stmt, 0);
+            index.unique = sqlite3_column_int(indexes.stmt, 1) != 0;
+            table.indexes.push_back(std::move(index));
+        }
+    }
+    if (table.indexes.empty())
+        return std::nullopt;
+    for (IndexShape& index : table.indexes) {
+        RawStmt columns(db, "SELECT cid, \"desc\", coll, key FROM pragma_index_xinfo(?) ORDER "
+                            "BY seqno");
+        if (!columns.ok())
+            return std::nullopt;
+        sqlite3_bind_text(columns.stmt, 1, index.name.c_str(), static_cast<int>(index.name.size()),
+                          SQLITE_TRANSIENT);
+        bool rowidSeen = false;
+        while (StepRow(db, columns.stmt)) {
+            const int cid = sqlite3_column_int(columns.stmt, 0);
+            const bool key = sqlite3_column_int(columns.stmt, 3) != 0;
+            if (!key) {
+                // After the key only the row number, once.
+                if (cid != -1 || rowidSeen)
+                    return std::nullopt;
+                rowidSeen = true;
+                continue;
+            }
+            if (rowidSeen || cid < 0 || cid >= static_cast<int>(columnNames.size()) ||
+                ColumnText(columns.stmt, 2) != "BINARY")
+                return std::nullopt;
+            index.columns.push_back(QuotedIdentifier(columnNames[static_cast<std::size_t>(cid)]));
+            index.descending.push_back(sqlite3_column_int(columns.stmt, 1) != 0);
+        }
+        if (!rowidSeen || index.columns.empty())
+            return std::nullopt;
+        const std::string plan = QueryPlan(db, IndexScanSql(table, index));
+        if (plan != "SCAN " + name + " USING COVERING INDEX " + index.name + "\n")
+            return std::nullopt;
+    }
+    if (QueryPlan(db, TableScanSql(table)) != "SCAN " + name + "\n")
+        return std::nullopt;
+    return table;
+}
+
+// The scan of a range of a table's rows: for each of the table's indexes, the entries those rows
+// call for.
+std::vector<EntrySums> ScanTable(sqlite3* db, const SplitTable& table, const RowRange& rows,
+                                 const HashKey& key)
+{
+    const std::vector<std::string> columns = IndexedColumns(table);
+    RawStmt scan(db, TableScanSql(table, rows));
+    if (!scan.ok())
+        ThrowSqlite(db, scan.rc);
+    // Where each index's columns stand among the values read.
+    std::vector<std::vector<std::size_t>> places(table.indexes.size());
+    for (std::size_t i = 0; i < table.indexes.size(); ++i)
+        for (const std::string& column : table.indexes[i].columns)
+            places[i].push_back(static_cast<std::size_t>(
+                std::find(columns.begin(), columns.end(), column) - columns.begin()));
+    std::vector<EntrySums> sums(table.indexes.size());
+    std::vector<KeyValue> values(columns.size());
+    EntryWords entry;
+    while (StepRow(db, scan.stmt)) {
+        const sqlite3_int64 rowid = sqlite3_column_int64(scan.stmt, 0);
+        for (std::size_t c = 0; c < values.size(); ++c)
+            values[c] = ReadValue(scan.stmt, static_cast<int>(c) + 1);
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            entry.Start(rowid);
+            for (const std::size_t place : places[i])
+                entry.Add(values[place]);
+            entry.AddTo(sums[i], key);
+        }
+    }
+    return sums;
+}
+
+// The scan of one index's entries in the index's own order: each entry must stand after the
+// one before it (by its key, then its row number), and no two entries of a unique index may
+// share a key without a Null in it. Gives the entries summed up, or the fault found.
+std::variant<EntrySums, DaoError> ScanIndex(sqlite3* db, const SplitTable& table,
+                                            const IndexShape& index, const HashKey& key)
+{
+    RawStmt scan(db, IndexScanSql(table, index));
+    if (!scan.ok())
+        ThrowSqlite(db, scan.rc);
+    const int rowidColumn = static_cast<int>(index.columns.size());
+    EntrySums sums;
+    std::vector<KeyValue> values(index.columns.size());
+    KeyCopy before;
+    EntryWords entry;
+    while (StepRow(db, scan.stmt)) {
+        const std::int64_t rowid = sqlite3_column_int64(scan.stmt, rowidColumn);
+        entry.Start(rowid);
+        bool anyNull = false;
+        for (int c = 0; c < rowidColumn; ++c) {
+            values[static_cast<std::size_t>(c)] = ReadValue(scan.stmt, c);
+            entry.Add(values[static_cast<std::size_t>(c)]);
+            anyNull = anyNull || values[static_cast<std::size_t>(c)].kind == ValueKind::Null;
+        }
+        if (sums.count > 0) {
+            int order = 0;
+            for (std::size_t c = 0; c < values.size() && order == 0; ++c) {
+                const int compared = CompareValues(before.values[c], values[c]);
+                order = index.descending[c] ? -compared : compared;
+            }
+            if (order > 0 || (order == 0 && before.rowid >= rowid))
+                return DamageFound("index " + index.name + " out of order at row " +
+                                   std::to_string(rowid));
+            if (order == 0 && index.unique && !anyNull)
+                return DamageFound("non-unique entry in index " + index.name);
+        }
+        entry.AddTo(sums, key);
+        before.Assign(values, rowid);
+    }
+    return sums;
+}
+
 } // namespace
 
-// The whole check split into parts that together cover it: "PRAGMA quick_check" checks the
-// whole file's b-tree structure and page accounting (every page used once, the freelist) and
-// every row's NOT NULL and CHECK constraints; "PRAGMA integrity_check(TABLE)" checks one table
-// and its indexes completely (its b-trees, its rows, its indexes against it, their UNIQUE
-// constraints) and leaves out only the page accounting of the rest of the file. quick_check
-// beside one partial check per table thus covers all that "PRAGMA integrity_check" covers
-// (SQLite 3.40, pragma.c and the pragma documentation). A file that fails any part gets the
-// whole check once more on one connection, so that damage is named exactly as before.
+// The whole check split into parts that together cover it, run beside each other on
+// connections of their own:
+//   - "PRAGMA quick_check" checks the whole file's b-tree structure and page accounting (every
+//     page used once, the freelist, every b-tree's pages, cells and overflow chains) and every
+//     row's NOT NULL and CHECK constraints;
+//   - what "PRAGMA integrity_check" adds for a table is its indexes against it (an entry for
+//     every row holding the row's values, no entry more, the UNIQUE constraints) and a decode of
+//     each row's header up to its last column. For a table whose indexes are plain columns
+//     under the binary collation (ShapeForScans), that is scans of ranges of the table's rows
+//     reading every indexed value and each row's last column, and one scan of each index
+//     reading its entries in the index's own order, which must keep that order, with no
+//     repeated key in a unique index; at the end the entries each index holds and those the
+//     table's rows call for must be the same, as their counts and their keyed hash sums tell
+//     (EntrySums);
+//   - every other table, the schema's own among them, gets "PRAGMA integrity_check(TABLE)",
+//     which checks it and its indexes completely and leaves out only the page accounting of the
+//     rest of the file.
+// Together they cover all that "PRAGMA integrity_check" covers (SQLite 3.40, pragma.c and the
+// pragma documentation), and the order of every index entry besides; an index that differs
+// from its table passes unseen only with a chance of about 2^-128. Nothing of the scans is kept
+// but their sums, so the check needs no more memory for a large file than for a small one. A
+// part that fails in any way, or does not run to its end, is a fault; a file with a fault gets
+// the whole check once more on one connection, so that damage is named exactly as before.
+//
+// The page check needs nothing but the file and starts at once; the parts of the scans are
+// laid out on another thread meanwhile. The caller that asks for the answer takes parts
+// itself while some are left, so the check also runs where no thread can be started.
 struct FileCheck::State {
+    // One part: an integrity pragma, the scan of a range of a table's rows, or the scan of one
+    // of its indexes.
+    struct Part {
+        std::string pragma;
+        std::size_t table = 0;
+        std::optional<std::size_t> index; // with an empty pragma: the table's scan without
+        RowRange rows;                    // of the table's scan
+    };
+
     QString path;
     bool mapPages = false;
-    std::vector<std::string> parts;
-    std::vector<std::optional<DaoError>> verdicts;
-    std::vector<std::thread> threads;
+    HashKey hashKey = NewHashKey();
+    // Written by the layout before `laidOut`, read only after.
+    std::vector<SplitTable> tables;
+    std::vector<Part> parts;
     std::optional<DaoError> setupFailure;
+    bool laidOutWhole = false;
+    // Each written by the one thread that runs its part, read after Join.
+    std::optional<DaoError> pageVerdict;
+    bool pageChecked = false;
+    std::vector<std::optional<DaoError>> verdicts;
+    std::vector<char> finished;
+    std::vector<std::vector<EntrySums>> rangeSums; // by part (a table's scan), by index
+    std::vector<std::vector<EntrySums>> indexSums; // by table, by index
+
+    std::atomic<bool> pageCheckTaken{false};
+    std::atomic<bool> layoutTaken{false};
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
     std::optional<std::optional<DaoError>> result;
     std::mutex mutex;
+    std::condition_variable laidOutChanged;
+    bool laidOut = false;          // under mutex
     std::vector<sqlite3*> running; // under mutex
     bool stopped = false;          // under mutex
 
-    void RunPart(std::size_t part)
+    // What one thread of the check does: the page check or the layout if nobody has taken
+    // them, then parts until none is left.
+    //
+    // A thread reads through one connection for all the parts it runs: the pages one part
+    // brought in serve the next, where a connection of each part's own would map and read the
+    // file afresh.
+    void Work()
+    {
+        std::unique_ptr<Connection> connection;
+        if (!pageCheckTaken.exchange(true))
+            RunPageCheck(connection);
+        if (!layoutTaken.exchange(true))
+            LayOut(connection);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            laidOutChanged.wait(lock, [this] { return laidOut || stopped; });
+            if (stopped)
+                return;
+        }
+        for (std::size_t part = next++; part < parts.size(); part = next++)
+            RunPart(part, connection);
+    }
+
+    // A connection of the check's own, listed so that Stop can interrupt it.
+    struct Connection {
+        State& state;
+        RawDb db;
+        Connection(State& s, const QString& path) : state(s), db(OpenForReading(path, true))
+        {
+            const std::lock_guard<std::mutex> lock(state.mutex);
+            state.running.push_back(db.db);
+            // Stopped between the caller's look and now: the part ends at its first step.
+            if (state.stopped)
+                sqlite3_interrupt(db.db);
+        }
+        ~Connection()
+        {
+            const std::lock_guard<std::mutex> lock(state.mutex);
+            std::erase(state.running, db.db);
+        }
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+    };
+
+    // The thread's connection, opened at its first part; nothing once the check is being
+    // stopped. A connection a part left failing is not used again.
+    sqlite3* Connect(std::unique_ptr<Connection>& connection)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (stopped)
+                return nullptr;
+        }
+        if (!connection) {
+            connection = std::make_unique<Connection>(*this, path);
+            sqlite3* db = connection->db.db;
+            if (const int rc = dao::ValidateFile(db, false); rc != SQLITE_OK)
+                ThrowSqlite(db, rc);
+            if (mapPages)
+                Exec(db, "PRAGMA mmap_size=" + std::to_string(kCheckMapBytes));
+        }
+        return connection->db.db;
+    }
+
+    void RunPageCheck(std::unique_ptr<Connection>& connection)
     {
         try {
-            RawDb db(OpenForReading(path));
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (stopped)
-                    return;
-                running.push_back(db.db);
+            sqlite3* db = Connect(connection);
+            if (!db)
+                return;
+            pageVerdict = RunIntegrityPragma(db, "PRAGMA quick_check(1)");
+            pageChecked = true;
+        } catch (const std::exception& e) {
+            // Nothing may leave the thread: the answer is the check's.
+            pageVerdict = AsDaoError(e);
+            connection.reset();
+        }
+    }
+
+    void LayOut(std::unique_ptr<Connection>& connection)
+    {
+        try {
+            if (sqlite3* db = Connect(connection))
+                LayOutParts(db);
+        } catch (const std::exception& e) {
+            parts.clear();
+            tables.clear();
+            setupFailure = AsDaoError(e);
+            connection.reset();
+        }
+        verdicts.resize(parts.size());
+        finished.resize(parts.size(), 0);
+        rangeSums.resize(parts.size());
+        indexSums.resize(tables.size());
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            indexSums[t].resize(tables[t].indexes.size());
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            laidOut = true;
+        }
+        laidOutChanged.notify_all();
+    }
+
+    void LayOutParts(sqlite3* db)
+    {
+        // The scans compare texts byte by byte, as the binary collation of a file in UTF-8 does.
+        RawStmt encoding(db, "PRAGMA encoding");
+        if (!encoding.ok())
+            ThrowSqlite(db, encoding.rc);
+        const bool utf8 = StepRow(db, encoding.stmt) && ColumnText(encoding.stmt, 0) == "UTF-8";
+        std::vector<std::string> names;
+        RawStmt list(db, "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY name");
+        if (!list.ok())
+            ThrowSqlite(db, list.rc);
+        while (StepRow(db, list.stmt))
+            names.push_back(ColumnText(list.stmt, 0));
+        // The longest parts first, so that none of them starts last.
+        const int cores = std::max(1, UsableCpuCount());
+        std::vector<Part> indexParts,
+            tableChecks = {{TableCheckSql(QStringLiteral("sqlite_schema")), 0, {}, {}}};
+        for (const std::string& name : names) {
+            std::optional<SplitTable> split = utf8 ? ShapeForScans(db, name) : std::nullopt;
+            // The table's scan in ranges of its rows, one for each core, so that no part takes
+            // much longer than the page check of the whole file.
+            const std::vector<RowRange> ranges =
+                split ? RowRanges(db, *split, cores) : std::vector<RowRange>();
+            const bool rangesRead =
+                split && std::all_of(ranges.begin(), ranges.end(), [&](const RowRange& range) {
+                    const std::string plan = QueryPlan(db, TableScanSql(*split, range));
+                    return plan == "SCAN " + name + "\n" ||
+                           plan.starts_with("SEARCH " + name + " USING INTEGER PRIMARY KEY (");
+                });
+            if (!rangesRead) {
+                tableChecks.push_back({TableCheckSql(QString::fromStdString(name)), 0, {}, {}});
+                continue;
             }
-            struct Unlisted {
-                State& state;
-                sqlite3* db;
-                ~Unlisted()
-                {
-                    const std::lock_guard<std::mutex> lock(state.mutex);
-                    std::erase(state.running, db);
-                }
-            } unlisted{*this, db.db};
-            if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
-                ThrowSqlite(db.db, rc);
-            if (mapPages)
-                Exec(db.db, "PRAGMA mmap_size=" + std::to_string(kCheckMapBytes));
-            verdicts[part] = RunIntegrityPragma(db.db, parts[part]);
+            const std::size_t t = tables.size();
+            for (const RowRange& range : ranges)
+                parts.push_back({std::string(), t, std::nullopt, range});
+            for (std::size_t i = 0; i < split->indexes.size(); ++i)
+                indexParts.push_back({std::string(), t, i, {}});
+            tables.push_back(std::move(*split));
+        }
+        parts.insert(parts.end(), indexParts.begin(), indexParts.end());
+        parts.insert(parts.end(), tableChecks.begin(), tableChecks.end());
+        laidOutWhole = true;
+    }
+
+    void RunPart(std::size_t part, std::unique_ptr<Connection>& connection)
+    {
+        try {
+            sqlite3* db = Connect(connection);
+            if (!db)
+                return;
+            const Part& p = parts[part];
+            if (!p.pragma.empty()) {
+                verdicts[part] = RunIntegrityPragma(db, p.pragma);
+            } else if (!p.index) {
+                rangeSums[part] = ScanTable(db, tables[p.table], p.rows, hashKey);
+            } else {
+                const SplitTable& table = tables[p.table];
+                auto scanned = ScanIndex(db, table, table.indexes[*p.index], hashKey);
+                if (auto* fault = std::get_if<DaoError>(&scanned))
+                    verdicts[part] = *fault;
+                else
+                    indexSums[p.table][*p.index] = std::get<EntrySums>(scanned);
+            }
+            finished[part] = 1;
         } catch (const std::exception& e) {
             // Nothing may leave the thread: the answer is the check's.
             verdicts[part] = AsDaoError(e);
+            connection.reset();
         }
+    }
+
+    // The first fault of the parts, or of the indexes against their tables once every part
+    // has passed. A part that did not run to its end passes nothing.
+    std::optional<DaoError> FirstFault() const
+    {
+        if (pageVerdict)
+            return pageVerdict;
+        for (const std::optional<DaoError>& verdict : verdicts)
+            if (verdict)
+                return verdict;
+        const bool whole = pageChecked && laidOutWhole &&
+                           std::all_of(finished.begin(), finished.end(), [](char f) { return f; });
+        if (!whole)
+            return DaoError(DaoErr::NotADatabase, QStringLiteral("the check did not end"));
+        std::vector<std::vector<EntrySums>> tableSums(tables.size());
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            tableSums[t].resize(tables[t].indexes.size());
+        for (std::size_t part = 0; part < parts.size(); ++part)
+            for (std::size_t i = 0; i < rangeSums[part].size(); ++i)
+                tableSums[parts[part].table][i] += rangeSums[part][i];
+        for (std::size_t t = 0; t < tables.size(); ++t)
+            for (std::size_t i = 0; i < tables[t].indexes.size(); ++i)
+                if (tableSums[t][i] != indexSums[t][i])
+                    return DamageFound(tableSums[t][i].count != indexSums[t][i].count
+                                           ? "wrong # of entries in index " +
+                                                 tables[t].indexes[i].name
+                                           : "index " + tables[t].indexes[i].name +
+                                                 " does not match " + tables[t].name);
+        return std::nullopt;
     }
 
     void Stop()
@@ -501,6 +1299,7 @@ struct FileCheck::State {
             for (sqlite3* db : running)
                 sqlite3_interrupt(db);
         }
+        laidOutChanged.notify_all();
         Join();
     }
 
@@ -520,28 +1319,28 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
     try {
         dao::CheckExistingFile(path);
         dao::SetAsideForeignJournals(path);
-        RawDb db(OpenForReading(path));
-        if (const int rc = dao::ValidateFile(db.db, false); rc != SQLITE_OK)
-            ThrowSqlite(db.db, rc);
-        s.parts.emplace_back("PRAGMA quick_check(1)");
-        RawStmt tables(db.db, "SELECT name FROM sqlite_schema WHERE type='table' ORDER BY name");
-        if (!tables.ok())
-            ThrowSqlite(db.db, tables.rc);
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(tables.stmt)) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(tables.stmt, 0)));
-            s.parts.push_back(TableCheckSql(name));
-        }
-        if (rc != SQLITE_DONE)
-            ThrowSqlite(db.db, rc);
     } catch (const std::exception& e) {
         s.setupFailure = AsDaoError(e);
+        s.pageCheckTaken = true;
+        s.layoutTaken = true;
+        s.laidOut = true;
         return;
     }
-    s.verdicts.resize(s.parts.size());
-    for (std::size_t part = 0; part < s.parts.size(); ++part)
-        s.threads.emplace_back([&s, part] { s.RunPart(part); });
+    // The caller goes on beside the check (an opening logs in and searches the file meanwhile):
+    // its thread keeps a core of its own, and helps once it waits for the answer.
+    const int threads = std::max(2, UsableCpuCount() - 1);
+    try {
+        for (int thread = 0; thread < threads; ++thread)
+            s.threads.emplace_back([&s] {
+                // Nothing may leave the thread; a part it leaves unfinished is a fault.
+                try {
+                    s.Work();
+                } catch (const std::exception&) {
+                }
+            });
+    } catch (const std::system_error&) {
+        // Those that started do the work, or the caller does it in Result.
+    }
 }
 
 FileCheck::~FileCheck()
@@ -549,11 +1348,45 @@ FileCheck::~FileCheck()
     state_->Stop();
 }
 
+std::vector<QString> FileCheck::Parts()
+{
+    State& s = *state_;
+    std::vector<QString> parts = {QStringLiteral("PRAGMA quick_check(1)")};
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!s.laidOut && s.threads.empty()) {
+            lock.unlock();
+            std::unique_ptr<State::Connection> connection;
+            if (!s.layoutTaken.exchange(true))
+                s.LayOut(connection);
+            lock.lock();
+        }
+        s.laidOutChanged.wait(lock, [&s] { return s.laidOut || s.stopped; });
+    }
+    for (const State::Part& part : s.parts) {
+        if (!part.pragma.empty()) {
+            parts.push_back(QString::fromStdString(part.pragma));
+            continue;
+        }
+        const SplitTable& table = s.tables[part.table];
+        parts.push_back(QString::fromStdString(
+            part.index ? "scan of index " + table.indexes[*part.index].name + " of " + table.name
+                       : "scan of table " + table.name +
+                             (part.rows.from || part.rows.to ? ", a range of its rows" : "")));
+    }
+    return parts;
+}
+
 std::optional<DaoError> FileCheck::Result()
 {
     State& s = *state_;
     if (s.result)
         return *s.result;
+    try {
+        s.Work();
+    } catch (const std::exception&) {
+        // A part left unfinished is a fault: the whole check below names the file's state.
+    }
     s.Join();
     if (s.setupFailure) {
         // The same failure the whole check meets when it opens the file.
@@ -562,16 +1395,14 @@ std::optional<DaoError> FileCheck::Result()
             s.result = s.setupFailure;
         return *s.result;
     }
-    const auto failed =
-        std::find_if(s.verdicts.begin(), s.verdicts.end(),
-                     [](const std::optional<DaoError>& v) { return v.has_value(); });
-    if (failed == s.verdicts.end()) {
+    const std::optional<DaoError> fault = s.FirstFault();
+    if (!fault) {
         s.result = std::optional<DaoError>();
         return *s.result;
     }
     s.result = CheckWholeFile(s.path);
     if (!*s.result)
-        s.result = *failed;
+        s.result = fault;
     return *s.result;
 }
 

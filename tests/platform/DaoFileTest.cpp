@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 #include <functional>
 #include <sqlite3.h>
 
@@ -150,6 +152,25 @@ bool RunSql(const QString& path, const char* sql)
     return ok;
 }
 
+// What "PRAGMA quick_check(1)" says of the file: pages, b-trees and constraints, no index
+// against its table.
+QString PageCheckVerdict(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QString verdict = QStringLiteral("<cannot open>");
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            verdict =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return verdict;
+}
+
 std::uint32_t PageNumberAt(const QByteArray& bytes, int offset)
 {
     std::uint32_t value = 0;
@@ -231,8 +252,97 @@ TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
         for (int i = 0; i < 4; ++i)
             bytes[32 + i] = static_cast<char>((tableRoot >> (8 * (3 - i))) & 0xff);
     });
+    // The last leaf of the freelist's first trunk page dropped from it, and from the header's
+    // count: a page nothing refers to.
+    const std::uint32_t trunk = PageNumberAt(healthy, 32);
+    const qsizetype trunkStart = static_cast<qsizetype>(trunk - 1) * pageSize;
+    ASSERT_GT(PageNumberAt(healthy, static_cast<int>(trunkStart + 4)), 0u) << "a leaf to lose";
+    const QString orphanPage = rewritten("orphan-page.kvn", [&](QByteArray& bytes) {
+        for (const qsizetype count : {qsizetype{36}, trunkStart + 4}) {
+            const std::uint32_t less = PageNumberAt(bytes, static_cast<int>(count)) - 1;
+            for (int i = 0; i < 4; ++i)
+                bytes[count + i] = static_cast<char>((less >> (8 * (3 - i))) & 0xff);
+        }
+    });
+    // One entry of the index under another value (the row of 5007 filed under 5008, still in
+    // order), every row with its one entry.
+    const QString changedValue = copyOfGood("changed-value.kvn");
+    ASSERT_TRUE(RunSql(changedValue, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3 + (fR3 = "
+                                     "5007)); PRAGMA writable_schema=ON; UPDATE sqlite_schema SET "
+                                     "sql = 'CREATE INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
 
-    for (const QString& path : {missingEntry, scrambledTable, freelistCount, freelistPage}) {
+    // The index rebuilt over other values (the negated numbers, in their own order) and then
+    // declared over the column again: every row has an entry, under the wrong key.
+    const QString wrongKeys = copyOfGood("wrong-keys.kvn");
+    ASSERT_TRUE(RunSql(wrongKeys, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (-fR3); PRAGMA "
+                                  "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
+                                  "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
+    // The index built in descending order and declared ascending: the right entries in the
+    // wrong order.
+    const QString reversed = copyOfGood("reversed.kvn");
+    ASSERT_TRUE(RunSql(reversed, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3 DESC); PRAGMA "
+                                 "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
+                                 "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
+    // An index declared unique over a column every row shares.
+    const QString notUnique = copyOfGood("not-unique.kvn");
+    ASSERT_TRUE(RunSql(notUnique, "CREATE INDEX bySec ON tt (fSec); PRAGMA writable_schema=ON; "
+                                  "UPDATE sqlite_schema SET sql = 'CREATE UNIQUE INDEX bySec ON "
+                                  "tt (fSec)' WHERE name = 'bySec';"));
+    // The index of another table with the same rows and one more takes the place of fR3's: an
+    // entry for a row tt does not hold (and the other table's index lacks one).
+    const QString surplusEntry = copyOfGood("surplus-entry.kvn");
+    ASSERT_TRUE(RunSql(surplusEntry,
+                       "CREATE TABLE t2 (fR3); INSERT INTO t2 (rowid, fR3) SELECT fPK, fR3 FROM "
+                       "tt; INSERT INTO t2 (rowid, fR3) SELECT max(fPK) + 1, 1 FROM tt; CREATE "
+                       "INDEX i2 ON t2 (fR3); PRAGMA writable_schema=ON; CREATE TEMP TABLE roots "
+                       "AS SELECT name, rootpage FROM sqlite_schema WHERE name IN ('fR3', 'i2'); "
+                       "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM roots WHERE "
+                       "roots.name <> sqlite_master.name) WHERE name IN ('fR3', 'i2');"));
+    // An index under a collation the scans do not compare by, with an entry missing: its table
+    // keeps the engine's own check, which finds it.
+    const QString otherCollation = copyOfGood("other-collation.kvn");
+    ASSERT_TRUE(RunSql(otherCollation,
+                       "UPDATE tt SET fT1 = 'Name ' || fR3; CREATE INDEX byName ON tt (fT1 "
+                       "COLLATE NOCASE) WHERE fR3 <> 5011; PRAGMA writable_schema=ON; UPDATE "
+                       "sqlite_schema SET sql = 'CREATE INDEX byName ON tt (fT1 COLLATE NOCASE)' "
+                       "WHERE name = 'byName';"));
+
+    // The indexes of the sample table are checked by the scans, one per index beside one of
+    // the table; the other collation leaves the table to the engine's check.
+    const auto parts = [](const QString& path) {
+        const std::vector<QString> list = DBEngine::FileCheck(path).Parts();
+        return QStringList(list.begin(), list.end());
+    };
+    const auto scansTable = [&](const QString& path) {
+        return !parts(path)
+                    .filter(QRegularExpression(QStringLiteral("^scan of table tt")))
+                    .isEmpty();
+    };
+    const QStringList goodParts = parts(good);
+    EXPECT_TRUE(scansTable(good));
+    EXPECT_TRUE(goodParts.contains(QStringLiteral("scan of index fR3 of tt")));
+    EXPECT_TRUE(goodParts.contains(QStringLiteral("scan of index fSec of tt")));
+    EXPECT_FALSE(goodParts.contains(QStringLiteral("PRAGMA integrity_check('tt')")));
+    for (const QString& path :
+         {missingEntry, changedValue, wrongKeys, reversed, notUnique, surplusEntry})
+        EXPECT_TRUE(scansTable(path)) << qPrintable(path);
+    EXPECT_TRUE(parts(otherCollation).contains(QStringLiteral("PRAGMA integrity_check('tt')")));
+
+    // Each damage by hand: whether its pages and b-trees are sound, so that only the indexes
+    // against their tables can show it (the scans, or the engine's check of a table they leave
+    // to it).
+    struct Damage {
+        QString path;
+        bool pagesSound;
+    };
+    const Damage damages[] = {
+        {missingEntry, true},   {changedValue, true},    {wrongKeys, true},
+        {reversed, true},       {notUnique, true},       {surplusEntry, true},
+        {otherCollation, true}, {scrambledTable, false}, {freelistCount, false},
+        {freelistPage, false},  {orphanPage, false},
+    };
+    for (const auto& [path, pagesSound] : damages) {
+        EXPECT_EQ(PageCheckVerdict(path) == QStringLiteral("ok"), pagesSound) << qPrintable(path);
         const QString verdict = WholeCheckVerdict(path);
         ASSERT_NE(verdict, QStringLiteral("ok")) << qPrintable(path);
         const QString expected = DaoError(DaoErr::NotADatabase, verdict).description();
@@ -247,6 +357,80 @@ TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
         EXPECT_EQ(FileBytes(path), before) << "the check only reads";
     }
     EXPECT_FALSE(DBEngine::FileCheck(good, true).Result().has_value());
+}
+
+// Tables of every kind of value the engine files in an index: Nulls, integers, reals (whole
+// ones, which the engine stores as integers, among them), texts and blobs in columns of every
+// affinity, equal keys in indexes that allow them, descending and many-column indexes. The scans
+// find such a file sound, as the engine does; tables whose indexes they cannot read keep the
+// engine's check; and a wrong entry in a small table is found as in the large one.
+TEST(DaoFile, ThoroughCheckReadsEveryKindOfValueAndEveryTable)
+{
+    TempFolder dir;
+    const QString sound = dir.file("sound.kvn");
+    {
+        Database db = NewSampleDatabase(sound);
+        for (int i = 0; i < 40; ++i)
+            AddRow(db, 17, 100 + i % 7);
+    }
+    ASSERT_TRUE(RunSql(
+        sound,
+        "CREATE TABLE a (id INTEGER PRIMARY KEY, n INT, r REAL, t TEXT, b BLOB, x);"
+        "CREATE INDEX a_n ON a (n); CREATE INDEX a_r ON a (r DESC); CREATE INDEX a_tb ON a (t, b);"
+        "CREATE INDEX a_x ON a (x, n DESC); CREATE UNIQUE INDEX a_u ON a (b);"
+        "INSERT INTO a (id, n, r, t, b, x) VALUES (-5, 1, 1.5, 'b', x'00ff', NULL),"
+        " (3, '10', 2, 'a', NULL, 7), (4, 'ten', -0.0, 'a', NULL, 7.0),"
+        " (9, NULL, 1e300, '', x'', '7'), (12, 1, -2.5, 'A', x'01', x'37'),"
+        " (7000000000, 2.0, 9223372036854775807, 'a', x'0100', 2.5),"
+        " (-7000000000, -9223372036854775808, NULL, NULL, x'02', -1);"
+        "CREATE TABLE b (v, w); CREATE INDEX b_vw ON b (v, w);"
+        "INSERT INTO b VALUES (1, 1), (1.0, 1), ('1', 1), (x'31', 1), (NULL, 1), (NULL, NULL),"
+        " (1, 1), ('é', 'é'), ('e', x'65');"
+        "CREATE TABLE w (k TEXT PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO w VALUES ('k', 1);"
+        "CREATE TABLE e (v); CREATE INDEX e_plus ON e (v + 1); INSERT INTO e VALUES (1), (2);"
+        "CREATE TABLE p (v); CREATE INDEX p_positive ON p (v) WHERE v > 0;"
+        "INSERT INTO p VALUES (-1), (1);"
+        "CREATE TABLE c (v TEXT COLLATE NOCASE); CREATE INDEX c_v ON c (v);"
+        "INSERT INTO c VALUES ('a'), ('A');"
+        "CREATE TABLE none (v); INSERT INTO none VALUES (1);"));
+    ASSERT_EQ(WholeCheckVerdict(sound), QStringLiteral("ok"));
+
+    const std::vector<QString> list = DBEngine::FileCheck(sound).Parts();
+    const QStringList parts(list.begin(), list.end());
+    for (const char* part :
+         {"PRAGMA quick_check(1)", "scan of index a_n of a", "scan of index a_r of a",
+          "scan of index a_tb of a", "scan of index a_x of a", "scan of index a_u of a",
+          "scan of index b_vw of b", "PRAGMA integrity_check('w')", "PRAGMA integrity_check('e')",
+          "PRAGMA integrity_check('p')", "PRAGMA integrity_check('c')",
+          "PRAGMA integrity_check('none')", "PRAGMA integrity_check('sqlite_schema')"})
+        EXPECT_TRUE(parts.contains(QLatin1String(part))) << part;
+    for (const char* table : {"a", "b"})
+        EXPECT_FALSE(parts.contains(
+            QStringLiteral("PRAGMA integrity_check('%1')").arg(QLatin1String(table))))
+            << table;
+    for (const bool mapPages : {false, true})
+        EXPECT_FALSE(DBEngine::FileCheck(sound, mapPages).Result().has_value()) << mapPages;
+
+    // The small table's index without the entries of one value, declared whole again.
+    const QString missing = dir.file("missing.kvn");
+    QFile::copy(sound, missing);
+    ASSERT_TRUE(RunSql(missing, "DROP INDEX b_vw; CREATE INDEX b_vw ON b (v, w) WHERE v IS NOT "
+                                "'1'; PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = "
+                                "'CREATE INDEX b_vw ON b (v, w)' WHERE name = 'b_vw';"));
+    // The real column's index in ascending order where it is declared descending.
+    const QString ascending = dir.file("ascending.kvn");
+    QFile::copy(sound, ascending);
+    ASSERT_TRUE(RunSql(ascending, "DROP INDEX a_r; CREATE INDEX a_r ON a (r); PRAGMA "
+                                  "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
+                                  "INDEX a_r ON a (r DESC)' WHERE name = 'a_r';"));
+    for (const QString& path : {missing, ascending}) {
+        ASSERT_EQ(PageCheckVerdict(path), QStringLiteral("ok")) << qPrintable(path);
+        const QString verdict = WholeCheckVerdict(path);
+        ASSERT_NE(verdict, QStringLiteral("ok")) << qPrintable(path);
+        const std::optional<DaoError> damage = DBEngine::FileCheck(path, true).Result();
+        ASSERT_TRUE(damage.has_value()) << qPrintable(path);
+        EXPECT_EQ(damage->description(), DaoError(DaoErr::NotADatabase, verdict).description());
+    }
 }
 
 TEST(DaoFile, ThoroughCheckStoppedHalfwayLetsGoOfTheFile)
