@@ -1326,9 +1326,11 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
         s.laidOut = true;
         return;
     }
-    // The caller goes on beside the check (an opening logs in and searches the file meanwhile):
-    // its thread keeps a core of its own, and helps once it waits for the answer.
-    const int threads = std::max(2, UsableCpuCount() - 1);
+    // The caller goes on beside the check: an opening logs in, reads every record of its safety
+    // copy on every core and searches the file meanwhile, all of it waited for as the check is.
+    // Half the cores are the check's; the caller joins it once it waits for the answer. More
+    // threads would only take turns with the opening's own (and map the file once more each).
+    const int threads = std::max(1, UsableCpuCount() / 2);
     try {
         for (int thread = 0; thread < threads; ++thread)
             s.threads.emplace_back([&s] {

@@ -336,10 +336,20 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     // read by the sections.
     const bool converting = VersionString(s.DatabaseInfo.VersionMajor, s.DatabaseInfo.VersionMinor,
                                           0) < VersionString(2, 4, 0);
+    // The copy's records are read on threads of their own while the rest of the whole check,
+    // the search for copied rows and the upgrade go on: the copy is the file as it was before
+    // anything of this opening, and what the upgrade writes stays in the opening's transaction.
+    // The answer is waited for before the commit, and a copy that cannot be read is dropped
+    // then, as it would be below. It starts before the search: its reads of every section,
+    // one after another, are the longest chain of the opening, and its decrypt and the whole
+    // check's parts fill the cores the search leaves.
+    if (!knownSound && !converting && safetyCopy.Taken()) {
+        safetyCopy.CheckRecordsBeside();
+        OpeningStepDone("record check of the safety copy started beside what follows");
+    }
     // The search for copied rows runs while the whole check goes on; the upgrade of a file that
     // is not converted leaves them as they are, and they are deleted once the file is open. A
-    // search that fails is made again then. It goes first: beside the copy's record check, which
-    // takes every core for its decrypt, this one thread would be starved.
+    // search that fails is made again then.
     std::optional<std::vector<std::int64_t>> copies;
     if (!knownSound && !converting) {
         try {
@@ -347,14 +357,6 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         } catch (const DaoError&) {
         }
         OpeningStepDone("search for copied rows");
-    }
-    // The copy's records are read on threads of their own while the rest of the whole check
-    // and the upgrade go on: the copy is the file as it was before anything of this opening,
-    // and what the upgrade writes stays in the opening's transaction. The answer is waited for
-    // before the commit, and a copy that cannot be read is dropped then, as it would be below.
-    if (!knownSound && !converting && safetyCopy.Taken()) {
-        safetyCopy.CheckRecordsBeside();
-        OpeningStepDone("record check of the safety copy started beside what follows");
     }
     // The upgrade may write much, more than the transaction keeps in memory: only to a file
     // that passed.
