@@ -1062,6 +1062,10 @@ struct FileCheck::State {
     QString path;
     bool mapPages = false;
     HashKey hashKey = NewHashKey();
+    // A read transaction held from before the first part until the answer: the parts read the
+    // file on connections of their own, and no other program may commit between them, or the
+    // scans of a table and of its indexes would see different files.
+    RawDb hold;
     // Written by the layout before `laidOut`, read only after.
     std::vector<SplitTable> tables;
     std::vector<Part> parts;
@@ -1319,7 +1323,13 @@ FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_uniq
     try {
         dao::CheckExistingFile(path);
         dao::SetAsideForeignJournals(path);
+        s.hold.db = OpenForReading(path);
+        if (const int rc = dao::ValidateFile(s.hold.db, false); rc != SQLITE_OK)
+            ThrowSqlite(s.hold.db, rc);
+        Exec(s.hold.db, "BEGIN");
+        Exec(s.hold.db, "SELECT count(*) FROM sqlite_schema");
     } catch (const std::exception& e) {
+        s.hold.reset();
         s.setupFailure = AsDaoError(e);
         s.pageCheckTaken = true;
         s.layoutTaken = true;
@@ -1390,6 +1400,8 @@ std::optional<DaoError> FileCheck::Result()
         // A part left unfinished is a fault: the whole check below names the file's state.
     }
     s.Join();
+    // Nothing of the check holds the file once it has answered: the caller may write next.
+    s.hold.reset();
     if (s.setupFailure) {
         // The same failure the whole check meets when it opens the file.
         s.result = CheckWholeFile(s.path);

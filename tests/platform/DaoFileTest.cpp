@@ -433,6 +433,31 @@ TEST(DaoFile, ThoroughCheckReadsEveryKindOfValueAndEveryTable)
     }
 }
 
+// The parts read the file on connections of their own: from the check's start to its answer
+// no other program may commit, or a table and its indexes would be read from different files.
+// Once the check has answered, it holds nothing.
+TEST(DaoFile, ThoroughCheckKeepsWritersOutUntilItAnswers)
+{
+    TempFolder dir;
+    const QString path = dir.file("data.kvn");
+    {
+        Database db = NewSampleDatabase(path);
+        for (int i = 0; i < 50; ++i)
+            AddRow(db, 17, i);
+    }
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    const char* write = "UPDATE tt SET fR3 = fR3 WHERE fR3 = 1";
+    {
+        DBEngine::FileCheck check(path, true);
+        EXPECT_EQ(sqlite3_exec(writer, write, nullptr, nullptr, nullptr), SQLITE_BUSY);
+        EXPECT_FALSE(check.Result().has_value());
+        EXPECT_EQ(sqlite3_exec(writer, write, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3_close_v2(writer);
+}
+
 TEST(DaoFile, ThoroughCheckStoppedHalfwayLetsGoOfTheFile)
 {
     TempFolder dir;
