@@ -4,6 +4,7 @@
 #include "budget/view/BudgetWidgets.h"
 #include "budget/view/MonthCellDelegate.h"
 #include "budget/view/MonthListModel.h"
+#include "budget/view/MonthListView.h"
 #include "shell/controls/CategoryCombo.h"
 #include "shell/controls/ListColumns.h"
 #include "shell/controls/ListHelpers.h"
@@ -163,7 +164,7 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
     filters->addWidget(cmdEdit_, 1, 7, Qt::AlignBottom);
 
     model_ = new MonthListModel(this);
-    LV1_ = new QTreeView(this);
+    LV1_ = new MonthListView(this);
     LV1_->setObjectName(QStringLiteral("LV1"));
     LV1_->setModel(model_);
     cells_ = new MonthCellDelegate(LV1_);
@@ -407,6 +408,7 @@ void TransactionsPage::ShowList(std::shared_ptr<MonthRows> month, MonthSelection
     if (sorted_)
         model_->sort(lastSortKey_, sortOrder_);
     ShowMonthTotals(credit, debit);
+    LV1_->LayOutRows();
 }
 
 void TransactionsPage::SetEditButtonsShown(bool shown)
@@ -577,6 +579,7 @@ void TransactionsPage::LV1_ColumnClick(int column)
     LV1_->header()->setSortIndicator(column, sortOrder_);
     if (selected >= 0)
         SelectRowOfKey(selected);
+    LV1_->LayOutRows();
 }
 
 void TransactionsPage::SelectRowOfKey(std::int32_t key)

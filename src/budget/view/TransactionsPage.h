@@ -18,12 +18,12 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTreeView;
 
 namespace kv {
 
 class MonthCellDelegate;
 class MonthListModel;
+class MonthListView;
 class MonthPicker;
 
 class TransactionsPage : public QWidget {
@@ -126,7 +126,7 @@ private:
     QPushButton* cmdEdit_ = nullptr;
     QPushButton* cmdDelete_ = nullptr;
     MonthPicker* months_ = nullptr;
-    QTreeView* LV1_ = nullptr;
+    MonthListView* LV1_ = nullptr;
     MonthListModel* model_ = nullptr;
     MonthCellDelegate* cells_ = nullptr;
     QWidget* totalsRow_ = nullptr;

@@ -6,10 +6,13 @@
 #include "storage/SectionHooks.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <functional>
 
 using namespace kv;
 using namespace kvtest;
@@ -167,4 +170,95 @@ TEST_F(MonthListRefill, TheLaidOutTextsGoWithTheirRows)
     window->cmdDelete_Click();
     ASSERT_EQ(Model().rowCount(), 0);
     EXPECT_EQ(cells->TextCount(), 0u);
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// What the screen shows of a widget of a shown window: its part of the window's backing store,
+// not a fresh rendering of it.
+QImage OnScreen(QWidget& window, QWidget& widget)
+{
+    const QPoint at = widget.mapTo(&window, QPoint(0, 0));
+    return window.screen()
+        ->grabWindow(window.winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// A fill, a filter click, another month and a sort paint the list once each, and what the screen
+// then shows of the list and of its header is what they look like: a header whose sections
+// widen, narrow or get the sort mark is painted again, one whose sections stay is not.
+TEST_F(MonthListRefill, EachRefillPaintsTheListOnceAndTheScreenShowsItAsItIs)
+{
+    Add(0, QDate(2024, 5, 2), "1", 0, QStringLiteral("rent"));
+    Add(0, QDate(2024, 5, 3), "2", 1, QStringLiteral("tea"));
+    Add(0, QDate(2024, 5, 4), "987654321.5", 1, QStringLiteral("a house"));
+    Add(0, QDate(2024, 4, 3), "4", 0, QStringLiteral("April"));
+    Open();
+    window->show();
+    auto* list = Child<QTreeView>(*window, "LV1");
+    QHeaderView* header = list->header();
+    // Everything a step posts, painted; a bounded number of rounds.
+    const auto settle = [] {
+        for (int round = 0; round < 5; ++round)
+            QApplication::processEvents();
+    };
+    settle();
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool refill;        // the list is filled again: painted once
+        bool headerChanges; // the header's sections or marks change
+    };
+    const Step steps[] = {
+        {"a filter click", [&] { SetBox(1, false); }, true, false},
+        {"the box ticked again", [&] { SetBox(1, true); }, true, false},
+        {"another month", [&] { window->ChangePeriod(QDate(2024, 4, 10)); }, true, false},
+        {"the month again", [&] { window->ChangePeriod(QDate(2024, 5, 10)); }, true, false},
+        {"a sort", [&] { emit header->sectionClicked(2); }, true, true},
+        {"the same month read again", [&] { window->Recalc1(); }, true, false},
+        {"a column made wider", [&] { list->setColumnWidth(1, list->columnWidth(1) + 40); }, false,
+         true},
+        {"another month, still sorted", [&] { window->ChangePeriod(QDate(2024, 4, 10)); }, true,
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Paints listPaints(*list->viewport());
+        Paints headerPaints(*header->viewport());
+        step.act();
+        // Painted at the event loop's first turn, not once a posted layout has run, and not
+        // again after it.
+        QApplication::processEvents();
+        if (step.refill)
+            EXPECT_EQ(listPaints.count, 1);
+        settle();
+        if (step.refill)
+            EXPECT_EQ(listPaints.count, 1);
+        if (step.refill && !step.headerChanges)
+            EXPECT_EQ(headerPaints.count, 0);
+        const QImage rows =
+            list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(OnScreen(*window, *list->viewport()) == rows);
+        const QImage heading = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(OnScreen(*window, *header) == heading);
+    }
 }
