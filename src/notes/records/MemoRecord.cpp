@@ -1,6 +1,9 @@
 #include "notes/records/MemoRecord.h"
 
 #include "notes/records/NoteStores.h"
+#include "records/FoldedAscii.h"
+#include "records/PoolSort.h"
+#include "records/ThreadLists.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
 #include "storage/OwnedText.h"
@@ -11,7 +14,7 @@
 #include "texts/MessageTable.h"
 
 #include <algorithm>
-#include <iterator>
+#include <memory>
 
 namespace kv {
 namespace {
@@ -271,28 +274,95 @@ QString MemoListText(const MemoRecord& memo)
     return QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
 }
 
+MemoListPlace MemoListPlaceOf(std::int32_t key, const QString& text, bool withoutSubject)
+{
+    MemoListPlace place;
+    place.Text = &text;
+    place.Key = key;
+    place.WithoutSubject = withoutSubject;
+    if (const auto prefix = FoldedAscii(text, 0)) {
+        place.Prefix = *prefix;
+        place.PrefixExact = true;
+        if (const auto rest = FoldedAscii(text, 8)) {
+            place.Rest = *rest;
+            place.RestExact = true;
+        }
+    }
+    return place;
+}
+
+bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b)
+{
+    if (a.PrefixExact && b.PrefixExact) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        if (a.RestExact && b.RestExact && a.Rest != b.Rest)
+            return a.Rest < b.Rest;
+    }
+    if (const int byText = a.Text->compare(*b.Text, Qt::CaseInsensitive))
+        return byText < 0;
+    if (a.WithoutSubject != b.WithoutSubject)
+        return a.WithoutSubject;
+    return a.Key > b.Key;
+}
+
+namespace {
+
+// The list texts made for memos without subject while their places are sorted: each keeps its
+// place (a place points at it). The entries share them; what no entry took is overwritten.
+class MadeListTexts {
+public:
+    MadeListTexts() = default;
+    MadeListTexts(const MadeListTexts&) = delete;
+    MadeListTexts& operator=(const MadeListTexts&) = delete;
+    ~MadeListTexts()
+    {
+        for (std::unique_ptr<QString>& text : texts_.Take())
+            WipeString(*text);
+    }
+    const QString& Add(QString text)
+    {
+        auto made = std::make_unique<QString>(std::move(text));
+        const QString& added = *made;
+        texts_.Add(std::move(made));
+        return added;
+    }
+
+private:
+    ThreadLists<std::unique_ptr<QString>> texts_;
+};
+
+} // namespace
+
 std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
 {
     const RecordScope scope = MemoScope(categoryFilterId);
-    MemoStore& store = MemoCache();
-    store.Sync(db, scope);
     const bool showPrivate = Session().ShowPrivate;
+    // The memos are picked on the threads that decode them (or, when the cache is current, on
+    // the decrypt workers a run of the table at a time) while each row is at hand: the caller's
+    // thread walks no table and touches no row; the places are sorted on the pool, and each
+    // entry is made once, in its place, there too.
+    ThreadLists<MemoListPlace> picked;
+    MadeListTexts made;
     std::vector<NoteListEntry> entries;
-    std::vector<NoteListEntry> withoutSubject;
-    store.ReadRows(scope, [&](const std::vector<const CachedRecord<MemoRecord>*>& rows) {
-        for (const CachedRecord<MemoRecord>* row : rows) {
-            if (!row->Readable || row->Hidden || (row->Value.Private && !showPrivate))
-                continue;
-            NoteListEntry entry{row->Key, MemoListText(row->Value)};
-            (row->Value.Subject.isEmpty() ? withoutSubject : entries).push_back(std::move(entry));
-        }
-    });
-    // The store keeps no order; the key order makes the list the same from one fill to the next.
-    const auto byKey = [](const NoteListEntry& a, const NoteListEntry& b) { return a.Key < b.Key; };
-    std::sort(entries.begin(), entries.end(), byKey);
-    std::sort(withoutSubject.begin(), withoutSubject.end(), byKey);
-    entries.insert(entries.end(), std::make_move_iterator(withoutSubject.begin()),
-                   std::make_move_iterator(withoutSubject.end()));
+    MemoCache().SyncThen(
+        db, scope,
+        [&](const CachedRecord<MemoRecord>& row) {
+            if (row.Hidden || (row.Value.Private && !showPrivate))
+                return;
+            if (!row.Value.Subject.isEmpty())
+                picked.Add(MemoListPlaceOf(row.Key, row.Value.Subject, false));
+            else
+                picked.Add(MemoListPlaceOf(row.Key, made.Add(MemoListText(row.Value)), true));
+        },
+        [&] {
+            std::vector<MemoListPlace> places = picked.Take();
+            SortOnDecryptPool(places, MemoListBefore);
+            entries.resize(places.size());
+            ForEachOnDecryptPool(places.size(), [&](std::size_t i) {
+                entries[i] = NoteListEntry{places[i].Key, *places[i].Text};
+            });
+        });
     return entries;
 }
 
