@@ -14,7 +14,6 @@
 #include "texts/MessageTable.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace kv {
 namespace {
@@ -274,12 +273,9 @@ QString MemoListText(const MemoRecord& memo)
     return QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
 }
 
-MemoListPlace MemoListPlaceOf(std::int32_t key, const QString& text, bool withoutSubject)
+MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubject)
 {
     MemoListPlace place;
-    place.Text = &text;
-    place.Key = key;
-    place.WithoutSubject = withoutSubject;
     if (const auto prefix = FoldedAscii(text, 0)) {
         place.Prefix = *prefix;
         place.PrefixExact = true;
@@ -288,6 +284,9 @@ MemoListPlace MemoListPlaceOf(std::int32_t key, const QString& text, bool withou
             place.RestExact = true;
         }
     }
+    place.Text = std::move(text);
+    place.Key = key;
+    place.WithoutSubject = withoutSubject;
     return place;
 }
 
@@ -299,7 +298,7 @@ bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b)
         if (a.RestExact && b.RestExact && a.Rest != b.Rest)
             return a.Rest < b.Rest;
     }
-    if (const int byText = a.Text->compare(*b.Text, Qt::CaseInsensitive))
+    if (const int byText = a.Text.compare(b.Text, Qt::CaseInsensitive))
         return byText < 0;
     if (a.WithoutSubject != b.WithoutSubject)
         return a.WithoutSubject;
@@ -308,28 +307,24 @@ bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b)
 
 namespace {
 
-// The list texts made for memos without subject while their places are sorted: each keeps its
-// place (a place points at it). The entries share them; what no entry took is overwritten.
-class MadeListTexts {
+// The places picked while the rows are read. Each shares its text with the cached row, and the
+// list texts made for memos without subject have it as their only holder until their entries
+// take them: what is left when the list is made, or when the read fails, is overwritten.
+class PickedPlaces {
 public:
-    MadeListTexts() = default;
-    MadeListTexts(const MadeListTexts&) = delete;
-    MadeListTexts& operator=(const MadeListTexts&) = delete;
-    ~MadeListTexts()
+    PickedPlaces() = default;
+    PickedPlaces(const PickedPlaces&) = delete;
+    PickedPlaces& operator=(const PickedPlaces&) = delete;
+    ~PickedPlaces()
     {
-        for (std::unique_ptr<QString>& text : texts_.Take())
-            WipeString(*text);
+        for (MemoListPlace& place : places_.Take())
+            WipeString(place.Text);
     }
-    const QString& Add(QString text)
-    {
-        auto made = std::make_unique<QString>(std::move(text));
-        const QString& added = *made;
-        texts_.Add(std::move(made));
-        return added;
-    }
+    void Add(MemoListPlace place) { places_.Add(std::move(place)); }
+    std::vector<MemoListPlace> Take() { return places_.Take(); }
 
 private:
-    ThreadLists<std::unique_ptr<QString>> texts_;
+    ThreadLists<MemoListPlace> places_;
 };
 
 } // namespace
@@ -340,10 +335,9 @@ std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
     const bool showPrivate = Session().ShowPrivate;
     // The memos are picked on the threads that decode them (or, when the cache is current, on
     // the decrypt workers a run of the table at a time) while each row is at hand: the caller's
-    // thread walks no table and touches no row; the places are sorted on the pool, and each
-    // entry is made once, in its place, there too.
-    ThreadLists<MemoListPlace> picked;
-    MadeListTexts made;
+    // thread walks no table and touches no row. The places are sorted on the pool, and each
+    // entry takes its place's text there too.
+    PickedPlaces picked;
     std::vector<NoteListEntry> entries;
     MemoCache().SyncThen(
         db, scope,
@@ -353,14 +347,14 @@ std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
             if (!row.Value.Subject.isEmpty())
                 picked.Add(MemoListPlaceOf(row.Key, row.Value.Subject, false));
             else
-                picked.Add(MemoListPlaceOf(row.Key, made.Add(MemoListText(row.Value)), true));
+                picked.Add(MemoListPlaceOf(row.Key, MemoListText(row.Value), true));
         },
         [&] {
             std::vector<MemoListPlace> places = picked.Take();
             SortOnDecryptPool(places, MemoListBefore);
             entries.resize(places.size());
             ForEachOnDecryptPool(places.size(), [&](std::size_t i) {
-                entries[i] = NoteListEntry{places[i].Key, *places[i].Text};
+                entries[i] = NoteListEntry{places[i].Key, std::move(places[i].Text)};
             });
         });
     return entries;

@@ -372,7 +372,7 @@ TEST(MemoListOrder, ALongListStandsAsAListSortedWhileFilledWould)
     ASSERT_EQ(places.size(), expected.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
         ASSERT_EQ(places[i].Key, expected[i]->Key) << i;
-        ASSERT_EQ(places[i].Text, &expected[i]->Text) << i;
+        ASSERT_EQ(places[i].Text, expected[i]->Text) << i;
     }
 }
 
