@@ -134,6 +134,10 @@ struct MemoListPlace {
     bool WithoutSubject = false; // listed under MemoListText of its text
 };
 MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubject);
+// Whether a comes before b in the memo list: by list text without regard to case; of texts equal
+// so, the memos stored without subject first, then the higher key first. That is the order an
+// item list sorted as it is filled gives, filled by key with the memos without subject last,
+// each entry going before the entries of equal text already in it.
 bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b);
 
 // The list entries of the memos of a category (-1: all), read through the record cache
