@@ -1,6 +1,9 @@
 #include "notes/records/MemoRecord.h"
 
 #include "notes/records/NoteStores.h"
+#include "records/FoldedAscii.h"
+#include "records/PoolSort.h"
+#include "records/ThreadLists.h"
 #include "storage/ColumnNoise.h"
 #include "storage/FieldCodec.h"
 #include "storage/OwnedText.h"
@@ -11,7 +14,6 @@
 #include "texts/MessageTable.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace kv {
 namespace {
@@ -271,28 +273,90 @@ QString MemoListText(const MemoRecord& memo)
     return QStringLiteral("< ") + GetMessageText(361) + QStringLiteral(" >");
 }
 
+MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubject)
+{
+    MemoListPlace place;
+    if (const auto prefix = FoldedAscii(text, 0)) {
+        place.Prefix = *prefix;
+        place.PrefixExact = true;
+        if (const auto rest = FoldedAscii(text, 8)) {
+            place.Rest = *rest;
+            place.RestExact = true;
+        }
+    }
+    place.Text = std::move(text);
+    place.Key = key;
+    place.WithoutSubject = withoutSubject;
+    return place;
+}
+
+bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b)
+{
+    if (a.PrefixExact && b.PrefixExact) {
+        if (a.Prefix != b.Prefix)
+            return a.Prefix < b.Prefix;
+        if (a.RestExact && b.RestExact && a.Rest != b.Rest)
+            return a.Rest < b.Rest;
+    }
+    if (const int byText = a.Text.compare(b.Text, Qt::CaseInsensitive))
+        return byText < 0;
+    if (a.WithoutSubject != b.WithoutSubject)
+        return a.WithoutSubject;
+    return a.Key > b.Key;
+}
+
+namespace {
+
+// The places picked while the rows are read. Each shares its text with the cached row, and the
+// list texts made for memos without subject have it as their only holder until their entries
+// take them: what is left when the list is made, or when the read fails, is overwritten.
+class PickedPlaces {
+public:
+    PickedPlaces() = default;
+    PickedPlaces(const PickedPlaces&) = delete;
+    PickedPlaces& operator=(const PickedPlaces&) = delete;
+    ~PickedPlaces()
+    {
+        for (MemoListPlace& place : places_.Take())
+            WipeString(place.Text);
+    }
+    void Add(MemoListPlace place) { places_.Add(std::move(place)); }
+    std::vector<MemoListPlace> Take() { return places_.Take(); }
+
+private:
+    ThreadLists<MemoListPlace> places_;
+};
+
+} // namespace
+
 std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId)
 {
     const RecordScope scope = MemoScope(categoryFilterId);
-    MemoStore& store = MemoCache();
-    store.Sync(db, scope);
     const bool showPrivate = Session().ShowPrivate;
+    // The memos are picked on the threads that decode them (or, when the cache is current, on
+    // the decrypt workers a run of the table at a time) while each row is at hand: the caller's
+    // thread walks no table and touches no row. The places are sorted on the pool, and each
+    // entry takes its place's text there too.
+    PickedPlaces picked;
     std::vector<NoteListEntry> entries;
-    std::vector<NoteListEntry> withoutSubject;
-    store.ReadRows(scope, [&](const std::vector<const CachedRecord<MemoRecord>*>& rows) {
-        for (const CachedRecord<MemoRecord>* row : rows) {
-            if (!row->Readable || row->Hidden || (row->Value.Private && !showPrivate))
-                continue;
-            NoteListEntry entry{row->Key, MemoListText(row->Value)};
-            (row->Value.Subject.isEmpty() ? withoutSubject : entries).push_back(std::move(entry));
-        }
-    });
-    // The store keeps no order; the key order makes the list the same from one fill to the next.
-    const auto byKey = [](const NoteListEntry& a, const NoteListEntry& b) { return a.Key < b.Key; };
-    std::sort(entries.begin(), entries.end(), byKey);
-    std::sort(withoutSubject.begin(), withoutSubject.end(), byKey);
-    entries.insert(entries.end(), std::make_move_iterator(withoutSubject.begin()),
-                   std::make_move_iterator(withoutSubject.end()));
+    MemoCache().SyncThen(
+        db, scope,
+        [&](const CachedRecord<MemoRecord>& row) {
+            if (row.Hidden || (row.Value.Private && !showPrivate))
+                return;
+            if (!row.Value.Subject.isEmpty())
+                picked.Add(MemoListPlaceOf(row.Key, row.Value.Subject, false));
+            else
+                picked.Add(MemoListPlaceOf(row.Key, MemoListText(row.Value), true));
+        },
+        [&] {
+            std::vector<MemoListPlace> places = picked.Take();
+            SortOnDecryptPool(places, MemoListBefore);
+            entries.resize(places.size());
+            ForEachOnDecryptPool(places.size(), [&](std::size_t i) {
+                entries[i] = NoteListEntry{places[i].Key, std::move(places[i].Text)};
+            });
+        });
     return entries;
 }
 

@@ -121,10 +121,29 @@ std::int64_t CountAllMemos(Database& db, std::optional<int> category);
 // text (at most 40 characters, trimmed); for a memo without either "< Memo >".
 QString MemoListText(const MemoRecord& memo);
 
+// A memo's place in its list: its list text (sharing the cached record's buffer) and key, and
+// the text's first sixteen characters as two numbers where they are plain ASCII, so that most
+// comparisons of a long list touch no text.
+struct MemoListPlace {
+    std::uint64_t Prefix = 0;
+    std::uint64_t Rest = 0;
+    QString Text;
+    std::int32_t Key = 0;
+    bool PrefixExact = false;
+    bool RestExact = false;
+    bool WithoutSubject = false; // listed under MemoListText of its text
+};
+MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubject);
+// Whether a comes before b in the memo list: by list text without regard to case; of texts equal
+// so, the memos stored without subject first, then the higher key first. That is the order an
+// item list sorted as it is filled gives, filled by key with the memos without subject last,
+// each entry going before the entries of equal text already in it.
+bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b);
+
 // The list entries of the memos of a category (-1: all), read through the record cache
-// (NoteStores.h), in key order, those stored without subject last. A private memo is left out
-// while private records are hidden (Session().ShowPrivate), as is a row whose payload does not
-// open. A memo stored with an empty subject is listed under MemoListText.
+// (NoteStores.h), in the list's order (MemoListBefore). A private memo is left out while
+// private records are hidden (Session().ShowPrivate), as is a row whose payload does not open.
+// A memo stored with an empty subject is listed under MemoListText.
 std::vector<NoteListEntry> ListMemos(Database& db, int categoryFilterId);
 
 // The values of the memo dialog.

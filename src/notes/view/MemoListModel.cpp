@@ -1,10 +1,6 @@
 #include "notes/view/MemoListModel.h"
 
-#include "records/FoldedAscii.h"
-#include "records/PoolSort.h"
 #include "storage/Wipe.h"
-
-#include <optional>
 
 namespace kv {
 
@@ -16,56 +12,14 @@ void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
     rows.shrink_to_fit();
 }
 
-namespace {
-
-// An entry's place in the sort: its first sixteen characters as two numbers where they are plain
-// ASCII, so that most comparisons of a large list touch no text.
-struct SortKey {
-    std::uint64_t Prefix = 0;
-    std::uint64_t Rest = 0;
-    bool PrefixExact = false;
-    bool RestExact = false;
-    std::uint32_t Index = 0;
-};
-
-} // namespace
-
 void MemoListModel::Reset(std::vector<NoteListEntry> entries)
 {
-    // The order an item list sorted as it is filled gives: each entry goes before the entries
-    // of equal text already in it. Sorted once, here, a large list costs no search per entry.
-    std::vector<SortKey> order(entries.size());
-    ForEachOnDecryptPool(entries.size(), [&](std::size_t i) {
-        SortKey& key = order[i];
-        key.Index = static_cast<std::uint32_t>(i);
-        if (const auto prefix = FoldedAscii(entries[i].Text, 0)) {
-            key.Prefix = *prefix;
-            key.PrefixExact = true;
-            if (const auto rest = FoldedAscii(entries[i].Text, 8)) {
-                key.Rest = *rest;
-                key.RestExact = true;
-            }
-        }
-    });
-    SortOnDecryptPool(order, [&entries](const SortKey& a, const SortKey& b) {
-        if (a.PrefixExact && b.PrefixExact) {
-            if (a.Prefix != b.Prefix)
-                return a.Prefix < b.Prefix;
-            if (a.RestExact && b.RestExact && a.Rest != b.Rest)
-                return a.Rest < b.Rest;
-        }
-        if (const int byText =
-                entries[a.Index].Text.compare(entries[b.Index].Text, Qt::CaseInsensitive))
-            return byText < 0;
-        return a.Index > b.Index;
-    });
-    std::vector<NoteListEntry> next(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        next[i] = std::move(entries[order[i].Index]);
+    // Taken as they come: a copy into rows of the model's own would cost a large list as much
+    // again in fresh memory, on the thread the user waits on.
     beginResetModel();
-    rows_.swap(next);
+    rows_.swap(entries);
     endResetModel();
-    WipeRows(next);
+    WipeRows(entries);
 }
 
 std::int32_t MemoListModel::KeyAt(int row) const

@@ -1,7 +1,8 @@
 #pragma once
 // The memo window's list as a model over the entries the memo store hands out (each memo's key
-// and list text), in the list's order: by text without regard to case. The view asks for what it
-// paints, so a list of many memos costs its entries and no item object for each.
+// and list text, whose buffer it shares with the cache), in the order they come in: the list's
+// (ListMemos). The view asks for what it paints, so a list of many memos costs its entries and
+// no item object for each.
 #include "notes/records/NoteRows.h"
 
 #include <QAbstractListModel>
@@ -14,9 +15,8 @@ class MemoListModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // The entries, put in the list's order: by text without regard to case, an entry before
-    // those of the same text that come earlier in entries. What was listed before is let go of
-    // (wiped where the model was its only holder).
+    // The entries, in the order shown; what was listed before is let go of (wiped where the
+    // model was its only holder).
     void Reset(std::vector<NoteListEntry> entries);
 
     int Count() const { return static_cast<int>(rows_.size()); }

@@ -5,6 +5,8 @@
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
 #include "platform/DateTime.h"
+#include "records/FillPipeline.h"
+#include "records/ThreadLists.h"
 #include "shell/controls/CategoryCombo.h"
 #include "shell/controls/ListHelpers.h"
 #include "shell/dialogs/frmInputbox.h"
@@ -48,28 +50,35 @@ QString DateCaption(int message, const QDateTime& date)
 // otherwise. Most texts are plain Latin, and their characters' advances (which kerning changes by
 // far less than the allowance here) show that they stay well short of least: only the others are
 // laid out and measured, so a list of many short subjects costs a table look-up per character.
+// The look-ups run on the decrypt workers' pool, which the list's fill has just used: walked on
+// this thread, a large list's texts would each cost a cache miss while the user waits. The
+// measuring stays here, with the font.
 int WidestFrom(const std::vector<NoteListEntry>& entries, const QFontMetrics& metrics, int least)
 {
     std::array<int, 256> advance{};
     for (std::size_t c = 0; c < advance.size(); ++c)
         advance[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     const qint64 allowance = metrics.height();
-    int widest = 0;
-    for (const NoteListEntry& entry : entries) {
-        bool plain = true;
-        qint64 sum = 0;
-        for (const QChar c : entry.Text) {
-            const char16_t unit = c.unicode();
-            if (unit < 0x20 || unit >= 0x100 || (unit >= 0x7F && unit < 0xA0)) {
-                plain = false;
-                break;
+    ThreadLists<std::size_t> measured;
+    ForEachOnDecryptPool(
+        entries.size(),
+        [&](std::size_t i) {
+            qint64 sum = 0;
+            for (const QChar c : entries[i].Text) {
+                const char16_t unit = c.unicode();
+                if (unit < 0x20 || unit >= 0x100 || (unit >= 0x7F && unit < 0xA0)) {
+                    measured.Add(i);
+                    return;
+                }
+                sum += advance[unit];
             }
-            sum += advance[unit];
-        }
-        if (plain && sum + sum / 4 + allowance < least)
-            continue;
-        widest = std::max(widest, metrics.horizontalAdvance(entry.Text));
-    }
+            if (sum + sum / 4 + allowance >= least)
+                measured.Add(i);
+        },
+        256);
+    int widest = 0;
+    for (const std::size_t i : measured.Take())
+        widest = std::max(widest, metrics.horizontalAdvance(entries[i].Text));
     return widest;
 }
 

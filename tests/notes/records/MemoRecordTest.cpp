@@ -2,10 +2,14 @@
 #include "notes/records/MemoRecord.h"
 
 #include "NotesFixture.h"
+#include "records/PoolSort.h"
 #include "storage/Categories.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "texts/MessageTable.h"
+
+#include <algorithm>
+#include <random>
 
 using namespace kv;
 using namespace kvtest;
@@ -265,6 +269,111 @@ TEST_F(Memos, AMemoWithoutSubjectIsStillListed)
     Session().ShowPrivate = false;
     EXPECT_EQ(texts().count(hidden), 0u) << "a private memo stays hidden without its subject";
     EXPECT_EQ(texts().size(), 3u);
+}
+
+// The list comes in its order: by text without regard to case, and of texts equal so, those
+// stored without subject first, then the higher key first; an edit moves its memo to its new
+// place, a delete takes it out.
+TEST_F(Memos, TheListComesInItsOrderAndFollowsEditsAndDeletes)
+{
+    const std::int32_t banana = Add(QStringLiteral("banana"));
+    const std::int32_t apple = Add(QStringLiteral("apple"));
+    const std::int32_t Apple = Add(QStringLiteral("Apple"));
+    const std::int32_t bare = Add(QString(), QStringLiteral("  APPLE\r\nand more"));
+    const std::int32_t eclair = Add(QStringLiteral("\u00C9clair"));
+    const std::int32_t cherry = Add(QStringLiteral("Cherry pie with a long name, 17"));
+    const std::int32_t cherry2 = Add(QStringLiteral("cherry pie with a long name, 2"));
+    const std::int32_t secret = Add(QStringLiteral("apple"), QString(), 0, true);
+
+    const auto listed = [&] {
+        std::vector<std::int32_t> keys;
+        for (const NoteListEntry& entry : ListMemos(Db(), -1))
+            keys.push_back(entry.Key);
+        return keys;
+    };
+    // The three subjects "apple" (one private) by key from the highest down.
+    std::vector<std::int32_t> apples{apple, Apple, secret};
+    std::sort(apples.rbegin(), apples.rend());
+    std::vector<std::int32_t> expected{bare};
+    expected.insert(expected.end(), apples.begin(), apples.end());
+    expected.insert(expected.end(), {banana, cherry, cherry2, eclair});
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(ListMemos(Db(), -1).front().Text, QStringLiteral("APPLE"));
+
+    Session().ShowPrivate = false;
+    std::erase(expected, secret);
+    EXPECT_EQ(listed(), expected);
+
+    MemoRecord memo = Load(banana);
+    memo.Subject = QStringLiteral("Zucchini");
+    ASSERT_TRUE(SaveMemo(Db(), memo, me, now).ok());
+    // After the cherries, before the accented letter, whose folded code comes after every ASCII
+    // one.
+    std::erase(expected, banana);
+    expected.insert(expected.end() - 1, banana);
+    EXPECT_EQ(listed(), expected);
+    const std::vector<NoteListEntry> entries = ListMemos(Db(), -1);
+    ASSERT_EQ(entries.size(), expected.size());
+    EXPECT_EQ(entries[entries.size() - 2], (NoteListEntry{banana, QStringLiteral("Zucchini")}));
+
+    ASSERT_EQ(DeleteMemo(Db(), cherry), 1);
+    std::erase(expected, cherry);
+    EXPECT_EQ(listed(), expected);
+}
+
+// The order of a list long enough to be sorted on the decrypt workers, place for place: the
+// order an item list filled one memo at a time gives, by key with those without subject last,
+// each put before the entries of equal text already in it.
+TEST(MemoListOrder, ALongListStandsAsAListSortedWhileFilledWould)
+{
+    const QStringList texts{QStringLiteral("apple"),
+                            QStringLiteral("Apple"),
+                            QStringLiteral("APPLE pie"),
+                            QStringLiteral("banana"),
+                            QStringLiteral("\u00C9clair"),
+                            QStringLiteral("\u00E9clair"),
+                            QStringLiteral("< Memo >"),
+                            QStringLiteral("zebra"),
+                            QStringLiteral("Zebra crossing"),
+                            QStringLiteral("10 things"),
+                            QStringLiteral("a list text of more than sixteen characters")};
+    std::mt19937 random(62);
+    struct Memo {
+        std::int32_t Key;
+        QString Text;
+        bool WithoutSubject;
+    };
+    std::vector<Memo> memos;
+    for (std::int32_t key = -4500; key < 4500; ++key)
+        memos.push_back({key,
+                         texts[static_cast<qsizetype>(random() % texts.size())] +
+                             (random() % 3 == 0 ? QString::number(random() % 50) : QString()),
+                         random() % 4 == 0});
+
+    // The items put in one at a time, each at its lower bound: by key, without subject last.
+    std::vector<const Memo*> filling;
+    for (const bool withoutSubject : {false, true})
+        for (const Memo& memo : memos)
+            if (memo.WithoutSubject == withoutSubject)
+                filling.push_back(&memo);
+    std::vector<const Memo*> expected;
+    for (const Memo* memo : filling) {
+        const auto at = std::lower_bound(
+            expected.begin(), expected.end(), memo, [](const Memo* listed, const Memo* added) {
+                return listed->Text.compare(added->Text, Qt::CaseInsensitive) < 0;
+            });
+        expected.insert(at, memo);
+    }
+
+    std::vector<MemoListPlace> places;
+    for (const Memo& memo : memos)
+        places.push_back(MemoListPlaceOf(memo.Key, memo.Text, memo.WithoutSubject));
+    SortOnDecryptPool(places, MemoListBefore);
+    ASSERT_EQ(places.size(), expected.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        ASSERT_EQ(places[i].Key, expected[i]->Key) << i;
+        ASSERT_EQ(places[i].Text, expected[i]->Text) << i;
+    }
 }
 
 // The list reads of a memo the beginning of its text alone: what it is listed under comes out
