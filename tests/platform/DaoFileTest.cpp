@@ -123,16 +123,15 @@ TEST(DaoFile, ThoroughCheckFindsIndexesThatDisagreeWithTheirTable)
 
 namespace {
 
-// What one connection's "PRAGMA integrity_check(1)" says of the file: the verdict the user has
-// always been shown for it.
-QString WholeCheckVerdict(const QString& path)
+// The first line one connection's integrity pragma gives for the file.
+QString PragmaVerdict(const QString& path, const char* pragma)
 {
     sqlite3* db = nullptr;
     QString verdict = QStringLiteral("<cannot open>");
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
         SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &stmt, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW)
             verdict =
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
@@ -140,6 +139,13 @@ QString WholeCheckVerdict(const QString& path)
     }
     sqlite3_close_v2(db);
     return verdict;
+}
+
+// What one connection's "PRAGMA integrity_check(1)" says of the file: the verdict the user has
+// always been shown for it.
+QString WholeCheckVerdict(const QString& path)
+{
+    return PragmaVerdict(path, "PRAGMA integrity_check(1)");
 }
 
 bool RunSql(const QString& path, const char* sql)
@@ -156,19 +162,7 @@ bool RunSql(const QString& path, const char* sql)
 // against its table.
 QString PageCheckVerdict(const QString& path)
 {
-    sqlite3* db = nullptr;
-    QString verdict = QStringLiteral("<cannot open>");
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            verdict =
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close_v2(db);
-    return verdict;
+    return PragmaVerdict(path, "PRAGMA quick_check(1)");
 }
 
 std::uint32_t PageNumberAt(const QByteArray& bytes, int offset)
