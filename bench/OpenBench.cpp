@@ -22,7 +22,13 @@
 #include "BenchRegistry.h"
 #include "LargeDatabase.h"
 #include "WindowShow.h"
+#include "budget/records/BudgetStore.h"
 #include "budget/view/frmBudget.h"
+#include "calendar/records/AppointmentStore.h"
+#include "calendar/records/DiaryRecord.h"
+#include "contacts/records/ContactStore.h"
+#include "notes/records/ConfidentialStore.h"
+#include "notes/records/NoteStores.h"
 #include "platform/Dao.h"
 #include "platform/Parallel.h"
 #include "storage/CloseDatabase.h"
@@ -173,6 +179,17 @@ int RunOpenBench(int argc, char** argv)
     const long records = Option(argc, argv, "--open-records", 100000);
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--open-runs", 3)));
     const bool changed = Option(argc, argv, "--open-changed", 1) != 0;
+
+    // The program registers every section's records at its start, and the opening's record
+    // check reads the sections registered: so does the bench, before anything, whether it makes
+    // the file (which registers them all as it saves) or copies a kept one.
+    (void)BudgetCache();
+    (void)ContactCache();
+    (void)AppointmentCache();
+    (void)DiaryCache();
+    (void)MemoCache();
+    (void)TaskCache();
+    (void)ConfidentialCache();
 
     QTemporaryDir dir;
     // The registry values the opening writes stay in the bench's own folder.
