@@ -450,19 +450,6 @@ std::string TableCheckSql(const QString& table)
     return sql;
 }
 
-// An identifier read from the file's schema, quoted for SQL: a name cannot end the quotes early.
-std::string QuotedIdentifier(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) {
-        if (c == '"')
-            quoted.push_back('"');
-        quoted.push_back(c);
-    }
-    quoted.push_back('"');
-    return quoted;
-}
-
 // One index of a table, as the scan of its entries reads them: its key columns in order, each
 // ascending or descending, and whether no two entries may hold the same key.
 struct IndexShape {
@@ -803,8 +790,7 @@ std::string TableScanSql(const SplitTable& table, const RowRange& range = {})
     for (const std::string& column : IndexedColumns(table))
         sql += ", " + column;
     // typeof() decodes the row's header up to its last column without loading the value.
-    sql +=
-        ", typeof(" + table.lastColumn + ") FROM " + QuotedIdentifier(table.name) + " NOT INDEXED";
+    sql += ", typeof(" + table.lastColumn + ") FROM " + jet::QuoteName(table.name) + " NOT INDEXED";
     if (range.from)
         sql += " WHERE " + table.rowid + " >= " + std::to_string(*range.from);
     if (range.to)
@@ -819,7 +805,7 @@ std::string TableScanSql(const SplitTable& table, const RowRange& range = {})
 std::vector<RowRange> RowRanges(sqlite3* db, const SplitTable& table, int count)
 {
     RawStmt bounds(db, "SELECT min(" + table.rowid + "), max(" + table.rowid + ") FROM " +
-                           QuotedIdentifier(table.name));
+                           jet::QuoteName(table.name));
     if (!bounds.ok())
         ThrowSqlite(db, bounds.rc);
     if (!StepRow(db, bounds.stmt) || sqlite3_column_type(bounds.stmt, 0) != SQLITE_INTEGER ||
@@ -845,8 +831,8 @@ std::string IndexScanSql(const SplitTable& table, const IndexShape& index)
     std::string sql = "SELECT ";
     for (const std::string& column : index.columns)
         sql += column + ", ";
-    return sql + table.rowid + " FROM " + QuotedIdentifier(table.name) + " INDEXED BY " +
-           QuotedIdentifier(index.name);
+    return sql + table.rowid + " FROM " + jet::QuoteName(table.name) + " INDEXED BY " +
+           jet::QuoteName(index.name);
 }
 
 // The table's shape when its indexes can be checked by scans that read each index's entries
@@ -882,7 +868,7 @@ std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
     }
     if (columnNames.empty())
         return std::nullopt;
-    table.lastColumn = QuotedIdentifier(columnNames.back());
+    table.lastColumn = jet::QuoteName(columnNames.back());
     for (const char* rowid : {"rowid", "_rowid_", "oid"}) {
         const auto same = [rowid](const std::string& column) {
             return QString::fromStdString(column).compare(QLatin1String(rowid),
@@ -933,7 +919,7 @@ std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
             if (rowidSeen || cid < 0 || cid >= static_cast<int>(columnNames.size()) ||
                 ColumnText(columns.stmt, 2) != "BINARY")
                 return std::nullopt;
-            index.columns.push_back(QuotedIdentifier(columnNames[static_cast<std::size_t>(cid)]));
+            index.columns.push_back(jet::QuoteName(columnNames[static_cast<std::size_t>(cid)]));
             index.descending.push_back(sqlite3_column_int(columns.stmt, 1) != 0);
         }
         if (!rowidSeen || index.columns.empty())

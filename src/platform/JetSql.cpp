@@ -65,8 +65,13 @@ std::size_t MatchingParen(const Tokens& tokens, std::size_t open, std::size_t en
 
 std::string QuoteName(const QString& name)
 {
+    return QuoteName(name.toStdString());
+}
+
+std::string QuoteName(const std::string& name)
+{
     std::string out = "\"";
-    for (char c : name.toStdString()) {
+    for (char c : name) {
         if (c == '"')
             out.push_back('"');
         out.push_back(c);

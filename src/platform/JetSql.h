@@ -55,7 +55,9 @@ struct SimpleSelect {
 };
 std::optional<SimpleSelect> ParseSimpleSelect(const Tokens& tokens);
 
-// A name written as an SQLite identifier (always quoted).
+// A name written as an SQLite identifier (always quoted). The bytes of a name read from a file's
+// schema are kept as they are.
 std::string QuoteName(const QString& name);
+std::string QuoteName(const std::string& name);
 
 } // namespace kv::jet

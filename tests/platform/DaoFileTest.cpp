@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <sqlite3.h>
+#include <string>
 
 using namespace kv;
 using namespace kvtest;
@@ -260,23 +261,25 @@ TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
     });
     // One entry of the index under another value (the row of 5007 filed under 5008, still in
     // order), every row with its one entry.
-    const QString changedValue = copyOfGood("changed-value.kvn");
-    ASSERT_TRUE(RunSql(changedValue, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3 + (fR3 = "
-                                     "5007)); PRAGMA writable_schema=ON; UPDATE sqlite_schema SET "
-                                     "sql = 'CREATE INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
+    // fR3 built over `key` and then declared over the column again, as the good file has it.
+    const auto redeclaredIndex = [&](const char* name, const std::string& key) {
+        const QString path = copyOfGood(name);
+        const std::string sql = "DROP INDEX fR3; CREATE INDEX fR3 ON tt (" + key +
+                                "); PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = "
+                                "'CREATE INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';";
+        return RunSql(path, sql.c_str()) ? path : QString();
+    };
+    const QString changedValue = redeclaredIndex("changed-value.kvn", "fR3 + (fR3 = 5007)");
+    ASSERT_FALSE(changedValue.isEmpty());
 
     // The index rebuilt over other values (the negated numbers, in their own order) and then
     // declared over the column again: every row has an entry, under the wrong key.
-    const QString wrongKeys = copyOfGood("wrong-keys.kvn");
-    ASSERT_TRUE(RunSql(wrongKeys, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (-fR3); PRAGMA "
-                                  "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
-                                  "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
+    const QString wrongKeys = redeclaredIndex("wrong-keys.kvn", "-fR3");
+    ASSERT_FALSE(wrongKeys.isEmpty());
     // The index built in descending order and declared ascending: the right entries in the
     // wrong order.
-    const QString reversed = copyOfGood("reversed.kvn");
-    ASSERT_TRUE(RunSql(reversed, "DROP INDEX fR3; CREATE INDEX fR3 ON tt (fR3 DESC); PRAGMA "
-                                 "writable_schema=ON; UPDATE sqlite_schema SET sql = 'CREATE "
-                                 "INDEX fR3 ON tt (fR3)' WHERE name = 'fR3';"));
+    const QString reversed = redeclaredIndex("reversed.kvn", "fR3 DESC");
+    ASSERT_FALSE(reversed.isEmpty());
     // An index declared unique over a column every row shares.
     const QString notUnique = copyOfGood("not-unique.kvn");
     ASSERT_TRUE(RunSql(notUnique, "CREATE INDEX bySec ON tt (fSec); PRAGMA writable_schema=ON; "

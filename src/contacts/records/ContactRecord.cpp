@@ -381,32 +381,6 @@ int CompareListNames(const QString& a, const QString& b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-NameSortKey ListNameSortKey(const QString& name)
-{
-    NameSortKey key;
-    const std::optional<std::uint64_t> prefix = FoldedAscii(name, 0);
-    if (!prefix)
-        return key;
-    key.Prefix = *prefix;
-    key.Exact = true;
-    if (const std::optional<std::uint64_t> rest = FoldedAscii(name, 8)) {
-        key.Rest = *rest;
-        key.RestExact = true;
-    }
-    return key;
-}
-
-int CompareListNameKeys(const NameSortKey& a, const NameSortKey& b)
-{
-    if (!a.Exact || !b.Exact)
-        return 0;
-    if (a.Prefix != b.Prefix)
-        return a.Prefix < b.Prefix ? -1 : 1;
-    if (!a.RestExact || !b.RestExact || a.Rest == b.Rest)
-        return 0;
-    return a.Rest < b.Rest ? -1 : 1;
-}
-
 std::vector<ContactDateRow> ContactDateRows(const Contact& contact, bool birthdayChanged,
                                             bool anniversaryChanged, bool birthdayToCalendar,
                                             bool anniversaryToCalendar)

@@ -15,6 +15,7 @@
 #include "contacts/records/ContactTexts.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/FoldedAscii.h"
 #include "records/RecordLoad.h"
 #include "records/RecordMessages.h"
 #include "storage/CodecResult.h"
@@ -171,22 +172,8 @@ bool IsListedUnder(const std::optional<QString>& categoryIds, int category);
 // The list's order of two names: QString::compare without regard to case.
 int CompareListNames(const QString& a, const QString& b);
 
-// The first eight characters of a name, case folded, as one number (the first in the highest
-// byte, a name's end as 0): where both names' keys are Exact and differ, they order the names as
-// CompareListNames does. Exact only when those characters are plain ASCII from 1 to 127. The
-// next eight characters likewise in Rest, RestExact: where two names' Prefix are Exact and
-// equal, their Rest order them wherever both are exact and differ (names of many thousands of
-// contacts often share their first eight characters).
-struct NameSortKey {
-    std::uint64_t Prefix = 0;
-    bool Exact = false;
-    bool RestExact = false;
-    std::uint64_t Rest = 0;
-};
-NameSortKey ListNameSortKey(const QString& name);
-// The order of two names by their keys as CompareListNames gives it; 0 where the keys cannot
-// tell them apart (CompareListNames must then decide).
-int CompareListNameKeys(const NameSortKey& a, const NameSortKey& b);
+// The sort keys that order most names without touching their texts: ListNameSortKey and
+// CompareListNameKeys (records/FoldedAscii.h).
 
 // ---- Calendar rows ----
 

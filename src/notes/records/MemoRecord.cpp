@@ -276,14 +276,7 @@ QString MemoListText(const MemoRecord& memo)
 MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubject)
 {
     MemoListPlace place;
-    if (const auto prefix = FoldedAscii(text, 0)) {
-        place.Prefix = *prefix;
-        place.PrefixExact = true;
-        if (const auto rest = FoldedAscii(text, 8)) {
-            place.Rest = *rest;
-            place.RestExact = true;
-        }
-    }
+    place.Sort = ListNameSortKey(text);
     place.Text = std::move(text);
     place.Key = key;
     place.WithoutSubject = withoutSubject;
@@ -292,12 +285,8 @@ MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubjec
 
 bool MemoListBefore(const MemoListPlace& a, const MemoListPlace& b)
 {
-    if (a.PrefixExact && b.PrefixExact) {
-        if (a.Prefix != b.Prefix)
-            return a.Prefix < b.Prefix;
-        if (a.RestExact && b.RestExact && a.Rest != b.Rest)
-            return a.Rest < b.Rest;
-    }
+    if (const int byKey = CompareListNameKeys(a.Sort, b.Sort))
+        return byKey < 0;
     if (const int byText = a.Text.compare(b.Text, Qt::CaseInsensitive))
         return byText < 0;
     if (a.WithoutSubject != b.WithoutSubject)

@@ -13,6 +13,7 @@
 #include "notes/records/NoteRows.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
+#include "records/FoldedAscii.h"
 #include "storage/CodecResult.h"
 #include "storage/RecordFields.h"
 
@@ -125,12 +126,9 @@ QString MemoListText(const MemoRecord& memo);
 // the text's first sixteen characters as two numbers where they are plain ASCII, so that most
 // comparisons of a long list touch no text.
 struct MemoListPlace {
-    std::uint64_t Prefix = 0;
-    std::uint64_t Rest = 0;
+    NameSortKey Sort;
     QString Text;
     std::int32_t Key = 0;
-    bool PrefixExact = false;
-    bool RestExact = false;
     bool WithoutSubject = false; // listed under MemoListText of its text
 };
 MemoListPlace MemoListPlaceOf(std::int32_t key, QString text, bool withoutSubject);
