@@ -332,7 +332,6 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
             ExpectTheOffer(2);
             ASSERT_EQ(shell.defaultButtons.size(), 2u);
             EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::No);
-            EXPECT_EQ(FileBytes(bak), pristine);
             EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".before-repair.bak")));
             if (takeCopy) {
                 EXPECT_EQ(code, 0);
@@ -340,10 +339,16 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
                 EXPECT_TRUE(Session().DatabaseOpen);
                 EXPECT_EQ(FileBytes(kept), damaged);
                 EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
+                // The opening of the copy put in place takes a safety copy of its own, which
+                // replaces the .bak on a thread of its own once its records read: the sound rows
+                // again, not the copy's bytes.
+                SafetyCopy::WaitForPlacing();
+                EXPECT_EQ(CountRows(bak, QStringLiteral("fSec=17")), 60);
                 CloseDatabase();
             } else {
                 EXPECT_NE(code, 0);
                 EXPECT_TRUE(Session().DbPath.isEmpty());
+                EXPECT_EQ(FileBytes(bak), pristine);
                 EXPECT_EQ(FileBytes(path), damaged);
                 EXPECT_FALSE(QFileInfo::exists(kept));
                 EXPECT_EQ(
