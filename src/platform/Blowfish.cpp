@@ -164,16 +164,29 @@ KV_ALWAYS_INLINE void Store(unsigned char* p, std::uint32_t v)
     }
 }
 
-// The key setups of N tasks, interleaved, then each task's CBC pass under its own schedule.
+// Tasks that share one key setup: those from First to End that are pending (Pending), every one
+// with the key of First.
+struct Unit {
+    BlowfishTask* First = nullptr;
+    BlowfishTask* End = nullptr;
+};
+
+bool Pending(const BlowfishTask& task)
+{
+    return task.Done && task.Length != 0;
+}
+
+// The key setups of N units, interleaved, then the CBC pass of each unit's tasks under its
+// unit's schedule.
 template <std::size_t N>
-[[gnu::noinline, gnu::flatten]] void RunGroup(BlowfishTask* const* tasks, CipherDirection direction)
+[[gnu::noinline, gnu::flatten]] void RunGroup(const Unit* units, CipherDirection direction)
 {
     alignas(64) Schedule w[N];
     Each<N>([&](auto k) {
         std::memcpy(&w[k], BlowfishPi, sizeof w[k]);
         // The key bytes, repeated as often as it takes, over the P-array, high byte first.
-        const auto* key = static_cast<const unsigned char*>(tasks[k]->Key);
-        const std::size_t length = tasks[k]->KeyLength;
+        const auto* key = static_cast<const unsigned char*>(units[k].First->Key);
+        const std::size_t length = units[k].First->KeyLength;
         std::size_t at = 0;
         for (std::uint32_t& p : w[k].P) {
             std::uint32_t word = 0;
@@ -204,33 +217,37 @@ template <std::size_t N>
             });
         }
     Each<N>([&](auto k) {
-        if (direction == CipherDirection::Encrypt)
-            EncryptCbc(w[k], *tasks[k]);
-        else
-            DecryptCbc(w[k], *tasks[k]);
+        for (BlowfishTask* task = units[k].First; task != units[k].End; ++task) {
+            if (!Pending(*task))
+                continue;
+            if (direction == CipherDirection::Encrypt)
+                EncryptCbc(w[k], *task);
+            else
+                DecryptCbc(w[k], *task);
+        }
     });
     OPENSSL_cleanse(w, sizeof w);
 }
 
-void RunGroup(BlowfishTask* const* tasks, std::size_t count, CipherDirection direction)
+void RunGroup(const Unit* units, std::size_t count, CipherDirection direction)
 {
     switch (count) {
     case 1:
-        return RunGroup<1>(tasks, direction);
+        return RunGroup<1>(units, direction);
     case 2:
-        return RunGroup<2>(tasks, direction);
+        return RunGroup<2>(units, direction);
     case 3:
-        return RunGroup<3>(tasks, direction);
+        return RunGroup<3>(units, direction);
     case 4:
-        return RunGroup<4>(tasks, direction);
+        return RunGroup<4>(units, direction);
     case 5:
-        return RunGroup<5>(tasks, direction);
+        return RunGroup<5>(units, direction);
     case 6:
-        return RunGroup<6>(tasks, direction);
+        return RunGroup<6>(units, direction);
     case 7:
-        return RunGroup<7>(tasks, direction);
+        return RunGroup<7>(units, direction);
     case 8:
-        return RunGroup<8>(tasks, direction);
+        return RunGroup<8>(units, direction);
     default:
         return;
     }
@@ -248,40 +265,63 @@ bool BLF_BytesMode(void* output, const void* input, std::size_t length, const vo
                    std::size_t keyLength, CipherDirection direction, const void* iv)
 {
     BlowfishTask task{output, input, length, key, keyLength, iv, false};
-    BlowfishTask* one = &task;
     if (!Acceptable(task))
         return false;
-    if (length != 0)
+    task.Done = true;
+    if (length != 0) {
+        const Unit one{&task, &task + 1};
         RunGroup<1>(&one, direction);
+    }
     return true;
 }
 
 void BLF_BytesModeBatch(std::span<BlowfishTask> tasks, CipherDirection direction)
 {
-    std::size_t pending = 0;
-    for (BlowfishTask& task : tasks) {
+    for (BlowfishTask& task : tasks)
         task.Done = Acceptable(task);
-        if (task.Done && task.Length != 0)
-            ++pending;
+    // A unit runs from a pending task up to the next pending task with another key: refused
+    // and empty tasks between two of the same key do not part them.
+    const auto sameKey = [](const BlowfishTask& a, const BlowfishTask& b) {
+        return a.KeyLength == b.KeyLength &&
+               (a.Key == b.Key || std::memcmp(a.Key, b.Key, a.KeyLength) == 0);
+    };
+    std::size_t units = 0;
+    const BlowfishTask* keyed = nullptr;
+    for (const BlowfishTask& task : tasks) {
+        if (!Pending(task))
+            continue;
+        if (!keyed || !sameKey(*keyed, task))
+            ++units;
+        keyed = &task;
     }
-    if (pending == 0)
+    if (units == 0)
         return;
     // As few groups as the widest group allows, their widths as even as the count allows: a
     // group of one gains nothing, two groups of five gain more than eight and two.
-    const std::size_t groups = (pending + kMaxGroup - 1) / kMaxGroup;
+    const std::size_t groups = (units + kMaxGroup - 1) / kMaxGroup;
     std::size_t group = 0;
-    std::size_t width = pending / groups + (group < pending % groups ? 1 : 0);
-    BlowfishTask* members[kMaxGroup];
+    std::size_t width = units / groups + (group < units % groups ? 1 : 0);
+    Unit members[kMaxGroup];
     std::size_t filled = 0;
-    for (BlowfishTask& task : tasks) {
-        if (!task.Done || task.Length == 0)
+    BlowfishTask* const end = tasks.data() + tasks.size();
+    for (BlowfishTask* task = tasks.data(); task != end; ++task) {
+        if (!Pending(*task))
             continue;
-        members[filled++] = &task;
+        Unit unit{task, task + 1};
+        for (BlowfishTask* next = task + 1; next != end; ++next) {
+            if (!Pending(*next))
+                continue;
+            if (!sameKey(*task, *next))
+                break;
+            unit.End = next + 1;
+        }
+        members[filled++] = unit;
+        task = unit.End - 1;
         if (filled == width) {
             RunGroup(members, filled, direction);
             filled = 0;
             ++group;
-            width = pending / groups + (group < pending % groups ? 1 : 0);
+            width = units / groups + (group < units % groups ? 1 : 0);
         }
     }
 }

@@ -44,9 +44,11 @@ struct BlowfishTask {
 // BLF_BytesMode for every task, in one direction: each task ends exactly as its own call would
 // (output written or untouched, Done set to the result). Faster than one call after another
 // because the key setups of up to eight tasks run interleaved: each setup is a long chain of
-// dependent table lookups, and a core works on several chains at once. Tasks are independent
-// and their order does not matter, but none may write into another's buffers or key. The key
-// schedules (about 33 KB) live on the stack and are wiped; nothing is allocated.
+// dependent table lookups, and a core works on several chains at once. Neighbouring tasks with
+// the same key (the same bytes, wherever they are; refused or empty tasks between them allowed)
+// share one setup, so a caller with many values under few keys puts those of a key together.
+// Tasks are independent, but none may write into another's buffers or key. The key schedules
+// (about 33 KB) live on the stack and are wiped; nothing is allocated.
 void BLF_BytesModeBatch(std::span<BlowfishTask> tasks, CipherDirection direction);
 
 // Rijndael in ECB mode; key and block sizes each 128, 192 or 256 bits, the key buffer holding

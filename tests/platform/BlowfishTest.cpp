@@ -235,4 +235,68 @@ TEST(Blowfish, BatchMatchesOpenSslInAnySizeAndOrder)
     EXPECT_GT(serial, 3000u);
 }
 
+// Runs of neighbouring tasks under one key share a setup: runs of every length up to past two
+// groups, the key in the same buffer or in copies, refused and empty tasks inside a run, and
+// next to a run keys that differ from its own in the last byte only or are its own bytes and
+// more. A setup shared where the keys differ, or not redone where a run ends, leaves a task
+// with another key's output.
+TEST(Blowfish, BatchSharesSetupsOfNeighbouringEqualKeys)
+{
+    std::mt19937 random(4127);
+    for (std::size_t round = 0; round < 60; ++round) {
+        const CipherDirection direction =
+            round % 2 ? CipherDirection::Encrypt : CipherDirection::Decrypt;
+        std::vector<std::string> keys;
+        const std::string base = RandomBytes(random, 4 + random() % 20);
+        keys.push_back(base);
+        std::string lastByte = base;
+        lastByte.back() = static_cast<char>(lastByte.back() ^ 1);
+        keys.push_back(lastByte);
+        keys.push_back(base + RandomBytes(random, 1 + random() % 8));
+        keys.push_back(RandomBytes(random, 4 + random() % 53));
+        // Every task keeps a buffer of its own, so that a copy of a key is at another address.
+        std::vector<Job> jobs;
+        std::vector<bool> shared;
+        while (jobs.size() < 120) {
+            const std::string& key = keys[random() % keys.size()];
+            const std::size_t run = 1 + random() % 20;
+            for (std::size_t i = 0; i < run; ++i) {
+                Job job;
+                job.key = key;
+                job.iv = RandomBytes(random, 8);
+                std::size_t length = 8 * (1 + random() % 13);
+                if (random() % 8 == 0)
+                    length = random() % 2 ? 0 : length + 3;
+                job.input = RandomBytes(random, length);
+                job.direction = direction;
+                job.inPlace = random() % 4 == 0;
+                jobs.push_back(job);
+                shared.push_back(random() % 2 == 0);
+            }
+        }
+        std::vector<std::string> outs, befores;
+        for (const Job& job : jobs)
+            outs.push_back(job.inPlace ? job.input : RandomBytes(random, job.input.size()));
+        befores = outs;
+        std::vector<BlowfishTask> tasks;
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const Job& job = jobs[i];
+            // Where asked, the very buffer of the task before when it holds the same key.
+            const void* key = job.key.data();
+            if (shared[i] && i > 0 && jobs[i - 1].key == job.key)
+                key = tasks.back().Key;
+            tasks.push_back({outs[i].data(), job.inPlace ? outs[i].data() : job.input.data(),
+                             job.input.size(), key, job.key.size(), job.iv.data(), true});
+        }
+        BLF_BytesModeBatch(tasks, direction);
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            const Job& job = jobs[i];
+            SCOPED_TRACE(testing::Message() << "round " << round << ", task " << i << ", key of "
+                                            << job.key.size() << ", length " << job.input.size());
+            ASSERT_EQ(tasks[i].Done, job.Acceptable());
+            ASSERT_EQ(ToHex(outs[i]), ToHex(Expected(job, befores[i])));
+        }
+    }
+}
+
 #pragma GCC diagnostic pop
