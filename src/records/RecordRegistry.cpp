@@ -1,11 +1,19 @@
 #include "records/RecordRegistry.h"
 
+#include "platform/Dao.h"
+#include "records/FillPipeline.h"
 #include "storage/FieldCodec.h"
 #include "storage/SectionHooks.h"
+#include "storage/Wipe.h"
 
 #include <QtGlobal>
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace kv {
 
@@ -50,12 +58,161 @@ void WipeRecordCache()
         store->Wipe();
 }
 
-std::vector<UnreadableRows> CheckRecordPayloads(Database& db)
+namespace {
+
+// Nearly all of a value's decrypt is the setup of its key, and a file holds far more values than
+// there are keys (65,536): the deep check decrypts the values of one key together, so that each
+// key is set up once for all of them. For that it holds the rows it has read, their stored bytes
+// (already on disk in the clear, so nothing to wipe), up to about this much; past it, what is
+// held is checked on the workers while the next rows are read.
+constexpr std::size_t kCheckWindowBytes = std::size_t{64} << 20;
+// Values decrypted by one task on a worker.
+constexpr std::size_t kCheckRun = 256;
+
+using Stores = std::vector<const detail::RecordStoreBase*>;
+
+// Payloads are kept in pieces of about this size.
+constexpr std::size_t kCheckChunkBytes = std::size_t{1} << 20;
+
+struct CheckRow {
+    std::string_view Payload;
+    std::int32_t Key = 0;
+    ClearValues Columns{};
+    std::uint16_t KeyIndex = 0;
+    std::uint8_t Store = 0;
+};
+
+struct CheckWindow {
+    // The payloads one after another; a piece is reserved once and never grown past it, so the
+    // rows' views stay where they point.
+    std::vector<std::string> Pieces;
+    std::vector<CheckRow> Rows;
+    std::size_t Held = 0;
+    std::string_view Keep(std::string_view payload)
+    {
+        if (Pieces.empty() || Pieces.back().capacity() - Pieces.back().size() < payload.size()) {
+            Pieces.emplace_back();
+            Pieces.back().reserve(std::max(kCheckChunkBytes, payload.size()));
+        }
+        std::string& piece = Pieces.back();
+        const std::size_t at = piece.size();
+        piece.append(payload);
+        Held += payload.size() + sizeof(CheckRow);
+        return std::string_view(piece).substr(at, payload.size());
+    }
+};
+
+// The keys of the rows that did not read, store by store.
+struct Unread {
+    std::mutex Lock;
+    std::vector<std::vector<std::int32_t>> Keys;
+};
+
+// Decrypts and decodes every row of the window on the decrypt workers, the rows of a key index
+// next to each other.
+void CheckWindowRows(const CheckWindow& window, const Stores& stores, Unread& unread)
+{
+    const std::size_t n = window.Rows.size();
+    // A counting sort by key index: two passes over the rows, where a comparison sort of a
+    // million rows would keep the workers waiting.
+    std::vector<std::size_t> start(std::size_t{1} << 16 | 1, 0);
+    for (const CheckRow& row : window.Rows)
+        ++start[std::size_t{row.KeyIndex} + 1];
+    for (std::size_t k = 1; k < start.size(); ++k)
+        start[k] += start[k - 1];
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[start[window.Rows[i].KeyIndex]++] = i;
+    const std::size_t runs = (n + kCheckRun - 1) / kCheckRun;
+    ForEachOnDecryptPool(
+        runs,
+        [&](std::size_t run) {
+            const std::size_t begin = run * kCheckRun;
+            const std::size_t end = std::min(n, begin + kCheckRun);
+            std::vector<StoredField> values;
+            values.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                const CheckRow& row = window.Rows[order[i]];
+                values.push_back({row.Key, row.Payload});
+            }
+            std::vector<ByteString> plain = FieldCodecBatch(FieldMode::DecryptBound, values);
+            std::vector<const CheckRow*> failed;
+            for (std::size_t i = begin; i < end; ++i) {
+                const CheckRow& row = window.Rows[order[i]];
+                ByteString& clear = plain[i - begin];
+                const bool reads = !clear.empty() &&
+                                   stores[row.Store]->PayloadDecodes(row.Key, row.Columns, clear);
+                WipeString(clear);
+                if (!reads)
+                    failed.push_back(&row);
+            }
+            if (failed.empty())
+                return;
+            const std::lock_guard guard(unread.Lock);
+            for (const CheckRow* row : failed)
+                unread.Keys[row->Store].push_back(row->Key);
+        },
+        1);
+}
+
+// The window being checked while the next one is read.
+class WindowCheck {
+public:
+    WindowCheck(const Stores& stores, Unread& unread) : stores_(stores), unread_(unread) {}
+    ~WindowCheck()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    WindowCheck(const WindowCheck&) = delete;
+    WindowCheck& operator=(const WindowCheck&) = delete;
+
+    // Waits for the window before, then checks this one beside the caller; without a thread to
+    // spare, the caller checks it.
+    void Start(CheckWindow window)
+    {
+        Wait();
+        window_ = std::move(window);
+        try {
+            thread_ = std::thread([this] {
+                try {
+                    CheckWindowRows(window_, stores_, unread_);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            CheckWindowRows(window_, stores_, unread_);
+        }
+    }
+    // Waits for the window being checked; what it threw passes.
+    void Wait()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        window_ = CheckWindow();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    const Stores& stores_;
+    Unread& unread_;
+    CheckWindow window_;
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
+} // namespace
+
+namespace detail {
+
+std::vector<UnreadableRows> CheckRecordPayloadsInWindows(Database& db, std::size_t windowBytes)
 {
     std::vector<UnreadableRows> found;
     if (!MasterKeyLoaded())
         return found;
-    std::vector<const detail::RecordStoreBase*> stores;
+    Stores stores;
     {
         detail::Registry& registry = detail::TheRegistry();
         std::lock_guard guard(registry.lock);
@@ -64,10 +221,68 @@ std::vector<UnreadableRows> CheckRecordPayloads(Database& db)
     }
     std::sort(stores.begin(), stores.end(),
               [](const auto* a, const auto* b) { return a->Section() < b->Section(); });
-    for (const detail::RecordStoreBase* store : stores)
-        if (const std::size_t count = store->CountUnreadable(db))
-            found.push_back({store->Section(), count});
+    Unread unread;
+    unread.Keys.resize(stores.size());
+    // One walk of the table in its own order reads every section at once: walked section by
+    // section through the index of sections, every row costs a seek of its own, and the read
+    // took several times as long. It reads every clear column any section decodes with.
+    constexpr int kClearColumnCount = static_cast<int>(ClearColumn::fG1) + 1; // the last one
+    QString sql = QStringLiteral("SELECT fPK, fSec");
+    for (int c = 0; c < kClearColumnCount; ++c)
+        sql += QStringLiteral(", ") + ClearColumnName(static_cast<ClearColumn>(c));
+    sql += QStringLiteral(", fEtx FROM tt");
+    constexpr int kPayloadColumn = 2 + kClearColumnCount;
+    std::array<int, 256> storeOf;
+    storeOf.fill(-1);
+    for (std::size_t s = 0; s < stores.size(); ++s)
+        storeOf[stores[s]->Section()] = static_cast<int>(s);
+    {
+        WindowCheck checking(stores, unread);
+        CheckWindow window;
+        RowStream rs = db.OpenRowStream(sql, {});
+        while (rs.Next()) {
+            if (rs.IsNull(1))
+                continue;
+            const std::int64_t section = rs.Integer(1);
+            if (section < 0 || section > 255 || storeOf[static_cast<std::size_t>(section)] < 0)
+                continue;
+            const int s = storeOf[static_cast<std::size_t>(section)];
+            const std::string_view payload = rs.Bytes(kPayloadColumn);
+            CheckRow row;
+            row.Payload = window.Keep(payload);
+            row.Key = static_cast<std::int32_t>(rs.Integer(0));
+            const std::vector<ClearColumn>& columns =
+                stores[static_cast<std::size_t>(s)]->ClearColumns();
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                row.Columns[c] =
+                    static_cast<std::int32_t>(rs.Integer(2 + static_cast<int>(columns[c])));
+            if (payload.size() >= 2)
+                row.KeyIndex =
+                    static_cast<std::uint16_t>(static_cast<unsigned char>(payload[0]) << 8 |
+                                               static_cast<unsigned char>(payload[1]));
+            row.Store = static_cast<std::uint8_t>(s);
+            window.Rows.push_back(row);
+            if (window.Held >= windowBytes)
+                checking.Start(std::exchange(window, CheckWindow()));
+        }
+        rs = RowStream();
+        checking.Wait();
+        CheckWindowRows(window, stores, unread);
+    }
+    for (std::size_t s = 0; s < stores.size(); ++s) {
+        if (unread.Keys[s].empty())
+            continue;
+        if (const std::size_t count = stores[s]->CountDamaged(db, unread.Keys[s]))
+            found.push_back({stores[s]->Section(), count});
+    }
     return found;
+}
+
+} // namespace detail
+
+std::vector<UnreadableRows> CheckRecordPayloads(Database& db)
+{
+    return detail::CheckRecordPayloadsInWindows(db, kCheckWindowBytes);
 }
 
 } // namespace kv

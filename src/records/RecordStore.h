@@ -304,7 +304,10 @@ public:
         WipeLocked();
     }
 
-    std::size_t CountUnreadable(Database& db) const override;
+    const std::vector<ClearColumn>& ClearColumns() const override { return spec_.Columns; }
+    bool PayloadDecodes(std::int32_t key, const ClearValues& columns,
+                        std::string_view plain) const override;
+    std::size_t CountDamaged(Database& db, std::span<const std::int32_t> unread) const override;
 
     // Worker threads of a first fill; 0 (the default) one per CPU the process may use.
     void SetDecryptThreads(int threads)
@@ -753,38 +756,32 @@ template <class Record> RecordStore<Record>& RegisterRecordStore(SectionRecordsS
 
 // --- Sync and the check, which need the store's whole definition.
 
-template <class Record> std::size_t RecordStore<Record>::CountUnreadable(Database& db) const
+template <class Record>
+bool RecordStore<Record>::PayloadDecodes(std::int32_t key, const ClearValues& columns,
+                                         std::string_view plain) const
 {
-    // Whether a row reads is its payload's matter: the text columns are neither read nor
-    // decrypted for the check, and the decoder gets them as Null.
     const std::size_t textCount = spec_.TextColumns.size();
-    std::vector<std::int32_t> unreadable;
-    ReadThrough<bool>(
-        db, RecordScope(),
-        [this, textCount](std::int32_t key, const ClearValues& columns, std::string_view payload,
-                          const RowTexts&) -> std::optional<bool> {
-            std::optional<Record> record =
-                spec_.DecodeRow ? spec_.DecodeRow(key, columns, payload, RowTexts(textCount))
-                                : spec_.Decode(key, columns, payload);
-            if (!record)
-                return std::nullopt;
-            if (spec_.Wipe)
-                spec_.Wipe(*record);
-            return true;
-        },
-        nullptr,
-        [&](std::int32_t key, std::optional<bool>& read) {
-            if (!read)
-                unreadable.push_back(key);
-        },
-        false);
+    std::optional<Record> record = spec_.DecodeRow
+                                       ? spec_.DecodeRow(key, columns, plain, RowTexts(textCount))
+                                       : spec_.Decode(key, columns, plain);
+    if (!record)
+        return false;
+    if (spec_.Wipe)
+        spec_.Wipe(*record);
+    return true;
+}
+
+template <class Record>
+std::size_t RecordStore<Record>::CountDamaged(Database& db,
+                                              std::span<const std::int32_t> unread) const
+{
     if (!spec_.EmptyPayloadWritten)
-        return unreadable.size();
+        return unread.size();
     // A payload that comes out empty is either the coded empty value or a refused one, and only
     // the stored bytes tell which; the rows that did not read are few, so they are looked at
     // once more.
     std::size_t damaged = 0;
-    for (const std::int32_t key : unreadable) {
+    for (const std::int32_t key : unread) {
         RowStream row =
             db.OpenRowStream(QStringLiteral("SELECT fEtx FROM tt WHERE fPK=?"), {DbValue(key)});
         if (!row.Next() || !IsEmptyBoundValue(key, row.Bytes(0)))

@@ -812,6 +812,55 @@ TEST_F(NoteCache, TheRecordCheckCountsUnreadableRowsAndLeavesTheCacheAlone)
     EXPECT_TRUE(CheckRecordPayloads(db_).empty());
 }
 
+// The check decrypts the rows of a key one after another with one key setup; a damaged row
+// among sound ones of its key is still named, and only it: another row's value, a value cut
+// short, one the section refuses, one whose key index was changed to the next one (it must not
+// be opened with the key set up for its neighbours). Rows of a section no store reads and rows
+// without a section are not the check's matter. The same file checked whole and in windows of a
+// few rows (each checked while the next is read) gives the same counts.
+TEST_F(NoteCache, TheRecordCheckNamesEachDamagedRowAmongItsKeysSoundOnes)
+{
+    const auto stored = [&](std::int32_t key, std::int32_t boundTo, const char* text,
+                            std::uint16_t keyIndex) {
+        db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                    {DbValue(key), DbValue(kNoteSection),
+                     DbValue(EncryptFieldWithKeyIndex(boundTo, true, text, keyIndex, nullptr))});
+    };
+    db_.BeginTrans();
+    std::int32_t key = 1;
+    for (int i = 0; i < 1200; ++i, ++key)
+        stored(key, key, "sound note", static_cast<std::uint16_t>(7 + i % 3));
+    // Under key index 8, beside 400 sound rows of the same index.
+    stored(key, key + 1, "the value of the next row", 8);
+    ++key;
+    const ByteString whole = EncryptFieldWithKeyIndex(key, true, "cut short", 8, nullptr);
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                {DbValue(key), DbValue(kNoteSection), DbValue(whole.substr(0, whole.size() - 8))});
+    ++key;
+    stored(key, key, "bad: the section refuses it", 8);
+    ++key;
+    ByteString moved = EncryptFieldWithKeyIndex(key, true, "its key index moved on", 7, nullptr);
+    moved[1] = static_cast<char>(8);
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, 1, ?)"),
+                {DbValue(key), DbValue(kNoteSection), DbValue(moved)});
+    ++key;
+    for (int i = 0; i < 300; ++i, ++key)
+        stored(key, key, "sound note after them", static_cast<std::uint16_t>(7 + i % 3));
+    const ByteString garbage("\x01\x02", 2);
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fEtx) VALUES (?, 250, ?)"),
+                {DbValue(key), DbValue(garbage)});
+    ++key;
+    db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fEtx) VALUES (?, Null, ?)"),
+                {DbValue(key), DbValue(garbage)});
+    db_.CommitTrans();
+
+    const std::vector<UnreadableRows> expected{{kNoteSection, 4}};
+    EXPECT_EQ(CheckRecordPayloads(db_), expected);
+    for (const std::size_t window : {std::size_t{1}, std::size_t{4096}, std::size_t{50000}})
+        EXPECT_EQ(detail::CheckRecordPayloadsInWindows(db_, window), expected) << window;
+    EXPECT_EQ(Notes().Size(), 0u);
+}
+
 namespace {
 
 // A section whose rows carry a bound label (fT1) and a clear tag (fT5) beside the payload.
