@@ -248,13 +248,16 @@ TEST_F(MonthListRefill, EachRefillPaintsTheListOnceAndTheScreenShowsItAsItIs)
         // Painted at the event loop's first turn, not once a posted layout has run, and not
         // again after it.
         QApplication::processEvents();
-        if (step.refill)
+        if (step.refill) {
             EXPECT_EQ(listPaints.count, 1);
+        }
         settle();
-        if (step.refill)
+        if (step.refill) {
             EXPECT_EQ(listPaints.count, 1);
-        if (step.refill && !step.headerChanges)
+        }
+        if (step.refill && !step.headerChanges) {
             EXPECT_EQ(headerPaints.count, 0);
+        }
         const QImage rows =
             list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(OnScreen(*window, *list->viewport()) == rows);
