@@ -10,6 +10,7 @@
 #include "storage/UserSettings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,8 +114,15 @@ std::vector<std::int64_t> FindDuplicateRows(Database& db)
     // One pass over the sections' rows in key order, which is the order each section lists
     // them in: a row whose fT1 an earlier row of its section holds is a copy. An empty text is
     // no copy of anything. The table is read in its own order, with no index to follow.
+    // The keys seen are kept one after another in pieces that never move, and the set holds
+    // views of them: a string of its own for every row cost the search an allocation per row.
+    constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
     std::vector<std::int64_t> copies;
-    std::unordered_set<std::string> seen;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    std::size_t pieceLeft = 0;
+    char* pieceAt = nullptr;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(std::size_t{1} << 16);
     RowStream rows =
         db.OpenRowStream(QStringLiteral("SELECT fPK, fSec, fT1 FROM tt WHERE fSec>10 And Not(fT1 "
                                         "Is Null) ORDER BY fPK"));
@@ -127,8 +135,20 @@ std::vector<std::int64_t> FindDuplicateRows(Database& db)
         const std::int64_t section = rows.Integer(1);
         key.assign(reinterpret_cast<const char*>(&section), sizeof section);
         key.append(value);
-        if (!seen.insert(key).second)
+        if (seen.contains(key)) {
             copies.push_back(rows.Integer(0));
+            continue;
+        }
+        if (pieceLeft < key.size()) {
+            const std::size_t size = std::max(kPieceBytes, key.size());
+            pieces.push_back(std::make_unique<char[]>(size));
+            pieceAt = pieces.back().get();
+            pieceLeft = size;
+        }
+        std::memcpy(pieceAt, key.data(), key.size());
+        seen.insert(std::string_view(pieceAt, key.size()));
+        pieceAt += key.size();
+        pieceLeft -= key.size();
     }
     return copies;
 }
