@@ -12,6 +12,7 @@
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseOpening.h"
 
+#include <algorithm>
 #include <random>
 
 namespace kvbench {
@@ -34,10 +35,12 @@ bool FillSections(long records)
     std::mt19937 random(20161215);
     const QString words = QStringLiteral("lorem ipsum dolor sit amet, consectetur adipiscing "
                                          "elit, sed do eiusmod tempor incididunt ut labore ");
-    // Shares of the sections, in hundredths.
+    // Shares of the sections, in hundredths. The diary holds one entry a day, back from today,
+    // and a day more than about a century back is refused: past that, the confidential records
+    // take the rest.
     const long budget = records * 30 / 100, calendar = records * 20 / 100,
                contacts = records * 15 / 100, memos = records * 15 / 100,
-               tasks = records * 10 / 100, diary = records * 5 / 100;
+               tasks = records * 10 / 100, diary = std::min(records * 5 / 100, 36500L);
     const long confidential = records - budget - calendar - contacts - memos - tasks - diary;
     int failures = 0;
     db.BeginTrans();
