@@ -62,9 +62,9 @@ namespace {
 
 // Nearly all of a value's decrypt is the setup of its key, and a file holds far more values than
 // there are keys (65,536): the deep check decrypts the values of one key together, so that each
-// key is set up once for all of them. For that it holds the rows it has read, their stored bytes
-// (already on disk in the clear, so nothing to wipe), up to about this much; past it, what is
-// held is checked on the workers while the next rows are read.
+// key is set up once for all of them. For that it holds the rows it has read, with their payloads
+// as the file stores them (encrypted, so nothing to wipe), up to about this much; past it, what
+// is held is checked on the workers while the next rows are read.
 constexpr std::size_t kCheckWindowBytes = std::size_t{64} << 20;
 // Values decrypted by one task on a worker.
 constexpr std::size_t kCheckRun = 256;
@@ -72,7 +72,7 @@ constexpr std::size_t kCheckRun = 256;
 using Stores = std::vector<const detail::RecordStoreBase*>;
 
 // Payloads are kept in pieces of about this size.
-constexpr std::size_t kCheckChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kCheckPieceBytes = std::size_t{1} << 20;
 
 struct CheckRow {
     std::string_view Payload;
@@ -92,7 +92,7 @@ struct CheckWindow {
     {
         if (Pieces.empty() || Pieces.back().capacity() - Pieces.back().size() < payload.size()) {
             Pieces.emplace_back();
-            Pieces.back().reserve(std::max(kCheckChunkBytes, payload.size()));
+            Pieces.back().reserve(std::max(kCheckPieceBytes, payload.size()));
         }
         std::string& piece = Pieces.back();
         const std::size_t at = piece.size();
