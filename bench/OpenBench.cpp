@@ -242,7 +242,7 @@ int RunOpenBench(int argc, char** argv)
     std::size_t parts = 0;
     for (int run = 0; run < 3; ++run)
         checks.push_back(Seconds([&] {
-            DBEngine::FileCheck check(path, true);
+            DBEngine::FileCheck check(path);
             parts = check.Parts().size();
             if (check.Result())
                 std::printf("  FAILED: the thorough check finds the made file damaged\n");

@@ -363,12 +363,12 @@ bool SyncDatabaseFile(const QString& path);
 std::optional<DaoError> CheckDatabase(const QString& path);
 
 // The thorough check of CheckDatabase, running on threads of its own while the caller goes on,
-// with the same coverage and the same answer. mapPages reads the file through a memory map,
-// about twice as fast; only for a file whose every byte has just been read without error, since
-// a read error on a mapped page ends the program instead of failing the check.
+// with the same coverage and the same answer. It reads the file as every handle does, through
+// the system's reads: read through a map, a page the disk cannot give back, or a file another
+// program cuts short meanwhile, would end the program instead of failing the check.
 class FileCheck {
 public:
-    explicit FileCheck(const QString& path, bool mapPages = false);
+    explicit FileCheck(const QString& path);
     // Stops a check still running and waits for its threads: nothing of it reads the file
     // any more.
     ~FileCheck();

@@ -401,9 +401,6 @@ void MoveDatabaseFileIntoPlace(const QString& finished, const QString& target)
 
 namespace {
 
-// Enough for any file of this program: the map covers the whole file.
-constexpr std::int64_t kCheckMapBytes = std::int64_t{1} << 32;
-
 // The verdict of one integrity pragma on db: nothing for "ok", the first fault otherwise.
 std::optional<DaoError> RunIntegrityPragma(sqlite3* db, const std::string& sql)
 {
@@ -1046,7 +1043,6 @@ struct FileCheck::State {
     };
 
     QString path;
-    bool mapPages = false;
     HashKey hashKey = NewHashKey();
     // A read transaction held from before the first part until the answer: the parts read the
     // file on connections of their own, and no other program may commit between them, or the
@@ -1134,8 +1130,6 @@ struct FileCheck::State {
             sqlite3* db = connection->db.db;
             if (const int rc = dao::ValidateFile(db, false); rc != SQLITE_OK)
                 ThrowSqlite(db, rc);
-            if (mapPages)
-                Exec(db, "PRAGMA mmap_size=" + std::to_string(kCheckMapBytes));
         }
         return connection->db.db;
     }
@@ -1301,11 +1295,10 @@ struct FileCheck::State {
     }
 };
 
-FileCheck::FileCheck(const QString& path, bool mapPages) : state_(std::make_unique<State>())
+FileCheck::FileCheck(const QString& path) : state_(std::make_unique<State>())
 {
     State& s = *state_;
     s.path = path;
-    s.mapPages = mapPages;
     try {
         dao::CheckExistingFile(path);
         dao::SetAsideForeignJournals(path);

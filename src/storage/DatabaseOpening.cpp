@@ -94,9 +94,8 @@ public:
         // The page check of every open does not compare the indexes with the table, and a
         // damaged index reads as a list with rows missing and no error at all. The check runs
         // beside the login and the record check; until it has passed, what the opening writes
-        // stays in its transaction, and the commit waits for it. Every byte of the file has
-        // just been read for the copy, so its pages may be mapped.
-        check_ = std::make_unique<DBEngine::FileCheck>(path, fingerprint.has_value());
+        // stays in its transaction, and the commit waits for it.
+        check_ = std::make_unique<DBEngine::FileCheck>(path);
         return 0;
     }
     // Waits for the whole check of Begin: 0 when it passed or was not needed; otherwise the

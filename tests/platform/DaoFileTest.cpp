@@ -344,16 +344,14 @@ TEST(DaoFile, ThoroughCheckFindsDamageInTablesIndexesAndTheFreelist)
         ASSERT_NE(verdict, QStringLiteral("ok")) << qPrintable(path);
         const QString expected = DaoError(DaoErr::NotADatabase, verdict).description();
         const QByteArray before = FileBytes(path);
-        for (const bool mapPages : {false, true}) {
-            const std::optional<DaoError> damage = DBEngine::FileCheck(path, mapPages).Result();
-            ASSERT_TRUE(damage.has_value()) << qPrintable(path) << " mapped " << mapPages;
-            EXPECT_EQ(damage->number(), DaoErr::NotADatabase) << qPrintable(path);
-            EXPECT_EQ(damage->description(), expected) << qPrintable(path);
-        }
+        const std::optional<DaoError> damage = DBEngine::FileCheck(path).Result();
+        ASSERT_TRUE(damage.has_value()) << qPrintable(path);
+        EXPECT_EQ(damage->number(), DaoErr::NotADatabase) << qPrintable(path);
+        EXPECT_EQ(damage->description(), expected) << qPrintable(path);
         EXPECT_EQ(DBEngine::CheckDatabase(path).value_or(DaoError(0)).description(), expected);
         EXPECT_EQ(FileBytes(path), before) << "the check only reads";
     }
-    EXPECT_FALSE(DBEngine::FileCheck(good, true).Result().has_value());
+    EXPECT_FALSE(DBEngine::FileCheck(good).Result().has_value());
 }
 
 // Tables of every kind of value the engine files in an index: Nulls, integers, reals (whole
@@ -405,8 +403,7 @@ TEST(DaoFile, ThoroughCheckReadsEveryKindOfValueAndEveryTable)
         EXPECT_FALSE(parts.contains(
             QStringLiteral("PRAGMA integrity_check('%1')").arg(QLatin1String(table))))
             << table;
-    for (const bool mapPages : {false, true})
-        EXPECT_FALSE(DBEngine::FileCheck(sound, mapPages).Result().has_value()) << mapPages;
+    EXPECT_FALSE(DBEngine::FileCheck(sound).Result().has_value());
 
     // The small table's index without the entries of one value, declared whole again.
     const QString missing = dir.file("missing.kvn");
@@ -424,7 +421,7 @@ TEST(DaoFile, ThoroughCheckReadsEveryKindOfValueAndEveryTable)
         ASSERT_EQ(PageCheckVerdict(path), QStringLiteral("ok")) << qPrintable(path);
         const QString verdict = WholeCheckVerdict(path);
         ASSERT_NE(verdict, QStringLiteral("ok")) << qPrintable(path);
-        const std::optional<DaoError> damage = DBEngine::FileCheck(path, true).Result();
+        const std::optional<DaoError> damage = DBEngine::FileCheck(path).Result();
         ASSERT_TRUE(damage.has_value()) << qPrintable(path);
         EXPECT_EQ(damage->description(), DaoError(DaoErr::NotADatabase, verdict).description());
     }
@@ -447,7 +444,7 @@ TEST(DaoFile, ThoroughCheckKeepsWritersOutUntilItAnswers)
               SQLITE_OK);
     const char* write = "UPDATE tt SET fR3 = fR3 WHERE fR3 = 1";
     {
-        DBEngine::FileCheck check(path, true);
+        DBEngine::FileCheck check(path);
         EXPECT_EQ(sqlite3_exec(writer, write, nullptr, nullptr, nullptr), SQLITE_BUSY);
         EXPECT_FALSE(check.Result().has_value());
         EXPECT_EQ(sqlite3_exec(writer, write, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -465,7 +462,7 @@ TEST(DaoFile, ThoroughCheckStoppedHalfwayLetsGoOfTheFile)
             AddRow(db, 17, i, std::string(300, 'q'));
     }
     {
-        DBEngine::FileCheck check(path, true);
+        DBEngine::FileCheck check(path);
     }
     // No connection of the stopped check holds the file: it can be replaced at once.
     const QString copy = dir.file("copy.kvn");
