@@ -52,6 +52,13 @@ struct RawStmt {
     {
         rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
     }
+    // With its one parameter bound to text (a name read from the schema).
+    RawStmt(sqlite3* db, const std::string& sql, const std::string& text) : RawStmt(db, sql)
+    {
+        if (ok())
+            rc = sqlite3_bind_text(stmt, 1, text.c_str(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
+    }
     RawStmt(const RawStmt&) = delete;
     RawStmt& operator=(const RawStmt&) = delete;
     ~RawStmt() { sqlite3_finalize(stmt); }
@@ -841,22 +848,19 @@ std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
     SplitTable table;
     table.name = name;
     {
-        RawStmt list(db, "SELECT type, wr FROM pragma_table_list WHERE schema='main' AND name=?");
+        RawStmt list(db, "SELECT type, wr FROM pragma_table_list WHERE schema='main' AND name=?",
+                     name);
         if (!list.ok())
             return std::nullopt;
-        sqlite3_bind_text(list.stmt, 1, name.c_str(), static_cast<int>(name.size()),
-                          SQLITE_TRANSIENT);
         if (!StepRow(db, list.stmt) || ColumnText(list.stmt, 0) != "table" ||
             sqlite3_column_int(list.stmt, 1) != 0)
             return std::nullopt;
     }
     std::vector<std::string> columnNames;
     {
-        RawStmt columns(db, "SELECT name, hidden FROM pragma_table_xinfo(?) ORDER BY cid");
+        RawStmt columns(db, "SELECT name, hidden FROM pragma_table_xinfo(?) ORDER BY cid", name);
         if (!columns.ok())
             return std::nullopt;
-        sqlite3_bind_text(columns.stmt, 1, name.c_str(), static_cast<int>(name.size()),
-                          SQLITE_TRANSIENT);
         while (StepRow(db, columns.stmt)) {
             if (sqlite3_column_int(columns.stmt, 1) != 0)
                 return std::nullopt;
@@ -879,11 +883,9 @@ std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
     if (table.rowid.empty())
         return std::nullopt;
     {
-        RawStmt indexes(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)");
+        RawStmt indexes(db, "SELECT name, \"unique\", partial FROM pragma_index_list(?)", name);
         if (!indexes.ok())
             return std::nullopt;
-        sqlite3_bind_text(indexes.stmt, 1, name.c_str(), static_cast<int>(name.size()),
-                          SQLITE_TRANSIENT);
         while (StepRow(db, indexes.stmt)) {
             if (sqlite3_column_int(indexes.stmt, 2) != 0)
                 return std::nullopt;
@@ -896,12 +898,12 @@ std::optional<SplitTable> ShapeForScans(sqlite3* db, const std::string& name)
     if (table.indexes.empty())
         return std::nullopt;
     for (IndexShape& index : table.indexes) {
-        RawStmt columns(db, "SELECT cid, \"desc\", coll, key FROM pragma_index_xinfo(?) ORDER "
-                            "BY seqno");
+        RawStmt columns(db,
+                        "SELECT cid, \"desc\", coll, key FROM pragma_index_xinfo(?) ORDER "
+                        "BY seqno",
+                        index.name);
         if (!columns.ok())
             return std::nullopt;
-        sqlite3_bind_text(columns.stmt, 1, index.name.c_str(), static_cast<int>(index.name.size()),
-                          SQLITE_TRANSIENT);
         bool rowidSeen = false;
         while (StepRow(db, columns.stmt)) {
             const int cid = sqlite3_column_int(columns.stmt, 0);
