@@ -2,12 +2,15 @@
 // The search across sections, below the windows: what a section hands the search for each of
 // its records, and the match. Each section builds its candidates from its own decoded records
 // (its record store), so the search holds no decoder of its own.
+#include "platform/ByteString.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringMatcher>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -57,6 +60,10 @@ public:
             return false;
         return firstFolds_.empty() ? wanted_.indexIn(text) >= 0 : FindsFolded(text);
     }
+    // Whether the text occurs in one of a record's search texts (records/SearchTexts.h),
+    // exactly as Finds would find it in them as strings: their bytes are compared with the
+    // query's stored form, case folded on the bytes.
+    bool FindsIn(std::string_view searchTexts) const;
     // Whether a record of that privacy may be a hit.
     bool Shows(bool isPrivate) const { return !isPrivate || showPrivate_; }
 
@@ -66,6 +73,8 @@ private:
     // Without regard to case: whether the text holds the query at one of the places where its
     // first two characters fold to the query's.
     bool FindsFolded(const QString& text) const;
+    // Whether the stored bytes of one text hold the query's.
+    bool FindsBytes(std::string_view text) const;
 
     QStringMatcher wanted_;
     qsizetype length_ = 0; // of the query's stored form
@@ -76,6 +85,15 @@ private:
     std::vector<char16_t> firstFolds_;
     std::vector<char16_t> secondFolds_;
     std::vector<char16_t> foldedPattern_; // the query folded, one character at a time
+
+    // The query's stored form as bytes, each put through byteClass_: the byte itself, or,
+    // without regard to case, the lowest byte whose character folds as its character does.
+    ByteString bytePattern_;
+    const unsigned char* byteClass_ = nullptr;
+    // The bytes whose class is the query's first byte's, and its second's: looked for first,
+    // sixteen places at a time.
+    std::vector<unsigned char> firstBytes_;
+    std::vector<unsigned char> secondBytes_;
 };
 
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);

@@ -72,11 +72,18 @@
 // matches the rows as they are decrypted.
 //
 // Listed rows: a section with DecodeListed has its rows decoded by it unless a read asks for
-// whole records (Decoded::Whole: the search, which looks in every text). Such a row is held
-// with Whole false: its record is what the lists show, not the stored one, so nothing may save,
-// copy or export it as if it were. A read of whole records decodes such rows again, in full,
-// and the store keeps them so: the search's second pass decrypts nothing. Both decodes must
-// agree on which payloads read.
+// whole records (Decoded::Whole). Such a row is held with Whole false: its record is what the
+// lists show, not the stored one, so nothing may save, copy or export it as if it were. A read
+// of whole records decodes such rows again, in full, and the store keeps them so. Both decodes
+// must agree on which payloads read.
+//
+// Search texts: a section with SearchTexts has the search look in its rows' texts as the file
+// stores them (records/SearchTexts.h) rather than in their records: a read that asks for
+// Decoded::Searched (the search) takes them from each readable row's payload and the store keeps
+// them with the row (CachedRecord::SearchTexts), so that the search's second pass decrypts
+// nothing. A row the lists read before has only its payload decrypted again for them, on the
+// decrypt workers, its record left as it is: what the lists decoded is not decoded twice, and
+// no text is widened into a string. They are decrypted contents, wiped with the row.
 //
 // Hidden rows: a fill that starts while private records are hidden (Session().ShowPrivate off,
 // read on the calling thread when the fill starts) has a section with Hide drop the secret
@@ -119,7 +126,11 @@ template <class Record> struct CachedRecord {
     // Value is the whole stored record; false for one decoded as the lists need it (see the
     // top of this file). A row that does not read counts as whole.
     bool Whole = true;
+    // SearchTexts holds the texts the search looks in (see the top of this file): taken by the
+    // first read that asked for them, never for a hidden row or one that does not read.
+    bool Searched = false;
     Record Value{};
+    ByteString SearchTexts;
 };
 
 // What a section tells the cache about its rows (see the top of this file).
@@ -159,11 +170,15 @@ template <class Record> struct SectionRecordsSpec {
     std::function<std::optional<Record>(std::int32_t key, const ClearValues& columns,
                                         std::string_view payload)>
         DecodeListed;
+    // The texts the search looks in, from a decrypted payload that reads (optional; see Search
+    // texts at the top of this file). Runs on the decrypt workers.
+    std::function<ByteString(std::string_view payload)> SearchTexts;
 };
 
 // What a read needs of each record: what the lists show (a section without DecodeListed decodes
-// its records whole all the same), or the whole stored record.
-enum class Decoded { Listed, Whole };
+// its records whole all the same); that and the texts the search looks in (a section without
+// SearchTexts: the whole stored record, which the search looks in); or the whole stored record.
+enum class Decoded { Listed, Searched, Whole };
 
 namespace detail {
 
@@ -235,7 +250,8 @@ public:
         // Rows read while private records were hidden are read again once they are shown.
         if (holdsHidden_ && !detail::PrivateRecordsHidden())
             return false;
-        return database_ == db.Name() && db.DataVersion() == version_ && Covered(scope, need);
+        return database_ == db.Name() && db.DataVersion() == version_ &&
+               Covered(scope, Needed(need));
     }
 
     // Reads every row of the scope through the first fill's pipeline and keeps nothing of it:
@@ -375,9 +391,9 @@ private:
         // when the texts decrypted need them. A batch merged while the read goes on is filled
         // again (Reset), its parts and the room of its ciphertexts and clear texts kept.
         Batch(const SectionRecordsSpec<Record>& spec, const RowLook* look, LookRows lookRows,
-              bool keyMissing, bool hide, bool listed)
+              bool keyMissing, bool hide, bool listed, bool searched)
             : spec_(spec), look_(look && *look ? look : nullptr), lookRows_(lookRows),
-              keyMissing_(keyMissing), hide_(hide), listed_(listed)
+              keyMissing_(keyMissing), hide_(hide), listed_(listed), searched_(searched)
         {
             jobs_.reserve(detail::kFillBatchRows);
             clear_.reserve(detail::kFillBatchRows);
@@ -390,11 +406,15 @@ private:
             for (std::optional<Record>& record : records_)
                 if (record && spec_.Wipe)
                     spec_.Wipe(*record);
-            for (auto& [key, row] : rows_)
+            for (auto& [key, row] : rows_) {
                 if (row.Cached.Readable && spec_.Wipe)
                     spec_.Wipe(row.Cached.Value);
+                WipeString(row.Cached.SearchTexts);
+            }
             for (DecryptJob& job : jobs_)
                 WipeString(job.Plain);
+            for (ByteString& texts : searchTexts_)
+                WipeString(texts);
             detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
         // Empty again once merged, for the next rows of the read.
@@ -403,6 +423,7 @@ private:
             count_ = 0;
             keys_.clear();
             clear_.clear();
+            held_.clear();
         }
         // Where the next row's text columns are read to; they become that row's with Add.
         RowTexts& NextTexts()
@@ -424,8 +445,21 @@ private:
             if (spec_.DecryptedTexts > 0)
                 keys_.push_back(key);
             clear_.push_back({columns, hash.value_or(0), hash.has_value()});
+            held_.push_back(nullptr);
             NextTexts();
             ++count_;
+        }
+        // A row found current that lacks the search texts the read asks for (a row the lists
+        // read): its payload is decrypted again for them alone, in the same batch as the others,
+        // and the worker puts them into the row itself, which nothing else touches while the
+        // read goes on; its record stays as it is. It goes to the look once it has them.
+        void AddForTexts(CachedRecord<Record>& held, std::string_view cipher)
+        {
+            Add(held.Key, held.Columns, std::size_t{0}, cipher);
+            held_.back() = &held;
+            // Its text columns are neither decrypted nor used.
+            for (std::optional<ByteString>& text : texts_[count_ - 1])
+                text.reset();
         }
         std::size_t Count() const { return count_; }
         void Decode() override
@@ -438,14 +472,31 @@ private:
             DecryptBatch(jobs);
             detail::DecryptRowTexts(keys_, texts, spec_.DecryptedTexts);
             records_.resize(count_);
+            hidden_.assign(count_, false);
+            searchTexts_.resize(count_);
             for (std::size_t i = 0; i < count_; ++i) {
                 DecryptJob& job = jobs[i];
+                if (CachedRecord<Record>* held = held_[i]) {
+                    if (!job.Plain.empty()) {
+                        ByteString taken = spec_.SearchTexts(job.Plain);
+                        held->SearchTexts.swap(taken);
+                        held->Searched = true;
+                        WipeString(taken);
+                    }
+                    WipeString(job.Plain);
+                    job.Cipher.clear();
+                    continue;
+                }
                 if (!job.Plain.empty())
                     records_[i] =
                         spec_.DecodeRow
                             ? spec_.DecodeRow(job.Key, clear_[i].Columns, job.Plain, texts[i])
                         : listed_ ? spec_.DecodeListed(job.Key, clear_[i].Columns, job.Plain)
                                   : spec_.Decode(job.Key, clear_[i].Columns, job.Plain);
+                hidden_[i] = hide_ && records_[i] && spec_.Hide(*records_[i]);
+                // A hidden row's texts are not taken: the search never looks at it.
+                if (searched_ && records_[i] && !hidden_[i])
+                    searchTexts_[i] = spec_.SearchTexts(job.Plain);
                 WipeString(job.Plain);
                 // Emptied, not freed: the ciphertext is no secret, and its room takes the
                 // next one when the batch is filled again.
@@ -456,12 +507,18 @@ private:
             // them on the caller's thread would hold up the one thread everything waits on.
             rows_.reserve(count_);
             for (std::size_t i = 0; i < count_; ++i) {
+                if (held_[i])
+                    continue;
                 Row& row = rows_.try_emplace(jobs[i].Key).first->second;
                 row.Cached.Key = jobs[i].Key;
                 row.Cached.Columns = clear_[i].Columns;
                 row.Cached.Readable = records_[i].has_value();
-                row.Cached.Hidden = hide_ && records_[i] && spec_.Hide(*records_[i]);
+                row.Cached.Hidden = hidden_[i];
                 row.Cached.Whole = !listed_ || !records_[i];
+                row.Cached.Searched = searched_ && records_[i] && !hidden_[i];
+                // Swapped, not moved: a short text lives inside the string itself, and a move
+                // would leave its bytes behind here.
+                row.Cached.SearchTexts.swap(searchTexts_[i]);
                 if (records_[i])
                     row.Cached.Value = std::move(*records_[i]);
                 row.CipherHash = clear_[i].Hash;
@@ -470,18 +527,23 @@ private:
             records_.clear();
             // The look gets the rows as the store will hold them: the merge links these very
             // nodes into the store's table.
-            if (look_)
+            if (look_) {
                 for (const auto& [key, row] : rows_)
                     if (row.Cached.Readable || lookRows_ == LookRows::All)
                         (*look_)(row.Cached);
+                for (std::size_t i = 0; i < count_; ++i)
+                    if (held_[i])
+                        (*look_)(*held_[i]);
+            }
         }
 
         const SectionRecordsSpec<Record>& spec_;
         const RowLook* look_;
         LookRows lookRows_;
         bool keyMissing_;
-        bool hide_;   // private records' texts are dropped as they decode
-        bool listed_; // decoded by DecodeListed
+        bool hide_;     // private records' texts are dropped as they decode
+        bool listed_;   // decoded by DecodeListed
+        bool searched_; // the search texts taken
         // What the read gives a row besides its ciphertext.
         struct ClearPart {
             ClearValues Columns;
@@ -495,7 +557,10 @@ private:
         std::vector<ClearPart> clear_;
         std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
-        RowMap rows_; // the decoded rows, by key, once Decode is done
+        std::vector<bool> hidden_;
+        std::vector<ByteString> searchTexts_;
+        std::vector<CachedRecord<Record>*> held_; // current rows decrypted for their texts
+        RowMap rows_;                             // the decoded rows, by key, once Decode is done
     };
 
     // Rows found current in a read, handed to the look on a decrypt worker.
@@ -538,20 +603,36 @@ private:
             database_ = db.Name();
         }
     }
+    // What a read needs of a section: the search texts of one that keeps none stand for its
+    // whole records.
+    Decoded Needed(Decoded need) const
+    {
+        return need == Decoded::Searched && !spec_.SearchTexts ? Decoded::Whole : need;
+    }
     bool Covered(const RecordScope& scope, Decoded need) const
     {
         return std::any_of(complete_.begin(), complete_.end(), [&](const CompleteScope& done) {
-            return done.Scope.Covers(scope) && (done.Whole || need == Decoded::Listed);
+            return done.Scope.Covers(scope) &&
+                   (need == Decoded::Listed || (need == Decoded::Whole && done.Whole) ||
+                    (need == Decoded::Searched && done.Searched));
         });
     }
     void DropRecord(Row& row)
     {
         if (row.Cached.Readable && spec_.Wipe)
             spec_.Wipe(row.Cached.Value);
+        WipeString(row.Cached.SearchTexts);
         row.Cached.Value = Record{};
         row.Cached.Readable = false;
         row.Cached.Hidden = false;
         row.Cached.Whole = true;
+        row.Cached.Searched = false;
+    }
+    // A row was written without its search texts: no scope holds all of them any more.
+    void SearchTextsLost()
+    {
+        for (CompleteScope& done : complete_)
+            done.Searched = false;
     }
     void WipeLocked()
     {
@@ -564,9 +645,10 @@ private:
         database_.clear();
         ++generation_;
     }
-    // The stored row of a key, made anew with its record (the whole one) moved in.
+    // The stored row of a key, made anew with its record (the whole one) moved in, and its
+    // search texts, when searched, swapped in.
     void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
-               std::optional<Record> record, bool hidden = false)
+               std::optional<Record> record, bool hidden, ByteString& searchTexts, bool searched)
     {
         auto [it, added] = rows_.try_emplace(key);
         Row& row = it->second;
@@ -577,6 +659,11 @@ private:
         row.Cached.Readable = record.has_value();
         row.Cached.Hidden = hidden && record.has_value();
         row.Cached.Whole = true;
+        row.Cached.Searched = searched && record.has_value() && !row.Cached.Hidden;
+        if (row.Cached.Searched)
+            row.Cached.SearchTexts.swap(searchTexts);
+        else if (spec_.SearchTexts && !row.Cached.Hidden)
+            SearchTextsLost();
         holdsHidden_ = holdsHidden_ || row.Cached.Hidden;
         if (record)
             row.Cached.Value = std::move(*record);
@@ -646,11 +733,12 @@ private:
     mutable std::mutex lock_;
     QString database_; // the path the rows belong to
     DataVersionStamp version_;
-    // The scopes read in full since the file last changed, and whether their rows were read
-    // whole.
+    // The scopes read in full since the file last changed, whether their rows were read whole,
+    // and whether each readable row of them not hidden has its search texts.
     struct CompleteScope {
         RecordScope Scope;
         bool Whole = true;
+        bool Searched = false;
     };
     std::vector<CompleteScope> complete_;
     RowMap rows_;
@@ -679,23 +767,32 @@ public:
         for (auto& record : pending_)
             if (store_.spec_.Wipe)
                 store_.spec_.Wipe(record);
+        for (ByteString& texts : pendingTexts_)
+            WipeString(texts);
     }
     RecordWriteGuard(const RecordWriteGuard&) = delete;
     RecordWriteGuard& operator=(const RecordWriteGuard&) = delete;
 
-    // The row as it was written, new or replacing the cached one; cipher is its fEtx.
+    // The row as it was written, new or replacing the cached one; cipher is its fEtx, and
+    // plain, when the writer gives it, the payload it encrypted: the search texts of a section
+    // that keeps them are taken from it (without it the row gets them at the next search).
     // While private records are hidden, a private record's texts are dropped here and the row
     // kept as a hidden one.
-    void Put(std::int32_t key, const ClearValues& columns, std::string_view cipher, Record record)
+    void Put(std::int32_t key, const ClearValues& columns, std::string_view cipher, Record record,
+             std::optional<std::string_view> plain = std::nullopt)
     {
         const bool hidden =
             store_.spec_.Hide && detail::PrivateRecordsHidden() && store_.spec_.Hide(record);
+        const bool searched = store_.spec_.SearchTexts && plain && !hidden;
         const std::size_t index = pending_.size();
         pending_.push_back(std::move(record));
-        changes_.push_back([this, key, columns, hash = detail::CipherHash(cipher), index,
-                            hidden](RecordStore<Record>& store) {
-            store.Store(key, columns, hash, false, std::move(pending_[index]), hidden);
+        pendingTexts_.push_back(searched ? store_.spec_.SearchTexts(*plain) : ByteString());
+        changes_.push_back([this, key, columns, hash = detail::CipherHash(cipher), index, hidden,
+                            searched](RecordStore<Record>& store) {
+            store.Store(key, columns, hash, false, std::move(pending_[index]), hidden,
+                        pendingTexts_[index], searched);
             pending_[index] = Record{};
+            WipeString(pendingTexts_[index]);
         });
     }
     // The row was deleted.
@@ -722,8 +819,16 @@ public:
             if (it == store.rows_.end())
                 return;
             change(it->second.Cached);
-            if (hash)
-                it->second.CipherHash = *hash;
+            if (!hash)
+                return;
+            it->second.CipherHash = *hash;
+            // The payload changed: its search texts are taken again at the next search.
+            CachedRecord<Record>& cached = it->second.Cached;
+            if (cached.Searched) {
+                WipeString(cached.SearchTexts);
+                cached.Searched = false;
+                store.SearchTextsLost();
+            }
         });
     }
     // Every statement (and the transaction around them) succeeded: the changes go into the
@@ -743,6 +848,7 @@ private:
     typename RecordStore<Record>::WriteTicket ticket_;
     std::vector<std::function<void(RecordStore<Record>&)>> changes_;
     std::vector<Record> pending_;
+    std::vector<ByteString> pendingTexts_;
     bool committed_ = false;
 };
 
@@ -843,7 +949,9 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
         complete_.clear();
         version_ = version;
     }
-    const bool listed = spec_.DecodeListed && need == Decoded::Listed;
+    need = Needed(need);
+    const bool listed = spec_.DecodeListed && need != Decoded::Whole;
+    const bool searched = need == Decoded::Searched;
     if (Covered(scope, need)) {
         if (look)
             LookAtCached(scope, look, lookRows);
@@ -908,9 +1016,11 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     return again;
                 }
             }
-            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide, listed);
+            return std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide, listed,
+                                           searched);
         };
-        auto batch = std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide, listed);
+        auto batch =
+            std::make_unique<Batch>(spec_, &look, lookRows, !keyLoaded, hide, listed, searched);
         // A row found current goes to look as it stands, on a worker: the read everything else
         // waits on goes on meanwhile. Nothing moves a current row before the read is done.
         std::unique_ptr<LookRun> currentRun;
@@ -922,6 +1032,19 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             currentRun->Rows.push_back(&cached);
             if (currentRun->Rows.size() == kLookRunRows)
                 pipeline.Submit(std::move(currentRun), true);
+        };
+        // A current row the lists read has its payload decrypted again for the search texts
+        // alone; the look gets it once it has them.
+        const auto currentOrTexts = [&](CachedRecord<Record>& cached, std::string_view cipher) {
+            if (!searched || !cached.Readable || cached.Hidden || cached.Searched) {
+                current(cached);
+                return;
+            }
+            batch->AddForTexts(cached, cipher);
+            if (batch->Count() == detail::kFillBatchRows) {
+                pipeline.Submit(std::move(batch), true);
+                batch = nextBatch();
+            }
         };
         while (rs.Next()) {
             const auto key = static_cast<std::int32_t>(rs.Integer(0));
@@ -949,7 +1072,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                 if (cached.Readable && spec_.ApplyTexts)
                     spec_.ApplyTexts(texts, cached.Value);
                 if (cached.Columns == columns) {
-                    current(cached);
+                    currentOrTexts(cached, cipher);
                     continue;
                 }
                 // A hidden record lacks what ApplyColumns may work its columns out from (a task's
@@ -958,7 +1081,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     cached.Columns = columns;
                     if (cached.Readable)
                         spec_.ApplyColumns(columns, cached.Value);
-                    current(cached);
+                    currentOrTexts(cached, cipher);
                     continue;
                 }
             }
@@ -1003,9 +1126,10 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     if (keyLoaded && db.TransactionLevel() == 0) {
         const bool whole = !listed;
         std::erase_if(complete_, [&](const CompleteScope& done) {
-            return scope.Covers(done.Scope) && (whole || !done.Whole);
+            return scope.Covers(done.Scope) && (whole || !done.Whole) &&
+                   (searched || !done.Searched);
         });
-        complete_.push_back({scope, whole});
+        complete_.push_back({scope, whole, searched});
     }
 }
 

@@ -11,12 +11,17 @@
 // they shared kept the reading thread, which the whole fill waits on, waiting for the
 // allocator's and the list's locks; made on the workers after it, they wait for each other's.
 //
-//     SearchStore(MemoCache(), db, MemoScope(-1), visit, MemoFields,
-//                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
+// A section whose store keeps search texts (memos, contacts) is looked in through them; any
+// other through its whole records' text members:
+//
+//     SearchStore(TaskCache(), db, TaskScope(-1, true), visit, TaskFields,
+//                 [](const CachedRecord<TaskRecord>& row) -> std::optional<SearchCandidate> {
 //                     ...
 //                 });
+//     SearchStore(MemoCache(), db, MemoScope(-1), visit, [](const auto& row) { ... });
 #include "records/RecordSearch.h"
 #include "records/RecordStore.h"
+#include "records/SearchTexts.h"
 #include "records/ThreadLists.h"
 #include "storage/RecordFields.h"
 
@@ -46,16 +51,13 @@ private:
     std::vector<SearchCandidate> candidates_;
 };
 
-// Brings the scope up to date, its records whole (the lists' rows decoded again in full, and
-// kept so), and hands visit a candidate of every readable row in it that
-// make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
-// with a query, of every such row the query matches. fields is the record's field table: the
-// query is looked for in its text members, in place, and they become the candidate's Texts
-// (FieldTexts). make gives the rest of a candidate; it runs on the calling thread while the
-// store is held: it must not call back into the store. DaoError passes.
-template <class Record, class Table, class Make>
-void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
-                 const SearchVisitor& visit, const Table& fields, Make&& make)
+namespace detail {
+
+// SearchStore's work, whichever way the rows are looked in: finds(matcher, row) tells a hit,
+// texts(row) gives a hit's texts.
+template <class Record, class Finds, class Texts, class Make>
+void SearchRows(RecordStore<Record>& store, Database& db, const RecordScope& scope,
+                const SearchVisitor& visit, Decoded need, Finds&& finds, Texts&& texts, Make&& make)
 {
     SearchCandidateList candidates;
     const SearchMatcher* matcher = visit.Matcher();
@@ -67,8 +69,7 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
             if (row.Hidden)
                 return;
             // Most rows miss: they are passed over without a copy of their texts.
-            if (matcher && !AnyFieldText(fields, row.Value,
-                                         [&](const QString& text) { return matcher->Finds(text); }))
+            if (matcher && !finds(*matcher, row))
                 return;
             picked.Add(&row);
         },
@@ -85,12 +86,52 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
                     WipeCandidate(*candidate);
                     continue;
                 }
-                candidate->Texts = FieldTexts(fields, row->Value);
+                candidate->Texts = texts(*row);
                 candidates.Add(std::move(*candidate));
             }
         },
-        RecordStore<Record>::LookRows::Readable, Decoded::Whole);
+        RecordStore<Record>::LookRows::Readable, need);
     candidates.Visit(visit);
+}
+
+} // namespace detail
+
+// Brings the scope up to date, its records whole (the lists' rows decoded again in full, and
+// kept so), and hands visit a candidate of every readable row in it that
+// make gives one for (make returns nothing for a row the search leaves out), or, for a visitor
+// with a query, of every such row the query matches. fields is the record's field table: the
+// query is looked for in its text members, in place, and they become the candidate's Texts
+// (FieldTexts). make gives the rest of a candidate; it runs on the calling thread while the
+// store is held: it must not call back into the store. DaoError passes.
+template <class Record, class Table, class Make>
+void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
+                 const SearchVisitor& visit, const Table& fields, Make&& make)
+{
+    detail::SearchRows(
+        store, db, scope, visit, Decoded::Whole,
+        [&fields](const SearchMatcher& matcher, const CachedRecord<Record>& row) {
+            return AnyFieldText(fields, row.Value,
+                                [&](const QString& text) { return matcher.Finds(text); });
+        },
+        [&fields](const CachedRecord<Record>& row) { return FieldTexts(fields, row.Value); },
+        std::forward<Make>(make));
+}
+
+// The same for a section whose store keeps its search texts (SectionRecordsSpec::SearchTexts):
+// the scope brought up to date with them, the lists' rows left as the lists read them, and the
+// query looked for in each row's texts as the file stores them; a hit's Texts are made of them.
+template <class Record, class Make>
+void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& scope,
+                 const SearchVisitor& visit, Make&& make)
+{
+    Q_ASSERT(store.Spec().SearchTexts);
+    detail::SearchRows(
+        store, db, scope, visit, Decoded::Searched,
+        [](const SearchMatcher& matcher, const CachedRecord<Record>& row) {
+            return row.Searched && matcher.FindsIn(row.SearchTexts);
+        },
+        [](const CachedRecord<Record>& row) { return SearchTextStrings(row.SearchTexts); },
+        std::forward<Make>(make));
 }
 
 // The row of a search hit, for its go-to: the scope brought up to date first (the lock may

@@ -512,11 +512,9 @@ TEST_F(LockWipe, TheLockWipesEveryFieldOfEveryCachedRecord)
         int held = 0;
         for (const int count : scan->Counts(m.code, m.markers))
             held += count > 0 ? 1 : 0;
-        // The contacts' cache keeps the list's texts only; every other section's whole records.
-        if (m.code == ContactSectionCode)
-            EXPECT_GT(held, 0) << "section " << m.code;
-        else
-            EXPECT_EQ(held, m.markers) << "section " << m.code << ": the cache holds every field";
+        // After a search every section's cache holds every field: the whole records, or, for
+        // the memos and the contacts, the texts the search looks in beside the lists' entries.
+        EXPECT_EQ(held, m.markers) << "section " << m.code << ": the cache holds every field";
     }
 
     // What the lock lets go of is looked at as it goes: memory given back on the decrypting

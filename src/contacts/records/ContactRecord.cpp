@@ -241,7 +241,7 @@ int SaveContact(Database& db, Contact& contact, EmailAddressRule rule, ContactSa
     FillUnusedColumns(rs, false, false, false, true, false, true, true);
     const ByteString stored = rs.Value(QStringLiteral("fEtx")).AsBytes();
     rs.Update();
-    cache.Put(key, ContactRowColumns(prepared), stored, ContactEntryOf(prepared));
+    cache.Put(key, ContactRowColumns(prepared), stored, ContactEntryOf(prepared), prepared.Payload);
     cache.Commit();
     contact.Key = key;
     if (result) {
@@ -281,7 +281,7 @@ int AddImportedContact(Database& db, Contact& contact, ContactListTexts texts,
     FillUnusedColumns(rs, false, false, false, true, true, true, true);
     const ByteString stored = rs.Value(QStringLiteral("fEtx")).AsBytes();
     rs.Update();
-    cache.Put(key, ContactRowColumns(prepared), stored, ContactEntryOf(prepared));
+    cache.Put(key, ContactRowColumns(prepared), stored, ContactEntryOf(prepared), prepared.Payload);
     cache.Commit();
     contact.Key = key;
     return 0;

@@ -1,8 +1,10 @@
 #include "contacts/records/ContactStore.h"
 
 #include "records/PoolSort.h"
+#include "records/SearchTexts.h"
 #include "records/ThreadLists.h"
 #include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
 #include "storage/ValueConvert.h"
 #include "storage/Wipe.h"
 
@@ -50,8 +52,8 @@ const ContactFieldSet& ListEntryFields()
     return fields;
 }
 
-// The list entry of a row, as DecodeContactRow makes it, from no more of the payload than the
-// entry shows: every list fill decodes every contact, and most of a contact is not on its row.
+// The list entry of a row, from no more of the payload than the entry shows: every list fill
+// decodes every contact, and most of a contact is not on its row.
 bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEntry& entry)
 {
     // Only the slots of the entry's fields are ever filled, and emptied again before the next
@@ -86,6 +88,21 @@ bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEnt
     return true;
 }
 
+// The fields whose values are texts: what the search looks in.
+const SearchFieldSet& ContactTextFields()
+{
+    static const SearchFieldSet fields = [] {
+        SearchFieldSet set;
+        for (int number = 0; number < ContactField::Count; ++number) {
+            const std::uint8_t type = ContactFieldType(number);
+            if (type == TypeTag::Text || type == TypeTag::Memo)
+                set.set(static_cast<std::size_t>(number));
+        }
+        return set;
+    }();
+    return fields;
+}
+
 void WipeEntry(ContactEntry& entry)
 {
     WipeString(entry.FileAs);
@@ -118,6 +135,11 @@ SectionRecordsSpec<ContactEntry> ContactSpec()
         entry.CategoryIds = CategoryIdsOf(texts);
     };
     spec.Wipe = &WipeEntry;
+    // The search looks in every text of the payload as it is stored; the list's entry keeps
+    // none of the rest.
+    spec.SearchTexts = [](std::string_view payload) {
+        return PayloadSearchTexts(payload, ContactTextFields());
+    };
     // The owner, the private flag and the category ids stay for the lists to filter by.
     spec.Hide = [](ContactEntry& entry) {
         if (!entry.Private)
@@ -148,26 +170,6 @@ std::uint8_t ContactOwner(const ContactValues& values)
     if (!number || *number < 0 || *number > 255)
         return 0;
     return static_cast<std::uint8_t>(std::nearbyint(*number));
-}
-
-bool DecodeContactRow(std::int32_t, std::string_view payload, const RowTexts& texts,
-                      ContactValues& values, ContactEntry& entry)
-{
-    if (!DecodeContactPayload(payload, values))
-        return false;
-    entry.Owner = ContactOwner(values);
-    entry.InfoText = ListColumnText(ContactInfoText(values));
-    ReadEntryTexts(texts, entry);
-    return true;
-}
-
-std::vector<QString> ContactSearchTexts(const ContactValues& values)
-{
-    std::vector<QString> texts;
-    for (const QVariant& value : values)
-        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty())
-            texts.push_back(value.toString());
-    return texts;
 }
 
 ContactStore& ContactCache()

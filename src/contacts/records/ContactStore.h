@@ -3,7 +3,8 @@
 // its first category (fG1) and e-mail flag (fF3) in the clear, its list name (fT1, decrypted on
 // the fill's workers beside the payload) and its category ids (fT5, read in the clear with every
 // row). The list, the deletion of a category's contacts and the category clean-up read through
-// it; every contact writer keeps it current inside a ContactWriteGuard.
+// it; every contact writer keeps it current inside a ContactWriteGuard. Once a search has read
+// them, the rows also keep the texts of their payloads as stored (the search texts).
 #include "contacts/records/ContactRecord.h"
 #include "records/RecordStore.h"
 
@@ -15,7 +16,8 @@
 namespace kv {
 
 // What the cache keeps of a contact: what its list row shows and filters by, and nothing more
-// (the pane, the search and the export read the rest when they need it, and wipe it after).
+// (the pane and the export read the rest when they need it, and wipe it after; the search
+// looks in the row's search texts, records/RecordStore.h).
 struct ContactEntry {
     QString FileAs;   // fT1 in clear, whoever owns it
     QString InfoText; // the ContactInfoText of its payload (what fT2 holds)
@@ -33,17 +35,8 @@ inline constexpr std::size_t HasEmail = 1; // fF3
 using ContactStore = RecordStore<ContactEntry>;
 using ContactWriteGuard = RecordWriteGuard<ContactEntry>;
 
-// The texts of a contact's values, in field order: what the search looks in.
-std::vector<QString> ContactSearchTexts(const ContactValues& values);
-
 // The program's store of contacts, registered with the cache at its first use.
 ContactStore& ContactCache();
-
-// What a reader of the whole section gets of one row (ContactStore::ReadThrough, on the decrypt
-// workers): its key, its decrypted payload and the store's text columns, the name decrypted.
-// Fills values and entry; false when the payload does not decode.
-bool DecodeContactRow(std::int32_t key, std::string_view payload, const RowTexts& texts,
-                      ContactValues& values, ContactEntry& entry);
 
 // Every contact row (the list filters by fT5, which no scope can name).
 RecordScope AllContactsScope();

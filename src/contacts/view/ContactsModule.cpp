@@ -90,44 +90,21 @@ void ContactsModule::RunImport(const SectionImport& import)
 
 void ContactsModule::SearchRecords(const SearchVisitor& visit)
 {
-    // The cache keeps only what the list shows: the texts searched in are decrypted for this
-    // search on the cache's decrypt workers, matched there, and wiped; only hits are kept.
-    SearchCandidateList candidates;
-    const SearchMatcher* matcher = visit.Matcher();
-    ContactCache().ReadThrough<SearchCandidate>(
-        Session().CurrentDatabase, AllContactsScope(),
-        [matcher](std::int32_t key, const ClearValues&, std::string_view payload,
-                  const RowTexts& texts) -> std::optional<SearchCandidate> {
-            ContactValues values;
-            ContactEntry entry;
-            const bool read = DecodeContactRow(key, payload, texts, values, entry);
-            std::vector<QString> searched;
-            if (read)
-                searched = ContactSearchTexts(values);
-            WipeContactValues(values);
-            SearchCandidate candidate;
-            candidate.Key = key;
-            candidate.Private = entry.Private;
-            // A contact without a list name is listed without its info line too.
-            if (!entry.FileAs.isEmpty()) {
-                candidate.Item = std::move(entry.FileAs);
-                candidate.Spec = std::move(entry.InfoText);
-            }
-            WipeString(entry.FileAs);
-            WipeString(entry.InfoText);
-            candidate.Texts = std::move(searched);
-            if (!read || (matcher && !matcher->Matches(candidate))) {
-                WipeCandidate(candidate);
-                return std::nullopt;
-            }
-            return candidate;
-        },
-        &WipeCandidate,
-        [&](std::int32_t, std::optional<SearchCandidate>& candidate) {
-            if (candidate)
-                candidates.Add(std::move(*candidate));
-        });
-    candidates.Visit(visit);
+    // The cache keeps what the list shows of each contact and, once a search has read them, the
+    // texts of its payload as they are stored: the first search decrypts every payload once
+    // more (the list decrypted them for their list texts), the next ones decrypt nothing.
+    SearchStore(ContactCache(), Session().CurrentDatabase, AllContactsScope(), visit,
+                [](const CachedRecord<ContactEntry>& row) -> std::optional<SearchCandidate> {
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = row.Value.Private;
+                    // A contact without a list name is listed without its info line too.
+                    if (!row.Value.FileAs.isEmpty()) {
+                        candidate.Item = row.Value.FileAs;
+                        candidate.Spec = row.Value.InfoText;
+                    }
+                    return candidate;
+                });
 }
 
 void ContactsModule::OpenSearchHit(const SearchHit& hit)

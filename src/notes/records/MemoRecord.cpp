@@ -64,15 +64,16 @@ bool Storable(const MemoRecord& memo)
 
 // Writes the memo's columns into the row opened for it and stores the row. The memo's payload
 // is built with the row's key; -34 when it cannot be encrypted (the row is then abandoned).
-// The written fEtx goes to cipherOut.
-int WriteMemoColumns(RowForSave& target, const MemoRecord& memo, ByteString& cipherOut)
+// The written fEtx goes to cipherOut, the payload it encrypts to payload.
+int WriteMemoColumns(RowForSave& target, const MemoRecord& memo, ByteString& cipherOut,
+                     SecretBytes& payload)
 {
     auto built = BuildMemoPayload(memo);
     if (!built) {
         target.Row.CancelUpdate();
         return -UpdateImpossibleMessage;
     }
-    const SecretBytes payload(std::move(built).value());
+    payload.Assign(std::move(built).value());
     const ByteString cipher = FieldCodec(target.Key, FieldMode::EncryptBound, payload.View());
     const ByteString listText = EncodeOwnedText(
         target.Key, memo.Subject, static_cast<int>(memo.Owner.value_or(0)), memo.Private);
@@ -182,11 +183,12 @@ NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const
     stored.DateLastModified = ToWholeMinute(now);
     stored.Key = target.Key;
     ByteString cipher;
-    result.Message = WriteMemoColumns(target, stored, cipher);
+    SecretBytes payload;
+    result.Message = WriteMemoColumns(target, stored, cipher, payload);
     if (result.Message != 0)
         return result;
     target.Row.Update();
-    cache.Put(stored.Key, MemoRowColumns(stored), cipher, DetachedMemo(stored));
+    cache.Put(stored.Key, MemoRowColumns(stored), cipher, DetachedMemo(stored), payload.View());
     cache.Commit();
     result.Added = target.Added;
     memo = std::move(stored);
@@ -209,14 +211,15 @@ NoteSave AddImportedMemo(Database& db, MemoRecord& memo, std::int32_t sourceNumb
     MemoRecord stored = memo;
     stored.Key = target.Key;
     ByteString cipher;
-    result.Message = WriteMemoColumns(target, stored, cipher);
+    SecretBytes payload;
+    result.Message = WriteMemoColumns(target, stored, cipher, payload);
     if (result.Message != 0)
         return result;
     target.Row.SetValue(QStringLiteral("AE"), DbValue(1));
     target.Row.SetValue(QStringLiteral("fR5"), DbValue(sourceNumber));
     FillUnusedColumns(target.Row, false, true, true, true, false, true, true);
     target.Row.Update();
-    cache.Put(stored.Key, MemoRowColumns(stored), cipher, DetachedMemo(stored));
+    cache.Put(stored.Key, MemoRowColumns(stored), cipher, DetachedMemo(stored), payload.View());
     cache.Commit();
     result.Added = true;
     memo = std::move(stored);

@@ -1,5 +1,6 @@
 #include "notes/records/NoteStores.h"
 
+#include "records/SearchTexts.h"
 #include "storage/BaseDates.h"
 #include "storage/DateUnits.h"
 #include "storage/ValueConvert.h"
@@ -38,14 +39,20 @@ SectionRecordsSpec<MemoRecord> MemoSpec()
                      std::string_view payload) -> std::optional<MemoRecord> {
         return DecodeMemo(MemoClearColumns(key, columns), payload);
     };
-    // The list needs each memo's subject, or the first line of a memo without one; the search
-    // and the window's pad read the whole text (the pad from the file).
+    // The list needs each memo's subject, or the first line of a memo without one; the window's
+    // pad reads the whole text from the file, and the search its stored bytes (SearchTexts).
     spec.DecodeListed = [](std::int32_t key, const ClearValues& columns,
                            std::string_view payload) -> std::optional<MemoRecord> {
         return DecodeListedMemo(MemoClearColumns(key, columns), payload);
     };
     spec.ApplyColumns = [](const ClearValues& columns, MemoRecord& memo) {
         memo.Category = ToInteger16(columns[MemoColumn::Category]);
+    };
+    // The search looks in the subject and the whole text as the payload stores them: a list
+    // that decoded a memo's beginning does not have its whole text decoded for a search.
+    spec.SearchTexts = [](std::string_view payload) {
+        static const SearchFieldSet texts = TextFieldNumbers(MemoFields);
+        return PayloadSearchTexts(payload, texts);
     };
     spec.Wipe = &WipeMemo;
     spec.Copy = &DetachedMemo;

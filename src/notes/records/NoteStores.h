@@ -1,7 +1,8 @@
 #pragma once
 // The memos and tasks in the record cache (records/RecordStore.h). Memos: every row of section
 // 14 with its category (fG1) in the clear and the memo as its list needs it (DecodeListedMemo),
-// whole once the search has read it. Tasks: every row of section 15
+// with the stored bytes of its subject and text once the search has read it (the search texts,
+// records/SearchTexts.h). Tasks: every row of section 15
 // with its priority (fSub), category (fG1), due-date flag (fF1), completed flag (fF3),
 // completion day (fR2) and due day (fR3) in the clear and the decoded task; whether a task has a
 // note is read from the note itself, as every saver writes fF2 from it. Scopes are a category

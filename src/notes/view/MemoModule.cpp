@@ -64,7 +64,7 @@ void MemoModule::RunImport(const SectionImport& import)
 
 void MemoModule::SearchRecords(const SearchVisitor& visit)
 {
-    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit, MemoFields,
+    SearchStore(MemoCache(), Session().CurrentDatabase, MemoScope(-1), visit,
                 [](const CachedRecord<MemoRecord>& row) -> std::optional<SearchCandidate> {
                     SearchCandidate candidate;
                     candidate.Key = row.Key;

@@ -513,8 +513,8 @@ protected:
         return memo.Key;
     }
 
-    // The search's hits by key, each with its texts joined (subject|text); with keep false
-    // only their keys, and no text copied.
+    // The search's hits by key, each with its texts that are not empty joined (subject|text);
+    // with keep false only their keys, and no text copied.
     static std::map<std::int32_t, QString> Search(const QString& text, bool keep = true)
     {
         SearchQuery query;
@@ -524,7 +524,8 @@ protected:
         MemoModule module;
         module.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
             hits[candidate.Key] =
-                keep ? candidate.Texts.at(0) + u'|' + candidate.Texts.at(1) : QString();
+                keep ? QStringList(candidate.Texts.begin(), candidate.Texts.end()).join(u'|')
+                     : QString();
             WipeCandidate(candidate);
             return true;
         }));
@@ -575,8 +576,8 @@ TEST_F(MemoTexts, ThePadShowsTheWholeTextOfAMemoTheListReadInPart)
     WipeMemo(titledRow->Value);
 }
 
-// Words deep in texts the list never decoded are found; the rows stay whole after, so the next
-// search decrypts nothing, and the list reads as it did.
+// Words deep in texts the list never decoded are found; the rows keep their texts after, so the
+// next search decrypts nothing, and the list reads as it did.
 TEST_F(MemoTexts, TheSearchFindsWordsInTextsTheListNeverDecoded)
 {
     const QString deep = Filler(4000) + QStringLiteral(" a Needle here");
@@ -594,8 +595,8 @@ TEST_F(MemoTexts, TheSearchFindsWordsInTextsTheListNeverDecoded)
     const std::map<std::int32_t, QString> hits = Search(QStringLiteral("NEEDLE"));
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits.at(titled), QStringLiteral("Plans|") + deep);
-    EXPECT_EQ(hits.at(untitled), QStringLiteral("|") + late);
-    EXPECT_EQ(hits.at(subjectOnly), QStringLiteral("needle in the subject|"));
+    EXPECT_EQ(hits.at(untitled), late);
+    EXPECT_EQ(hits.at(subjectOnly), QStringLiteral("needle in the subject"));
     EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4) << "read whole once";
     EXPECT_EQ(Search(QStringLiteral("needle")), hits);
     EXPECT_EQ(Search(QStringLiteral("Shopping")).size(), 1u);
