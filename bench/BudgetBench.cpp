@@ -17,7 +17,6 @@
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "ChildProcess.h"
-#include "SearchBench.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/records/MonthList.h"
 #include "budget/records/PaymentModes.h"
@@ -336,7 +335,7 @@ int RunBudgetBench(int argc, char** argv)
                 "\n",
                 bytesPerRow, held);
 
-    kvbench::PrintSearchFigures(db, QStringLiteral("Partner 17"), cores);
+    // The search over the budget's rows: kelvane-bench search --search-sections=budget.
 
     // The total balance of budget 0, first: in a fresh process each run, so that nothing is
     // decrypted or cached, and no page of the file is in SQLite's cache.
@@ -467,9 +466,9 @@ int RunBudgetBench(int argc, char** argv)
 } // namespace
 
 KELVANE_BENCH("budget", RunBudgetBench,
-              "The budget's month list (first fill, refills, heap per row), the search, the total "
-              "balance in a\n"
-              "fresh process beside ledger's, and a payment mode's deletion.\n"
+              "The budget's month list (first fill, refills, heap per row), the total balance in a "
+              "fresh process\n"
+              "beside ledger's, and a payment mode's deletion (the search: kelvane-bench search).\n"
               "  --budget-rows=N     transactions (100000)\n"
               "  --budget-month=N    of them in the shown month (budget-rows / 20)\n"
               "  --budget-threads=N  the cache's decrypt workers (0: every core)\n"

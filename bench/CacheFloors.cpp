@@ -115,6 +115,36 @@ void PrintParallel(const ParallelTimes& p, double decrypt, int cores)
                 decrypt > 0 ? p.Best / (decrypt / cores) : 0.0);
 }
 
+std::string FloorRatioText(double seconds, double read, const ParallelTimes& p)
+{
+    const auto ratio = [&](double parallel) {
+        const double floor = std::max(read, parallel);
+        return floor > 0 ? seconds / floor : 0.0;
+    };
+    char text[200];
+    std::snprintf(text, sizeof text, "%.2f (%.2f with P's median, %.2f with its worst)%s",
+                  ratio(p.Best), ratio(p.Median), ratio(p.Worst),
+                  ratio(p.Best) < 1.0 ? "; under 1.0: inside the floor's noise" : "");
+    return text;
+}
+
+const char* Verdict(double ratio, double target)
+{
+    return ratio <= target ? "met" : "NOT MET";
+}
+
+void PrintFloorVerdict(const char* oursDid, const char* floorDid, double ours, double read,
+                       const ParallelTimes& p, double target)
+{
+    const double floor = std::max(read, p.Best);
+    const double ratio = floor > 0 ? ours / floor : 0.0;
+    std::printf("  compared: %s | against: %s\n", oursDid, floorDid);
+    std::printf("  ratio %s  (%.2f ms / %.2f ms; P best %.2f, median %.2f, worst %.2f ms; "
+                "target <= %.2f: %s)\n",
+                FloorRatioText(ours, read, p).c_str(), ours * 1e3, floor * 1e3, p.Best * 1e3,
+                p.Median * 1e3, p.Worst * 1e3, target, Verdict(ratio, target));
+}
+
 ParallelTimes ParallelDecryptTimes(std::vector<kv::DecryptJob>& jobs, int threads, int runs,
                                    int warmups)
 {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -80,6 +81,18 @@ void PrintFloors(const CacheFloors& floors, const char* what);
 
 // Prints P with its runs' spread and its ratio to D / cores, on a line of its own.
 void PrintParallel(const ParallelTimes& p, double decrypt, int cores);
+
+// A ratio against max(R, P) with P's spread beside it: "1.12 (0.95 with P's median, 0.60 with
+// its worst)". P is the best of its warm runs, and how far its median and worst lie from it tells
+// how steady the machine was; a ratio below 1.0 is marked as inside the floor's noise (the work
+// timed contains the floor, so it cannot take less), not as a result.
+std::string FloorRatioText(double seconds, double read, const ParallelTimes& p);
+// Whether a ratio meets its target, in words.
+const char* Verdict(double ratio, double target);
+// The closing lines of a benchmark whose headline is judged against max(R, P): what both sides
+// did, then the ratio with P's spread beside it and its verdict.
+void PrintFloorVerdict(const char* oursDid, const char* floorDid, double ours, double read,
+                       const ParallelTimes& p, double target);
 
 // The wall time of DecryptBatch over jobs split into threads equal parts, each part on a thread
 // of its own: the most a fill that decrypts the same values on that many threads could reach on

@@ -14,14 +14,21 @@
 //   - the same window's first show on a file without contacts (what no row shortens);
 //   - the refills with the rows in memory against D: every row, and one category;
 //   - the address export of every contact (the file's text, as the export writes it) against
-//     max(R, P) of the payloads it decrypts.
+//     max(R, P) of the payloads it decrypts;
+//   - the search over the contacts in the Find window, the text typed and Find clicked, after the
+//     address book's list: the first decrypts every contact's payload once more for the texts
+//     the search looks in (the list kept what it shows), against max(R, P); the second, the text
+//     typed again, finds them kept, against D; and the search's pass alone, without the window.
 // Sizes: --contacts-rows=N (10000; 100000 and 1000000 on demand), --contacts-threads=N (0: every
 // core: the cache's decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "FindWindow.h"
 #include "KeyedBenchFile.h"
+#include "SearchBench.h"
 #include "WindowShow.h"
 #include "contacts/records/ContactStore.h"
+#include "contacts/view/ContactsModule.h"
 #include "contacts/view/frmAddress.h"
 #include "exchange/AddressExport.h"
 #include "platform/Parallel.h"
@@ -155,6 +162,20 @@ int RunContacts(int argc, char** argv)
             rows > 200000 ? 1 : 3);
     }
     const int workers = ContactCache().LastFillWorkers();
+    // The search after the list (a first name found in one contact; every text looked in).
+    kvbench::SearchFigures search;
+    {
+        const kvbench::LentToSession lent(db);
+        kvbench::RegisteredSection section(std::make_shared<ContactsModule>());
+        search = kvbench::TimeSearchAfterList(
+            section.Module(), QStringLiteral("First%1").arg(rows / 2),
+            [] {
+                ContactCache().Wipe();
+                ListContacts(Session().CurrentDatabase, -1, true);
+            },
+            [] { return ContactCache().DecryptCount(); }, rows > 200000 ? 3 : 5);
+        ContactCache().Wipe();
+    }
     // The same window on a file without contacts: its construction, show and paint, which no
     // row of the file shortens.
     kvbench::WindowShowFigures empty;
@@ -198,8 +219,10 @@ int RunContacts(int argc, char** argv)
                 "%.2f\n",
                 firstReused * 1e3, firstReused / bound);
     std::printf("  the address book's first show: %zu items, the first contact shown  %9.2f ms  "
-                "/ max(R, P) %.2f (target <= 1.2); %ld page faults\n",
-                window.Items, window.FirstShow * 1e3, window.FirstShow / bound, window.PageFaults);
+                "/ max(R, P) %s (target <= 1.2); %ld page faults\n",
+                window.Items, window.FirstShow * 1e3,
+                kvbench::FloorRatioText(window.FirstShow, floors.Read, floors.Spread).c_str(),
+                window.PageFaults);
     std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %.2f\n",
                 window.FirstShowReused * 1e3, window.FirstShowReused / bound);
     std::printf("  the shown address book painted again       %9.2f ms\n", window.Paint * 1e3);
@@ -218,12 +241,13 @@ int RunContacts(int argc, char** argv)
         std::printf("  FAILED: a timed show ended before its window was painted\n");
     if (!window.FirstShown)
         std::printf("  FAILED: the window showed no contact\n");
-    kvbench::PrintVerdict("the address book's first show, nothing decrypted yet: the window built, "
-                          "every contact listed, the first contact shown, painted",
-                          "max(R, P): the plain read of every column the cache reads of the same "
-                          "rows, or their payload and name decrypt on every core at once",
-                          window.FirstShow, bound, 1.2);
-    return window.Items == listed && window.FirstShown && window.Painted ? 0 : 1;
+    kvbench::PrintSearchAfterList(search, floors, "contact");
+    kvbench::PrintFloorVerdict("the address book's first show, nothing decrypted yet: the window "
+                               "built, every contact listed, the first contact shown, painted",
+                               "max(R, P): the plain read of every column the cache reads of the "
+                               "same rows, or their payload and name decrypt on every core at once",
+                               window.FirstShow, floors.Read, floors.Spread, 1.2);
+    return window.Items == listed && window.FirstShown && window.Painted && search.Ok() ? 0 : 1;
 }
 
 } // namespace

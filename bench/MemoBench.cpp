@@ -10,15 +10,19 @@
 //   let go of, with the page faults of the fresh one: the difference is what the fresh pages
 //   cost;
 //   - the refills with the rows in memory against D: every row, and one category;
-//   - the search over the memos as the Find window runs it, after the list's fill: the first
-//     reads every text whole (the list decoded what it shows), the second finds them kept;
+//   - the search over the memos in the Find window, the text typed and Find clicked, after the
+//     memo window's list: the first decrypts every memo once more for the texts the search
+//     looks in (the list decoded what it shows), against max(R, P); the second, the text typed
+//     again, finds them kept, against D; and the search's pass alone, without the window;
 //   - the bytes the cache holds per memo.
 // Sizes: --memo-rows=N (10000), --memo-kb=N (20: memos of 1 KB to N KB; 1 for memos of 1 KB,
 // which lets a million of them fit in memory), --memo-threads=N (0: every core: the cache's
 // decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "FindWindow.h"
 #include "KeyedBenchFile.h"
+#include "SearchBench.h"
 #include "WindowShow.h"
 #include "notes/records/MemoRecord.h"
 #include "notes/records/NoteStores.h"
@@ -129,39 +133,21 @@ int RunMemoBench(int argc, char** argv)
             rows > 200000 ? 1 : 3);
     }
 
-    // The search over every memo after the list's fill, as the Find window runs it (a subject
-    // found in one memo; every text looked in): the first reads the texts whole, the second
-    // finds them in the cache.
-    double searchFirst = 1e9, searchSecond = 1e9, searchSecondCpu = 1e9;
-    std::size_t searchHits = 0;
-    bool searchDecrypted = false;
+    // The search over every memo after the list's fill, in the Find window as the user runs
+    // it (a subject found in one memo; every text looked in to its end): the first takes the
+    // texts the search looks in, the second, the text typed again, finds them kept. Beside it
+    // the search's pass alone, without the window.
+    kvbench::SearchFigures search;
     {
         const kvbench::LentToSession lent(db);
-        MemoModule module;
-        SearchQuery query;
-        query.Text = QStringLiteral("Memo %1").arg(rows / 2);
-        query.ShowPrivate = true;
-        const auto search = [&] {
-            searchHits = 0;
-            module.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
-                ++searchHits;
-                WipeCandidate(candidate);
-                return true;
-            }));
-        };
-        for (int run = 0; run < (rows > 200000 ? 1 : 3); ++run) {
-            MemoCache().Wipe();
-            ListMemos(Session().CurrentDatabase, -1);
-            searchFirst = std::min(searchFirst, Seconds(search));
-            const std::uint64_t decrypted = MemoCache().DecryptCount();
-            double wall = 0;
-            const double cpu = kvbench::CpuSeconds([&] { wall = Seconds(search); });
-            if (wall < searchSecond) {
-                searchSecond = wall;
-                searchSecondCpu = cpu;
-            }
-            searchDecrypted = searchDecrypted || MemoCache().DecryptCount() != decrypted;
-        }
+        kvbench::RegisteredSection section(std::make_shared<MemoModule>());
+        search = kvbench::TimeSearchAfterList(
+            section.Module(), QStringLiteral("Memo %1").arg(rows / 2),
+            [] {
+                MemoCache().Wipe();
+                ListMemos(Session().CurrentDatabase, -1);
+            },
+            [] { return MemoCache().DecryptCount(); }, rows > 200000 ? 3 : 5);
         MemoCache().Wipe();
     }
 
@@ -181,15 +167,7 @@ int RunMemoBench(int argc, char** argv)
                 refill * 1e3, refill / D);
     std::printf("  refill, one category                        %9.2f ms  refill / D %.3f\n",
                 refillCategory * 1e3, refillCategory / D);
-    std::printf("  search after the list, first: %zu hits       %9.2f ms  / max(R, P) %.2f\n",
-                searchHits, searchFirst * 1e3, searchFirst / bound);
-    std::printf("  search after the list, second              %9.2f ms  / D %.3f (target <= "
-                "0.05); processor time, all threads %.2f ms\n",
-                searchSecond * 1e3, searchSecond / D, searchSecondCpu * 1e3);
-    if (searchDecrypted)
-        std::printf("  FAILED: the second search decrypted rows again\n");
-    if (searchHits == 0)
-        std::printf("  FAILED: the search found nothing\n");
+    kvbench::PrintSearchAfterList(search, floors, "memo");
     std::printf("  payload decode on one core                  %9.2f ms  (%.2f us per row)\n",
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
@@ -199,8 +177,9 @@ int RunMemoBench(int argc, char** argv)
                 "%.2f\n",
                 firstReused * 1e3, firstReused / bound);
     std::printf("  the memo window's first show: %zu items, the first memo shown  %9.2f ms  / "
-                "max(R, P) %.2f (target <= %.2f); %ld page faults\n",
-                window.Items, window.FirstShow * 1e3, window.FirstShow / bound, target,
+                "max(R, P) %s (target <= %.2f); %ld page faults\n",
+                window.Items, window.FirstShow * 1e3,
+                kvbench::FloorRatioText(window.FirstShow, R, floors.Spread).c_str(), target,
                 window.PageFaults);
     std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %.2f\n",
                 window.FirstShowReused * 1e3, window.FirstShowReused / bound);
@@ -213,15 +192,12 @@ int RunMemoBench(int argc, char** argv)
         std::printf("  FAILED: a timed show ended before its window was painted\n");
     if (!window.FirstShown)
         std::printf("  FAILED: the window showed no memo\n");
-    kvbench::PrintVerdict("the memo window's first show, nothing decrypted yet: the window built, "
-                          "every memo listed, the first memo shown, painted",
-                          "max(R, P): the plain read of every column the cache reads of the same "
-                          "rows, or their decrypt on every core at once",
-                          window.FirstShow, bound, target);
-    return window.Items == listed && window.FirstShown && window.Painted && !searchDecrypted &&
-                   searchHits > 0
-               ? 0
-               : 1;
+    kvbench::PrintFloorVerdict("the memo window's first show, nothing decrypted yet: the window "
+                               "built, every memo listed, the first memo shown, painted",
+                               "max(R, P): the plain read of every column the cache reads of the "
+                               "same rows, or their decrypt on every core at once",
+                               window.FirstShow, R, floors.Spread, target);
+    return window.Items == listed && window.FirstShown && window.Painted && search.Ok() ? 0 : 1;
 }
 
 } // namespace

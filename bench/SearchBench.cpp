@@ -1,35 +1,51 @@
-// The search across sections over a file of many records, in the Find window as the user runs
-// it: the text typed, Find clicked, every hit made an item of the window's hit list, the list
-// shown; a first search (nothing decrypted yet) and a second one. Beside it the sections'
-// modules' pass alone (no window, no list) with the time to its first hit, and the read and
-// decrypt floors of the same rows. The window's first search is judged against the record
-// cache's first fill of the same rows, which it contains.
-//   kelvane-bench search                        10,000 and 100,000 budget rows
-//   kelvane-bench search --search-rows=1000000  the sizes listed (comma-separated)
-// --search-runs=N (3): runs of each side, the medians compared.
-// --search-first: each run times the search before the fill, and the second search follows the
-// fill: which side follows which work is reversed (see PrintSearchFigures).
+// The search across sections over a file of many records of one section, for every section, in
+// the Find window as the user runs it: the text typed key by key, Find clicked, every hit made
+// an item of the window's hit list, the list shown.
+//   - the first search with nothing decrypted yet, against the record cache's first fill of the
+//     same rows (which it contains; target 1.0);
+//   - after the section's list (its window's list read, every row): the first search, against
+//     max(R, P) of the same rows (target 1.2), and a second one, the text typed again, against
+//     D (target 0.05); each beside the section's search pass alone;
+// every figure the median of the runs, each size's verdicts printed.
+//   kelvane-bench search                                 10,000 and 100,000 rows, every section
+//   kelvane-bench search --search-rows=1000000 --search-sections=memos,contacts
+// --search-runs=N (3): runs of each figure, the medians printed.
+// --search-first: each run times the first search before the fill, not after it.
 #include "SearchBench.h"
 
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
+#include "FindWindow.h"
 #include "KeyedBenchFile.h"
+#include "WindowShow.h"
 #include "budget/records/BudgetNames.h"
 #include "budget/records/BudgetRecords.h"
 #include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/TransactionRows.h"
 #include "budget/view/BudgetModule.h"
+#include "calendar/records/AppointmentRecord.h"
+#include "calendar/records/AppointmentStore.h"
+#include "calendar/records/DiaryRecord.h"
+#include "calendar/view/CalendarModule.h"
+#include "calendar/view/DiaryModule.h"
+#include "contacts/records/ContactStore.h"
+#include "contacts/view/ContactsModule.h"
+#include "notes/records/ConfidentialRecord.h"
+#include "notes/records/ConfidentialStore.h"
+#include "notes/records/MemoRecord.h"
+#include "notes/records/NoteStores.h"
+#include "notes/records/TaskRecord.h"
+#include "notes/view/ConfidentialModule.h"
+#include "notes/view/MemoModule.h"
+#include "notes/view/TaskModule.h"
 #include "platform/Parallel.h"
 #include "records/RecordSearch.h"
-#include "shell/window/frmFind.h"
+#include "storage/BaseDates.h"
 #include "storage/Session.h"
 
 #include <QApplication>
 #include <QDate>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -38,215 +54,508 @@
 
 namespace kvbench {
 
-void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int runs,
-                        bool searchFirst)
+SearchFigures TimeSearchAfterList(kv::SectionModule& module, const QString& needle,
+                                  const std::function<void()>& list,
+                                  const std::function<std::uint64_t()>& decrypts, int runs)
 {
     using namespace kv;
-    const std::unique_ptr<QApplication> app = WidgetApplication();
-    const RecordScope every = BudgetScope(-1);
-    const CacheFloors floors = MeasureCacheFloors(db, BudgetCache(), every);
-
-    // The search reads through the session's database, as in the program, and the Find window
-    // finds the section through its registered module.
-    Session().CurrentDatabase = std::move(db);
-    Session().DatabaseOpen = true;
-    Session().ShowPrivate = true;
-    RegisterSectionModule(std::make_shared<BudgetModule>());
-    struct GiveBack {
-        Database& db;
-        ~GiveBack()
-        {
-            ClearSectionModules();
-            WipeBudgetCache();
-            Session().DatabaseOpen = false;
-            db = std::move(Session().CurrentDatabase);
-        }
-    } giveBack{db};
-    Database& shared = Session().CurrentDatabase;
-
-    BudgetModule budget;
+    SearchFigures figures;
+    figures.Runs = runs;
     SearchQuery query;
     query.Text = needle;
-    query.ShowPrivate = true;
-    // What the search window does with each candidate it is handed, short of listing it.
-    const SearchMatcher matcher(query);
-    const auto search = [&](double& toFirst, std::size_t& hits) {
-        const auto start = Clock::now();
+    query.ShowPrivate = Session().ShowPrivate;
+    std::size_t hits = 0;
+    const auto pass = [&] {
         hits = 0;
-        toFirst = -1;
-        budget.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
-            if (matcher.Matches(candidate) && hits++ == 0)
-                toFirst = std::chrono::duration<double>(Clock::now() - start).count();
+        module.SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
+            ++hits;
             WipeCandidate(candidate);
             return true;
         }));
-        return std::chrono::duration<double>(Clock::now() - start).count();
     };
-
-    // The Find window of the budget-only edition, open with the text typed: from a click on
-    // Find to the hit list shown, every hit an item of it; the first click finds the cache as
-    // it is, the second, in the same window, the rows the first left cached.
-    const auto findWindow = [&](double& firstClick, double& secondClick) {
-        frmFind find(nullptr, QStringLiteral("17"));
-        find.resize(900, 600);
-        find.show();
-        QApplication::processEvents();
-        auto* text = find.findChild<QLineEdit*>(QStringLiteral("txtFind"));
-        auto* go = find.findChild<QPushButton*>(QStringLiteral("cmdFind"));
-        auto* list = find.findChild<QTreeWidget*>(QStringLiteral("LV"));
-        text->setText(needle);
-        const auto click = [&] {
-            // The events the click posts lay out and paint the hit list: the user's wait.
-            return Seconds([&] {
-                go->click();
-                QApplication::processEvents();
-            });
-        };
-        firstClick = click();
-        secondClick = click();
-        return static_cast<std::size_t>(list->topLevelItemCount());
-    };
-
-    // The two sides take turns, each from an empty cache, so that both see the same state of
-    // the machine; one fill first warms the engine's page cache for both. The runs follow one
-    // another, so the side timed first follows the second search and the wipe of the run
-    // before, the other the first side and a wipe: searchFirst reverses that, for telling a
-    // gap between the sides from what the work before each leaves behind.
-    WipeBudgetCache();
-    BudgetCache().Sync(shared, every);
-    std::vector<double> fills, firsts, firstHits, seconds, windowFirsts, windowSeconds;
-    std::size_t hits = 0, listed = 0;
-    const auto timeFill = [&] {
-        WipeBudgetCache();
-        fills.push_back(Seconds([&] { BudgetCache().Sync(shared, every); }));
-    };
-    const auto firstSearch = [&] {
-        WipeBudgetCache();
-        double toFirst = 0;
-        firsts.push_back(search(toFirst, hits));
-        firstHits.push_back(toFirst);
-        WipeBudgetCache();
-        double firstClick = 0, secondClick = 0;
-        listed = findWindow(firstClick, secondClick);
-        windowFirsts.push_back(firstClick);
-        windowSeconds.push_back(secondClick);
-    };
+    std::vector<double> firstPasses, secondPasses;
+    std::vector<double> faults;
     for (int run = 0; run < runs; ++run) {
-        if (searchFirst) {
-            firstSearch();
-            timeFill();
-        } else {
-            timeFill();
-            firstSearch();
+        list();
+        {
+            FindWindowRun find(module.Code());
+            const long before = MinorPageFaults();
+            figures.FirstWindows.push_back(find.Search(needle));
+            faults.push_back(static_cast<double>(MinorPageFaults() - before));
+            figures.Clicked = figures.Clicked && find.Ran();
+            const std::size_t listed = find.Listed();
+            const std::uint64_t decrypted = decrypts();
+            figures.SecondWindows.push_back(find.Search(needle));
+            figures.Clicked = figures.Clicked && find.Ran() && find.Listed() == listed;
+            figures.SecondDecrypted = figures.SecondDecrypted || decrypts() != decrypted;
+            figures.Listed = listed;
         }
-        // The rows decrypted stay for the lists: the second search reads none.
-        const std::uint64_t decrypted = BudgetCache().DecryptCount();
-        double ignored = 0;
-        seconds.push_back(search(ignored, hits));
-        if (BudgetCache().DecryptCount() != decrypted)
-            std::printf("  FAILED: the second search decrypted rows again\n");
+        list();
+        firstPasses.push_back(Seconds(pass));
+        const std::uint64_t decrypted = decrypts();
+        secondPasses.push_back(Seconds(pass));
+        figures.SecondDecrypted = figures.SecondDecrypted || decrypts() != decrypted;
+        figures.Hits = hits;
     }
-    const double fill = Median(fills), first = Median(firsts), firstHit = Median(firstHits),
-                 second = Median(seconds), windowFirst = Median(windowFirsts),
-                 windowSecond = Median(windowSeconds);
-    if (listed != hits)
-        std::printf("  FAILED: the Find window lists %zu hits, the search found %zu\n", listed,
-                    hits);
-
-    (void)cores;
-    const double D = floors.Decrypt;
-    const double bound = floors.Bound();
-    std::printf("  search: \"%s\" over %zu rows, %zu hits; medians of %d runs, %s first\n",
-                qPrintable(needle), floors.Rows, hits, runs, searchFirst ? "search" : "fill");
-    PrintFloors(floors, "every row");
-    std::printf("  first fill of the same rows                 %9.2f ms  / max(R, P) %.2f\n",
-                fill * 1e3, fill / bound);
-    std::printf("  the modules' pass alone, first: first hit %9.2f ms, to the end %9.2f ms  / "
-                "max(R, P) %.2f\n",
-                firstHit * 1e3, first * 1e3, first / bound);
-    std::printf("  the modules' pass alone, second             %9.2f ms  / D %.3f\n", second * 1e3,
-                second / D);
-    std::printf("  Find window, second search, %zu hits listed   %9.2f ms  / D %.3f (target <= "
-                "0.05)\n",
-                listed, windowSecond * 1e3, windowSecond / D);
-    std::printf("  Find window, first search, %zu hits listed    %9.2f ms  / max(R, P) %.2f\n",
-                listed, windowFirst * 1e3, windowFirst / bound);
-    PrintVerdict("the Find window's first search over every budget row, nothing decrypted yet: "
-                 "Find clicked to the hit list shown, every hit an item of it (the rows stay "
-                 "cached)",
-                 "the record cache's first fill of the same rows, nothing decrypted yet",
-                 windowFirst, fill, 1.0);
+    figures.FirstWindow = Median(figures.FirstWindows);
+    figures.SecondWindow = Median(figures.SecondWindows);
+    figures.FirstPass = Median(firstPasses);
+    figures.SecondPass = Median(secondPasses);
+    figures.FirstFaults = static_cast<long>(Median(faults));
+    return figures;
 }
 
 namespace {
 
-constexpr int kSearchBudgets = 3;
-
-// Stores rows transactions with a fixed seed over ten years and the three budgets, half of them
-// private: every one a description, one in four a partner out of 300, one in ten a note.
-// What the search looks in is the texts; the amounts and kinds only give the rows their size.
-void StoreSearchRows(kv::Database& db, long rows)
+// "median (lowest to highest)" of some runs, in ms.
+std::string RunsText(const std::vector<double>& runs)
 {
-    std::mt19937 random(20261215);
-    const QDate firstDay(2007, 1, 1);
-    const int days = static_cast<int>(firstDay.daysTo(QDate(2016, 12, 31)));
-    db.BeginTrans();
-    for (long i = 0; i < rows; ++i) {
-        kv::BudgetTransaction t =
-            kv::InitTransaction(1, static_cast<int>(i % 20), firstDay.addDays(i % (days + 1)));
-        t.DCWB = static_cast<std::int16_t>(i % 4);
-        t.Private = t.DCWB >= 2;
-        t.Amount = kv::Currency{(1 + i % 5000) * 100};
-        t.Description = QStringLiteral("Item %1").arg(i);
-        if (random() % 4 == 0)
-            t.BizPartner = QStringLiteral("Partner %1").arg(random() % 300);
-        t.HasNote = random() % 10 == 0;
-        if (t.HasNote)
-            t.Note = QStringLiteral("Paid on row %1, see the receipt").arg(i);
-        kv::SaveTransaction(db, t, static_cast<std::uint8_t>(i % kSearchBudgets));
-    }
-    db.CommitTrans();
+    if (runs.empty())
+        return {};
+    char text[120];
+    std::snprintf(text, sizeof text, "%.2f ms (%.2f to %.2f)", Median(runs) * 1e3,
+                  *std::min_element(runs.begin(), runs.end()) * 1e3,
+                  *std::max_element(runs.begin(), runs.end()) * 1e3);
+    return text;
 }
 
-int RunSearchSize(long rows, int runs, bool searchFirst)
+} // namespace
+
+void PrintSearchAfterList(const SearchFigures& f, const CacheFloors& floors, const char* noun)
+{
+    const double bound = floors.Bound(), D = floors.Decrypt;
+    const double firstRatio = f.FirstWindow / bound, secondRatio = f.SecondWindow / D;
+    std::printf("  Find window after the %s list, first search, %zu hits listed: %s; %ld page "
+                "faults\n",
+                noun, f.Listed, RunsText(f.FirstWindows).c_str(), f.FirstFaults);
+    std::printf("     / max(R, P) %s (target <= 1.20: %s)\n",
+                FloorRatioText(f.FirstWindow, floors.Read, floors.Spread).c_str(),
+                Verdict(firstRatio, 1.2));
+    std::printf("  Find window, second search, the text typed again: %s\n",
+                RunsText(f.SecondWindows).c_str());
+    std::printf("     / D %.3f (target <= 0.05: %s)\n", secondRatio, Verdict(secondRatio, 0.05));
+    std::printf("  the search's pass alone after the list, first %.2f ms (/ max(R, P) %.2f), "
+                "second %.2f ms (/ D %.3f); medians of %d runs\n",
+                f.FirstPass * 1e3, f.FirstPass / bound, f.SecondPass * 1e3, f.SecondPass / D,
+                f.Runs);
+    if (f.SecondDecrypted)
+        std::printf("  FAILED: a second search decrypted rows again\n");
+    if (!f.Clicked)
+        std::printf("  FAILED: a click on Find ran no search (Find disabled, or the list left as "
+                    "it was)\n");
+    if (f.Hits == 0)
+        std::printf("  FAILED: the search found nothing\n");
+    if (f.Listed != f.Hits)
+        std::printf("  FAILED: the Find window lists %zu hits, the search found %zu\n", f.Listed,
+                    f.Hits);
+    std::printf("  verdict, first search after the list: %.2f x max(R, P), target 1.20: %s\n",
+                firstRatio, Verdict(firstRatio, 1.2));
+    std::printf("  verdict, second search: %.3f x D, target 0.05: %s\n", secondRatio,
+                Verdict(secondRatio, 0.05));
+}
+
+namespace {
+
+using namespace kv;
+
+// The records of every section hold "Partner n" (n of 300) in one of their texts for one row in
+// four, so that "Partner 17" is found in about one row in a hundred, deep in a text where the
+// section has a long one.
+constexpr int kPartners = 300;
+const QString kNeedle = QStringLiteral("Partner 17");
+constexpr std::uint8_t kOwner = 1; // the user LentToSession logs in
+const QString kWords = QStringLiteral("Caf\u00E9 \u20AC12,50 notes about the week ahead. ");
+
+// A text of length characters of words, with the partner, when there is one, at its end.
+QString Filler(int length, const QString& partner)
+{
+    QString text;
+    while (text.size() < length)
+        text += kWords;
+    text.truncate(length);
+    return partner.isEmpty() ? text : text + QLatin1Char(' ') + partner;
+}
+
+QString EmailOf(const QString& text)
+{
+    return text.contains(QLatin1Char('@')) ? text.trimmed() : QString();
+}
+
+// One section as the bench searches it.
+struct SearchedSection {
+    const char* Name = "";
+    int Code = 0;
+    // Stores rows records; returns how many it stored (the diary holds one a day).
+    std::function<long(Database& db, long rows)> Store;
+    std::function<CacheFloors(Database& db)> Floors;
+    // The store's first fill of every row the search reads, as the lists read them.
+    std::function<void(Database& db)> Fill;
+    // The section's list, as its window reads it (every row).
+    std::function<void(Database& db)> List;
+    std::function<void()> Wipe;
+    std::function<std::uint64_t()> Decrypts;
+    std::function<std::shared_ptr<SectionModule>()> Module;
+};
+
+template <class Record>
+std::function<CacheFloors(Database&)> FloorsOf(RecordStore<Record>& store, RecordScope scope)
+{
+    return [&store, scope](Database& db) { return MeasureCacheFloors(db, store, scope); };
+}
+
+template <class Record>
+std::function<void(Database&)> FillOf(RecordStore<Record>& store, RecordScope scope)
+{
+    return [&store, scope](Database& db) { store.Sync(db, scope); };
+}
+
+std::vector<SearchedSection> Sections()
+{
+    std::vector<SearchedSection> sections;
+    const auto partner = [](std::mt19937& random) {
+        return random() % 4 == 0 ? QStringLiteral("Partner %1").arg(random() % kPartners)
+                                 : QString();
+    };
+    {
+        SearchedSection s;
+        s.Name = "contacts";
+        s.Code = ContactSectionCode;
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261201);
+            for (long i = 0; i < rows; ++i) {
+                Contact c;
+                c.Values[ContactField::Owner] = kOwner;
+                c.Values[ContactField::Private] = i % 2 == 1;
+                c.Values[ContactField::FirstName] = QStringLiteral("First%1").arg(i);
+                c.Values[ContactField::LastName] = QStringLiteral("Last%1").arg(i);
+                c.Values[ContactField::CompanyName] = QStringLiteral("Company %1").arg(i % 97);
+                c.Values[ContactField::HomeAddressStreet] = QStringLiteral("%1 Elm Street").arg(i);
+                c.Values[ContactField::HomeAddressCity] = QStringLiteral("Springfield");
+                c.Values[ContactField::BusinessTelephoneNumber] = QStringLiteral("555-%1").arg(i);
+                c.Values[ContactField::Email1Address] = QStringLiteral("p%1@example.org").arg(i);
+                c.Values[ContactField::Notes] =
+                    Filler(30, partner(random)) + QStringLiteral(" %1.").arg(i);
+                c.FileAs = QStringLiteral("Last%1, First%1").arg(i);
+                c.CategoryIds = QString::number(i % 20 + 1);
+                if (SaveContact(db, c, &EmailOf) != 0)
+                    return i;
+            }
+            return rows;
+        };
+        s.Floors = FloorsOf(ContactCache(), AllContactsScope());
+        s.Fill = FillOf(ContactCache(), AllContactsScope());
+        s.List = [](Database& db) { ListContacts(db, -1, true); };
+        s.Wipe = [] { ContactCache().Wipe(); };
+        s.Decrypts = [] { return ContactCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<ContactsModule>(); };
+        sections.push_back(std::move(s));
+    }
+    {
+        SearchedSection s;
+        s.Name = "calendar";
+        s.Code = CalendarSectionCode;
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261202);
+            for (long i = 0; i < rows; ++i) {
+                const QDate day = QDate(2010, 1, 1).addDays(static_cast<int>(random() % 3650));
+                AppointmentRecord record;
+                record.Owner = kOwner;
+                record.Private = i % 4 == 3;
+                record.Start = static_cast<std::int32_t>(MinuteBaseDate.daysTo(day) * 1440 + 420 +
+                                                         5 * static_cast<int>(random() % 150));
+                record.End = record.Start + 60;
+                record.Subject = QStringLiteral("Meeting %1").arg(i);
+                record.Location = QStringLiteral("Room %1").arg(i % 40);
+                record.Notes = Filler(60, partner(random));
+                if (SaveAppointment(db, record) != 0)
+                    return i;
+            }
+            return rows;
+        };
+        s.Floors = FloorsOf(AppointmentCache(), RecordScope());
+        s.Fill = FillOf(AppointmentCache(), RecordScope());
+        s.List = s.Fill;
+        s.Wipe = [] { AppointmentCache().Wipe(); };
+        s.Decrypts = [] { return AppointmentCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<CalendarModule>(); };
+        sections.push_back(std::move(s));
+    }
+    {
+        SearchedSection s;
+        s.Name = "diary";
+        s.Code = DiarySectionCode;
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261203);
+            // One entry a day, back from the bench's today; the diary refuses days more than
+            // about a century back.
+            const long days = std::min(rows, 36500L);
+            for (long i = 0; i < days; ++i)
+                if (SaveDiaryEntry(db, -1, kOwner, kBenchToday.addDays(-static_cast<int>(i)),
+                                   QStringLiteral("Day %1: ").arg(i) + Filler(200, partner(random)))
+                        .Message != 0)
+                    return i;
+            return days;
+        };
+        s.Floors = FloorsOf(DiaryCache(), RecordScope());
+        s.Fill = FillOf(DiaryCache(), RecordScope());
+        s.List = s.Fill;
+        s.Wipe = [] { DiaryCache().Wipe(); };
+        s.Decrypts = [] { return DiaryCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<DiaryModule>(); };
+        sections.push_back(std::move(s));
+    }
+    {
+        SearchedSection s;
+        s.Name = "memos";
+        s.Code = MemoSectionCode;
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261204);
+            const QDateTime now(kBenchToday, QTime(9, 0));
+            for (long i = 0; i < rows; ++i) {
+                MemoRecord memo = NewMemoDefaults(kOwner, static_cast<int>(random() % 11), now);
+                memo.Private = i % 4 == 3;
+                memo.Subject = QStringLiteral("Memo %1").arg(i);
+                memo.Memo = Filler(200 + static_cast<int>(random() % 1800), partner(random));
+                if (SaveMemo(db, memo, kOwner, now).Message != 0)
+                    return i;
+            }
+            return rows;
+        };
+        s.Floors = FloorsOf(MemoCache(), MemoScope(-1));
+        s.Fill = FillOf(MemoCache(), MemoScope(-1));
+        s.List = [](Database& db) { ListMemos(db, -1); };
+        s.Wipe = [] { MemoCache().Wipe(); };
+        s.Decrypts = [] { return MemoCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<MemoModule>(); };
+        sections.push_back(std::move(s));
+    }
+    {
+        SearchedSection s;
+        s.Name = "tasks";
+        s.Code = TaskSectionCode;
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261205);
+            for (long i = 0; i < rows; ++i) {
+                TaskRecord task = NewTaskDefaults(static_cast<int>(random() % 11));
+                task.Private = i % 4 == 3;
+                task.Subject = QStringLiteral("Task %1").arg(i);
+                task.Note = Filler(80, partner(random));
+                if (SaveTask(db, task, kOwner).Message != 0)
+                    return i;
+            }
+            return rows;
+        };
+        s.Floors = FloorsOf(TaskCache(), TaskScope(-1, true));
+        s.Fill = FillOf(TaskCache(), TaskScope(-1, true));
+        s.List = s.Fill;
+        s.Wipe = [] { TaskCache().Wipe(); };
+        s.Decrypts = [] { return TaskCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<TaskModule>(); };
+        sections.push_back(std::move(s));
+    }
+    {
+        SearchedSection s;
+        s.Name = "confidential";
+        s.Code = ConfidentialSectionCode;
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261206);
+            const QDateTime now(kBenchToday, QTime(9, 0));
+            for (long i = 0; i < rows; ++i) {
+                ConfidentialRecord record =
+                    NewConfidentialRecord(1 + static_cast<int>(i % 16), kOwner);
+                record.Private = i % 4 == 3;
+                record.Fields[0] = QStringLiteral("Secret %1").arg(i);
+                record.Notes = Filler(80, partner(random));
+                if (SaveConfidential(db, record, kOwner, now).Message != 0)
+                    return i;
+            }
+            return rows;
+        };
+        s.Floors = FloorsOf(ConfidentialCache(), RecordScope());
+        s.Fill = FillOf(ConfidentialCache(), RecordScope());
+        s.List = s.Fill;
+        s.Wipe = [] { ConfidentialCache().Wipe(); };
+        s.Decrypts = [] { return ConfidentialCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<ConfidentialModule>(); };
+        sections.push_back(std::move(s));
+    }
+    {
+        SearchedSection s;
+        s.Name = "budget";
+        s.Code = BudgetSectionCode;
+        // Over ten years and three budgets, half of them private: every one a description, one
+        // in four a partner, one in ten a note.
+        s.Store = [partner](Database& db, long rows) {
+            std::mt19937 random(20261215);
+            const QDate firstDay(2007, 1, 1);
+            const int days = static_cast<int>(firstDay.daysTo(QDate(2016, 12, 31)));
+            for (long i = 0; i < rows; ++i) {
+                BudgetTransaction t =
+                    InitTransaction(1, static_cast<int>(i % 20), firstDay.addDays(i % (days + 1)));
+                t.DCWB = static_cast<std::int16_t>(i % 4);
+                t.Private = t.DCWB >= 2;
+                t.Amount = Currency{(1 + i % 5000) * 100};
+                t.Description = QStringLiteral("Item %1").arg(i);
+                t.BizPartner = partner(random);
+                t.HasNote = random() % 10 == 0;
+                if (t.HasNote)
+                    t.Note = QStringLiteral("Paid on row %1, see the receipt").arg(i);
+                if (SaveTransaction(db, t, static_cast<std::uint8_t>(i % 3)) != 0)
+                    return i;
+            }
+            return rows;
+        };
+        s.Floors = FloorsOf(BudgetCache(), BudgetScope(-1));
+        s.Fill = FillOf(BudgetCache(), BudgetScope(-1));
+        s.List = s.Fill;
+        s.Wipe = [] { WipeBudgetCache(); };
+        s.Decrypts = [] { return BudgetCache().DecryptCount(); };
+        s.Module = [] { return std::make_shared<BudgetModule>(); };
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+int RunSection(const SearchedSection& section, long rows, int runs, bool searchFirst)
 {
     KeyedBenchFile file(QStringLiteral("search.kvn"));
     if (!file.Made()) {
         std::printf("search: cannot create the file\n");
         return 1;
     }
-    const double stored = Seconds([&] { StoreSearchRows(file.Db(), rows); });
-    // A file with budget rows has its user's budget names row, made when the budget window
-    // first listed them; without it the first search would make it (a second connection and
-    // a commit) in one of the timed runs of one side alone.
-    kv::BudgetNameList names;
-    if (kv::LoadBudgetNames(file.Db(), kv::CurrentBudgetUser(), names) < kSearchBudgets) {
-        std::printf("search: cannot make the budget names row\n");
+    long stored = 0;
+    const double storing = Seconds([&] {
+        file.Db().BeginTrans();
+        stored = section.Store(file.Db(), rows);
+        file.Db().CommitTrans();
+    });
+    std::printf("\nsearch, %s: %ld rows stored in %.1f s; %d cores\n", section.Name, stored,
+                storing, UsableCpuCount());
+    if (stored < std::min(rows, 36500L)) {
+        std::printf("  FAILED: %ld of the rows were refused\n", rows - stored);
         return 1;
     }
-    const int cores = kv::UsableCpuCount();
-    std::printf("search: %ld budget rows stored in %.1f s; %d cores\n", rows, stored, cores);
-    PrintSearchFigures(file.Db(), QStringLiteral("Partner 17"), cores, runs, searchFirst);
-    return 0;
+    const CacheFloors floors = section.Floors(file.Db());
+    const LentToSession lent(file.Db());
+    Database& db = Session().CurrentDatabase;
+    if (section.Code == BudgetSectionCode) {
+        // A file with budget rows has its user's budget names row, made when the budget window
+        // first listed them; without it the first search would make it in one timed run.
+        BudgetNameList names;
+        if (LoadBudgetNames(db, CurrentBudgetUser(), names) < 3) {
+            std::printf("search: cannot make the budget names row\n");
+            return 1;
+        }
+    }
+    RegisteredSection registered(section.Module());
+    // One fill first warms the engine's page cache for every run.
+    section.Wipe();
+    section.Fill(db);
+
+    std::vector<double> fills, colds;
+    std::size_t coldListed = 0;
+    bool coldRan = true;
+    const auto timeFill = [&] {
+        section.Wipe();
+        fills.push_back(Seconds([&] { section.Fill(db); }));
+    };
+    const auto timeCold = [&] {
+        section.Wipe();
+        FindWindowRun find(section.Code);
+        colds.push_back(find.Search(kNeedle));
+        coldRan = coldRan && find.Ran();
+        coldListed = find.Listed();
+    };
+    for (int run = 0; run < runs; ++run) {
+        if (searchFirst) {
+            timeCold();
+            timeFill();
+        } else {
+            timeFill();
+            timeCold();
+        }
+    }
+    const SearchFigures after = TimeSearchAfterList(
+        registered.Module(), kNeedle,
+        [&] {
+            section.Wipe();
+            section.List(db);
+        },
+        section.Decrypts, runs);
+    section.Wipe();
+
+    const double fill = Median(fills), cold = Median(colds);
+    std::printf("  \"%s\" over %zu rows; medians of %d runs, %s first\n", qPrintable(kNeedle),
+                floors.Rows, runs, searchFirst ? "search" : "fill");
+    PrintFloors(floors, "every row");
+    std::printf(
+        "  the cache's first fill of the same rows: %s  / max(R, P) %s\n",
+        [&] {
+            char text[120];
+            std::snprintf(text, sizeof text, "%.2f ms (%.2f to %.2f)", fill * 1e3,
+                          *std::min_element(fills.begin(), fills.end()) * 1e3,
+                          *std::max_element(fills.begin(), fills.end()) * 1e3);
+            return std::string(text);
+        }()
+            .c_str(),
+        FloorRatioText(fill, floors.Read, floors.Spread).c_str());
+    std::printf("  Find window, first search, nothing decrypted yet, %zu hits listed: %.2f ms "
+                "(%.2f to %.2f)  / the first fill %.2f (target <= 1.00: %s)\n",
+                coldListed, cold * 1e3, *std::min_element(colds.begin(), colds.end()) * 1e3,
+                *std::max_element(colds.begin(), colds.end()) * 1e3, cold / fill,
+                Verdict(cold / fill, 1.0));
+    if (!coldRan)
+        std::printf("  FAILED: a click on Find ran no search\n");
+    if (coldListed != after.Hits)
+        std::printf("  FAILED: the first search lists %zu hits, the search found %zu\n", coldListed,
+                    after.Hits);
+    PrintSearchAfterList(after, floors, section.Name);
+    std::printf("  verdict, %s, %ld rows, first search against the first fill: %.2f, target "
+                "1.00: %s\n",
+                section.Name, stored, cold / fill, Verdict(cold / fill, 1.0));
+    return after.Ok() && coldRan && coldListed == after.Hits ? 0 : 1;
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        if (comma > from)
+            parts.push_back(text.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return parts;
 }
 
 int RunSearchBench(int argc, char** argv)
 {
+    const std::unique_ptr<QApplication> app = WidgetApplication();
     std::string sizes = TextOption(argc, argv, "--search-rows");
     if (sizes.empty())
         sizes = "10000,100000";
+    const std::vector<std::string> wanted = Split(TextOption(argc, argv, "--search-sections"));
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--search-runs", 3)));
     bool searchFirst = false;
     for (int i = 1; i < argc; ++i)
         searchFirst = searchFirst || std::string(argv[i]) == "--search-first";
+    const std::vector<SearchedSection> sections = Sections();
+    for (const std::string& name : wanted)
+        if (std::none_of(sections.begin(), sections.end(),
+                         [&](const SearchedSection& s) { return name == s.Name; })) {
+            std::printf("search: no section \"%s\"\n", name.c_str());
+            return 2;
+        }
     int result = 0;
-    std::size_t from = 0;
-    while (from <= sizes.size()) {
-        const std::size_t comma = std::min(sizes.find(',', from), sizes.size());
-        const long rows = std::strtol(sizes.substr(from, comma - from).c_str(), nullptr, 10);
-        if (rows > 0 && RunSearchSize(rows, runs, searchFirst) != 0)
-            result = 1;
-        from = comma + 1;
+    for (const std::string& size : Split(sizes)) {
+        const long rows = std::strtol(size.c_str(), nullptr, 10);
+        if (rows <= 0)
+            continue;
+        for (const SearchedSection& section : sections)
+            if (wanted.empty() ||
+                std::find(wanted.begin(), wanted.end(), section.Name) != wanted.end())
+                result |= RunSection(section, rows, runs, searchFirst);
     }
     return result;
 }
@@ -256,9 +565,14 @@ int RunSearchBench(int argc, char** argv)
 } // namespace kvbench
 
 KELVANE_BENCH("search", kvbench::RunSearchBench,
-              "The Find window's search over every budget row (first and second search, the hit "
-              "list built and\n"
-              "shown), the modules' pass alone, against the cache's first fill of the same rows.\n"
-              "  --search-rows=N[,N...]  budget rows, a file of each size (10000,100000)\n"
-              "  --search-runs=N         runs of each side, the medians compared (3)\n"
-              "  --search-first          each run times the search before the fill")
+              "The Find window's search over every row of one section, for every section: the "
+              "first search with\n"
+              "nothing decrypted against the cache's first fill of the same rows; after the "
+              "section's list, the\n"
+              "first search against max(R, P) and the second, the text typed again, against D; "
+              "each size's verdicts.\n"
+              "  --search-rows=N[,N...]      rows, a file of each size (10000,100000)\n"
+              "  --search-sections=NAME,...  contacts calendar diary memos tasks confidential "
+              "budget (every one)\n"
+              "  --search-runs=N             runs of each figure, the medians printed (3)\n"
+              "  --search-first              each run times the first search before the fill")

@@ -1,15 +1,43 @@
 #pragma once
-#include "platform/Dao.h"
+// The search across sections as the user waits for it, shared by the benchmarks that time it:
+// after a section's list, the Find window's first search (what the list did not decrypt or keep
+// is read then) and its second, the text typed again (the texts kept: nothing is decrypted),
+// each beside the section's search pass alone (no window, no hit list).
+#include "CacheFloors.h"
+#include "shell/window/SectionModule.h"
 
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace kvbench {
 
-// Prints the search's figures over every budget row of the open file db (lent to the session
-// for the search and handed back): needle is looked for as the search window looks for it;
-// each side runs runs times and their medians are compared; searchFirst times the search before
-// the fill in each run.
-void PrintSearchFigures(kv::Database& db, const QString& needle, int cores, int runs = 3,
-                        bool searchFirst = false);
+struct SearchFigures {
+    // Medians of the runs, seconds; each run's figures beside them for their spread.
+    double FirstWindow = 0, SecondWindow = 0, FirstPass = 0, SecondPass = 0;
+    std::vector<double> FirstWindows, SecondWindows;
+    long FirstFaults = 0;   // page faults of the first search (median)
+    std::size_t Hits = 0;   // the section's pass
+    std::size_t Listed = 0; // the window's hit list
+    int Runs = 0;
+    bool SecondDecrypted = false; // a second search decrypted rows again
+    bool Clicked = true;          // every click found Find enabled and ran a search
+    bool Ok() const { return !SecondDecrypted && Clicked && Hits > 0 && Listed == Hits; }
+};
+
+// Runs times: list() (the cache emptied, then the section's list as its window reads it); the
+// Find window over the section (module, registered): needle typed, Find clicked (the first
+// search), typed again, clicked (the second); then list() again and the section's search pass
+// alone, first and second. decrypts() counts the rows the section's store decrypted so far.
+SearchFigures TimeSearchAfterList(kv::SectionModule& module, const QString& needle,
+                                  const std::function<void()>& list,
+                                  const std::function<std::uint64_t()>& decrypts, int runs);
+
+// Prints the figures of TimeSearchAfterList against the section's floors: the first search
+// against max(R, P) (target 1.2), the second against D (target 0.05), each with its verdict;
+// noun names the records ("memo").
+void PrintSearchAfterList(const SearchFigures& figures, const CacheFloors& floors,
+                          const char* noun);
 
 } // namespace kvbench

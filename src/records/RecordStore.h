@@ -93,6 +93,7 @@
 // stored one, so nothing may save, copy, export or search it as if it were. Find never hands
 // it out, and the first Sync after private records are shown again reads it afresh.
 #include "platform/Dao.h"
+#include "platform/SecretArena.h"
 #include "records/FillPipeline.h"
 #include "records/RecordRegistry.h"
 #include "records/RecordScope.h"
@@ -130,7 +131,7 @@ template <class Record> struct CachedRecord {
     // first read that asked for them, never for a hidden row or one that does not read.
     bool Searched = false;
     Record Value{};
-    ByteString SearchTexts;
+    SecretPiece SearchTexts;
 };
 
 // What a section tells the cache about its rows (see the top of this file).
@@ -172,7 +173,7 @@ template <class Record> struct SectionRecordsSpec {
         DecodeListed;
     // The texts the search looks in, from a decrypted payload that reads (optional; see Search
     // texts at the top of this file). Runs on the decrypt workers.
-    std::function<ByteString(std::string_view payload)> SearchTexts;
+    std::function<SecretPiece(std::string_view payload)> SearchTexts;
 };
 
 // What a read needs of each record: what the lists show (a section without DecodeListed decodes
@@ -409,12 +410,10 @@ private:
             for (auto& [key, row] : rows_) {
                 if (row.Cached.Readable && spec_.Wipe)
                     spec_.Wipe(row.Cached.Value);
-                WipeString(row.Cached.SearchTexts);
+                row.Cached.SearchTexts.Release();
             }
             for (DecryptJob& job : jobs_)
                 WipeString(job.Plain);
-            for (ByteString& texts : searchTexts_)
-                WipeString(texts);
             detail::WipeRowTexts(texts_, spec_.DecryptedTexts);
         }
         // Empty again once merged, for the next rows of the read.
@@ -449,17 +448,18 @@ private:
             NextTexts();
             ++count_;
         }
-        // A row found current that lacks the search texts the read asks for (a row the lists
-        // read): its payload is decrypted again for them alone, in the same batch as the others,
-        // and the worker puts them into the row itself, which nothing else touches while the
-        // read goes on; its record stays as it is. It goes to the look once it has them.
-        void AddForTexts(CachedRecord<Record>& held, std::string_view cipher)
+        // A held row that lacks the search texts the read asks for (a row the lists read),
+        // with the columns and text columns just read: its payload is decrypted again for them,
+        // in the same batch as the others. Its fingerprint is checked here too, on the worker:
+        // hashing a long memo on the reading thread would hold up the read everything waits
+        // on. Found current, the row keeps its record, gets what a current row gets (its text
+        // columns, changed clear columns) and its texts, from the worker itself: nothing else
+        // touches a held row while the read goes on. Found changed, it is decoded as a new row
+        // is, and replaces the held one at the merge.
+        void AddHeld(Row& held, const ClearValues& columns, std::string_view cipher)
         {
-            Add(held.Key, held.Columns, std::size_t{0}, cipher);
+            Add(held.Cached.Key, columns, std::nullopt, cipher);
             held_.back() = &held;
-            // Its text columns are neither decrypted nor used.
-            for (std::optional<ByteString>& text : texts_[count_ - 1])
-                text.reset();
         }
         std::size_t Count() const { return count_; }
         void Decode() override
@@ -469,19 +469,39 @@ private:
             for (std::size_t i = 0; i < count_; ++i)
                 if (!clear_[i].Known)
                     clear_[i].Hash = detail::CipherHash(jobs[i].Cipher);
+            // A held row whose payload changed, or whose changed clear columns only a decode can
+            // bring in, is decoded anew.
+            for (std::size_t i = 0; i < count_; ++i)
+                if (held_[i] &&
+                    (held_[i]->CipherHash != clear_[i].Hash ||
+                     (held_[i]->Cached.Columns != clear_[i].Columns && !spec_.ApplyColumns)))
+                    held_[i] = nullptr;
             DecryptBatch(jobs);
+            // The text columns of a current row stay as stored: only its payload is wanted.
+            std::vector<RowTexts> stored;
+            for (std::size_t i = 0; i < count_; ++i)
+                if (held_[i])
+                    stored.push_back(std::exchange(texts[i], RowTexts()));
             detail::DecryptRowTexts(keys_, texts, spec_.DecryptedTexts);
+            for (std::size_t i = 0, next = 0; i < count_; ++i)
+                if (held_[i])
+                    texts[i] = std::move(stored[next++]);
             records_.resize(count_);
             hidden_.assign(count_, false);
             searchTexts_.resize(count_);
             for (std::size_t i = 0; i < count_; ++i) {
                 DecryptJob& job = jobs[i];
-                if (CachedRecord<Record>* held = held_[i]) {
+                if (Row* held = held_[i]) {
+                    CachedRecord<Record>& cached = held->Cached;
+                    if (spec_.ApplyTexts)
+                        spec_.ApplyTexts(texts[i], cached.Value);
+                    if (cached.Columns != clear_[i].Columns) {
+                        cached.Columns = clear_[i].Columns;
+                        spec_.ApplyColumns(cached.Columns, cached.Value);
+                    }
                     if (!job.Plain.empty()) {
-                        ByteString taken = spec_.SearchTexts(job.Plain);
-                        held->SearchTexts.swap(taken);
-                        held->Searched = true;
-                        WipeString(taken);
+                        cached.SearchTexts = spec_.SearchTexts(job.Plain);
+                        cached.Searched = true;
                     }
                     WipeString(job.Plain);
                     job.Cipher.clear();
@@ -502,7 +522,9 @@ private:
                 // next one when the batch is filled again.
                 job.Cipher.clear();
             }
-            detail::WipeDecryptedTexts(texts, spec_.DecryptedTexts);
+            for (std::size_t i = 0; i < count_; ++i)
+                if (!held_[i])
+                    detail::WipeDecryptedTexts(texts.subspan(i, 1), spec_.DecryptedTexts);
             // The rows are made here, ready to be linked into the store: allocating and filling
             // them on the caller's thread would hold up the one thread everything waits on.
             rows_.reserve(count_);
@@ -516,9 +538,7 @@ private:
                 row.Cached.Hidden = hidden_[i];
                 row.Cached.Whole = !listed_ || !records_[i];
                 row.Cached.Searched = searched_ && records_[i] && !hidden_[i];
-                // Swapped, not moved: a short text lives inside the string itself, and a move
-                // would leave its bytes behind here.
-                row.Cached.SearchTexts.swap(searchTexts_[i]);
+                row.Cached.SearchTexts = std::move(searchTexts_[i]);
                 if (records_[i])
                     row.Cached.Value = std::move(*records_[i]);
                 row.CipherHash = clear_[i].Hash;
@@ -533,7 +553,7 @@ private:
                         (*look_)(row.Cached);
                 for (std::size_t i = 0; i < count_; ++i)
                     if (held_[i])
-                        (*look_)(*held_[i]);
+                        (*look_)(held_[i]->Cached);
             }
         }
 
@@ -558,9 +578,9 @@ private:
         std::vector<RowTexts> texts_;
         std::vector<std::optional<Record>> records_;
         std::vector<bool> hidden_;
-        std::vector<ByteString> searchTexts_;
-        std::vector<CachedRecord<Record>*> held_; // current rows decrypted for their texts
-        RowMap rows_;                             // the decoded rows, by key, once Decode is done
+        std::vector<SecretPiece> searchTexts_;
+        std::vector<Row*> held_; // held rows decrypted for their search texts
+        RowMap rows_;            // the decoded rows, by key, once Decode is done
     };
 
     // Rows found current in a read, handed to the look on a decrypt worker.
@@ -621,7 +641,7 @@ private:
     {
         if (row.Cached.Readable && spec_.Wipe)
             spec_.Wipe(row.Cached.Value);
-        WipeString(row.Cached.SearchTexts);
+        row.Cached.SearchTexts.Release();
         row.Cached.Value = Record{};
         row.Cached.Readable = false;
         row.Cached.Hidden = false;
@@ -638,7 +658,7 @@ private:
     {
         for (auto& [key, row] : rows_)
             DropRecord(row);
-        rows_ = {};
+        rows_ = RowMap();
         holdsHidden_ = false;
         complete_.clear();
         version_ = DataVersionStamp{};
@@ -648,7 +668,7 @@ private:
     // The stored row of a key, made anew with its record (the whole one) moved in, and its
     // search texts, when searched, swapped in.
     void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
-               std::optional<Record> record, bool hidden, ByteString& searchTexts, bool searched)
+               std::optional<Record> record, bool hidden, SecretPiece searchTexts, bool searched)
     {
         auto [it, added] = rows_.try_emplace(key);
         Row& row = it->second;
@@ -661,7 +681,7 @@ private:
         row.Cached.Whole = true;
         row.Cached.Searched = searched && record.has_value() && !row.Cached.Hidden;
         if (row.Cached.Searched)
-            row.Cached.SearchTexts.swap(searchTexts);
+            row.Cached.SearchTexts = std::move(searchTexts);
         else if (spec_.SearchTexts && !row.Cached.Hidden)
             SearchTextsLost();
         holdsHidden_ = holdsHidden_ || row.Cached.Hidden;
@@ -767,8 +787,6 @@ public:
         for (auto& record : pending_)
             if (store_.spec_.Wipe)
                 store_.spec_.Wipe(record);
-        for (ByteString& texts : pendingTexts_)
-            WipeString(texts);
     }
     RecordWriteGuard(const RecordWriteGuard&) = delete;
     RecordWriteGuard& operator=(const RecordWriteGuard&) = delete;
@@ -786,13 +804,12 @@ public:
         const bool searched = store_.spec_.SearchTexts && plain && !hidden;
         const std::size_t index = pending_.size();
         pending_.push_back(std::move(record));
-        pendingTexts_.push_back(searched ? store_.spec_.SearchTexts(*plain) : ByteString());
+        pendingTexts_.push_back(searched ? store_.spec_.SearchTexts(*plain) : SecretPiece());
         changes_.push_back([this, key, columns, hash = detail::CipherHash(cipher), index, hidden,
                             searched](RecordStore<Record>& store) {
             store.Store(key, columns, hash, false, std::move(pending_[index]), hidden,
-                        pendingTexts_[index], searched);
+                        std::move(pendingTexts_[index]), searched);
             pending_[index] = Record{};
-            WipeString(pendingTexts_[index]);
         });
     }
     // The row was deleted.
@@ -825,7 +842,7 @@ public:
             // The payload changed: its search texts are taken again at the next search.
             CachedRecord<Record>& cached = it->second.Cached;
             if (cached.Searched) {
-                WipeString(cached.SearchTexts);
+                cached.SearchTexts.Release();
                 cached.Searched = false;
                 store.SearchTextsLost();
             }
@@ -848,7 +865,7 @@ private:
     typename RecordStore<Record>::WriteTicket ticket_;
     std::vector<std::function<void(RecordStore<Record>&)>> changes_;
     std::vector<Record> pending_;
-    std::vector<ByteString> pendingTexts_;
+    std::vector<SecretPiece> pendingTexts_;
     bool committed_ = false;
 };
 
@@ -1033,19 +1050,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             if (currentRun->Rows.size() == kLookRunRows)
                 pipeline.Submit(std::move(currentRun), true);
         };
-        // A current row the lists read has its payload decrypted again for the search texts
-        // alone; the look gets it once it has them.
-        const auto currentOrTexts = [&](CachedRecord<Record>& cached, std::string_view cipher) {
-            if (!searched || !cached.Readable || cached.Hidden || cached.Searched) {
-                current(cached);
-                return;
-            }
-            batch->AddForTexts(cached, cipher);
-            if (batch->Count() == detail::kFillBatchRows) {
-                pipeline.Submit(std::move(batch), true);
-                batch = nextBatch();
-            }
-        };
+
         while (rs.Next()) {
             const auto key = static_cast<std::int32_t>(rs.Integer(0));
             ClearValues columns{};
@@ -1062,6 +1067,19 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             // A row held as the lists need it is decoded again, whole, for a reader of whole
             // records, as a new row is.
             const bool partial = it != rows_.end() && !listed && !it->second.Cached.Whole;
+            // A held row without the search texts the read asks for is decrypted for them
+            // anyway: its fingerprint is checked on the worker (Batch::AddHeld).
+            if (searched && it != rows_.end() && !partial && !it->second.KeyMissing) {
+                const CachedRecord<Record>& cached = it->second.Cached;
+                if (cached.Readable && !cached.Hidden && !cached.Searched) {
+                    batch->AddHeld(it->second, columns, cipher);
+                    if (batch->Count() == detail::kFillBatchRows) {
+                        pipeline.Submit(std::move(batch), true);
+                        batch = nextBatch();
+                    }
+                    continue;
+                }
+            }
             // A row not held yet gets its fingerprint on the worker that decrypts it: hashing a
             // long memo here would hold up the read everything else waits on.
             std::optional<std::size_t> hash;
@@ -1072,7 +1090,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                 if (cached.Readable && spec_.ApplyTexts)
                     spec_.ApplyTexts(texts, cached.Value);
                 if (cached.Columns == columns) {
-                    currentOrTexts(cached, cipher);
+                    current(cached);
                     continue;
                 }
                 // A hidden record lacks what ApplyColumns may work its columns out from (a task's
@@ -1081,7 +1099,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     cached.Columns = columns;
                     if (cached.Readable)
                         spec_.ApplyColumns(columns, cached.Value);
-                    currentOrTexts(cached, cipher);
+                    current(cached);
                     continue;
                 }
             }

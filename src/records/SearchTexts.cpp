@@ -46,15 +46,16 @@ struct Piece {
     }
 };
 
-// The pieces laid out in one byte string made at its final size: grown on the way, it would
-// leave copies of what it held behind, unwiped.
-ByteString Lay(std::vector<Piece>& pieces)
+// The pieces laid out one after another in one piece of the arena.
+SecretPiece Lay(std::vector<Piece>& pieces)
 {
     std::size_t size = 0;
     for (const Piece& piece : pieces)
         size += 4 + piece.Size();
-    ByteString texts(size, '\0');
-    char* out = texts.data();
+    if (size == 0)
+        return SecretPiece();
+    SecretPiece texts(size);
+    char* out = texts.Data();
     for (Piece& piece : pieces) {
         const std::size_t length = piece.Size();
         if (!piece.Text) {
@@ -77,11 +78,11 @@ ByteString Lay(std::vector<Piece>& pieces)
 
 } // namespace
 
-ByteString PayloadSearchTexts(std::string_view payload, const SearchFieldSet& fields)
+SecretPiece PayloadSearchTexts(std::string_view payload, const SearchFieldSet& fields)
 {
     thread_local std::vector<PayloadFieldView> views;
     if (SplitPayload(payload, views) <= 0)
-        return ByteString();
+        return SecretPiece();
     // The last field of each number is the one its reader keeps.
     std::array<const PayloadFieldView*, 256> last{};
     for (const PayloadFieldView& view : views)
@@ -102,12 +103,12 @@ ByteString PayloadSearchTexts(std::string_view payload, const SearchFieldSet& fi
         else if (text)
             WipeString(*text);
     }
-    ByteString texts = Lay(pieces);
+    SecretPiece texts = Lay(pieces);
     views.clear();
     return texts;
 }
 
-ByteString SearchTextsOf(const std::vector<QString>& texts)
+SecretPiece SearchTextsOf(const std::vector<QString>& texts)
 {
     std::vector<Piece> pieces;
     for (const QString& text : texts)

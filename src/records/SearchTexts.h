@@ -11,9 +11,10 @@
 // which the locale writes and which may hold characters the page lacks) is a piece of UTF-16
 // code units, marked by the header's top bit; it is matched as a string.
 //
-// These are decrypted record contents: their holders overwrite them before they let go
-// (WipeString), and a byte string is made at its final size, never grown.
+// These are decrypted record contents, kept in pieces of the secret arena
+// (platform/SecretArena.h), which are overwritten when given back.
 #include "platform/ByteString.h"
+#include "platform/SecretArena.h"
 
 #include <QString>
 #include <algorithm>
@@ -32,10 +33,10 @@ using SearchFieldSet = std::bitset<256>;
 // a reader of the record gets as its text (the last field of a number, as the readers take it):
 // the stored bytes of one stored as a text, the slot text of one stored under another tag.
 // Empty texts are left out, and so is everything of a payload that does not read.
-ByteString PayloadSearchTexts(std::string_view payload, const SearchFieldSet& fields);
+SecretPiece PayloadSearchTexts(std::string_view payload, const SearchFieldSet& fields);
 
 // The search texts of texts given as strings (each one's stored form where it has one).
-ByteString SearchTextsOf(const std::vector<QString>& texts);
+SecretPiece SearchTextsOf(const std::vector<QString>& texts);
 
 // The pieces one after another: visit(bytes, wide) for each, wide for UTF-16 code units (in
 // the machine's order, as a QString holds them). Stops at the first visit that returns true,

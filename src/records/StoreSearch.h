@@ -128,9 +128,9 @@ void SearchStore(RecordStore<Record>& store, Database& db, const RecordScope& sc
     detail::SearchRows(
         store, db, scope, visit, Decoded::Searched,
         [](const SearchMatcher& matcher, const CachedRecord<Record>& row) {
-            return row.Searched && matcher.FindsIn(row.SearchTexts);
+            return row.Searched && matcher.FindsIn(row.SearchTexts.View());
         },
-        [](const CachedRecord<Record>& row) { return SearchTextStrings(row.SearchTexts); },
+        [](const CachedRecord<Record>& row) { return SearchTextStrings(row.SearchTexts.View()); },
         std::forward<Make>(make));
 }
 
