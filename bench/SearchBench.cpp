@@ -452,19 +452,31 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
     section.Wipe();
     section.Fill(db);
 
-    std::vector<double> fills, colds;
+    std::vector<double> fills, colds, coldPasses;
     std::size_t coldListed = 0;
     bool coldRan = true;
+    SearchQuery query;
+    query.Text = kNeedle;
+    query.ShowPrivate = true;
     const auto timeFill = [&] {
         section.Wipe();
         fills.push_back(Seconds([&] { section.Fill(db); }));
     };
     const auto timeCold = [&] {
         section.Wipe();
-        FindWindowRun find(section.Code);
-        colds.push_back(find.Search(kNeedle));
-        coldRan = coldRan && find.Ran();
-        coldListed = find.Listed();
+        {
+            FindWindowRun find(section.Code);
+            colds.push_back(find.Search(kNeedle));
+            coldRan = coldRan && find.Ran();
+            coldListed = find.Listed();
+        }
+        section.Wipe();
+        coldPasses.push_back(Seconds([&] {
+            registered.Module().SearchRecords(SearchVisitor(query, [](SearchCandidate& candidate) {
+                WipeCandidate(candidate);
+                return true;
+            }));
+        }));
     };
     for (int run = 0; run < runs; ++run) {
         if (searchFirst) {
@@ -504,6 +516,9 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
                 coldListed, cold * 1e3, *std::min_element(colds.begin(), colds.end()) * 1e3,
                 *std::max_element(colds.begin(), colds.end()) * 1e3, cold / fill,
                 Verdict(cold / fill, 1.0));
+    std::printf(
+        "  the search's pass alone, nothing decrypted yet: %.2f ms  / the first fill %.2f\n",
+        Median(coldPasses) * 1e3, Median(coldPasses) / fill);
     if (!coldRan)
         std::printf("  FAILED: a click on Find ran no search\n");
     if (coldListed != after.Hits)

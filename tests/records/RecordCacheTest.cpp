@@ -2,10 +2,12 @@
 // write guard and writes by another connection or another process; the search reading through
 // it.
 #include "platform/Parallel.h"
+#include "platform/SecretArena.h"
 #include "records/FillPipeline.h"
 #include "records/RecordRegistry.h"
 #include "records/RecordScope.h"
 #include "records/RecordStore.h"
+#include "records/SearchTexts.h"
 #include "records/StoreSearch.h"
 #include "records/ThreadLists.h"
 #include "storage/DatabaseFile.h"
@@ -1711,4 +1713,270 @@ TEST_F(ListedRows, AReadOfWholeRecordsDecodesTheListsRowsAgainOnce)
         guard.Commit();
     }
     EXPECT_EQ(Held()[a], QStringLiteral("delta five+"));
+}
+
+namespace {
+
+// A section whose lists show the first word of a note and whose search looks in the whole of it
+// as stored; a note that begins with "private" is private.
+constexpr std::uint8_t kSearchedSection = 205;
+
+struct SearchedNote {
+    QString Text;
+    int Category = 0;
+    bool Private = false;
+};
+
+RecordStore<SearchedNote>& SearchedNotes()
+{
+    static RecordStore<SearchedNote>& store = RegisterRecordStore([] {
+        SectionRecordsSpec<SearchedNote> spec;
+        spec.Section = kSearchedSection;
+        spec.Columns = {ClearColumn::fG1};
+        const auto decode = [](std::string_view payload, const ClearValues& columns,
+                               bool listed) -> std::optional<SearchedNote> {
+            if (payload.starts_with("bad"))
+                return std::nullopt;
+            const std::string_view shown = listed ? payload.substr(0, payload.find(' ')) : payload;
+            return SearchedNote{
+                QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())), columns[0],
+                payload.starts_with("private")};
+        };
+        spec.Decode = [decode](std::int32_t, const ClearValues& columns, std::string_view payload) {
+            return decode(payload, columns, false);
+        };
+        spec.DecodeListed = [decode](std::int32_t, const ClearValues& columns,
+                                     std::string_view payload) {
+            return decode(payload, columns, true);
+        };
+        spec.ApplyColumns = [](const ClearValues& columns, SearchedNote& note) {
+            note.Category = columns[0];
+        };
+        spec.Wipe = [](SearchedNote& note) { WipeString(note.Text); };
+        spec.Hide = [](SearchedNote& note) {
+            if (!note.Private)
+                return false;
+            WipeString(note.Text);
+            return true;
+        };
+        spec.SearchTexts = [](std::string_view payload) {
+            return SearchTextsOf(
+                {QString::fromUtf8(payload.data(), static_cast<qsizetype>(payload.size()))});
+        };
+        return spec;
+    }());
+    return store;
+}
+
+class SearchedRows : public NoteCache {
+protected:
+    void SetUp() override
+    {
+        NoteCache::SetUp();
+        SearchedNotes().Wipe();
+        Session().ShowPrivate = true;
+    }
+    void TearDown() override
+    {
+        SearchedNotes().Wipe();
+        Session().ShowPrivate = false;
+        NoteCache::TearDown();
+    }
+    std::int32_t AddNote(int category, const char* text)
+    {
+        const std::int32_t key = nextKey_++;
+        db_.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec, fG1, fEtx) VALUES (?, ?, ?, ?)"),
+                    {DbValue(key), DbValue(kSearchedSection), DbValue(category),
+                     DbValue(Cipher(key, text))});
+        return key;
+    }
+    // What a search's read hands its look of each key: the record's text, then "|" and its
+    // search texts joined, or "-" for a row without them.
+    std::map<std::int32_t, QString> Searched()
+    {
+        std::mutex lock;
+        std::map<std::int32_t, QString> seen;
+        SearchedNotes().Sync(
+            db_, RecordScope(),
+            [&](const CachedRecord<SearchedNote>& row) {
+                const QString texts = row.Searched
+                                          ? QStringList([&] {
+                                                const std::vector<QString> strings =
+                                                    SearchTextStrings(row.SearchTexts.View());
+                                                return QStringList(strings.begin(), strings.end());
+                                            }())
+                                                .join(u'/')
+                                          : QStringLiteral("-");
+                std::lock_guard guard(lock);
+                EXPECT_FALSE(seen.count(row.Key)) << row.Key;
+                seen[row.Key] = row.Value.Text + u'|' + texts;
+            },
+            Decoded::Searched);
+        return seen;
+    }
+};
+
+} // namespace
+
+// The lists' read decodes what they show; the first search after it decrypts each readable row
+// once more, for its texts alone, leaving its record as the list read it; the next searches and
+// lists decrypt nothing and read no row.
+TEST_F(SearchedRows, TheFirstSearchAfterTheListTakesEachRowsTextsOnceAndTheNextNone)
+{
+    const std::int32_t a = AddNote(1, "alpha Käse und Brot");
+    const std::int32_t b = AddNote(2, "beta ŒUVRES");
+    const std::int32_t bad = AddNote(1, "bad payload");
+    const std::uint64_t before = SearchedNotes().DecryptCount();
+    SearchedNotes().Sync(db_, RecordScope());
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 3);
+    EXPECT_FALSE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
+
+    EXPECT_EQ(Searched(),
+              (std::map<std::int32_t, QString>{{a, QStringLiteral("alpha|alpha Käse und Brot")},
+                                               {b, QStringLiteral("beta|beta ŒUVRES")}}));
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 5) << "the readable rows again, not the bad";
+    EXPECT_TRUE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
+    EXPECT_TRUE(SearchedNotes().Current(db_, Category(1), Decoded::Searched));
+    const std::optional<CachedRecord<SearchedNote>> held = SearchedNotes().Find(a);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_FALSE(held->Whole) << "still what the list shows";
+    EXPECT_EQ(held->Value.Text, QStringLiteral("alpha"));
+    EXPECT_FALSE(held->Searched) << "a copy leaves the texts behind";
+
+    const std::uint64_t reads = SearchedNotes().ScopeReads();
+    EXPECT_EQ(Searched().size(), 2u);
+    SearchedNotes().Sync(db_, Category(2));
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 5);
+    EXPECT_EQ(SearchedNotes().ScopeReads(), reads);
+    (void)bad;
+
+    // The search's own pass: the hits are found in the texts, and their Texts are those.
+    SearchQuery query;
+    query.Text = QStringLiteral("käse");
+    query.ShowPrivate = true;
+    std::vector<std::vector<QString>> hits;
+    SearchStore(SearchedNotes(), db_, RecordScope(),
+                SearchVisitor(query,
+                              [&](SearchCandidate& c) {
+                                  hits.push_back(c.Texts);
+                                  WipeCandidate(c);
+                                  return true;
+                              }),
+                [](const CachedRecord<SearchedNote>& row) -> std::optional<SearchCandidate> {
+                    SearchCandidate candidate;
+                    candidate.Key = row.Key;
+                    candidate.Private = row.Value.Private;
+                    return candidate;
+                });
+    EXPECT_EQ(hits, (std::vector<std::vector<QString>>{{QStringLiteral("alpha Käse und Brot")}}));
+}
+
+// A row changed by another program after the list is decoded anew for the search, texts and
+// all; one whose clear columns alone changed keeps its record with the new columns and gets its
+// texts; one read while no key was loaded is read again.
+TEST_F(SearchedRows, RowsChangedAfterTheListAreReadAsTheyNowAre)
+{
+    const std::int32_t a = AddNote(1, "alpha one");
+    const std::int32_t b = AddNote(1, "beta two");
+    const std::int32_t c = AddNote(1, "gamma three");
+    const std::uint64_t before = SearchedNotes().DecryptCount();
+    SearchedNotes().Sync(db_, RecordScope());
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(b),
+                    {Cipher(b, "delta four")});
+    OtherConnection("UPDATE tt SET fG1=2 WHERE fPK=" + std::to_string(c));
+    EXPECT_EQ(Searched(),
+              (std::map<std::int32_t, QString>{{a, QStringLiteral("alpha|alpha one")},
+                                               {b, QStringLiteral("delta|delta four")},
+                                               {c, QStringLiteral("gamma|gamma three")}}));
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 6);
+    SearchedNotes().ForEach(Category(2), [&](const CachedRecord<SearchedNote>& row) {
+        EXPECT_EQ(row.Key, c);
+        EXPECT_EQ(row.Value.Category, 2);
+    });
+    const std::optional<CachedRecord<SearchedNote>> changed = SearchedNotes().Find(b);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(changed->Value.Text, QStringLiteral("delta"));
+    EXPECT_EQ(Searched().size(), 3u);
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 6);
+}
+
+// What a write puts keeps the search texts of the payload it was given, and the scopes stay
+// complete; a Put without its payload leaves that row's texts to the next search, which decrypts
+// it alone.
+TEST_F(SearchedRows, AWriteKeepsItsRowsTextsOrLeavesThemToTheNextSearch)
+{
+    const std::int32_t a = AddNote(1, "alpha one");
+    const std::int32_t b = AddNote(1, "beta two");
+    ASSERT_EQ(Searched().size(), 2u);
+    const auto put = [&](std::int32_t key, const char* text, bool withPayload) {
+        RecordWriteGuard<SearchedNote> guard(SearchedNotes(), db_);
+        const ByteString cipher = Cipher(key, text);
+        db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
+                    {DbValue(cipher), DbValue(key)});
+        guard.Put(key, ClearValues{1}, cipher, SearchedNote{QString::fromUtf8(text), 1, false},
+                  withPayload ? std::optional<std::string_view>(text) : std::nullopt);
+        guard.Commit();
+    };
+    put(a, "alpha changed", true);
+    EXPECT_TRUE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
+    const std::uint64_t decrypts = SearchedNotes().DecryptCount();
+    EXPECT_EQ(Searched()[a], QStringLiteral("alpha changed|alpha changed"));
+    EXPECT_EQ(SearchedNotes().DecryptCount(), decrypts);
+
+    put(b, "beta changed", false);
+    EXPECT_FALSE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
+    EXPECT_TRUE(SearchedNotes().Current(db_, RecordScope()));
+    EXPECT_EQ(Searched()[b], QStringLiteral("beta changed|beta changed"));
+    EXPECT_EQ(SearchedNotes().DecryptCount(), decrypts + 1);
+}
+
+// Read while private records are hidden, a private row gets no search texts and the search does
+// not look at it; shown again, it is read in full, texts and all.
+TEST_F(SearchedRows, AHiddenRowGetsNoTexts)
+{
+    const std::int32_t open = AddNote(1, "open words");
+    const std::int32_t secret = AddNote(1, "private words");
+    Session().ShowPrivate = false;
+    SearchedNotes().Sync(db_, RecordScope());
+    EXPECT_EQ(Searched(),
+              (std::map<std::int32_t, QString>{{open, QStringLiteral("open|open words")},
+                                               {secret, QStringLiteral("|-")}}));
+    Session().ShowPrivate = true;
+    EXPECT_EQ(Searched()[secret], QStringLiteral("private|private words"));
+}
+
+// Every text the search took is overwritten before its room is given back: as a row is
+// replaced, and at the wipe; and its mappings go back to the system with the last of them.
+TEST_F(SearchedRows, TheTextsAreOverwrittenWhereverTheyGo)
+{
+    const std::size_t mapped = SecretArenaMappedBytes();
+    std::vector<std::int32_t> keys;
+    for (int i = 0; i < 300; ++i)
+        keys.push_back(AddNote(i % 3, "note zQxV words"));
+    ASSERT_EQ(Searched().size(), 300u);
+    EXPECT_GT(SecretArenaMappedBytes(), mapped);
+    // A piece taken now lies in the mapping that holds the texts, and keeps it mapped.
+    const SecretPiece keep(8);
+    const auto mappingOf = [](const char* data) {
+        return reinterpret_cast<std::uintptr_t>(data) & ~((std::uintptr_t{4} << 20) - 1);
+    };
+    std::map<std::int32_t, std::string_view> places;
+    SearchedNotes().ForEach(RecordScope(), [&](const CachedRecord<SearchedNote>& row) {
+        places[row.Key] = row.SearchTexts.View();
+        ASSERT_EQ(mappingOf(row.SearchTexts.View().data()), mappingOf(keep.View().data()));
+        ASSERT_NE(row.SearchTexts.View().find("zQxV"), std::string_view::npos);
+    });
+    const auto wiped = [](std::string_view place) {
+        return std::all_of(place.begin(), place.end(), [](char c) { return c == 0; });
+    };
+    // Replaced by another program's write: the old texts go at the next read.
+    OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(keys[0]),
+                    {Cipher(keys[0], "note changed")});
+    SearchedNotes().Sync(db_, RecordScope());
+    EXPECT_TRUE(wiped(places[keys[0]]));
+    EXPECT_FALSE(wiped(places[keys[1]]));
+    SearchedNotes().Wipe();
+    for (const auto& [key, place] : places)
+        EXPECT_TRUE(wiped(place)) << key;
+    EXPECT_EQ(SecretArenaMappedBytes(), mapped + (std::size_t{4} << 20)) << "keep's mapping only";
 }

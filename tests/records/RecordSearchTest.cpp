@@ -1,5 +1,9 @@
 #include "records/RecordSearch.h"
 
+#include "platform/StoredText.h"
+#include "records/SearchTexts.h"
+#include "storage/PayloadCodec.h"
+
 #include <QStringList>
 #include <QStringMatcher>
 #include <gtest/gtest.h>
@@ -151,4 +155,137 @@ TEST(RecordSearch, WithoutRegardToCaseFindsWhatTheToolkitsMatcherFinds)
     }
     // Both sides were met often: the comparison is not one of misses alone.
     EXPECT_GT(found, 10000u);
+}
+
+// A record's texts as the file stores them are matched as their strings would be: exactly, or
+// without regard to case in every language the stored form has letters of, a query with
+// characters the stored form lacks as it would be stored, at every place of a long text, and
+// never across two texts.
+TEST(RecordSearch, StoredTextsAreMatchedAsTheirStringsWouldBe)
+{
+    const QStringList texts = {
+        QStringLiteral("Milch, Brot, KÄSE und Würstchen"),
+        QStringLiteral("Œuvres complètes de Molière"),
+        QStringLiteral("Dvořák, Łódź, Αθήνα"), // no stored form: "?" for each
+        QStringLiteral("blåbær på ÆRØ; ÿ and Ÿ; µ; Maß und MASS"),
+        QStringLiteral("Škoda žluťoučký kůň; señor SEÑOR; İ and ı"),
+        QStringLiteral("€12,50 „quoted“ — dash…"),
+        QStringLiteral("ab"),
+        QStringLiteral("cd"),
+    };
+    const QStringList queries = {
+        QStringLiteral("käse"),    QStringLiteral("KÄSE"),   QStringLiteral("würstchen"),
+        QStringLiteral("ŒUVRES"),  QStringLiteral("œuvres"), QStringLiteral("MOLIÈRE"),
+        QStringLiteral("dvořák"),  QStringLiteral("DVO?ÁK"), QStringLiteral("łÓdŹ"),
+        QStringLiteral("αθήνα"),   QStringLiteral("BLÅBÆR"), QStringLiteral("ærø"),
+        QStringLiteral("Ÿ AND ÿ"), QStringLiteral("µ;"),     QStringLiteral("MAß"),
+        QStringLiteral("mass"),    QStringLiteral("škoda"),  QStringLiteral("ŽLUŤOUČKÝ"),
+        QStringLiteral("Señor"),   QStringLiteral("i and"),  QStringLiteral("€12"),
+        QStringLiteral("“ —"),     QStringLiteral("bc"),     QStringLiteral("abcd"),
+        QStringLiteral("b"),       QStringLiteral("C"),      QStringLiteral("?"),
+    };
+    // Each text as its record holds it: its stored form.
+    std::vector<QString> stored;
+    for (const QString& text : texts)
+        stored.push_back(StoredText(text));
+    const SecretPiece searchTexts = SearchTextsOf(stored);
+    EXPECT_EQ(SearchTextStrings(searchTexts.View()), stored);
+    std::size_t found = 0;
+    for (const QString& q : queries) {
+        for (const bool exact : {false, true}) {
+            SearchQuery query;
+            query.Text = q;
+            query.CaseSensitive = exact;
+            const SearchMatcher matcher(query);
+            const bool expected = matcher.MatchesAny(stored);
+            found += expected ? 1 : 0;
+            EXPECT_EQ(matcher.FindsIn(searchTexts.View()), expected)
+                << q.toStdString() << (exact ? " exactly" : "");
+        }
+    }
+    EXPECT_GT(found, 30u);
+
+    // Written out: what folds and what does not.
+    const struct {
+        const char* query;
+        bool caseSensitive;
+        bool expected;
+    } cases[] = {
+        {"kÄsE", false, true},
+        {"kÄsE", true, false},
+        {"œuvres", false, true},
+        {"ÿ AND Ÿ", false, true},
+        {"maß und mass", false, true},
+        {"MASS UND MASS", false, false}, // "ß" folds to itself, not to "ss"
+        {"dvořák", false, true},
+        {"Dvořák", true, true}, // stored as "Dvo?ák" on both sides
+        {"bc", false, false},
+        {"abcd", false, false}, // never across two texts
+        {"Señor SEÑOR", false, true},
+    };
+    for (const auto& c : cases) {
+        SearchQuery query;
+        query.Text = QString::fromUtf8(c.query);
+        query.CaseSensitive = c.caseSensitive;
+        EXPECT_EQ(SearchMatcher(query).FindsIn(searchTexts.View()), c.expected) << c.query;
+    }
+}
+
+// Sixteen places at a time and the rest one by one: a hit at every place of a longer text, in
+// every case the page has of it, is found, and what is not there is not.
+TEST(RecordSearch, StoredTextsAreMatchedAtEveryPlace)
+{
+    const QString filler = QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+    const QStringList variants = {QStringLiteral("ÄÖ"), QStringLiteral("äö"), QStringLiteral("Äö"),
+                                  QStringLiteral("ÿŸ"), QStringLiteral("ŒÆ"), QStringLiteral("äx")};
+    for (const bool exact : {false, true}) {
+        SearchQuery query;
+        query.Text = QStringLiteral("äÖ");
+        query.CaseSensitive = exact;
+        const SearchMatcher matcher(query);
+        SearchQuery other;
+        other.Text = QStringLiteral("ÿÿ");
+        other.CaseSensitive = exact;
+        const SearchMatcher otherMatcher(other);
+        for (const QString& variant : variants) {
+            for (qsizetype at = 0; at <= filler.size(); ++at) {
+                const QString text = QString(filler).insert(at, variant).left(at + 2 + at % 17);
+                const SecretPiece piece = SearchTextsOf({text});
+                EXPECT_EQ(matcher.FindsIn(piece.View()), matcher.Finds(text))
+                    << text.toStdString() << (exact ? " exactly" : "");
+                EXPECT_EQ(otherMatcher.FindsIn(piece.View()), otherMatcher.Finds(text))
+                    << text.toStdString() << (exact ? " exactly" : "");
+            }
+        }
+    }
+}
+
+// A payload's search texts: of the fields asked for, the last of each number, as the readers
+// keep it: the stored bytes of a text, the slot text of a value stored under another tag; empty
+// texts and other fields left out; nothing of a payload that does not read.
+TEST(RecordSearch, APayloadsSearchTextsAreTheTextsItsReadersKeep)
+{
+    const auto field = [](const QVariant& value, std::uint8_t tag, std::uint8_t number) {
+        return PackField(value, tag, number).value();
+    };
+    SearchFieldSet texts;
+    texts.set(3).set(4).set(5).set(7);
+    const ByteString payload =
+        field(QVariant(1), TypeTag::Byte, 0) +
+        field(QStringLiteral("not asked for"), TypeTag::Text, 1) +
+        field(QStringLiteral("first of four"), TypeTag::Text, 3) +
+        field(QStringLiteral("Grüße"), TypeTag::Text, 4) +
+        field(QStringLiteral("a long text\r\nof two lines"), TypeTag::Memo, 5) +
+        field(QVariant(12345), TypeTag::Long, 7) +
+        field(QStringLiteral("last of four"), TypeTag::Text, 3);
+    EXPECT_EQ(SearchTextStrings(PayloadSearchTexts(payload, texts).View()),
+              (std::vector<QString>{QStringLiteral("last of four"), QStringLiteral("Grüße"),
+                                    QStringLiteral("a long text\r\nof two lines"),
+                                    QStringLiteral("12345")}));
+    SearchFieldSet none;
+    EXPECT_TRUE(PayloadSearchTexts(payload, none).Empty());
+    // Cut short, the payload does not read.
+    EXPECT_TRUE(
+        PayloadSearchTexts(std::string_view(payload).substr(0, payload.size() - 3), texts).Empty());
+    EXPECT_TRUE(PayloadSearchTexts(ByteString(), texts).Empty());
 }

@@ -38,13 +38,14 @@ void ReadEntryTexts(const RowTexts& texts, ContactEntry& entry)
     }
 }
 
-// The fields the list row is made of: the owner and the communication line (its slot, the
-// order of the slots and the fields they show).
+// The fields the list row is made of: the owner, the private flag and the communication line
+// (its slot, the order of the slots and the fields they show).
 const ContactFieldSet& ListEntryFields()
 {
     static const ContactFieldSet fields = [] {
         ContactFieldSet set;
-        set.set(ContactField::Owner).set(ContactField::ComDisplay).set(ContactField::ComSort);
+        set.set(ContactField::Owner).set(ContactField::Private);
+        set.set(ContactField::ComDisplay).set(ContactField::ComSort);
         for (int i = 0; i < ComFieldCount; ++i)
             set.set(static_cast<std::size_t>(ContactField::ComStart + i));
         return set;
@@ -67,8 +68,10 @@ bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEnt
                 ZeroInPlace(*static_cast<QString*>(slot.data()));
             slot = std::move(value);
         });
+    bool isPrivate = false;
     if (readable) {
         entry.Owner = ContactOwner(values);
+        isPrivate = ValueToBoolean(values[ContactField::Private]).value_or(false);
         // The whole line is a copy of its own when the row shows only its start.
         QString info = ContactInfoText(values);
         entry.InfoText = ListColumnText(info);
@@ -85,6 +88,9 @@ bool DecodeListEntry(std::string_view payload, const RowTexts& texts, ContactEnt
     if (!readable)
         return false;
     ReadEntryTexts(texts, entry);
+    // The list name carries the flag too, but a contact may lack one (an import's), and its
+    // empty name then reads as no name at all: its own flag keeps it private all the same.
+    entry.Private = entry.Private || isPrivate;
     return true;
 }
 

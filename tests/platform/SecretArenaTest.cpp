@@ -1,0 +1,104 @@
+#include "platform/SecretArena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace kv;
+
+namespace {
+
+constexpr std::size_t kMapping = std::size_t{4} << 20;
+
+bool Zeros(const char* data, std::size_t size)
+{
+    return std::all_of(data, data + size, [](char c) { return c == 0; });
+}
+
+} // namespace
+
+// Pieces come zero-filled, aligned and apart from each other; each is overwritten when given
+// back, while its mapping lives on for the others; a large one has a mapping of its own; the
+// mappings go back to the system with their last pieces.
+TEST(SecretArena, PiecesAreOverwrittenWhenGivenBackAndTheirMappingsGoWithTheLast)
+{
+    const std::size_t before = SecretArenaMappedBytes();
+    std::mt19937 random(20261226);
+    std::vector<SecretPiece> pieces;
+    for (int i = 0; i < 2000; ++i)
+        pieces.emplace_back(random() % 3000);
+    pieces.emplace_back(std::size_t{3} << 20);
+    std::vector<std::pair<const char*, std::size_t>> spans;
+    for (SecretPiece& piece : pieces) {
+        ASSERT_TRUE(Zeros(piece.Data(), piece.Size()));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(piece.Data()) % 16, 0u);
+        std::memset(piece.Data(), 'S', piece.Size());
+        spans.emplace_back(piece.Data(), piece.Size());
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        EXPECT_LE(spans[i - 1].first + spans[i - 1].second, spans[i].first);
+    EXPECT_GT(SecretArenaMappedBytes(), before + (std::size_t{3} << 20));
+
+    // Every second piece given back; its neighbours keep the mapping, and its bytes are zeros.
+    std::vector<std::pair<const char*, std::size_t>> given;
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        given.emplace_back(pieces[i].Data(), pieces[i].Size());
+        pieces[i].Release();
+        EXPECT_TRUE(pieces[i].Empty());
+    }
+    for (const auto& [data, size] : given)
+        EXPECT_TRUE(Zeros(data, size));
+    for (std::size_t i = 1; i < pieces.size(); i += 2)
+        EXPECT_TRUE(std::all_of(pieces[i].Data(), pieces[i].Data() + pieces[i].Size(),
+                                [](char c) { return c == 'S'; }));
+
+    // A moved piece is its new holder's alone.
+    SecretPiece moved = std::move(pieces[1]);
+    EXPECT_TRUE(pieces[1].Empty());
+    EXPECT_EQ(moved.View(), std::string(moved.Size(), 'S'));
+    moved.Release();
+    pieces.clear();
+    EXPECT_EQ(SecretArenaMappedBytes(), before);
+}
+
+// Several threads take and give back pieces at once, each given back on another thread than the
+// one that took it.
+TEST(SecretArena, ThreadsTakeAndGiveBackPiecesAtOnce)
+{
+    const std::size_t before = SecretArenaMappedBytes();
+    constexpr int kThreads = 4;
+    std::vector<std::vector<SecretPiece>> taken(kThreads);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&taken, t] {
+                for (int i = 0; i < 5000; ++i) {
+                    SecretPiece piece(static_cast<std::size_t>(1 + (i * 37 + t) % 700));
+                    std::memset(piece.Data(), 'a' + t, piece.Size());
+                    taken[static_cast<std::size_t>(t)].push_back(std::move(piece));
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_LE(SecretArenaMappedBytes(), before + (kThreads + 2) * kMapping);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&taken, t] {
+                const char expected = static_cast<char>('a' + (t + 1) % kThreads);
+                for (SecretPiece& piece : taken[static_cast<std::size_t>((t + 1) % kThreads)]) {
+                    EXPECT_EQ(piece.View(), std::string(piece.Size(), expected));
+                    piece.Release();
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(SecretArenaMappedBytes(), before);
+}
