@@ -453,13 +453,13 @@ int RunBudgetBench(int argc, char** argv)
     std::printf("  payment-mode delete over %lld rows (one transaction)  %9.2f ms  result %d\n",
                 static_cast<long long>(left.Value(0).AsInteger()), deletion * 1e3, applied);
     left.Close();
-    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, P) %.2f "
+    std::printf("  F  first fill of the month list             %9.2f ms  F / max(R, P) %s "
                 "(target <= 1.2)\n",
-                first * 1e3, first / bound);
-    kvbench::PrintVerdict("the month list's first fill, nothing decrypted yet",
-                          "max(R, P): the plain read of every column the cache reads of the "
-                          "month's rows, or their decrypt on every core at once",
-                          first, bound, 1.2);
+                first * 1e3, kvbench::FloorRatioText(first, R, floors.Spread).c_str());
+    kvbench::PrintFloorVerdict("the month list's first fill, nothing decrypted yet",
+                               "max(R, P): the plain read of every column the cache reads of the "
+                               "month's rows, or their decrypt on every core at once",
+                               first, R, floors.Spread, 1.2);
     return 0;
 }
 

@@ -181,9 +181,9 @@ int RunBudgetWindowBench(int argc, char** argv)
         std::printf("  FAILED: a timed fill ended before the list was painted\n");
     std::printf("  of it the month's query (nothing cached) %9.2f ms  / max(R, P) %.2f\n",
                 query * 1e3, query / bound);
-    std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, P) %.2f "
+    std::printf("  F  first fill of the month, repainted    %9.2f ms  F / max(R, P) %s "
                 "(target <= 1.5)\n",
-                first * 1e3, first / bound);
+                first * 1e3, kvbench::FloorRatioText(first, R, floors.Spread).c_str());
     std::printf("     the same fill of a month without rows  %9.2f ms  (%d rows); the month less "
                 "it %.2f ms / max(R, P) %.2f\n",
                 emptyFill * 1e3, emptyListed, (first - emptyFill) * 1e3,
@@ -196,11 +196,11 @@ int RunBudgetWindowBench(int argc, char** argv)
     std::printf("  refill after a filter click, repainted   %9.2f ms  refill / D %.3f (target "
                 "<= 0.05)\n",
                 refill * 1e3, refill / D);
-    kvbench::PrintVerdict("the month's first fill on the shown window, nothing decrypted yet, up "
-                          "to the repainted month list",
-                          "max(R, P): the plain read of every column the cache reads of the "
-                          "month's rows, or their decrypt on every core at once",
-                          first, bound, 1.5);
+    kvbench::PrintFloorVerdict("the month's first fill on the shown window, nothing decrypted "
+                               "yet, up to the repainted month list",
+                               "max(R, P): the plain read of every column the cache reads of the "
+                               "month's rows, or their decrypt on every core at once",
+                               first, R, floors.Spread, 1.5);
 
     area.Close();
     WipeBudgetCache();

@@ -164,15 +164,18 @@ double MonthViewRatio(QMdiArea& host, long series, int cores)
     session.DbPath.clear();
     CalendarState() = CalendarStateValues();
     const double bound = floors.Bound();
+    const double ratio = (first - fixed) / bound;
     std::printf("  month view, %6ld series: R %7.2f ms, D %7.2f ms (D / %d cores %.2f), P %7.2f "
                 "ms (median %.2f, worst %.2f of %d warm runs; %.2f x D / cores); first load "
-                "%7.2f ms / max(R, P) %.2f; the empty month %.2f ms; (first load - empty) / "
-                "max(R, P) %.2f (target <= 2)\n",
+                "%7.2f ms / max(R, P) %.2f; the empty month %.2f ms\n",
                 series, R * 1e3, D * 1e3, cores, D / cores * 1e3, P * 1e3,
                 floors.Spread.Median * 1e3, floors.Spread.Worst * 1e3, floors.Spread.Runs,
-                D > 0 ? P / (D / cores) : 0.0, first * 1e3, first / bound, fixed * 1e3,
-                (first - fixed) / bound);
-    return (first - fixed) / bound;
+                D > 0 ? P / (D / cores) : 0.0, first * 1e3, first / bound, fixed * 1e3);
+    std::printf("  verdict, month view, %ld series: (first load - empty) / max(R, P) %s (target "
+                "<= 2.00: %s)\n",
+                series, kvbench::FloorRatioText(first - fixed, R, floors.Spread).c_str(),
+                kvbench::Verdict(ratio, 2.0));
+    return ratio;
 }
 
 int RunCalendarWindowBench(int argc, char** argv)
@@ -281,8 +284,9 @@ int RunCalendarWindowBench(int argc, char** argv)
     std::printf("  first load (build, open, read, draw)     %9.2f ms  / max(R, P) %.2f\n",
                 first * 1e3, first / bound);
     std::printf("  the empty window (the same on a file without appointments) %.2f ms; first load "
-                "less it %.2f ms / max(R, P) %.2f (target <= 2)\n",
-                fixed * 1e3, (first - fixed) * 1e3, (first - fixed) / bound);
+                "less it %.2f ms / max(R, P) %s (target <= 2)\n",
+                fixed * 1e3, (first - fixed) * 1e3,
+                kvbench::FloorRatioText(first - fixed, R, floors.Spread).c_str());
 
     WipeAppointmentCache();
     session.CurrentDatabase.Close();
@@ -291,20 +295,21 @@ int RunCalendarWindowBench(int argc, char** argv)
     CalendarState() = CalendarStateValues();
 
     // The month view on files of 100, 1,000 and 10,000 series (--calendarwin-series=N adds a
-    // size, 1000000 for a million).
-    double monthRatio = 0;
+    // size, 1000000 for a million), each size with its verdict.
+    double worstMonth = 0;
     for (const long series :
          {100L, 1000L, 10000L, kvbench::Option(argc, argv, "--calendarwin-series", 0)})
         if (series > 0)
-            monthRatio = MonthViewRatio(host, series, cores);
-    std::printf("  month view: the last ratio above %.2f (target <= 2)\n", monthRatio);
+            worstMonth = std::max(worstMonth, MonthViewRatio(host, series, cores));
+    std::printf("  month view: the highest ratio of every size above %.2f (target <= 2.00: %s)\n",
+                worstMonth, kvbench::Verdict(worstMonth, 2.0));
     WipeMasterKeyMaterial();
-    kvbench::PrintVerdict(
+    kvbench::PrintFloorVerdict(
         "the window's first load of the busy week (build, open, query, decrypt, draw) less the "
         "same window's on a file without appointments",
         "max(R, P): the query's plain read of the week's rows, or their batched decrypt on "
         "every core at once",
-        first - fixed, bound, 2.0);
+        first - fixed, R, floors.Spread, 2.0);
     return 0;
 }
 

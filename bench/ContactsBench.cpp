@@ -213,18 +213,21 @@ int RunContacts(int argc, char** argv)
                 refillCategory * 1e3, refillCategory / D);
     std::printf("  payload decode on one core                 %9.2f ms  (%.2f us per row)\n",
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
-    std::printf("     F  the list's data call alone, first    %9.2f ms  F / max(R, P) %.2f\n",
-                first * 1e3, first / bound);
+    std::printf("     F  the list's data call alone, first    %9.2f ms  F / max(R, P) %s\n",
+                first * 1e3, kvbench::FloorRatioText(first, floors.Read, floors.Spread).c_str());
     std::printf("        the same on the heap the fill before let go of  %9.2f ms  / max(R, P) "
-                "%.2f\n",
-                firstReused * 1e3, firstReused / bound);
+                "%s\n",
+                firstReused * 1e3,
+                kvbench::FloorRatioText(firstReused, floors.Read, floors.Spread).c_str());
     std::printf("  the address book's first show: %zu items, the first contact shown  %9.2f ms  "
                 "/ max(R, P) %s (target <= 1.2); %ld page faults\n",
                 window.Items, window.FirstShow * 1e3,
                 kvbench::FloorRatioText(window.FirstShow, floors.Read, floors.Spread).c_str(),
                 window.PageFaults);
-    std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %.2f\n",
-                window.FirstShowReused * 1e3, window.FirstShowReused / bound);
+    std::printf(
+        "     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %s\n",
+        window.FirstShowReused * 1e3,
+        kvbench::FloorRatioText(window.FirstShowReused, floors.Read, floors.Spread).c_str());
     std::printf("  the shown address book painted again       %9.2f ms\n", window.Paint * 1e3);
     std::printf("  the empty address book's first show (no contact)  %9.2f ms  (a paint of it "
                 "%.2f ms); the filled one less it %.2f ms / max(R, P) %.2f\n",

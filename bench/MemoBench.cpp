@@ -151,7 +151,6 @@ int RunMemoBench(int argc, char** argv)
         MemoCache().Wipe();
     }
 
-    const double bound = floors.Bound();
     // The larger files' lists leave the window's fixed cost a smaller share.
     const double target = rows < 100000 ? 1.25 : 1.2;
     std::printf("  memo list: %zu listed; %zu rows read, %zu decrypted\n", listed, floors.Rows,
@@ -171,18 +170,19 @@ int RunMemoBench(int argc, char** argv)
     std::printf("  payload decode on one core                  %9.2f ms  (%.2f us per row)\n",
                 floors.Decode * 1e3, floors.Rows ? floors.Decode * 1e6 / floors.Rows : 0.0);
     std::printf("  bytes held per cached memo                  %9.0f\n", bytesPerRow);
-    std::printf("     F  the list's data call alone, first     %9.2f ms  F / max(R, P) %.2f\n",
-                first * 1e3, first / bound);
+    std::printf("     F  the list's data call alone, first     %9.2f ms  F / max(R, P) %s\n",
+                first * 1e3, kvbench::FloorRatioText(first, R, floors.Spread).c_str());
     std::printf("        the same on the heap the fill before let go of  %9.2f ms  / max(R, P) "
-                "%.2f\n",
-                firstReused * 1e3, firstReused / bound);
+                "%s\n",
+                firstReused * 1e3, kvbench::FloorRatioText(firstReused, R, floors.Spread).c_str());
     std::printf("  the memo window's first show: %zu items, the first memo shown  %9.2f ms  / "
                 "max(R, P) %s (target <= %.2f); %ld page faults\n",
                 window.Items, window.FirstShow * 1e3,
                 kvbench::FloorRatioText(window.FirstShow, R, floors.Spread).c_str(), target,
                 window.PageFaults);
-    std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %.2f\n",
-                window.FirstShowReused * 1e3, window.FirstShowReused / bound);
+    std::printf("     the same on the heap the show before let go of  %9.2f ms  / max(R, P) %s\n",
+                window.FirstShowReused * 1e3,
+                kvbench::FloorRatioText(window.FirstShowReused, R, floors.Spread).c_str());
     std::printf("  heap per memo with the window open          %9.0f bytes (the cache alone %.0f; "
                 "%ld memos)\n",
                 window.HeapBytes / static_cast<double>(rows), bytesPerRow, rows);

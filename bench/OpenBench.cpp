@@ -14,12 +14,16 @@
 //     start screen, when the opening ends;
 //   - the same opening of a file not known sound (one the program did not close, or changed
 //     since), which gets the thorough check, the record check of its safety copy and the purge
-//     in full, as often
-//     (--open-changed=0 leaves it out).
+//     in full, as often (--open-changed=0 leaves it out);
+//   - both openings as a user meets them, the first of a program just started: each in a
+//     process of its own (this program run again), timed from Return to the list shown, and the
+//     memory the process holds then, the changed file's against the unchanged one's (target
+//     1.2: what the record check held is given back).
 // Sizes: --open-records=N (100000), --open-runs=N (3).
 // --open-file=PATH keeps the made file at PATH and, when a file is there already, opens a copy of
 // it in place of making one (it must have been made by this bench, with its passphrase).
 #include "BenchRegistry.h"
+#include "ChildProcess.h"
 #include "LargeDatabase.h"
 #include "WindowShow.h"
 #include "budget/records/BudgetStore.h"
@@ -46,6 +50,9 @@
 #include <QTreeView>
 #include <cstdio>
 #include <map>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,13 +101,26 @@ double ReadBytes(const QString& path)
 }
 
 struct OpeningRun {
-    double Wait = 0;       // Return to the list shown
-    double Open = 0;       // Return to the end of the opening
-    double StartTimer = 0; // the start timer's wait, when one was armed
-    double FirstFill = 0;  // the start section's window and list
+    double Wait = 0;        // Return to the list shown
+    double Open = 0;        // Return to the end of the opening
+    double StartTimer = 0;  // the start timer's wait, when one was armed
+    double FirstFill = 0;   // the start section's window and list
+    double ResidentMiB = 0; // the process's resident memory with the list shown
     std::vector<std::pair<std::string, double>> Steps;
     bool Ok = false;
 };
+
+// The process's resident memory now (VmRSS), in MiB; 0 when it cannot be read.
+double ResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // One opening; with startTimer, the start section is opened as the timer the opening arms fires
 // (the events running meanwhile, as in the program), not at once.
@@ -145,6 +165,11 @@ OpeningRun OpenOnce(BenchShell& shell, kvbench::SectionArea& area, const QString
     });
     auto* list = window->findChild<QTreeView*>(QStringLiteral("LV1"));
     run.Ok = list && list->model() && list->model()->rowCount() > 0;
+    // What the opening left behind it, as the user goes on with the list shown; the events
+    // after the paint (the safety copy's move into place, what the opening hands to threads)
+    // run first.
+    QApplication::processEvents();
+    run.ResidentMiB = ResidentMiB();
     run.Open = std::chrono::duration<double>(opened - shell.returnPressed).count();
     run.Wait = run.Open + run.StartTimer + run.FirstFill;
     run.Steps.emplace_back("the budget window and its month list shown", run.FirstFill);
@@ -173,8 +198,94 @@ void PrintRuns(const char* title, const std::vector<OpeningRun>& runs)
                 Median(waits) * 1e3);
 }
 
+// The program's sections, registered as at its start: the opening's record check reads those.
+void RegisterEverySection()
+{
+    (void)BudgetCache();
+    (void)ContactCache();
+    (void)AppointmentCache();
+    (void)DiaryCache();
+    (void)MemoCache();
+    (void)TaskCache();
+    (void)ConfidentialCache();
+}
+
+// In a process of its own (--open-child=PATH): one opening of the file at PATH, the program's
+// first, changed or not (--open-child-changed=1), with the registry values in the folder the
+// parent names (--open-child-registry); its figures on standard output.
+int RunOpenChild(int argc, char** argv)
+{
+    const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
+    RegisterEverySection();
+    const QString registry =
+        QString::fromStdString(kvbench::TextOption(argc, argv, "--open-child-registry"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, registry);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, registry);
+    const QString path = QString::fromStdString(kvbench::TextOption(argc, argv, "--open-child"));
+    if (Option(argc, argv, "--open-child-changed", 0) != 0)
+        ForgetSound(path);
+    BenchShell shell;
+    kvbench::SectionArea area;
+    const OpeningRun run = OpenOnce(shell, area, path);
+    std::printf("child-wait-ms: %.3f\nchild-resident-mib: %.2f\nchild-ok: %d\n", run.Wait * 1e3,
+                run.ResidentMiB, run.Ok && shell.messages == 0 ? 1 : 0);
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Rss"))
+                    std::printf("child-%s\n", line.constData());
+    }
+#if defined(__GLIBC__)
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("child-heap-used-mib: %.2f\nchild-heap-free-mib: %.2f\nchild-mapped-mib: %.2f\n",
+                static_cast<double>(heap.uordblks) / (1 << 20),
+                static_cast<double>(heap.fordblks) / (1 << 20),
+                static_cast<double>(heap.hblkhd) / (1 << 20));
+#endif
+    return run.Ok ? 0 : 1;
+}
+
+// Openings of the file each in a process of its own, the program's first: Return to the list
+// shown, and the memory the process holds then.
+struct FirstOpenings {
+    std::vector<double> Waits, Resident, HeapUsed, HeapFree;
+    bool Ok = true;
+};
+FirstOpenings OpenInFreshProcesses(const QString& path, const QString& registry, bool changed,
+                                   int runs, const QString& output)
+{
+    FirstOpenings openings;
+    const std::string self = kvbench::SelfPath();
+    for (int run = 0; run < runs; ++run) {
+        kvbench::ChildOptions options;
+        options.stdoutPath = output.toStdString();
+        const kvbench::ChildRun child =
+            kvbench::RunChild(self,
+                              {self, "open", "--open-child=" + path.toStdString(),
+                               "--open-child-registry=" + registry.toStdString(),
+                               std::string("--open-child-changed=") + (changed ? "1" : "0")},
+                              options);
+        const std::string ok = kvbench::LineAfter(options.stdoutPath, "child-ok: ");
+        openings.Ok = openings.Ok && child.ok && ok == "1";
+        openings.Waits.push_back(
+            std::strtod(kvbench::LineAfter(options.stdoutPath, "child-wait-ms: ").c_str(),
+                        nullptr) /
+            1e3);
+        openings.Resident.push_back(std::strtod(
+            kvbench::LineAfter(options.stdoutPath, "child-resident-mib: ").c_str(), nullptr));
+        openings.HeapUsed.push_back(std::strtod(
+            kvbench::LineAfter(options.stdoutPath, "child-heap-used-mib: ").c_str(), nullptr));
+        openings.HeapFree.push_back(std::strtod(
+            kvbench::LineAfter(options.stdoutPath, "child-heap-free-mib: ").c_str(), nullptr));
+    }
+    return openings;
+}
+
 int RunOpenBench(int argc, char** argv)
 {
+    if (!kvbench::TextOption(argc, argv, "--open-child").empty())
+        return RunOpenChild(argc, argv);
     const std::unique_ptr<QApplication> app = kvbench::WidgetApplication();
     const long records = Option(argc, argv, "--open-records", 100000);
     const int runs = static_cast<int>(std::max(1L, Option(argc, argv, "--open-runs", 3)));
@@ -183,13 +294,7 @@ int RunOpenBench(int argc, char** argv)
     // The program registers every section's records at its start, and the opening's record
     // check reads the sections registered: so does the bench, before anything, whether it makes
     // the file (which registers them all as it saves) or copies a kept one.
-    (void)BudgetCache();
-    (void)ContactCache();
-    (void)AppointmentCache();
-    (void)DiaryCache();
-    (void)MemoCache();
-    (void)TaskCache();
-    (void)ConfidentialCache();
+    RegisterEverySection();
 
     QTemporaryDir dir;
     // The registry values the opening writes stay in the bench's own folder.
@@ -290,6 +395,15 @@ int RunOpenBench(int argc, char** argv)
                   afresh);
     }
     PrintRuns("the file as the program left it", unchanged);
+
+    // Both openings as the program's first, each in a process of its own, and the memory the
+    // process holds with the list shown.
+    const QString output = dir.filePath(QStringLiteral("child.txt"));
+    const FirstOpenings firstUnchanged =
+        OpenInFreshProcesses(path, dir.filePath("registry"), false, runs, output);
+    const FirstOpenings firstChanged =
+        changed ? OpenInFreshProcesses(path, dir.filePath("registry"), true, runs, output)
+                : FirstOpenings();
     std::vector<double> waits;
     for (const OpeningRun& run : unchanged)
         waits.push_back(run.Wait);
@@ -312,6 +426,29 @@ int RunOpenBench(int argc, char** argv)
                     "ms = %.2f x the floor "
                     "(target <= 450 ms)\n",
                     Median(changedWaits) * 1e3, Median(changedWaits) / floor);
+    }
+    std::printf("  as the program's first opening, each in a process of its own (median of %d):\n",
+                runs);
+    std::printf("    the file as the program left it: Return to the list shown %.2f ms; the "
+                "process then holds %.1f MiB (of the heap %.1f MiB in use, %.1f MiB freed but "
+                "kept)\n",
+                Median(firstUnchanged.Waits) * 1e3, Median(firstUnchanged.Resident),
+                Median(firstUnchanged.HeapUsed), Median(firstUnchanged.HeapFree));
+    if (!firstUnchanged.Ok)
+        std::printf("  FAILED: an opening in a process of its own did not show the list\n");
+    if (changed) {
+        const double ratio = Median(firstChanged.Resident) / Median(firstUnchanged.Resident);
+        std::printf("    the file changed: Return to the list shown %.2f ms = %.2f x the floor "
+                    "(target <= 450 ms); the process then holds %.1f MiB (of the heap %.1f MiB "
+                    "in use, %.1f MiB freed but kept)\n",
+                    Median(firstChanged.Waits) * 1e3, Median(firstChanged.Waits) / floor,
+                    Median(firstChanged.Resident), Median(firstChanged.HeapUsed),
+                    Median(firstChanged.HeapFree));
+        std::printf("  verdict, memory after a changed opening: %.2f x the unchanged one's "
+                    "(target <= 1.20: %s)\n",
+                    ratio, ratio <= 1.2 ? "met" : "NOT MET");
+        if (!firstChanged.Ok)
+            std::printf("  FAILED: an opening in a process of its own did not show the list\n");
     }
     // The user's wait in each edition, the file as the program left it.
     PrintRuns("the budget-only edition (and the full edition with a start section): the start "
@@ -338,7 +475,7 @@ int RunOpenBench(int argc, char** argv)
                           "the file as the program left it, the start timer left out",
                           "every column of every row of the file read once through the engine",
                           wait, floor, 1.3);
-    return shell.messages == 0 ? 0 : 1;
+    return shell.messages == 0 && firstUnchanged.Ok && firstChanged.Ok ? 0 : 1;
 }
 
 } // namespace
@@ -351,4 +488,5 @@ KELVANE_BENCH("open", RunOpenBench,
               "  --open-records=N  records in all seven sections (100000)\n"
               "  --open-runs=N     openings of each kind, the median printed (3)\n"
               "  --open-changed=0  leaves out the opening of a file changed since it was closed\n"
-              "  --open-file=PATH  keeps the made file at PATH; opens a copy of one already there")
+              "  --open-file=PATH  keeps the made file at PATH; opens a copy of one already there\n"
+              "  (--open-child=PATH: one opening in a process of its own, which the bench runs)")

@@ -3,6 +3,7 @@
 // the file would, once closed, drop every lock the process holds on it.
 #include "platform/Cipher.h"
 #include "platform/DaoInternal.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Parallel.h"
 
 #include <QDir>
@@ -72,24 +73,26 @@ PiecesRead ReadPieces(sqlite3_file* file, int out, const QString& what, bool blo
     // read fills what is used of it or fails.
     const auto room = static_cast<std::size_t>(std::min(kPieceSize, size));
     const auto work = [&] {
-        const auto buffer = std::make_unique_for_overwrite<char[]>(room);
+        // Taken from the system and given back to it: the heap would keep a reader's room for
+        // the rest of the program, one more on every thread that ever read the file.
+        const MappedBytes buffer(room);
         for (std::size_t piece = next++; piece < pieces && failure == 0; piece = next++) {
             const sqlite3_int64 offset = static_cast<sqlite3_int64>(piece) * kPieceSize;
             const int length = static_cast<int>(std::min(kPieceSize, size - offset));
-            if (file->pMethods->xRead(file, buffer.get(), length, offset) != SQLITE_OK) {
+            if (file->pMethods->xRead(file, buffer.Data(), length, offset) != SQLITE_OK) {
                 failure = DaoErr::DiskError;
                 return;
             }
-            SHA2_BytesHash(digests[piece].data(), buffer.get(), static_cast<std::size_t>(length));
+            SHA2_BytesHash(digests[piece].data(), buffer.Data(), static_cast<std::size_t>(length));
             // Each piece fills blocks of its own.
             for (int at = 0; blocks && at < length; at += static_cast<int>(dao::kWatchBlock))
                 read.Blocks[static_cast<std::size_t>((offset + at) / dao::kWatchBlock)] =
-                    dao::BlockDigest(buffer.get() + at,
+                    dao::BlockDigest(buffer.Data() + at,
                                      static_cast<std::size_t>(std::min<int>(
                                          static_cast<int>(dao::kWatchBlock), length - at)));
             for (int written = 0; out >= 0 && written < length;) {
                 const ssize_t n =
-                    ::pwrite(out, buffer.get() + written,
+                    ::pwrite(out, buffer.Data() + written,
                              static_cast<std::size_t>(length - written), offset + written);
                 if (n <= 0) {
                     failure = n < 0 && errno == ENOSPC ? DaoErr::DiskFull : DaoErr::DiskError;

@@ -1,6 +1,7 @@
 #include "records/RecordRegistry.h"
 
 #include "platform/Dao.h"
+#include "platform/LargeBuffer.h"
 #include "records/FillPipeline.h"
 #include "storage/FieldCodec.h"
 #include "storage/SectionHooks.h"
@@ -9,6 +10,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -82,23 +84,27 @@ struct CheckRow {
     std::uint8_t Store = 0;
 };
 
+// What a window holds goes back to the system with it (platform/LargeBuffer.h): kept by the
+// heap, the tens of megabytes a check of a large file held stayed with the program after it.
 struct CheckWindow {
-    // The payloads one after another; a piece is reserved once and never grown past it, so the
-    // rows' views stay where they point.
-    std::vector<std::string> Pieces;
-    std::vector<CheckRow> Rows;
+    // The payloads one after another; a piece never moves, so the rows' views stay where they
+    // point.
+    std::vector<MappedBytes> Pieces;
+    std::size_t PieceUsed = 0;
+    std::vector<CheckRow, MappedAllocator<CheckRow>> Rows;
     std::size_t Held = 0;
     std::string_view Keep(std::string_view payload)
     {
-        if (Pieces.empty() || Pieces.back().capacity() - Pieces.back().size() < payload.size()) {
-            Pieces.emplace_back();
-            Pieces.back().reserve(std::max(kCheckPieceBytes, payload.size()));
+        if (Pieces.empty() || Pieces.back().Size() - PieceUsed < payload.size()) {
+            Pieces.emplace_back(std::max(kCheckPieceBytes, payload.size()));
+            PieceUsed = 0;
         }
-        std::string& piece = Pieces.back();
-        const std::size_t at = piece.size();
-        piece.append(payload);
+        char* at = Pieces.back().Data() + PieceUsed;
+        if (!payload.empty())
+            std::memcpy(at, payload.data(), payload.size());
+        PieceUsed += payload.size();
         Held += payload.size() + sizeof(CheckRow);
-        return std::string_view(piece).substr(at, payload.size());
+        return std::string_view(at, payload.size());
     }
 };
 
@@ -115,12 +121,12 @@ void CheckWindowRows(const CheckWindow& window, const Stores& stores, Unread& un
     const std::size_t n = window.Rows.size();
     // A counting sort by key index: two passes over the rows, where a comparison sort of a
     // million rows would keep the workers waiting.
-    std::vector<std::size_t> start(std::size_t{1} << 16 | 1, 0);
+    std::vector<std::size_t, MappedAllocator<std::size_t>> start(std::size_t{1} << 16 | 1, 0);
     for (const CheckRow& row : window.Rows)
         ++start[std::size_t{row.KeyIndex} + 1];
     for (std::size_t k = 1; k < start.size(); ++k)
         start[k] += start[k - 1];
-    std::vector<std::size_t> order(n);
+    std::vector<std::size_t, MappedAllocator<std::size_t>> order(n);
     for (std::size_t i = 0; i < n; ++i)
         order[start[window.Rows[i].KeyIndex]++] = i;
     const std::size_t runs = (n + kCheckRun - 1) / kCheckRun;

@@ -1,5 +1,6 @@
 #include "storage/CloseDatabase.h"
 
+#include "platform/LargeBuffer.h"
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/FieldCodec.h"
@@ -116,9 +117,10 @@ std::vector<std::int64_t> FindDuplicateRows(Database& db)
     // no copy of anything. The table is read in its own order, with no index to follow.
     // The keys seen are kept one after another in pieces that never move, and the set holds
     // views of them: a string of its own for every row cost the search an allocation per row.
+    // The pieces go back to the system when the search is done (the heap would keep them).
     constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
     std::vector<std::int64_t> copies;
-    std::vector<std::unique_ptr<char[]>> pieces;
+    std::vector<MappedBytes> pieces;
     std::size_t pieceLeft = 0;
     char* pieceAt = nullptr;
     std::unordered_set<std::string_view> seen;
@@ -141,8 +143,8 @@ std::vector<std::int64_t> FindDuplicateRows(Database& db)
         }
         if (pieceLeft < key.size()) {
             const std::size_t size = std::max(kPieceBytes, key.size());
-            pieces.push_back(std::make_unique<char[]>(size));
-            pieceAt = pieces.back().get();
+            pieces.emplace_back(size);
+            pieceAt = pieces.back().Data();
             pieceLeft = size;
         }
         std::memcpy(pieceAt, key.data(), key.size());

@@ -2,6 +2,7 @@
 
 #include "platform/Dao.h"
 #include "platform/DateTime.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Registry.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseChooser.h"
@@ -232,7 +233,9 @@ enum class Attempt { Done, Repaired, CopyInPlace };
 // opening again. Damage inside the records (a user row, section rows that do not read) is named
 // as such and, with offerCopy, the sound safety copy is offered in the file's place; once it is
 // in place the caller runs the opening again.
-int OpenOnce(Attempt& attempt, bool offerCopy)
+// checked: whether the attempt opened a file not known sound, whose checks and purge ran (or
+// began).
+int OpenOnce(Attempt& attempt, bool offerCopy, bool& checked)
 {
     StorageSession& s = Session();
     ShellServices& shell = Shell();
@@ -240,6 +243,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     SafetyCopy safetyCopy;
     OpeningTransaction opening;
     bool knownSound = false;
+    checked = false;
     // The opening's secrets outlive nothing that still reads with them: the copy's record check
     // may be at work on a thread of its own.
     const auto abandon = [&safetyCopy](int code) {
@@ -286,6 +290,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         shell.SetStatusComment(QStringLiteral("Checking Database..."), false);
         if (!opening.Begun()) {
             code = opening.Begin(s.DbPath, safetyCopy, knownSound);
+            checked = !knownSound;
             if (code == 0)
                 TellOfJournalSetAside(s.DbPath);
         }
@@ -464,7 +469,15 @@ int OpenDatabaseChecked()
     try {
         for (;;) {
             Attempt attempt = Attempt::Done;
-            const int code = OpenOnce(attempt, offerCopy);
+            bool checked = false;
+            const int code = OpenOnce(attempt, offerCopy, checked);
+            // The checks and the purge of a changed file held its rows in many small pieces for
+            // a while; with the opening's parts gone, the heap would keep what they let go of
+            // for the rest of the session.
+            if (checked) {
+                GiveBackFreedMemory();
+                OpeningStepDone("the memory the checks held given back");
+            }
             if (attempt == Attempt::Done)
                 return code;
             if (attempt == Attempt::CopyInPlace)
