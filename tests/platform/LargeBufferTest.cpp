@@ -8,13 +8,17 @@
 
 using namespace kv;
 
+namespace {
+constexpr std::uint64_t kSpread = 2654435761;
+} // namespace
+
 // A container on the mapped allocator keeps what it holds as it grows past the size from which
 // its room comes from the system, and as it is moved and let go of.
 TEST(LargeBuffer, AMappedContainerKeepsItsElementsAsItGrows)
 {
     std::vector<std::uint64_t, MappedAllocator<std::uint64_t>> values;
     for (std::uint64_t i = 0; i < 200000; ++i) {
-        values.push_back(i * 2654435761u);
+        values.push_back(i * kSpread);
         // Across the growth from the heap's room to the system's.
         if (i % 4096 == 0) {
             ASSERT_EQ(values.front(), 0u);
@@ -22,12 +26,12 @@ TEST(LargeBuffer, AMappedContainerKeepsItsElementsAsItGrows)
     }
     ASSERT_GE(values.capacity() * sizeof(std::uint64_t), kMappedFrom);
     for (std::uint64_t i = 0; i < values.size(); ++i)
-        ASSERT_EQ(values[i], i * 2654435761u);
+        ASSERT_EQ(values[i], i * kSpread);
     auto moved = std::move(values);
     EXPECT_EQ(moved.size(), 200000u);
     moved.resize(10);
     moved.shrink_to_fit();
-    EXPECT_EQ(moved.back(), 9 * 2654435761u);
+    EXPECT_EQ(moved.back(), 9 * kSpread);
 }
 
 // Room taken from the system is writable end to end, and belongs to one holder at a time.
