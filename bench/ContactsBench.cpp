@@ -173,7 +173,7 @@ int RunContacts(int argc, char** argv)
                 ContactCache().Wipe();
                 ListContacts(Session().CurrentDatabase, -1, true);
             },
-            [] { return ContactCache().DecryptCount(); }, rows > 200000 ? 3 : 5);
+            [] { return ContactCache().DecryptCount(); }, 3);
         ContactCache().Wipe();
     }
     // The same window on a file without contacts: its construction, show and paint, which no

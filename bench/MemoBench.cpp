@@ -147,7 +147,7 @@ int RunMemoBench(int argc, char** argv)
                 MemoCache().Wipe();
                 ListMemos(Session().CurrentDatabase, -1);
             },
-            [] { return MemoCache().DecryptCount(); }, rows > 200000 ? 3 : 5);
+            [] { return MemoCache().DecryptCount(); }, 3);
         MemoCache().Wipe();
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/LargeBuffer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -34,7 +35,8 @@ struct PieceHeader {
     std::size_t Size = 0;
     std::size_t Unused = 0; // keeps the piece aligned
 };
-static_assert(sizeof(PieceHeader) == kAlign);
+static_assert(sizeof(PieceHeader) == kAlign && SecretPiece::kHeader == sizeof(PieceHeader));
+static_assert(offsetof(PieceHeader, Size) == 0);
 constexpr std::size_t kFirstPiece = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;
 
 std::size_t RoundUp(std::size_t size, std::size_t to)
@@ -147,11 +149,6 @@ SecretPiece& SecretPiece::operator=(SecretPiece&& other) noexcept
         data_ = std::exchange(other.data_, nullptr);
     }
     return *this;
-}
-
-std::size_t SecretPiece::Size() const
-{
-    return data_ ? reinterpret_cast<const PieceHeader*>(data_ - sizeof(PieceHeader))->Size : 0;
 }
 
 void SecretPiece::Release()

@@ -26,11 +26,17 @@ public:
     SecretPiece& operator=(const SecretPiece&) = delete;
 
     char* Data() { return data_; }
-    std::size_t Size() const;
+    std::size_t Size() const
+    {
+        return data_ ? *reinterpret_cast<const std::size_t*>(data_ - kHeader) : 0;
+    }
     std::string_view View() const { return {data_, Size()}; }
     bool Empty() const { return Size() == 0; }
     // Overwrites the piece and gives it back; the holder is empty after.
     void Release();
+
+    // The header in front of every piece, its size first.
+    static constexpr std::size_t kHeader = 16;
 
 private:
     char* data_ = nullptr; // behind a header that holds the size
