@@ -13,6 +13,7 @@
 #include <mutex>
 #include <openssl/rand.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::dao {
@@ -293,7 +294,7 @@ std::shared_ptr<FileLock> FileLock::Take(const QString& canonicalPath)
     if (const auto it = locks.find(canonicalPath); it != locks.end())
         if (auto held = it->second.lock())
             return held;
-    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForLock(canonicalPath);
     if (fd < 0)
         return nullptr;
     switch (TryExclusiveLock(fd)) {
@@ -318,7 +319,7 @@ bool FileLock::HeldElsewhere(const QString& canonicalPath)
     if (const auto it = FileLocks().find(canonicalPath);
         it != FileLocks().end() && !it->second.expired())
         return false;
-    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForLock(canonicalPath);
     if (fd < 0)
         return false;
     const LockAnswer answer = TryExclusiveLock(fd);
@@ -336,7 +337,7 @@ std::optional<QString> FileLock::Unavailable(const QString& canonicalPath)
     if (const auto it = FileLocks().find(canonicalPath);
         it != FileLocks().end() && !it->second.expired())
         return std::nullopt;
-    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForLock(canonicalPath);
     if (fd < 0)
         return std::nullopt;
     QString reason;
@@ -804,6 +805,37 @@ QString CanonicalPath(const QString& path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+std::optional<QString> NotARegularFile(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("no regular file");
+}
+
+int OpenRegularFileForLock(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void CheckExistingFile(const QString& path)
 {
     if (path.isEmpty())
@@ -814,6 +846,10 @@ void CheckExistingFile(const QString& path)
                        path);
     if (info.isDir())
         throw DaoError(DaoErr::PathNotFound, path);
+    // Refused before anything opens it: a named pipe's open waits for a writer for ever.
+    if (const std::optional<QString> kind = NotARegularFile(path))
+        throw DaoError(DaoErr::CannotOpen,
+                       path + QStringLiteral(" is ") + *kind + QStringLiteral(", not a file"));
     if (!info.isReadable())
         throw DaoError(DaoErr::CannotOpen, path);
     // SQLite would take an empty file for an empty database; no file of ours is empty.
