@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -85,9 +86,62 @@ int ValidateFile(sqlite3* db, bool fullCheck)
     return rc;
 }
 
+namespace {
+
+// The text encoding the header of the file behind db names (bytes 56 to 59), in words.
+QString HeaderTextEncoding(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    QFile file(name ? QString::fromUtf8(name) : QString());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(56))
+        return QString();
+    const QByteArray bytes = file.read(4);
+    if (bytes.size() != 4)
+        return QString();
+    const quint32 code = (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16) |
+                         (quint32(quint8(bytes[2])) << 8) | quint32(quint8(bytes[3]));
+    switch (code) {
+    case 1:
+        return QStringLiteral("UTF-8");
+    case 2:
+        return QStringLiteral("UTF-16le");
+    case 3:
+        return QStringLiteral("UTF-16be");
+    default:
+        return QStringLiteral("the unknown code %1").arg(code);
+    }
+}
+
+// The engine names an object of a schema it cannot read by the name as it decoded it; when the
+// header names another text encoding than the file was written in, that is no text at all. Such
+// a name is left out, and the encoding the header names is told instead.
+QString ReadableEngineMessage(sqlite3* db, QString message)
+{
+    static const QString kSchema = QStringLiteral("malformed database schema (");
+    const qsizetype at = message.indexOf(kSchema);
+    if (at < 0 || !message.endsWith(QLatin1Char(')')))
+        return message;
+    const qsizetype from = at + kSchema.size();
+    const QString name = message.mid(from, message.size() - 1 - from);
+    const bool readable = std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
+    if (readable)
+        return message;
+    QString told = message.left(at) + QStringLiteral("malformed database schema: its names do not "
+                                                     "read as text");
+    if (const QString encoding = HeaderTextEncoding(db); !encoding.isEmpty())
+        told += QStringLiteral(" in the text encoding the file's header names (") + encoding +
+                QLatin1Char(')');
+    return told;
+}
+
+} // namespace
+
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc)
 {
-    QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    QString message = db ? ReadableEngineMessage(db, QString::fromUtf8(sqlite3_errmsg(db)))
+                         : QString();
     if (message == QLatin1String("not an error"))
         message.clear();
     switch (rc & 0xff) {

@@ -322,6 +322,12 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
             shell.entries = {passphrase, passphrase};
             const int code = StartAsTheProgramDoes();
             ExpectTheOffer(0);
+            // The damage is named in words: a name the engine decoded in the wrong text
+            // encoding is no text to show.
+            const QString& offer = shell.messages[0].text;
+            EXPECT_TRUE(std::all_of(offer.begin(), offer.end(),
+                                    [](QChar c) { return c.unicode() < 0x250; }))
+                << offer.toStdString();
             ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
             EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
             const QString failure = shell.messages[2].text;
@@ -329,6 +335,11 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
                                            QStringLiteral(" failed")))
                 << failure.toStdString();
             EXPECT_FALSE(failure.contains(QStringLiteral("was repaired")));
+            if (std::string(c.name).find("text encoding") != std::string::npos)
+                EXPECT_TRUE(offer.contains(QStringLiteral(
+                    "malformed database schema: its names do not read as text in the text "
+                    "encoding the file's header names (")))
+                    << offer.toStdString();
             ExpectTheOffer(2);
             ASSERT_EQ(shell.defaultButtons.size(), 2u);
             EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::No);
