@@ -140,8 +140,8 @@ QString ReadableEngineMessage(sqlite3* db, QString message)
 
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc)
 {
-    QString message = db ? ReadableEngineMessage(db, QString::fromUtf8(sqlite3_errmsg(db)))
-                         : QString();
+    QString message =
+        db ? ReadableEngineMessage(db, QString::fromUtf8(sqlite3_errmsg(db))) : QString();
     if (message == QLatin1String("not an error"))
         message.clear();
     switch (rc & 0xff) {

@@ -1,9 +1,11 @@
-// The opening of a file changed since the program last closed it soundly, ended at each of its
-// system calls that change a name, as a kill would end it: every end leaves the
-// mark that names the change or the last sound copy kept where no later copy replaces it, so
-// that no later opening can take the changed file for a sound one and lose that copy.
+// Work of the program on the database file ended at each of its system calls that change a
+// name, as a kill would end it. The opening of a file changed since the program last closed it
+// soundly: every end leaves the mark that names the change or the last sound copy kept where no
+// later copy replaces it, so that no later opening can take the changed file for a sound one and
+// lose that copy. A compaction: no end leaves a mark the file's bytes differ from.
 #include "KeyedDatabaseFixture.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/SoundFiles.h"
@@ -155,4 +157,44 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfTheChangedFilesOpeningKeepsTheMarkOrT
         ++killed;
         ASSERT_LT(n, 500) << "the opening never ends on its own";
     }
+}
+
+// A compaction (the first step of a backup, and of the repair from the Tools menu) ended at any
+// call that changes a name leaves no mark that the file's bytes would be taken for a change by
+// something else against: the next opening checks the file whole and says nothing of a change.
+TEST_F(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
+{
+    const QByteArray closed = FileBytes(elsewhere.file(QStringLiteral("closed.kvn")));
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        PutStateBack();
+        PutBytes(path, closed);
+        ASSERT_TRUE(IsKnownSound(path, mark));
+        const std::optional<KilledRun> run = RunKilledAtFileCall(
+            n, [this] { return CompactDatabaseFile(path); }, [](const QString&) { return false; });
+        if (!run)
+            GTEST_SKIP() << "the child cannot be traced here";
+        ClearSettingsLocks();
+        if (IsRemembered(path))
+            EXPECT_TRUE(IsKnownSound(path, DBEngine::FingerprintFile(path)))
+                << "a mark stands that the file's bytes differ from";
+        if (!run->Killed) {
+            ASSERT_EQ(run->ExitCode, 0);
+            ASSERT_GT(killed, 1);
+            break;
+        }
+        ++killed;
+        ASSERT_LT(n, 500) << "the compaction never ends on its own";
+    }
+    // The file a kill left opens without a word of a change.
+    PutStateBack();
+    PutBytes(path, closed);
+    ASSERT_TRUE(RunKilledAtFileCall(
+        3, [this] { return CompactDatabaseFile(path); }, [](const QString&) { return false; }));
+    ClearSettingsLocks();
+    Restart();
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
+    EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
 }

@@ -325,9 +325,9 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
             // The damage is named in words: a name the engine decoded in the wrong text
             // encoding is no text to show.
             const QString& offer = shell.messages[0].text;
-            EXPECT_TRUE(std::all_of(offer.begin(), offer.end(),
-                                    [](QChar c) { return c.unicode() < 0x250; }))
-                << offer.toStdString();
+            EXPECT_TRUE(std::all_of(offer.begin(), offer.end(), [](QChar c) {
+                return c.unicode() < 0x250;
+            })) << offer.toStdString();
             ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
             EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
             const QString failure = shell.messages[2].text;
