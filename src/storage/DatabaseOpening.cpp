@@ -474,6 +474,9 @@ int OpenDatabaseChecked()
         for (;;) {
             Attempt attempt = Attempt::Done;
             const int code = OpenOnce(attempt, offerCopy);
+            // An opening that did not get through leaves no "Checking Database..." behind it.
+            if (attempt == Attempt::Done && code != 0 && !ProgramEnding())
+                Shell().SetStatusComment(QString(), false);
             if (attempt == Attempt::Done)
                 return code;
             if (attempt == Attempt::CopyInPlace)
