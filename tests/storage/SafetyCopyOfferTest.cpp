@@ -124,14 +124,18 @@ protected:
 
 using namespace safetycopyoffer;
 
-// Damage to the file's pages, met by the opening: the sound safety copy is offered first. No
-// leads to the repair question and, answered No too, leaves both files as they were; Yes puts a
-// copy of it in the file's place, keeps the damaged file under a name of its own, and opens.
-TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
+// Damage to the file's pages, met by the opening, and damage that hides the user rows or the key
+// records (the index of sections under other values, every page sound), or a file that lost
+// them: named as damage, with the sound safety copy offered first. No leads to the repair
+// question and, answered No too, leaves both files as they were; Yes puts a copy of it in the
+// file's place, keeps the damaged file under a name of its own, and opens. Nothing ends the
+// program.
+TEST_F(SafetyCopyOfferTest, DamageOffersTheSoundSafetyCopyBeforeTheRepair)
 {
     const struct {
         const char* name;
         std::function<void()> damage;
+        const char* named = "";
     } cases[] = {
         {"an index page zeroed",
          [&] {
@@ -156,6 +160,12 @@ TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
                  bytes[last + i] = static_cast<char>(bytes[last + i] ^ 0x5a);
              PutFileBytes(path, bytes);
          }},
+        {"the index of sections under other values",
+         [&] { RedeclareIndex(path, "fSec", "fSec + 100"); }, "missing from index fSec"},
+        {"the user rows taken out", [&] { RawSql(path, "DELETE FROM tt WHERE fSec=2"); },
+         "it holds no user record, so no passphrase can open it"},
+        {"the key rows taken out", [&] { RawSql(path, "DELETE FROM tt WHERE fSec=1 AND fSub<3"); },
+         "its key records are missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +175,9 @@ TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
         shell.answers = {MessageAnswer::No, MessageAnswer::No};
         EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
         ExpectTheOffer(0);
+        EXPECT_TRUE(shell.messages[0].text.contains(QLatin1String(c.named)))
+            << shell.messages[0].text.toStdString();
+        EXPECT_EQ(shell.shutdowns, 0);
         ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
         EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
         EXPECT_FALSE(Session().DatabaseOpen);
@@ -552,52 +565,4 @@ TEST_F(SafetyCopyOfferTest, TheDamageOfferKnowsEveryCopyTheProgramKeeps)
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
     // The copy put in place stays where it was.
     EXPECT_EQ(FileBytes(soundBefore), pristine);
-}
-
-// Damage that hides the user rows or the key records (the index of sections under other values,
-// every page sound), or a file that lost them: named as damage, with the sound copy offered
-// first, No the default, then the repair; nothing ends the program. No to both leaves both files
-// as they were; Yes to the copy puts it in place, and the file opens with every row.
-TEST_F(SafetyCopyOfferTest, DamageThatHidesTheUsersOrTheKeysOffersTheSoundCopy)
-{
-    const struct {
-        const char* name;
-        std::function<void()> damage;
-        const char* named;
-    } cases[] = {
-        {"the index of sections under other values",
-         [&] { RedeclareIndex(path, "fSec", "fSec + 100"); }, "missing from index fSec"},
-        {"the user rows taken out", [&] { RawSql(path, "DELETE FROM tt WHERE fSec=2"); },
-         "it holds no user record, so no passphrase can open it"},
-        {"the key rows taken out", [&] { RawSql(path, "DELETE FROM tt WHERE fSec=1 AND fSub<3"); },
-         "its key records are missing"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Prepare(c.damage);
-        ASSERT_NE(damaged, pristine);
-        shell.entries = {passphrase};
-        shell.answers = {MessageAnswer::No, MessageAnswer::No};
-        EXPECT_EQ(StartAsTheProgramDoes(), DaoErr::NotADatabase);
-        ExpectTheOffer(0);
-        EXPECT_TRUE(shell.messages[0].text.contains(QLatin1String(c.named)))
-            << shell.messages[0].text.toStdString();
-        ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
-        EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
-        EXPECT_EQ(shell.shutdowns, 0);
-        EXPECT_FALSE(Session().DatabaseOpen);
-        EXPECT_EQ(FileBytes(path), damaged);
-        EXPECT_EQ(FileBytes(bak), pristine);
-
-        Prepare(c.damage);
-        shell.entries = {passphrase, passphrase};
-        shell.answers = {MessageAnswer::Yes};
-        EXPECT_EQ(StartAsTheProgramDoes(), 0);
-        ExpectTheOffer(0);
-        EXPECT_EQ(shell.shutdowns, 0);
-        EXPECT_TRUE(Session().DatabaseOpen);
-        EXPECT_EQ(FileBytes(kept), damaged);
-        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=17")), 60);
-        CloseDatabase();
-    }
 }
