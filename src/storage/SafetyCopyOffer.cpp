@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -332,17 +333,41 @@ int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
     SafetyCopy::WaitForPlacing();
     // The program puts the copy there: no change by anything else for the next opening to name.
     SoundMarkAsideWhileRewritten aside(databasePath);
-    if (!QFile::rename(databasePath, keptPath))
+    // The copy is written whole beside the file first, and the file's own name only ever changes
+    // from the old file to the finished copy: a program ended at any step leaves a file at the
+    // path the user opens, never a gap until the copy is written.
+    const QString placing = databasePath + QStringLiteral(".placing");
+    QFile::remove(placing);
+    try {
+        DBEngine::BackupDatabase(copyPath, placing);
+    } catch (const DaoError& e) {
+        QFile::remove(placing);
+        return e.number();
+    }
+    const QByteArray from = QFile::encodeName(databasePath);
+    const QByteArray kept = QFile::encodeName(keptPath);
+    // The old file takes its kept name as a second link while it stays at the path; only where
+    // the file system has no links does it leave the path, for the moment of two renames.
+    const bool linked = ::link(from.constData(), kept.constData()) == 0;
+    if (!linked && std::rename(from.constData(), kept.constData()) != 0) {
+        QFile::remove(placing);
         return DaoErr::DiskError;
+    }
     // The journal beside the file goes with it: it must never be played onto the copy.
     const QString journal = databasePath + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
         QFile::rename(journal, keptPath + QStringLiteral("-journal"));
     try {
-        DBEngine::BackupDatabase(copyPath, databasePath);
+        DBEngine::MoveDatabaseFileIntoPlace(placing, databasePath);
     } catch (const DaoError& e) {
-        QFile::remove(databasePath);
-        MoveBack(keptPath, databasePath);
+        QFile::remove(placing);
+        if (linked) {
+            if (QFileInfo::exists(keptPath + QStringLiteral("-journal")))
+                QFile::rename(keptPath + QStringLiteral("-journal"), journal);
+            QFile::remove(keptPath);
+        } else {
+            MoveBack(keptPath, databasePath);
+        }
         return e.number();
     }
     aside.Rewritten();

@@ -85,7 +85,8 @@ QString ChangedFileKeptPath(const QString& databasePath);
 bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& copy);
 
 // Moves the closed file at databasePath aside as keptPath and puts a copy of copyPath in its
-// place; the copy itself stays. The file is no longer what the program last closed soundly
+// place; the copy itself stays. The copy is finished beside the file before the file's name
+// changes, so the path never stands empty. The file is no longer what the program last closed soundly
 // (SoundFiles.h forgets it). 0, or the error's number with the file back in its place.
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
                          const QString& keptPath);

@@ -8,6 +8,7 @@
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/SoundFiles.h"
 #include "support/KillPoints.h"
 
@@ -197,4 +198,45 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
     shell.entries = {passphrase};
     ASSERT_EQ(OpenDatabaseChecked(), 0);
     EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+}
+
+// The sound copy put in the changed file's place (Yes to the question), ended at any call that
+// changes a name: a file stands at the path the user opens, and the changed file is kept,
+// there or under its kept name. The run that ends on its own leaves the copy at the path.
+TEST_F(InterruptedOpening, AKillAtAnyStepOfPuttingTheSoundCopyInPlaceLeavesAFileAtThePath)
+{
+    const QString keptAs = path + QStringLiteral(".changed");
+    int killed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        PutStateBack();
+        const std::optional<KilledRun> run = RunKilledAtFileCall(
+            n,
+            [this, &keptAs] {
+                return PutSafetyCopyInPlace(path, SafetyCopy::BackupPath(path), keptAs);
+            },
+            [](const QString&) { return false; });
+        if (!run)
+            GTEST_SKIP() << "the child cannot be traced here";
+        ClearSettingsLocks();
+        const QByteArray atPath = FileBytes(path);
+        EXPECT_FALSE(atPath.isEmpty()) << "no file at the path";
+        EXPECT_TRUE(atPath == changed || FileBytes(keptAs) == changed)
+            << "the changed file is neither at the path nor kept";
+        EXPECT_EQ(FileBytes(SafetyCopy::BackupPath(path)), sound) << "the copy itself stays";
+        if (!run->Killed) {
+            ASSERT_EQ(run->ExitCode, 0);
+            ASSERT_GT(killed, 1);
+            EXPECT_NE(atPath, changed);
+            EXPECT_EQ(FileBytes(keptAs), changed);
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".placing")));
+            break;
+        }
+        ++killed;
+        ASSERT_LT(n, 500) << "the placing never ends on its own";
+    }
+    // What stands at the path is the copy: it opens with the passphrase and says nothing.
+    Restart();
+    shell.entries = {passphrase};
+    ASSERT_EQ(OpenDatabaseChecked(), 0);
 }
