@@ -21,9 +21,9 @@
 //     typed again, finds them kept, against D; and the search's pass alone, without the window.
 // Sizes: --contacts-rows=N (10000; 100000 and 1000000 on demand), --contacts-threads=N (0: every
 // core: the cache's decrypt workers; P always takes every core).
+#include "BenchContacts.h"
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
-#include "FindWindow.h"
 #include "KeyedBenchFile.h"
 #include "SearchBench.h"
 #include "WindowShow.h"
@@ -47,12 +47,7 @@ using kvbench::Option;
 using kvbench::Seconds;
 using namespace kv;
 
-constexpr int kContactCategories = 20;
-
-QString AtSign(const QString& text)
-{
-    return text.contains(QLatin1Char('@')) ? text.trimmed() : QString();
-}
+constexpr int kContactCategories = kvbench::kBenchContactCategories;
 
 int RunContacts(int argc, char** argv)
 {
@@ -72,22 +67,9 @@ int RunContacts(int argc, char** argv)
     const double stored = Seconds([&] {
         db.BeginTrans();
         for (long i = 0; i < rows; ++i) {
-            Contact c;
-            c.Values[ContactField::Owner] = 1;
-            c.Values[ContactField::Private] = i % 2 == 1;
-            c.Values[ContactField::FirstName] = QStringLiteral("First%1").arg(i);
-            c.Values[ContactField::LastName] = QStringLiteral("Last%1").arg(i);
-            c.Values[ContactField::CompanyName] = QStringLiteral("Company %1").arg(i % 97);
-            c.Values[ContactField::HomeAddressStreet] = QStringLiteral("%1 Elm Street").arg(i);
-            c.Values[ContactField::HomeAddressCity] = QStringLiteral("Springfield");
-            c.Values[ContactField::BusinessTelephoneNumber] = QStringLiteral("555-%1").arg(i);
-            c.Values[ContactField::Email1Address] = QStringLiteral("p%1@example.org").arg(i);
-            c.Values[ContactField::Notes] = QStringLiteral("A note of some length, %1.").arg(i);
-            c.FileAs = QStringLiteral("Last%1, First%1").arg(i);
-            c.CategoryIds = QStringLiteral("%1 %2")
-                                .arg(i % kContactCategories + 1)
-                                .arg((i + 7) % kContactCategories + 1);
-            SaveContact(db, c, &AtSign);
+            Contact c =
+                kvbench::BenchContact(i, QStringLiteral("A note of some length, %1.").arg(i));
+            SaveContact(db, c, &kvbench::BenchEmailOf);
         }
         db.CommitTrans();
     });
@@ -163,19 +145,11 @@ int RunContacts(int argc, char** argv)
     }
     const int workers = ContactCache().LastFillWorkers();
     // The search after the list (a first name found in one contact; every text looked in).
-    kvbench::SearchFigures search;
-    {
-        const kvbench::LentToSession lent(db);
-        kvbench::RegisteredSection section(std::make_shared<ContactsModule>());
-        search = kvbench::TimeSearchAfterList(
-            section.Module(), QStringLiteral("First%1").arg(rows / 2),
-            [] {
-                ContactCache().Wipe();
-                ListContacts(Session().CurrentDatabase, -1, true);
-            },
-            [] { return ContactCache().DecryptCount(); }, 3);
-        ContactCache().Wipe();
-    }
+    const kvbench::SearchFigures search = kvbench::TimeSearchAfterList(
+        db, [] { return std::make_shared<ContactsModule>(); },
+        QStringLiteral("First%1").arg(rows / 2),
+        [] { ListContacts(Session().CurrentDatabase, -1, true); },
+        [] { return ContactCache().DecryptCount(); }, [] { ContactCache().Wipe(); }, 3);
     // The same window on a file without contacts: its construction, show and paint, which no
     // row of the file shortens.
     kvbench::WindowShowFigures empty;

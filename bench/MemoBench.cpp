@@ -20,7 +20,6 @@
 // decrypt workers; P always takes every core).
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
-#include "FindWindow.h"
 #include "KeyedBenchFile.h"
 #include "SearchBench.h"
 #include "WindowShow.h"
@@ -137,19 +136,10 @@ int RunMemoBench(int argc, char** argv)
     // it (a subject found in one memo; every text looked in to its end): the first takes the
     // texts the search looks in, the second, the text typed again, finds them kept. Beside it
     // the search's pass alone, without the window.
-    kvbench::SearchFigures search;
-    {
-        const kvbench::LentToSession lent(db);
-        kvbench::RegisteredSection section(std::make_shared<MemoModule>());
-        search = kvbench::TimeSearchAfterList(
-            section.Module(), QStringLiteral("Memo %1").arg(rows / 2),
-            [] {
-                MemoCache().Wipe();
-                ListMemos(Session().CurrentDatabase, -1);
-            },
-            [] { return MemoCache().DecryptCount(); }, 3);
-        MemoCache().Wipe();
-    }
+    const kvbench::SearchFigures search = kvbench::TimeSearchAfterList(
+        db, [] { return std::make_shared<MemoModule>(); }, QStringLiteral("Memo %1").arg(rows / 2),
+        [] { ListMemos(Session().CurrentDatabase, -1); }, [] { return MemoCache().DecryptCount(); },
+        [] { MemoCache().Wipe(); }, 3);
 
     // The larger files' lists leave the window's fixed cost a smaller share.
     const double target = rows < 100000 ? 1.25 : 1.2;

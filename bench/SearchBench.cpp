@@ -13,6 +13,7 @@
 // --search-first: each run times the first search before the fill, not after it.
 #include "SearchBench.h"
 
+#include "BenchContacts.h"
 #include "BenchRegistry.h"
 #include "CacheFloors.h"
 #include "FindWindow.h"
@@ -105,6 +106,24 @@ SearchFigures TimeSearchAfterList(kv::SectionModule& module, const QString& need
     return figures;
 }
 
+SearchFigures TimeSearchAfterList(
+    kv::Database& db, const std::function<std::shared_ptr<kv::SectionModule>()>& makeModule,
+    const QString& needle, const std::function<void()>& list,
+    const std::function<std::uint64_t()>& decrypts, const std::function<void()>& wipe, int runs)
+{
+    const LentToSession lent(db);
+    RegisteredSection section(makeModule());
+    const SearchFigures figures = TimeSearchAfterList(
+        section.Module(), needle,
+        [&] {
+            wipe();
+            list();
+        },
+        decrypts, runs);
+    wipe();
+    return figures;
+}
+
 namespace {
 
 // "median (lowest to highest)" of some runs, in ms.
@@ -176,11 +195,6 @@ QString Filler(int length, const QString& partner)
     return partner.isEmpty() ? text : text + QLatin1Char(' ') + partner;
 }
 
-QString EmailOf(const QString& text)
-{
-    return text.contains(QLatin1Char('@')) ? text.trimmed() : QString();
-}
-
 // One section as the bench searches it.
 struct SearchedSection {
     const char* Name = "";
@@ -223,21 +237,9 @@ std::vector<SearchedSection> Sections()
         s.Store = [partner](Database& db, long rows) {
             std::mt19937 random(20261201);
             for (long i = 0; i < rows; ++i) {
-                Contact c;
-                c.Values[ContactField::Owner] = kOwner;
-                c.Values[ContactField::Private] = i % 2 == 1;
-                c.Values[ContactField::FirstName] = QStringLiteral("First%1").arg(i);
-                c.Values[ContactField::LastName] = QStringLiteral("Last%1").arg(i);
-                c.Values[ContactField::CompanyName] = QStringLiteral("Company %1").arg(i % 97);
-                c.Values[ContactField::HomeAddressStreet] = QStringLiteral("%1 Elm Street").arg(i);
-                c.Values[ContactField::HomeAddressCity] = QStringLiteral("Springfield");
-                c.Values[ContactField::BusinessTelephoneNumber] = QStringLiteral("555-%1").arg(i);
-                c.Values[ContactField::Email1Address] = QStringLiteral("p%1@example.org").arg(i);
-                c.Values[ContactField::Notes] =
-                    Filler(30, partner(random)) + QStringLiteral(" %1.").arg(i);
-                c.FileAs = QStringLiteral("Last%1, First%1").arg(i);
-                c.CategoryIds = QString::number(i % 20 + 1);
-                if (SaveContact(db, c, &EmailOf) != 0)
+                Contact c =
+                    BenchContact(i, Filler(30, partner(random)) + QStringLiteral(" %1.").arg(i));
+                if (SaveContact(db, c, &BenchEmailOf) != 0)
                     return i;
             }
             return rows;

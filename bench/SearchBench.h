@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace kvbench {
@@ -33,6 +34,14 @@ struct SearchFigures {
 SearchFigures TimeSearchAfterList(kv::SectionModule& module, const QString& needle,
                                   const std::function<void()>& list,
                                   const std::function<std::uint64_t()>& decrypts, int runs);
+
+// The same on the open file db, lent to the session for it, with the module made by makeModule
+// registered for the Find window: list() reads the section's list from its emptied store, and
+// wipe() empties the store at the end.
+SearchFigures TimeSearchAfterList(
+    kv::Database& db, const std::function<std::shared_ptr<kv::SectionModule>()>& makeModule,
+    const QString& needle, const std::function<void()>& list,
+    const std::function<std::uint64_t()>& decrypts, const std::function<void()>& wipe, int runs);
 
 // Prints the figures of TimeSearchAfterList against the section's floors: the first search
 // against max(R, P) (target 1.2), the second against D (target 0.05), each with its verdict;
