@@ -2,10 +2,10 @@
 
 #include "platform/LargeBuffer.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <openssl/crypto.h>
 #include <utility>
@@ -23,11 +23,17 @@ constexpr std::size_t kChunk = std::size_t{4} << 20;
 constexpr std::size_t kOwnMapping = kChunk / 4;
 constexpr std::size_t kAlign = 16;
 
+// A mapping's state: its pieces not given back, and whether the thread that fills it has moved
+// on (or it is a mapping of one piece). Of the last piece given back and the move on, the one
+// that finds the other done unmaps it: no piece is taken from a mapping that goes, and none
+// outlives its mapping.
+constexpr std::uint64_t kRetired = std::uint64_t{1} << 63;
+
 // At the start of every mapping.
 struct Chunk {
-    std::size_t Mapped = 0; // bytes of the mapping
-    std::size_t Used = 0;   // bytes handed out from its start, header included
-    std::size_t Live = 0;   // pieces not given back
+    std::size_t Mapped = 0;             // bytes of the mapping
+    std::size_t Used = 0;               // handed out from its start, header included
+    std::atomic<std::uint64_t> State{}; // pieces not given back, and kRetired
 };
 
 // In front of every piece.
@@ -44,103 +50,115 @@ std::size_t RoundUp(std::size_t size, std::size_t to)
     return (size + to - 1) / to * to;
 }
 
-class Arena {
-public:
-    char* Take(std::size_t size)
-    {
-        const std::size_t need = RoundUp(sizeof(PieceHeader) + size, kAlign);
-        std::lock_guard guard(lock_);
-        Chunk* chunk = nullptr;
-        if (need > kOwnMapping) {
-            chunk = Map(RoundUp(kFirstPiece + need, kChunk));
-        } else {
-            // A full mapping left behind goes once its last piece does.
-            if (!current_ || current_->Mapped - current_->Used < need)
-                current_ = Map(kChunk);
-            chunk = current_;
-        }
-        auto* piece = reinterpret_cast<char*>(chunk) + chunk->Used;
-        chunk->Used += need;
-        ++chunk->Live;
-        reinterpret_cast<PieceHeader*>(piece)->Size = size;
-        return piece + sizeof(PieceHeader);
-    }
+std::atomic<std::size_t> g_mapped{0};
 
-    void Give(char* data)
-    {
-        auto* header = reinterpret_cast<PieceHeader*>(data - sizeof(PieceHeader));
-        OPENSSL_cleanse(data, header->Size);
-        auto* chunk =
-            reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(header) & ~(kChunk - 1));
-        std::lock_guard guard(lock_);
-        if (--chunk->Live > 0)
-            return;
-        if (chunk == current_)
-            current_ = nullptr;
+// A mapping of size bytes (a multiple of kChunk) aligned to kChunk, advised large pages.
+Chunk* Map(std::size_t size)
+{
+#if defined(__unix__)
+    // Mapped with room to align, then trimmed to the aligned part.
+    void* raw =
+        mmap(nullptr, size + kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kChunk - 1) & ~(kChunk - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    if (aligned + size < start + size + kChunk)
+        munmap(reinterpret_cast<void*>(aligned + size), start + kChunk - aligned);
+    void* memory = reinterpret_cast<void*>(aligned);
+#else
+    void* memory = ::operator new(size, std::align_val_t(kChunk));
+    std::memset(memory, 0, size);
+#endif
+    AdviseLargePages(memory, size);
+    auto* chunk = new (memory) Chunk;
+    chunk->Mapped = size;
+    chunk->Used = kFirstPiece;
+    g_mapped += size;
+    return chunk;
+}
+
+void Unmap(Chunk* chunk)
+{
+    const std::size_t size = chunk->Mapped;
+    chunk->~Chunk();
+    g_mapped -= size;
+#if defined(__unix__)
+    munmap(chunk, size);
+#else
+    ::operator delete(chunk, std::align_val_t(kChunk));
+#endif
+}
+
+// The thread that filled the mapping takes no more from it.
+void Retire(Chunk* chunk)
+{
+    if (chunk->State.fetch_add(kRetired, std::memory_order_acq_rel) == 0)
         Unmap(chunk);
-    }
+}
 
-    std::size_t MappedBytes()
+// Each thread fills a mapping of its own: the decrypt workers take the texts of a row each, and
+// one mapping shared by all of them had its header go from core to core with every row.
+struct ThreadChunk {
+    Chunk* Current = nullptr;
+    ThreadChunk() = default;
+    ThreadChunk(const ThreadChunk&) = delete;
+    ThreadChunk& operator=(const ThreadChunk&) = delete;
+    ~ThreadChunk()
     {
-        std::lock_guard guard(lock_);
-        return mapped_;
+        if (Current)
+            Retire(Current);
     }
-
-private:
-    // A mapping of size bytes (a multiple of kChunk) aligned to kChunk, advised large pages.
-    Chunk* Map(std::size_t size)
-    {
-#if defined(__unix__)
-        // Mapped with room to align, then trimmed to the aligned part.
-        void* raw = mmap(nullptr, size + kChunk, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(raw);
-        const std::uintptr_t aligned = (start + kChunk - 1) & ~(kChunk - 1);
-        if (aligned > start)
-            munmap(raw, aligned - start);
-        if (aligned + size < start + size + kChunk)
-            munmap(reinterpret_cast<void*>(aligned + size), start + size + kChunk - aligned - size);
-        auto* memory = reinterpret_cast<void*>(aligned);
-#else
-        void* memory = ::operator new(size, std::align_val_t(kChunk));
-        std::memset(memory, 0, size);
-#endif
-        AdviseLargePages(memory, size);
-        auto* chunk = new (memory) Chunk;
-        chunk->Mapped = size;
-        chunk->Used = kFirstPiece;
-        mapped_ += size;
-        return chunk;
-    }
-
-    void Unmap(Chunk* chunk)
-    {
-        const std::size_t size = chunk->Mapped;
-        mapped_ -= size;
-#if defined(__unix__)
-        munmap(chunk, size);
-#else
-        ::operator delete(chunk, std::align_val_t(kChunk));
-#endif
-    }
-
-    std::mutex lock_;
-    Chunk* current_ = nullptr; // where the next small piece goes
-    std::size_t mapped_ = 0;
 };
 
-Arena& TheArena()
+char* Take(std::size_t size)
 {
-    // Never destroyed: pieces may be given back by holders that outlive it.
-    static Arena* arena = new Arena;
-    return *arena;
+    const std::size_t need = RoundUp(sizeof(PieceHeader) + size, kAlign);
+    Chunk* chunk = nullptr;
+    if (need > kOwnMapping) {
+        chunk = Map(RoundUp(kFirstPiece + need, kChunk));
+        chunk->State.store(kRetired, std::memory_order_relaxed);
+    } else {
+        thread_local ThreadChunk mine;
+        Chunk*& current = mine.Current;
+        // Every piece of the thread's mapping given back (the rows wiped): filled again from
+        // its start, rather than kept and another mapped.
+        if (current && current->State.load(std::memory_order_acquire) == 0) {
+            // What the pieces held is overwritten already; their headers are not.
+            std::memset(reinterpret_cast<char*>(current) + kFirstPiece, 0,
+                        current->Used - kFirstPiece);
+            current->Used = kFirstPiece;
+        }
+        if (!current || current->Mapped - current->Used < need) {
+            // A full mapping left behind goes once its last piece does.
+            if (current)
+                Retire(std::exchange(current, nullptr));
+            current = Map(kChunk);
+        }
+        chunk = current;
+    }
+    auto* piece = reinterpret_cast<char*>(chunk) + chunk->Used;
+    chunk->Used += need;
+    chunk->State.fetch_add(1, std::memory_order_acq_rel);
+    reinterpret_cast<PieceHeader*>(piece)->Size = size;
+    return piece + sizeof(PieceHeader);
+}
+
+void Give(char* data)
+{
+    auto* header = reinterpret_cast<PieceHeader*>(data - sizeof(PieceHeader));
+    OPENSSL_cleanse(data, header->Size);
+    auto* chunk =
+        reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(header) & ~(kChunk - 1));
+    if (chunk->State.fetch_sub(1, std::memory_order_acq_rel) == (kRetired | 1))
+        Unmap(chunk);
 }
 
 } // namespace
 
-SecretPiece::SecretPiece(std::size_t size) : data_(TheArena().Take(size)) {}
+SecretPiece::SecretPiece(std::size_t size) : data_(Take(size)) {}
 
 SecretPiece& SecretPiece::operator=(SecretPiece&& other) noexcept
 {
@@ -154,12 +172,12 @@ SecretPiece& SecretPiece::operator=(SecretPiece&& other) noexcept
 void SecretPiece::Release()
 {
     if (data_)
-        TheArena().Give(std::exchange(data_, nullptr));
+        Give(std::exchange(data_, nullptr));
 }
 
 std::size_t SecretArenaMappedBytes()
 {
-    return TheArena().MappedBytes();
+    return g_mapped.load();
 }
 
 } // namespace kv

@@ -5,7 +5,8 @@
 // keeps hundreds of megabytes of texts spent more time faulting than decrypting; a mapping of
 // 4 MiB is advised large pages (platform/LargeBuffer.h), one fault for hundreds of small ones.
 // And the heap would keep what a wipe of every record gave back; a mapping goes back to the
-// system once its last piece has.
+// system once its last piece has, but for the one each thread is filling (which it fills again
+// from its start once all of its pieces are back).
 //
 // Every piece is overwritten with zeros when it is given back. Any thread may take or give
 // back pieces; a piece belongs to one owner at a time.

@@ -23,7 +23,7 @@ bool Zeros(const char* data, std::size_t size)
 
 // Pieces come zero-filled, aligned and apart from each other; each is overwritten when given
 // back, while its mapping lives on for the others; a large one has a mapping of its own; the
-// mappings go back to the system with their last pieces.
+// mappings go back to the system with their last pieces, but for the one the thread fills.
 TEST(SecretArena, PiecesAreOverwrittenWhenGivenBackAndTheirMappingsGoWithTheLast)
 {
     const std::size_t before = SecretArenaMappedBytes();
@@ -63,11 +63,15 @@ TEST(SecretArena, PiecesAreOverwrittenWhenGivenBackAndTheirMappingsGoWithTheLast
     EXPECT_EQ(moved.View(), std::string(moved.Size(), 'S'));
     moved.Release();
     pieces.clear();
-    EXPECT_EQ(SecretArenaMappedBytes(), before);
+    // But for the mapping this thread fills, which it fills again from its start.
+    EXPECT_LE(SecretArenaMappedBytes(), before + kMapping);
+    const SecretPiece again(100);
+    EXPECT_TRUE(Zeros(again.View().data(), again.Size()));
+    EXPECT_LE(SecretArenaMappedBytes(), before + kMapping);
 }
 
 // Several threads take and give back pieces at once, each given back on another thread than the
-// one that took it.
+// one that took it; the mappings of threads that ended go with their last pieces.
 TEST(SecretArena, ThreadsTakeAndGiveBackPiecesAtOnce)
 {
     const std::size_t before = SecretArenaMappedBytes();

@@ -30,6 +30,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -1946,7 +1947,8 @@ TEST_F(SearchedRows, AHiddenRowGetsNoTexts)
 }
 
 // Every text the search took is overwritten before its room is given back: as a row is
-// replaced, and at the wipe; and its mappings go back to the system with the last of them.
+// replaced, and at the wipe; and its mappings go back to the system with the last of them, but
+// for the one each decrypt worker is filling.
 TEST_F(SearchedRows, TheTextsAreOverwrittenWhereverTheyGo)
 {
     const std::size_t mapped = SecretArenaMappedBytes();
@@ -1955,17 +1957,19 @@ TEST_F(SearchedRows, TheTextsAreOverwrittenWhereverTheyGo)
         keys.push_back(AddNote(i % 3, "note zQxV words"));
     ASSERT_EQ(Searched().size(), 300u);
     EXPECT_GT(SecretArenaMappedBytes(), mapped);
-    // A piece taken now lies in the mapping that holds the texts, and keeps it mapped.
-    const SecretPiece keep(8);
-    const auto mappingOf = [](const char* data) {
-        return reinterpret_cast<std::uintptr_t>(data) & ~((std::uintptr_t{4} << 20) - 1);
-    };
     std::map<std::int32_t, std::string_view> places;
     SearchedNotes().ForEach(RecordScope(), [&](const CachedRecord<SearchedNote>& row) {
         places[row.Key] = row.SearchTexts.View();
-        ASSERT_EQ(mappingOf(row.SearchTexts.View().data()), mappingOf(keep.View().data()));
         ASSERT_NE(row.SearchTexts.View().find("zQxV"), std::string_view::npos);
     });
+    // A place is looked at while its mapping is there; one that went took its bytes with it.
+    const auto stillMapped = [](std::string_view place) {
+        const long page = sysconf(_SC_PAGESIZE);
+        const auto start =
+            reinterpret_cast<std::uintptr_t>(place.data()) & ~static_cast<std::uintptr_t>(page - 1);
+        unsigned char resident = 0;
+        return mincore(reinterpret_cast<void*>(start), 1, &resident) == 0;
+    };
     const auto wiped = [](std::string_view place) {
         return std::all_of(place.begin(), place.end(), [](char c) { return c == 0; });
     };
@@ -1973,10 +1977,19 @@ TEST_F(SearchedRows, TheTextsAreOverwrittenWhereverTheyGo)
     OtherConnection("UPDATE tt SET fEtx=? WHERE fPK=" + std::to_string(keys[0]),
                     {Cipher(keys[0], "note changed")});
     SearchedNotes().Sync(db_, RecordScope());
+    ASSERT_TRUE(stillMapped(places[keys[0]]));
     EXPECT_TRUE(wiped(places[keys[0]]));
     EXPECT_FALSE(wiped(places[keys[1]]));
     SearchedNotes().Wipe();
-    for (const auto& [key, place] : places)
+    std::size_t looked = 0;
+    for (const auto& [key, place] : places) {
+        if (!stillMapped(place))
+            continue;
+        ++looked;
         EXPECT_TRUE(wiped(place)) << key;
-    EXPECT_EQ(SecretArenaMappedBytes(), mapped + (std::size_t{4} << 20)) << "keep's mapping only";
+    }
+    // The workers' own mappings stay, a few texts of this size fill none of them.
+    EXPECT_EQ(looked, places.size());
+    EXPECT_LE(SecretArenaMappedBytes(),
+              mapped + static_cast<std::size_t>(UsableCpuCount() + 1) * (std::size_t{4} << 20));
 }
