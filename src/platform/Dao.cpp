@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kv {
 
@@ -271,6 +272,27 @@ DataVersionStamp Database::DataVersion() const
     stamp.Changes = changes;
     stamp.Rollbacks = rollbacks;
     return stamp;
+}
+
+int Database::PageCacheKiB() const
+{
+    Statement stmt = conn().Prepare("PRAGMA cache_size");
+    if (!stmt.Step())
+        return 0;
+    // Negative: KiB; positive: pages.
+    const std::int64_t size = sqlite3_column_int64(stmt.get(), 0);
+    if (size < 0)
+        return static_cast<int>(-size);
+    Statement pageSize = conn().Prepare("PRAGMA page_size");
+    return pageSize.Step() ? static_cast<int>(size * sqlite3_column_int64(pageSize.get(), 0) / 1024)
+                           : 0;
+}
+
+void Database::SetPageCacheKiB(int kib)
+{
+    const std::string sql = "PRAGMA cache_size=-" + std::to_string(std::max(kib, 1));
+    Statement stmt = conn().Prepare(sql);
+    stmt.Step();
 }
 
 namespace dao {

@@ -167,6 +167,12 @@ public:
     // The data version of the file now (see DataVersionStamp).
     DataVersionStamp DataVersion() const;
 
+    // The connection's page cache, in KiB, and a new size for it: a read of every page once
+    // (a check of the whole file) only fills a cache of the usual size with pages it reads no
+    // more, whose memory then stays with the thread that read them.
+    int PageCacheKiB() const;
+    void SetPageCacheKiB(int kib);
+
     // Transactions of the connection (shared by every handle on the file). They nest: an inner
     // BeginTrans opens a save point that its CommitTrans keeps and its Rollback undoes.
     void BeginTrans();

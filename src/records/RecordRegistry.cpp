@@ -73,6 +73,10 @@ constexpr std::size_t kCheckRun = 256;
 
 using Stores = std::vector<const detail::RecordStoreBase*>;
 
+// The page cache of the check's read, in KiB: enough for the table's current page and the
+// overflow pages of a long memo.
+constexpr int kCheckPageCacheKiB = 512;
+
 // Payloads are kept in pieces of about this size.
 constexpr std::size_t kCheckPieceBytes = std::size_t{1} << 20;
 
@@ -243,6 +247,24 @@ std::vector<UnreadableRows> CheckRecordPayloadsInWindows(Database& db, std::size
     for (std::size_t s = 0; s < stores.size(); ++s)
         storeOf[stores[s]->Section()] = static_cast<int>(s);
     {
+        // Every page is read once: the connection's cache of the usual size would only fill
+        // with pages read no more, and the thread that read them would keep their memory.
+        // The size is set back when the check ends, however it ends.
+        struct SmallPageCache {
+            Database& db;
+            int kept;
+            explicit SmallPageCache(Database& d) : db(d), kept(d.PageCacheKiB())
+            {
+                db.SetPageCacheKiB(kCheckPageCacheKiB);
+            }
+            ~SmallPageCache()
+            {
+                try {
+                    db.SetPageCacheKiB(kept);
+                } catch (const DaoError&) {
+                }
+            }
+        } smallCache(db);
         WindowCheck checking(stores, unread);
         CheckWindow window;
         RowStream rs = db.OpenRowStream(sql, {});

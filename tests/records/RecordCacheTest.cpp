@@ -821,6 +821,18 @@ TEST_F(NoteCache, TheRecordCheckCountsUnreadableRowsAndLeavesTheCacheAlone)
 // be opened with the key set up for its neighbours). Rows of a section no store reads and rows
 // without a section are not the check's matter. The same file checked whole and in windows of a
 // few rows (each checked while the next is read) gives the same counts.
+// The check reads every page once, through a page cache of its own size; the connection's
+// cache is as it was after it.
+TEST_F(NoteCache, TheRecordCheckLeavesTheConnectionsPageCacheAsItWas)
+{
+    for (int i = 0; i < 50; ++i)
+        Add(i % 3, "a note");
+    db_.SetPageCacheKiB(8192);
+    ASSERT_EQ(db_.PageCacheKiB(), 8192);
+    EXPECT_TRUE(CheckRecordPayloads(db_).empty());
+    EXPECT_EQ(db_.PageCacheKiB(), 8192);
+}
+
 TEST_F(NoteCache, TheRecordCheckNamesEachDamagedRowAmongItsKeysSoundOnes)
 {
     const auto stored = [&](std::int32_t key, std::int32_t boundTo, const char* text,
