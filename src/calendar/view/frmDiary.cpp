@@ -8,6 +8,7 @@
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/Twips.h"
+#include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <cmath>
 
@@ -58,6 +60,7 @@ frmDiary::frmDiary(QWidget* parent, DiaryWindowLinks links)
     if (links_.SectionBarEnabled)
         links_.SectionBarEnabled(false);
     keys_.fill(-1);
+    firstWeekday_ = Session().UserSettings.FirstDayOfWeek;
     BuildControls();
     ApplyFormTexts(this);
 
@@ -83,6 +86,10 @@ void frmDiary::BuildControls()
     title.setBold(true);
     lblTitel_->setFont(title);
     Place(lblTitel_, 120, 90, 3285, 450);
+
+    weekNr_ = new QLabel(this);
+    weekNr_->setObjectName(QStringLiteral("weekNr"));
+    weekNr_->setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     for (int i = 0; i < kDays; ++i) {
         auto* margin = new QLabel(this);
@@ -143,8 +150,7 @@ void frmDiary::BuildControls()
     calDate_->setObjectName(QStringLiteral("calDate"));
     calDate_->setFont(QFont(QStringLiteral("MS Sans Serif")));
     calDate_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calDate_->setFirstDayOfWeek(
-        static_cast<Qt::DayOfWeek>((SystemCalendar().FirstWeekday() + 5) % 7 + 1));
+    calDate_->setFirstDayOfWeek(SmallMonthFirstDay());
     FitSmallMonthHeadings(*calDate_);
     calDate_->resize(calDate_->sizeHint());
     connect(calDate_, &QCalendarWidget::selectionChanged, this, [this] {
@@ -177,9 +183,30 @@ int frmDiary::Period() const
     return diaPeriod_->checkedId() == 0 ? 0 : 1;
 }
 
+QDate frmDiary::WeekStartOf(const QDate& day) const
+{
+    return DiaryWeekStart(day, firstWeekday_);
+}
+
 int frmDiary::CurrentIndex() const
 {
-    return static_cast<int>(DiaryWeekStart(Date()).daysTo(Date()));
+    return static_cast<int>(WeekStartOf(Date()).daysTo(Date()));
+}
+
+void frmDiary::ApplyChangedSettings()
+{
+    const int first = Session().UserSettings.FirstDayOfWeek;
+    if (first == firstWeekday_)
+        return;
+    firstWeekday_ = first;
+    {
+        // Turning the month's columns is no choice of another day.
+        const QSignalBlocker quiet(calDate_);
+        calDate_->setFirstDayOfWeek(SmallMonthFirstDay());
+    }
+    // The boxes belong to the days of the old week: the week is read again from its new start.
+    weekFirstDay_ = QDate();
+    calDate_Click();
 }
 
 void frmDiary::LoadDiaryPeriod(const QDate& day)
@@ -188,13 +215,13 @@ void frmDiary::LoadDiaryPeriod(const QDate& day)
         txtInput_[static_cast<std::size_t>(i)]->clear();
         keys_[static_cast<std::size_t>(i)] = -1;
     }
-    weekFirstDay_ = DiaryWeekStart(day);
+    weekFirstDay_ = WeekStartOf(day);
     StorageSession& session = Session();
     if (!session.DatabaseOpen)
         return;
     try {
         const DiaryWeek week =
-            LoadDiaryWeek(session.CurrentDatabase, day, session.CurrentUser.Number);
+            LoadDiaryWeek(session.CurrentDatabase, day, session.CurrentUser.Number, firstWeekday_);
         for (int i = 0; i < kDays; ++i) {
             const DiaryDay& entry = week.Days[static_cast<std::size_t>(i)];
             txtInput_[static_cast<std::size_t>(i)]->setPlainText(entry.Text);
@@ -207,11 +234,14 @@ void frmDiary::LoadDiaryPeriod(const QDate& day)
 
 void frmDiary::ShowMarginDates(const QDate& day)
 {
-    const QDate first = DiaryWeekStart(day);
+    const QDate first = WeekStartOf(day);
     const QString format = SystemCalendar().LongDateFormat();
     for (int i = 0; i < kDays; ++i)
         txtMargin_[static_cast<std::size_t>(i)]->setText(
             QLocale().toString(first.addDays(i), format));
+    // The locale's week of the day, whatever day the user's weeks begin on, as the calendar
+    // names it.
+    weekNr_->setText(QStringLiteral("W ") + QString::number(WeekOfYear(day, 0)));
 }
 
 bool frmDiary::MainWindowLargeEnough() const
@@ -256,8 +286,13 @@ void frmDiary::diaPeriod_Click(int index)
     Place(diaPeriodFrame_, 2 * third + 90 - kPeriodFrameWidth, 0, kPeriodFrameWidth,
           kPeriodFrameHeight);
     const double upDownHeight = PixelsToTwipsY(diaMoveDay_->height(), this);
-    Place(diaMoveDay_, 1800, (kHeaderHeight - upDownHeight) / 2,
-          PixelsToTwipsX(diaMoveDay_->width(), this), upDownHeight);
+    const double upDownWidth = PixelsToTwipsX(diaMoveDay_->width(), this);
+    Place(diaMoveDay_, 1800, (kHeaderHeight - upDownHeight) / 2, upDownWidth, upDownHeight);
+    // The week's number beside the arrows that step through the weeks.
+    const QSize week = weekNr_->fontMetrics().size(0, QStringLiteral("W 53"));
+    const double weekHeight = PixelsToTwipsY(week.height(), this);
+    Place(weekNr_, 1800 + upDownWidth + 120, (kHeaderHeight - weekHeight) / 2,
+          PixelsToTwipsX(week.width() + 4, this), weekHeight);
 
     const QColor shadow = palette().color(QPalette::Dark);
     if (index == 0) {

@@ -3,7 +3,8 @@
 // chooses the day, an up-down (diaMoveDay) steps a day or a week, two option buttons
 // (diaPeriod_0 "1", diaPeriod_1 "7") choose the layout, and for each day of the week a heading
 // (txtMargin_i) holds a box with the day's text (txtInput_i); index i is the day's place in its
-// week, 0 the system's first day of the week.
+// week, 0 the user's first day of the week (the calendar's, UserSettings.FirstDayOfWeek). The
+// week's number (weekNr) is the locale's, as the calendar shows it.
 //
 // The boxes are read-only: a day's text is changed only in the pop-up text editor (frmEditText,
 // through ShowTextEditorAt), opened over the box by a click or Enter, and stored as soon as the
@@ -59,6 +60,9 @@ public:
     std::int32_t DayKey(int index) const { return keys_.at(static_cast<std::size_t>(index)); }
     // The ticked layout: 0 one day, 1 one week.
     int Period() const;
+    // Takes the user's first day of the week when the preferences changed it: the week is read
+    // again from its new first day and laid out.
+    void ApplyChangedSettings();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +73,8 @@ private:
     // Reads the week of day into the boxes and makes it the loaded week.
     void LoadDiaryPeriod(const QDate& day);
     void ShowMarginDates(const QDate& day);
+    // The first day of the week holding the day, by the user's first day of the week.
+    QDate WeekStartOf(const QDate& day) const;
     // The weekday index of calDate's date in its week, 0 to 6.
     int CurrentIndex() const;
     bool MainWindowLargeEnough() const;
@@ -77,6 +83,7 @@ private:
 
     DiaryWindowLinks links_;
     QLabel* lblTitel_ = nullptr;
+    QLabel* weekNr_ = nullptr;
     QCalendarWidget* calDate_ = nullptr;
     UpDown* diaMoveDay_ = nullptr;
     QGroupBox* diaPeriodFrame_ = nullptr;
@@ -85,6 +92,7 @@ private:
     std::array<QTextEdit*, 7> txtInput_{};
     std::array<std::int32_t, 7> keys_{};
     QDate weekFirstDay_;
+    int firstWeekday_ = 0; // Sunday-based, 0 the locale's
     bool settingDate_ = false;
 };
 

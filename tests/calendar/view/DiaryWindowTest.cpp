@@ -68,7 +68,8 @@ const QDate kWednesday(2024, 3, 20);
 TEST_F(DiaryWindowTest, OpensOnTodaysWeekInTheUsersLayout)
 {
     const QDate today = QDate::currentDate();
-    const int d = static_cast<int>(DiaryWeekStart(today).daysTo(today));
+    const int d = static_cast<int>(
+        DiaryWeekStart(today, Session().UserSettings.FirstDayOfWeek).daysTo(today));
     ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), today, "today's entry").Message,
               0);
     DiaryCache().Wipe();
@@ -84,7 +85,8 @@ TEST_F(DiaryWindowTest, OpensOnTodaysWeekInTheUsersLayout)
         EXPECT_TRUE(
             Child<QRadioButton>(*window, QStringLiteral("diaPeriod_%1").arg(layout))->isChecked());
         EXPECT_EQ(window->Date(), today);
-        EXPECT_EQ(window->WeekFirstDay(), DiaryWeekStart(today));
+        EXPECT_EQ(window->WeekFirstDay(),
+                  DiaryWeekStart(today, Session().UserSettings.FirstDayOfWeek));
         EXPECT_EQ(Box(*window, d)->toPlainText(), QStringLiteral("today's entry"));
         EXPECT_EQ(window->focusWidget(), Box(*window, d));
         EXPECT_EQ(Visible(*window), layout == 0 ? 1 : 7);
@@ -213,7 +215,7 @@ TEST_F(DiaryWindowTest, ArrowKeysMoveTheFocusWithinTheWeekOnly)
     QTest::keyClick(Box(*window, 1), Qt::Key_Return);
     EXPECT_EQ(editorsShown, 1);
     DiaryCache().Wipe();
-    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
+    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1).Days[1].Text,
               QStringLiteral("Monday"));
 
     Child<QRadioButton>(*window, "diaPeriod_0")->click();
@@ -251,7 +253,7 @@ TEST_F(DiaryWindowTest, AClickOnAnotherDayMakesItCurrentThenEditsIt)
 
     // Stored with the system's line breaks, and back in a new window.
     DiaryCache().Wipe();
-    const DiaryWeek week = LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User());
+    const DiaryWeek week = LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1);
     EXPECT_EQ(week.Days[1].Text, QStringLiteral("Caf\u00E9 \u20AC3\r\nline two"));
     auto again = Open(1);
     Choose(*again, QDate(2024, 3, 18));
@@ -339,10 +341,68 @@ TEST_F(DiaryWindowTest, CharactersThatCannotBeStoredAreNamedBeforeTheDayIsStored
             EXPECT_EQ(button, MessageAnswer::No) << "going back is the default";
         EXPECT_EQ(Box(*window, 1)->toPlainText(), QStringLiteral("Caf\u00E9 ? ? ? ?"));
         DiaryCache().Wipe();
-        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
+        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1).Days[1].Text,
                   QStringLiteral("Caf\u00E9 ? ? ? ?"));
         // The next case starts from an empty day.
         ExecuteOn(path, QStringLiteral("DELETE FROM tt WHERE fSec=13"));
         DiaryCache().Wipe();
     }
+}
+
+// The diary's weeks begin on the user's first day of the week, as the calendar's do, under either
+// setting, at once when the preferences change it and in a window opened afterwards; the week's
+// number is the locale's. In Spain (weeks from Monday, the first week the one with four days of
+// the new year) Thursday 17 December 2026 lies in week 51, whichever day the user's weeks begin.
+TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDayAndCarriesTheLocalesNumber)
+{
+    const QLocale spain(QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(spain);
+    SystemCalendarScope spanishWeek{std::make_shared<FixedSystemCalendar>(
+        2, FirstWeekOfYear::FirstFourDayWeek, spain.dateFormat(QLocale::ShortFormat),
+        spain.dateFormat(QLocale::LongFormat))};
+    const QDate thursday(2026, 12, 17);
+    const QDate sunday(2026, 12, 13);
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), sunday, "domingo").Message, 0);
+    DiaryCache().Wipe();
+    struct Case {
+        int firstDay; // Sunday-based
+        Qt::DayOfWeek monthFirstColumn;
+        int thursdayBox;
+        const char* firstHeading;
+        QString sundayEntry; // the text of box 0
+    };
+    const Case sundayFirst{1, Qt::Sunday, 4, "domingo, 13 de diciembre de 2026",
+                           QStringLiteral("domingo")};
+    const Case mondayFirst{2, Qt::Monday, 3, "lunes, 14 de diciembre de 2026", QString()};
+    const auto expect = [&](frmDiary& window, const Case& c, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(Child<QCalendarWidget>(window, "calDate")->firstDayOfWeek(), c.monthFirstColumn);
+        EXPECT_EQ(window.WeekFirstDay(), thursday.addDays(-c.thursdayBox));
+        EXPECT_EQ(Heading(window, 0)->text(), QString::fromUtf8(c.firstHeading));
+        EXPECT_EQ(window.focusWidget(), Box(window, c.thursdayBox));
+        EXPECT_EQ(Box(window, 0)->toPlainText(), c.sundayEntry);
+        EXPECT_EQ(Child<QLabel>(window, "weekNr")->text(), QStringLiteral("W 51"));
+    };
+    for (const Case& c : {sundayFirst, mondayFirst}) {
+        Session().UserSettings.FirstDayOfWeek = static_cast<std::uint8_t>(c.firstDay);
+        auto window = Open(1);
+        Choose(*window, thursday);
+        expect(*window, c, "opened");
+        // The preferences change it while the diary is shown.
+        const Case& other = c.firstDay == 1 ? mondayFirst : sundayFirst;
+        Session().UserSettings.FirstDayOfWeek = static_cast<std::uint8_t>(other.firstDay);
+        window->ApplyChangedSettings();
+        expect(*window, other, "changed at once");
+        window.reset();
+        auto reopened = Open(1);
+        Choose(*reopened, thursday);
+        expect(*reopened, other, "opened again");
+    }
+    // The week's number at the turn of the year: Sunday 3 January 2027 still lies in week 53 of
+    // 2026 in Spain, in the day's layout too.
+    Session().UserSettings.FirstDayOfWeek = 1;
+    auto window = Open(0);
+    Choose(*window, QDate(2027, 1, 3));
+    EXPECT_EQ(Child<QLabel>(*window, "weekNr")->text(), QStringLiteral("W 53"));
+    EXPECT_EQ(window->WeekFirstDay(), QDate(2027, 1, 3));
 }
