@@ -11,6 +11,7 @@
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/MainWindowSlots.h"
+#include "shell/services/ScreenFit.h"
 #include "shell/services/StorableText.h"
 #include "shell/services/Twips.h"
 #include "shell/services/UiHooks.h"
@@ -195,7 +196,8 @@ void frmEditAddress::BuildControls()
     right->addWidget(user);
     right->addWidget(categories, 1);
     right->addLayout(buttons);
-    auto* columns = new QHBoxLayout(this);
+    // Where the screen is smaller than the form, the form scrolls: its boxes keep their widths.
+    auto* columns = new QHBoxLayout(ScrollingFormBody(this));
     columns->addLayout(left, 5);
     columns->addLayout(middle, 5);
     columns->addLayout(right, 4);
@@ -325,7 +327,9 @@ QGroupBox* frmEditAddress::BuildComFrame()
     slotArea->setObjectName(QStringLiteral("picComSlots"));
     const int pitch = TwipsToPixelsY(kComSlotPitchTwips, this);
     const int gap = 4;
-    const int valueWidth = 170;
+    // The value boxes' least width; they take what more the column has (eventFilter), and the
+    // form stays narrow enough for a small screen.
+    const int valueWidth = 110;
     int labelWidth = 0;
     for (int k = 0; k < ComSlotCount; ++k) {
         auto* label = new QComboBox(slotArea);
@@ -363,6 +367,10 @@ QGroupBox* frmEditAddress::BuildPersonalFrame()
     auto* grid = new QGridLayout(frame);
     ctlBirthday_ = NewBox(frame, QStringLiteral("ctlBirthday"));
     ctlAnniversary_ = NewBox(frame, QStringLiteral("ctlAnniversary"));
+    // Room for a date of two-digit day and month, with its frame and margins.
+    for (QLineEdit* date : {ctlBirthday_, ctlAnniversary_})
+        date->setMinimumWidth(
+            date->fontMetrics().horizontalAdvance(ContactDateText(QDate(2000, 12, 28))) + 12);
     cmdBirthday_ = NewDateButton(frame, "cmdBirthday");
     cmdAnniversary_ = NewDateButton(frame, "cmdAnniversary");
     chkAdd2CalendarB_ = new QCheckBox(frame);

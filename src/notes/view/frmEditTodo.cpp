@@ -126,7 +126,8 @@ void frmEditTodo::BuildControls()
     PlaceTwips(picture6, 7215, 135, 315, 315);
     PlaceTwips(cmdEditCat, 0, 0, 315, 315);
     PlaceTwips(priFrame, 105, 1095, 2310, 1515);
-    PlaceTwips(picture1, 915, 285, 1230, 1020);
+    // Tall enough for the three options of 360 twips each.
+    PlaceTwips(picture1, 915, 285, 1230, 1080);
     for (std::size_t i = 0; i < ctlPri_.size(); ++i)
         PlaceTwips(ctlPri_[i], 0, static_cast<int>(i) * 360, 1050, 360);
     PlaceTwips(ctlPrivate_, 1005, 2925, 1365, 345);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 
 namespace kv {
@@ -184,6 +186,46 @@ void WholeDateEdit::ShowDate()
     const QSignalBlocker quiet(lineEdit());
     lineEdit()->setText(textFromDateTime(dateTime()));
     lineEdit()->selectAll();
+}
+
+QSize WholeDateEdit::sizeHint() const
+{
+    QSize hint = QDateEdit::sizeHint();
+    hint.setWidth(std::max(hint.width(), WidthForDates()));
+    return hint;
+}
+
+QSize WholeDateEdit::minimumSizeHint() const
+{
+    QSize hint = QDateEdit::minimumSizeHint();
+    hint.setWidth(std::max(hint.width(), WidthForDates()));
+    return hint;
+}
+
+int WholeDateEdit::WidthForDates() const
+{
+    // Two-digit days and months, and every name of a month or weekday the format writes out.
+    const QString format = displayFormat();
+    QStringList samples = {text(), locale().toString(QDate(2000, 12, 28), format)};
+    if (format.contains(QLatin1String("MMM")))
+        for (int month = 1; month <= 12; ++month)
+            samples << locale().toString(QDate(2000, month, 28), format);
+    if (format.contains(QLatin1String("ddd")))
+        for (int day = 0; day < 7; ++day)
+            samples << locale().toString(QDate(2000, 12, 18).addDays(day), format);
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QString& sample : samples)
+        widest = std::max(widest, metrics.horizontalAdvance(sample));
+    // What the style leaves of a box for its text: its frame, arrows and margins.
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const int probe = 400;
+    option.rect = QRect(0, 0, probe, QDateEdit::sizeHint().height());
+    const QRect field =
+        style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    // The text box inside keeps a margin of 2 pixels on each side, and the caret 2 more.
+    return widest + 6 + probe - field.width();
 }
 
 } // namespace kv

@@ -38,6 +38,11 @@ public:
     // otherwise name no date.
     void SetTypedDatesClamped(bool clamped) { clamped_ = clamped; }
 
+    // Wide enough for every date of the display format, whatever the style's arrows take:
+    // the plain box measures only the earliest and latest dates of its range.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -50,6 +55,8 @@ protected:
 private:
     void ShowDate();
     void ShowText(const QString& text);
+    // The width the box needs to show its widest date whole.
+    int WidthForDates() const;
 
     bool typing_ = false;
     bool clamped_ = false;

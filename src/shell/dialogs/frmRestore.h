@@ -19,6 +19,8 @@ class QTreeWidget;
 
 namespace kv {
 
+class ListColumnLayout;
+
 class frmRestore : public QDialog {
 public:
     enum class Outcome {
@@ -60,6 +62,7 @@ private:
     void Finish(Outcome outcome);
 
     QTreeWidget* LV_ = nullptr;
+    ListColumnLayout* columns_ = nullptr;
     QLineEdit* txtBackupFolder_ = nullptr;
     QPushButton* cmdRestore_ = nullptr;
     QPushButton* cmdDelete_ = nullptr;

@@ -14,6 +14,7 @@
 #include "shell/services/FormHelpers.h"
 #include "shell/services/MainWindowServices.h"
 #include "shell/services/MakerInfo.h"
+#include "shell/services/ScreenFit.h"
 #include "shell/services/ShellIcons.h"
 #include "shell/services/ShellState.h"
 #include "shell/services/SystemServices.h"
@@ -543,16 +544,14 @@ void frmMDI::RestoreGeometry()
                                  ? MainWindowMinimumWidthWithBar
                                  : MainWindowMinimumWidthCollapsed;
     QList<QRect> screens;
-    QRect primary(0, 0, 1024, 768);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        primary = screen->geometry();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
         screens << screen->availableGeometry();
-    }
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen())
             screens << screen->availableGeometry();
     }
-    setGeometry(ChooseWindowGeometry(ReadStoredWindowGeometry(), minimumWidth, primary, screens));
+    setGeometry(ChooseWindowGeometry(ReadStoredWindowGeometry(), minimumWidth, screens,
+                                     WindowFrameEstimate()));
 }
 
 void frmMDI::closeEvent(QCloseEvent* event)
@@ -767,8 +766,13 @@ void frmMDI::HideShow()
         break;
     }
     default:
-        if (!showPrivate)
+        if (!showPrivate) {
             SelectSection(0);
+        } else if (SectionModule* module = FindSectionModule(section);
+                   module && CurrentSectionWindow()) {
+            // The diary, shown only with private records: the preferences' changes reach it.
+            module->RefreshPrivate(CurrentSectionWindow());
+        }
         break;
     }
     const auto& idleAction = MainWindowSlots().UserIdleAction;
