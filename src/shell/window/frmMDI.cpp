@@ -74,6 +74,7 @@ constexpr int kCollapsedSectionBarTwips = 30;
 const char* const kSectionMenus[] = {"mnuAddress", "mnuCalendar", "mnuMemo", "mnuTodo",
                                      "mnuBudget"};
 
+constexpr int kCalendarSection = 12;
 constexpr int kLockButton = 3;
 constexpr int kFindButton = 5;
 constexpr int kFirstViewButton = 7;
@@ -669,6 +670,10 @@ bool frmMDI::ShowSectionWindow(int code)
     Session().CurrentSection = code;
     sub->showMaximized();
     mdiArea_->setActiveSubWindow(sub);
+    // The calendar's buttons are the calendar's shown: the window that went may outlive the
+    // switch (the dialog opened next, a file chooser, holds the event loop), its buttons do not.
+    if (code != kCalendarSection)
+        SetCalendarButtonsVisible(false);
     return true;
 }
 
@@ -828,11 +833,9 @@ void frmMDI::SetLockAndFindEnabled(bool on)
     for (const char* name :
          {"mnuToolsBackup", "mnuToolsDbUtilitiesRepairCompact", "mnuToolsPreferences"})
         findChild<QAction*>(QLatin1String(name))->setEnabled(on);
-    // The budget window keeps the show/hide entry and Lock for its own private switch.
-    if (Session().CurrentSection != 17) {
-        findChild<QAction*>(QStringLiteral("mnuViewShowPrivate"))->setEnabled(true);
-        ToolbarButton(kLockButton)->setEnabled(on && Session().ShowPrivate);
-    }
+    // The same in every section: Lock hides the private records shown.
+    findChild<QAction*>(QStringLiteral("mnuViewShowPrivate"))->setEnabled(true);
+    ToolbarButton(kLockButton)->setEnabled(on && Session().ShowPrivate);
     ToolbarButton(kFindButton)->setEnabled(on);
 }
 
