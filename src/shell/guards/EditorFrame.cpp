@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <vector>
@@ -421,7 +422,11 @@ void EditorFrame::WhenEditorsReturned(int level, std::function<void()> call)
 QByteArray EditorFrame::ControlsDigest() const
 {
     Digest digest;
-    for (const QWidget* widget : ControlsOf(this, cover_))
+    // In an order of the controls' own: a page shown is raised above its neighbours, which
+    // reorders the form's children and changes no value.
+    QList<QWidget*> controls = ControlsOf(this, cover_);
+    std::sort(controls.begin(), controls.end(), std::less<QWidget*>());
+    for (const QWidget* widget : controls)
         AddControl(digest, widget, valueLabels_);
     return digest.Result();
 }
