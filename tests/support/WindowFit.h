@@ -24,7 +24,6 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTextDocument>
 #include <QToolBar>
@@ -163,22 +162,18 @@ inline void CheckLineEdit(const QLineEdit* box, QStringList& problems)
 inline void CheckSpinBox(const QAbstractSpinBox* box, QStringList& problems)
 {
     const QString text = box->text();
-    if (text.isEmpty())
+    const QLineEdit* field = box->findChild<const QLineEdit*>();
+    if (text.isEmpty() || !field)
         return;
-    QStyleOptionSpinBox option;
-    option.initFrom(box);
-    option.rect = box->rect();
-    option.subControls = QStyle::SC_All;
-    option.buttonSymbols = box->buttonSymbols();
-    option.frame = box->hasFrame();
-    const QRect field =
-        box->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, box);
-    const int needed = box->fontMetrics().horizontalAdvance(text) + 4;
-    if (needed > field.width() + kSlack)
+    // The text box inside, where the style put it beside the arrows or the pop-up button, keeps
+    // a margin of 2 pixels on each side.
+    const int room = field->width() - 4;
+    const int needed = box->fontMetrics().horizontalAdvance(text);
+    if (needed > room + kSlack)
         problems << QStringLiteral("%1: text \"%2\" needs %3 px, has %4")
                         .arg(NameOf(box), text)
                         .arg(needed)
-                        .arg(field.width());
+                        .arg(room);
 }
 
 inline void CheckComboBox(const QComboBox* combo, QStringList& problems)

@@ -224,8 +224,9 @@ int WholeDateEdit::WidthForDates() const
     option.rect = QRect(0, 0, probe, QDateEdit::sizeHint().height());
     const QRect field =
         style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
-    // The text box inside keeps a margin of 2 pixels on each side, and the caret 2 more.
-    return widest + 6 + probe - field.width();
+    // The text box inside keeps a margin of 2 pixels on each side, the caret 2 more, and the
+    // pop-up's drop-down a pixel or two of its own beside what the style says of its field.
+    return widest + 8 + probe - field.width();
 }
 
 } // namespace kv
