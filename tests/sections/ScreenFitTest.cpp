@@ -387,7 +387,9 @@ TEST_F(ScreenFitWalk, EveryWindowInsideTheScreenWithItsTextsWhole)
     bool first = true;
     for (const char* name : kLocales) {
         const QLocale locale{QString::fromLatin1(name)};
+        // As a program started in the language: its windows, made before, take it too.
         QLocale::setDefault(locale);
+        window->setLocale(locale);
         inspector.SetPlace(QLatin1String(name));
         SCOPED_TRACE(name);
         Walk(inspector, first);
