@@ -1,7 +1,7 @@
 #include "shell/controls/InputNote.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
 #include <optional>
@@ -22,7 +24,7 @@ namespace {
 constexpr int kLongestShownText = 40;
 // The widest a note is made, and the step its search for a free place takes (pixels).
 constexpr int kWidest = 420;
-constexpr int kScanStep = 4;
+constexpr int kScanStep = 8;
 
 class NoteLabel final : public QLabel {
 public:
