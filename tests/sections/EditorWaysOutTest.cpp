@@ -302,14 +302,19 @@ TEST_F(EditorWaysOut, EveryEditorAsksTheSameQuestionOnEveryWayOutAndKeepsTypedWo
             Show(c.section);
         const auto open = [&] { c.open(*this); };
 
-        // Unchanged, Esc leaves at once.
+        // Unchanged, Esc leaves at once. A new memo opens with the subject typed into its
+        // prompt, which Esc asks about as about any typed work.
+        const bool opensChanged = QLatin1String(c.form) == QLatin1String("frmEditNotepad");
         shell.messages.clear();
+        shell.answers = {MessageAnswer::Yes};
         Walk(open, [&](QDialog& d) {
             EXPECT_EQ(d.objectName(), QLatin1String(c.form));
             QTest::keyClick(&d, Qt::Key_Escape);
             EXPECT_FALSE(d.isVisible()) << "an unchanged editor goes without a question";
         });
-        EXPECT_EQ(shell.messages, QStringList());
+        EXPECT_EQ(shell.messages, opensChanged ? QStringList{GetMessageText(20) +
+                                                             QStringLiteral("\r\n\r\n   Call back")}
+                                               : QStringList());
         const QString before = Rows(c.stored);
         if (c.section != 0)
             Show(c.section);

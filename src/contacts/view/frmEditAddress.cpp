@@ -6,6 +6,7 @@
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
@@ -56,7 +57,7 @@ QLineEdit* NewBox(QWidget* parent, const QString& name)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     // Values loaded from a contact must survive the box: the payload keeps this much.
-    box->setMaxLength(MaxTextLength);
+    LimitText(box, MaxTextLength);
     return box;
 }
 
@@ -247,7 +248,7 @@ QGroupBox* frmEditAddress::BuildNameFrame()
     ctlFileAs_->setObjectName(QStringLiteral("ctlFileAs"));
     ctlFileAs_->setEditable(true);
     ctlFileAs_->setInsertPolicy(QComboBox::NoInsert);
-    ctlFileAs_->lineEdit()->setMaxLength(MaxTextLength);
+    LimitText(ctlFileAs_, MaxTextLength);
 
     grid->addWidget(NewLabel(frame, QStringLiteral("labN_0")), 0, 0);
     grid->addWidget(ctlFirstName_, 0, 1);

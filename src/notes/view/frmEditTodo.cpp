@@ -3,10 +3,11 @@
 #include "notes/view/CheckedDateEdit.h"
 #include "platform/DateTime.h"
 #include "shell/controls/CategoryCombo.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/Twips.h"
 #include "storage/BaseDates.h"
-#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
 
@@ -76,7 +77,7 @@ void frmEditTodo::BuildControls()
     QLabel* descriptionLabel = NewNoteLabel(this, "lblTxt_0");
     ctlTask_ = new QLineEdit(this);
     ctlTask_->setObjectName(QStringLiteral("ctlTask"));
-    ctlTask_->setMaxLength(MaxOwnedTextLength);
+    LimitText(ctlTask_, MaxTextLength);
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(9.75);
     bold.setBold(true);
