@@ -9,6 +9,8 @@
 #include "platform/DateTime.h"
 #include "records/RecordState.h"
 #include "shell/controls/Controls.h"
+#include "shell/controls/InputNote.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/services/ApplyFormTexts.h"
@@ -238,9 +240,9 @@ void frmEditCalendar::BuildControls()
     designScale_ = std::max(1.0, fontMetrics().height() / 13.0);
 
     ctlSubject_ = Named<QLineEdit>(this, QStringLiteral("ctlSubject"));
-    ctlSubject_->setMaxLength(MaxTextLength);
+    LimitText(ctlSubject_, MaxTextLength);
     ctlLocation_ = Named<QLineEdit>(this, QStringLiteral("ctlLocation"));
-    ctlLocation_->setMaxLength(MaxTextLength);
+    LimitText(ctlLocation_, MaxTextLength);
     ctlNotes_ = Named<QPlainTextEdit>(this, QStringLiteral("ctlNotes"));
     ctlNotes_->setTabChangesFocus(true);
     ctlNotes_->setFixedHeight(ctlNotes_->fontMetrics().lineSpacing() * 5 + 12);
@@ -579,18 +581,62 @@ bool frmEditCalendar::ValidateTimeBox(QLineEdit* box)
 void frmEditCalendar::ApplyBoxes(int index)
 {
     const qint64 d = dayStart_;
-    const qint64 start = d + TimeBoxValue(ctlHH_[0]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[0]));
-    qint64 end = 0;
-    if (index == 2)
-        end = start + TimeBoxValue(ctlHH_[2]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[2]));
-    else
-        end = d + TimeBoxValue(ctlHH_[1]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[1]));
-    if (end <= start)
-        end = start;
     // A start beyond its day keeps the day: the boxes hold at most 23 hours.
-    start_ = static_cast<std::int32_t>(std::clamp<qint64>(start, d, d + kDay));
-    end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start_, d + 2 * kDay));
+    const qint64 start = std::clamp<qint64>(
+        d + TimeBoxValue(ctlHH_[0]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[0])), d, d + kDay);
+    const qint64 length = qint64{end_} - start_;
+    qint64 end = end_;
+    enum class Moved { None, EndWithStart, EndRefused } moved = Moved::None;
+    if (index == 2) {
+        end = start + TimeBoxValue(ctlHH_[2]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[2]));
+    } else if (index == 0) {
+        // A start at or past the end takes the end with it, the appointment keeping its length;
+        // a start before the end leaves the end where it is.
+        if (start > end_ || (start == end_ && length > 0)) {
+            end = start + length;
+            moved = Moved::EndWithStart;
+        }
+    } else {
+        end = d + TimeBoxValue(ctlHH_[1]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[1]));
+        // An end before the start is refused: the end stays as it was.
+        if (end < start) {
+            moved = Moved::EndRefused;
+            refusedEnd_ = static_cast<std::int32_t>(end);
+            end = end_;
+        }
+    }
+    start_ = static_cast<std::int32_t>(start);
+    end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start, d + 2 * kDay));
     ShowTimes(start_, end_);
+    if (moved == Moved::EndWithStart)
+        ShowInputNote(ctlHH_[1], EndMovedNote(length));
+    else if (moved == Moved::EndRefused)
+        ShowInputNote(ctlHH_[1], EndRefusedNote());
+}
+
+QString frmEditCalendar::TimeOfDayText(qint64 minutes) const
+{
+    const qint64 of = minutes - dayStart_;
+    return TwoDigits(of / 60) + QLatin1Char(':') + TwoDigits(of % 60);
+}
+
+QString frmEditCalendar::EndMovedNote(qint64 length) const
+{
+    const qint64 now = qint64{end_} - start_;
+    QString note =
+        QStringLiteral("The start %1 lay at or after the end: the end moved with it to %2")
+            .arg(TimeOfDayText(start_), TimeOfDayText(end_));
+    if (now == length)
+        return note + QStringLiteral(", keeping the duration %1.")
+                          .arg(TwoDigits(length / 60) + QLatin1Char(':') + TwoDigits(length % 60));
+    return note + QStringLiteral(", the end of the day: the duration is %1 now.")
+                      .arg(TwoDigits(now / 60) + QLatin1Char(':') + TwoDigits(now % 60));
+}
+
+QString frmEditCalendar::EndRefusedNote() const
+{
+    return QStringLiteral("The end %1 lay before the start %2: the end stays %3.")
+        .arg(TimeOfDayText(refusedEnd_), TimeOfDayText(start_), TimeOfDayText(end_));
 }
 
 void frmEditCalendar::Slider_Change(int index)
@@ -734,10 +780,15 @@ void frmEditCalendar::cmdOK_Click()
         ctlNotes_->setFocus();
         return;
     }
+    // Return on the question goes back to the subject: an untitled appointment is stored only
+    // when the user says so.
     if (ctlSubject_->text().isEmpty() &&
-        Shell().ShowMessage(GetMessageText(kNoSubjectMessage), MessageButtons::YesNo,
-                            MessageIcon::None) != MessageAnswer::Yes)
+        Shell().ShowMessageWithDefault(GetMessageText(kNoSubjectMessage), MessageButtons::YesNo,
+                                       MessageIcon::None,
+                                       MessageAnswer::No) != MessageAnswer::Yes) {
+        ctlSubject_->setFocus();
         return;
+    }
     if (Redo_[RedoKindOption::Weekly]->isChecked() &&
         std::none_of(RedoWD_.begin(), RedoWD_.end(), [](QCheckBox* b) { return b->isChecked(); })) {
         ShowOkMessage(GetMessageText(NoWeekdayMessage));
