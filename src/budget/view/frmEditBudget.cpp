@@ -170,6 +170,10 @@ void frmEditBudget::BuildControls()
     outer->addLayout(top, 1);
     outer->addLayout(buttons);
     resize(TwipsToPixelsX(7800, this), TwipsToPixelsY(4600, this));
+    // As read: the kind, then the fields row by row, the buttons last.
+    SetTabOrder({ctlCD_[0], ctlCD_[1], ctlAmount_, ctlXDate_, ctlSubject_, ctlPartner_,
+                 cboCategory_, cmdEditCat, ctlPayment_, cmdEditPayment, ctlBW_, ctlNote_, cmdOK_,
+                 cmdEsc_});
 
     connect(cmdOK_, &QPushButton::clicked, this, &frmEditBudget::cmdOK_Click);
     connect(cmdEsc_, &QPushButton::clicked, this, &frmEditBudget::cmdEsc_Click);

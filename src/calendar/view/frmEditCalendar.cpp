@@ -320,6 +320,8 @@ void frmEditCalendar::BuildControls()
     outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(DesignX(120), DesignY(120), DesignX(120), DesignY(60));
 
+    SetReadingTabOrder();
+
     connect(cmdOK_, &QPushButton::clicked, this, &frmEditCalendar::cmdOK_Click);
     connect(cmdEsc_, &QPushButton::clicked, this, &frmEditCalendar::cmdEsc_Click);
     connect(ctlAllday_, &QCheckBox::clicked, this, [this] { ctlAllday_Click(); });
@@ -328,6 +330,27 @@ void frmEditCalendar::BuildControls()
     for (int i = 0; i < 5; ++i)
         connect(Redo_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Redo_Click(i); });
+}
+
+void frmEditCalendar::SetReadingTabOrder()
+{
+    // As read: the texts, the date row, the times row by row with their sliders, the reminder,
+    // the recurrence kinds with the notes beside them, then the recurrence panel's rows and its
+    // end; OK and Esc last.
+    std::vector<QWidget*> order{ctlSubject_, ctlLocation_, ctlDate_, ctlAllday_, ctlPrivate_};
+    for (std::size_t i = 0; i < 2; ++i)
+        order.insert(order.end(), {ctlHH_[i], ctlNN_[i], SliderHH_[i], SliderNN_[i]});
+    order.insert(order.end(), {ctlHH_[2], ctlNN_[2], cmdDuration_[0], cmdDuration_[1], ctlAlarmYN_,
+                               ctlAlarmAnticipate_});
+    for (const std::size_t i : {0, 2, 1, 3, 4})
+        order.push_back(Redo_[i]);
+    order.insert(order.end(), {ctlNotes_, RedoAlt_[0], QQ_[0], QQ_[1]});
+    order.insert(order.end(), RedoWD_.begin(), RedoWD_.end());
+    order.insert(order.end(),
+                 {QQ_[2], RedoAlt_[1], cboRedoWhen_[0], cboRedoWeekday_[0], QQ_[3], cboRedoWhen_[1],
+                  cboRedoWeekday_[1], cboRedoMonth_, ctlDateStartRedo_, RedoEnd_[0], RedoEnd_[1],
+                  occ_, RedoEnd_[2], ctlDateEndRedo_, cmdOK_, cmdEsc_});
+    SetTabOrder(order);
 }
 
 QWidget* frmEditCalendar::BuildTimeFrame()

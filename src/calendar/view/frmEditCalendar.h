@@ -128,6 +128,7 @@ private:
     void BuildControls();
     QWidget* BuildTimeFrame();
     QWidget* BuildRedoArea();
+    void SetReadingTabOrder();
     void Form_Load();
     void Form_Activate(const AppointmentEditorRequest& request);
     void FillAlarmList(bool allDay);

@@ -484,22 +484,25 @@ void frmEditAddress::SetTabOrder()
                                 ctlAddress_[2],
                                 ctlAddress_[1],
                                 ctlAddress_[0]};
+    // As read, a column at a time: name, address and personal data; the communication slots
+    // and the note; the free fields and the categories; OK and Esc last.
     for (const auto& block : addressBoxes_)
         for (QLineEdit* box : block)
             order.push_back(box);
+    order.insert(order.end(),
+                 {ctlBirthday_, cmdBirthday_, ctlAnniversary_, cmdAnniversary_, ctlGender_[1],
+                  ctlGender_[0], findChild<QLineEdit*>(QStringLiteral("ctlGovernmentIDNumber")),
+                  findChild<QLineEdit*>(QStringLiteral("ctlSpouse")),
+                  findChild<QLineEdit*>(QStringLiteral("ctlChildren"))});
     for (int i = 0; i < ComSlotCount; ++i) {
         order.push_back(ctlComLabel_[static_cast<std::size_t>(i)]);
         order.push_back(ctlCom_[static_cast<std::size_t>(i)]);
     }
-    order.insert(order.end(),
-                 {ctlComDisplay_, ctlNotes_,
-                  findChild<QLineEdit*>(QStringLiteral("ctlGovernmentIDNumber")),
-                  findChild<QLineEdit*>(QStringLiteral("ctlSpouse")),
-                  findChild<QLineEdit*>(QStringLiteral("ctlChildren")), ctlBirthday_, cmdBirthday_,
-                  ctlAnniversary_, cmdAnniversary_, ctlGender_[1], ctlGender_[0]});
+    order.insert(order.end(), {ctlComDisplay_, ctlNotes_});
     for (int i = 1; i <= UserFieldCount; ++i)
         order.push_back(findChild<QLineEdit*>(QStringLiteral("ctlUser%1").arg(i)));
-    order.insert(order.end(), {ctlPrivate_, cboCategory_, cmdEditCat_, cmdOK_, cmdEsc_});
+    order.insert(order.end(),
+                 {txtCategories_, cboCategory_, cmdEditCat_, ctlPrivate_, cmdOK_, cmdEsc_});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

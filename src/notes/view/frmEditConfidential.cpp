@@ -106,14 +106,11 @@ void frmEditConfidential::BuildControls(int kind, int paneHeight, int paneWidth)
     const int width = std::max(paneWidth, ConfidentialPaneWidth);
     PlaceConfidentialPane(pane, kind, height, width);
     tmpTxt_->setGeometry(txtCtl_[1]->geometry());
-    // The fields in their order on screen: the tall second box stands where the second field
-    // does, so that Tab leaves it for the third field (hidden boxes are passed over).
-    QWidget::setTabOrder(txtCtl_[0], txtCtl_[1]);
-    QWidget::setTabOrder(txtCtl_[1], tmpTxt_);
-    QWidget::setTabOrder(tmpTxt_, txtCtl_[2]);
-    QWidget::setTabOrder(txtCtl_[2], txtCtl_[3]);
-    QWidget::setTabOrder(txtCtl_[3], txtCtl_[4]);
-    QWidget::setTabOrder(txtCtl_[4], txtNotes_);
+    // The fields in their order on screen, the buttons after them: the tall second box stands
+    // where the second field does, so that Tab leaves it for the third field (hidden boxes are
+    // passed over).
+    SetTabOrder({ctlPrivate_, txtCtl_[0], txtCtl_[1], tmpTxt_, txtCtl_[2], txtCtl_[3], txtCtl_[4],
+                 txtNotes_, cmdEsc, cmdOK});
     PlaceTwips(padFrame_, 0, 0, width, height);
     setFixedSize(padFrame_->size());
 
