@@ -2,8 +2,8 @@
 // keyboard rule: Tab walks its fields in the order they are read, and the buttons after them;
 // Enter in a one-line field is OK; and every box whose text it stores stops at what the file
 // keeps for that text, naming how much of a longer paste it kept.
+#include "OpenedEditorsFixture.h"
 #include "SectionSamples.h"
-#include "WholeProgramFixture.h"
 #include "calendar/view/frmDiary.h"
 #include "notes/view/CheckedDateEdit.h"
 #include "notes/view/frmClassified.h"
@@ -12,8 +12,6 @@
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/dialogs/frmOptions.h"
 #include "shell/guards/EditorFrame.h"
-#include "shell/guards/IdleMonitor.h"
-#include "shell/services/ShellState.h"
 #include "storage/PayloadCodec.h"
 #include "texts/MessageTable.h"
 
@@ -33,72 +31,52 @@ using namespace kvtest::samples;
 
 namespace {
 
-const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+const QString kPassphrase = kvtest::kOpenedEditorsPassphrase;
 
-class EditorKeys : public kvtest::WholeProgramFixture {
-public:
-    kvtest::ScriptedQtShell& Shell() { return shell; }
-    frmMDI& Main() { return *window; }
-    void Trigger(const char* action)
-    {
-        auto* entry = window->findChild<QAction*>(QLatin1String(action));
-        ASSERT_NE(entry, nullptr) << action;
-        entry->trigger();
-    }
+// The editor in front, as the user has it, so that the focus and the keys go where they are sent.
+void Activate(QDialog& dialog)
+{
+    dialog.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+}
 
+// Leaves an editor a walk has left open, without a question.
+void Leave(QDialog& dialog)
+{
+    if (dialog.isVisible())
+        dynamic_cast<EditorFrame&>(dialog).Discard();
+}
+
+class EditorKeys;
+
+// One editor: how the user opens it, where a Tab walk starts and the controls it reaches (the
+// fields in the order they are read, the buttons last), the one-line field Enter is pressed in
+// once the editor holds what its OK needs, and the boxes whose text it reads into a number.
+struct EditorCase {
+    const char* form;
+    int section; // the section it is opened over; 0: the main window itself
+    std::function<void(EditorKeys&)> open;
+    QStringList tabWalk; // from its first entry round to it again
+    std::function<void(QDialog&)> fill;
+    const char* enterIn;
+    QStringList numbers;
+};
+
+class EditorKeys : public kvtest::OpenedEditorsFixture {
 protected:
-    void SetUp() override
+    // Opens the editor of the case as the user does, runs the walk with the editor in front,
+    // then leaves it if the walk did not.
+    void InEditor(const EditorCase& c, std::function<void(QDialog&)> walk)
     {
-        WholeProgramFixture::SetUp();
-        shell.answers = {MessageAnswer::Yes};
-        shell.entries = {kPassphrase};
-        PrepareStart();
-        MainWindowSlots().ShowModal = [this](QDialog& dialog) {
-            if (dialog.objectName() == QLatin1String("frmTip")) {
-                dialog.reject();
-                return dialog.result();
-            }
-            if (script) {
-                auto run = std::move(script);
-                script = nullptr;
-                QTimer::singleShot(0, &dialog, [run, &dialog] { run(dialog); });
-            }
-            return dialog.exec();
-        };
-        ShowStarted();
-        ASSERT_TRUE(Session().DatabaseOpen);
-        Session().ShowPrivate = true;
-        Session().UserSettings.IdleMinutes = 0;
+        if (c.section != 0)
+            Show(c.section);
+        Walk([&] { c.open(*this); },
+             [walk](QDialog& d) {
+                 Activate(d);
+                 walk(d);
+                 Leave(d);
+             });
     }
-
-    // Opens the editor the way the user does and runs the walk inside it; an editor the walk
-    // leaves open is closed without a question.
-    template <class Open> void Walk(Open open, std::function<void(QDialog&)> walk)
-    {
-        bool walked = false;
-        script = [&walked, walk](QDialog& dialog) {
-            dialog.activateWindow();
-            QTest::qWaitForWindowActive(&dialog);
-            walk(dialog);
-            walked = true;
-            if (dialog.isVisible())
-                dynamic_cast<EditorFrame&>(dialog).Discard();
-        };
-        open();
-        EXPECT_TRUE(walked);
-        script = nullptr;
-        QTest::qWait(20);
-        kvtest::DeleteClosedWindows();
-    }
-
-    void Show(int section)
-    {
-        if (Session().CurrentSection != section)
-            SelectSection(section);
-        ASSERT_EQ(Session().CurrentSection, section);
-    }
-
-    std::function<void(QDialog&)> script;
 };
 
 // The name Tab reaches: a control's own; for the edit part of a spin box or drop-down, its box's;
@@ -133,19 +111,6 @@ QStringList TabWalk(QDialog& dialog, QWidget* first)
     }
     return walked;
 }
-
-// One editor: how the user opens it, where a Tab walk starts and the controls it reaches (the
-// fields in the order they are read, the buttons last), the one-line field Enter is pressed in
-// once the editor holds what its OK needs, and the boxes whose text it reads into a number.
-struct EditorCase {
-    const char* form;
-    int section; // the section it is opened over; 0: the main window itself
-    std::function<void(EditorKeys&)> open;
-    QStringList tabWalk; // from its first entry round to it again
-    std::function<void(QDialog&)> fill;
-    const char* enterIn;
-    QStringList numbers;
-};
 
 QLineEdit* Line(QDialog& d, const char* name)
 {
@@ -345,16 +310,13 @@ TEST_F(EditorKeys, TabWalksEveryEditorsFieldsInTheOrderTheyAreRead)
 {
     for (const EditorCase& c : Editors()) {
         SCOPED_TRACE(c.form);
-        if (c.section != 0)
-            Show(c.section);
-        Walk([&] { c.open(*this); },
-             [&](QDialog& d) {
-                 QWidget* first = d.findChild<QWidget*>(c.tabWalk.front());
-                 ASSERT_NE(first, nullptr);
-                 if (auto* date = dynamic_cast<CheckedDateEdit*>(first))
-                     first = date->CheckBox();
-                 EXPECT_EQ(TabWalk(d, first), c.tabWalk);
-             });
+        InEditor(c, [&](QDialog& d) {
+            QWidget* first = d.findChild<QWidget*>(c.tabWalk.front());
+            ASSERT_NE(first, nullptr);
+            if (auto* date = dynamic_cast<CheckedDateEdit*>(first))
+                first = date->CheckBox();
+            EXPECT_EQ(TabWalk(d, first), c.tabWalk);
+        });
     }
 }
 
@@ -364,6 +326,7 @@ TEST_F(EditorKeys, TabFromTheAmountLeavesTheDateForTheDescription)
     Show(BudgetSectionCode);
     Walk([&] { Trigger("mnuBudgetAdd_2"); },
          [&](QDialog& d) {
+             Activate(d);
              QLineEdit* amount = Line(d, "ctlAmount");
              amount->setFocus();
              QTest::keyClicks(amount, QStringLiteral("12.50"));
@@ -375,6 +338,7 @@ TEST_F(EditorKeys, TabFromTheAmountLeavesTheDateForTheDescription)
              QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rent"));
              EXPECT_EQ(Line(d, "ctlSubject")->text(), QStringLiteral("Rent"));
              EXPECT_EQ(Child<QDateEdit>(d, "ctlXDate")->date(), date);
+             Leave(d);
          });
 }
 
@@ -382,45 +346,39 @@ TEST_F(EditorKeys, EnterInAOneLineFieldIsOkInEveryEditorAndPressesAFocusedButton
 {
     for (const EditorCase& c : Editors()) {
         SCOPED_TRACE(c.form);
-        if (c.section != 0)
-            Show(c.section);
         // Enter on the focused Esc of a changed editor asks what Esc asks; No keeps it.
-        Walk([&] { c.open(*this); },
-             [&](QDialog& d) {
-                 auto& editor = dynamic_cast<EditorFrame&>(d);
-                 if (c.fill)
-                     c.fill(d);
-                 auto* esc = d.findChild<QPushButton*>(QStringLiteral("cmdEsc"));
-                 if (!esc)
-                     esc = d.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
-                 ASSERT_NE(esc, nullptr);
-                 esc->setFocus();
-                 shell.messages.clear();
-                 shell.answers = {MessageAnswer::No};
-                 QTest::keyClick(esc, Qt::Key_Return);
-                 EXPECT_EQ(shell.messages.isEmpty(), !editor.HoldsChanges());
-                 EXPECT_TRUE(d.isVisible() == editor.HoldsChanges());
-             });
+        InEditor(c, [&](QDialog& d) {
+            auto& editor = dynamic_cast<EditorFrame&>(d);
+            if (c.fill)
+                c.fill(d);
+            auto* esc = d.findChild<QPushButton*>(QStringLiteral("cmdEsc"));
+            if (!esc)
+                esc = d.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+            ASSERT_NE(esc, nullptr);
+            esc->setFocus();
+            shell.messages.clear();
+            shell.answers = {MessageAnswer::No};
+            QTest::keyClick(esc, Qt::Key_Return);
+            EXPECT_EQ(shell.messages.isEmpty(), !editor.HoldsChanges());
+            EXPECT_TRUE(d.isVisible() == editor.HoldsChanges());
+        });
         if (!c.enterIn)
             continue;
-        if (c.section != 0)
-            Show(c.section);
         bool accepted = false;
-        Walk([&] { c.open(*this); },
-             [&](QDialog& d) {
-                 if (c.fill)
-                     c.fill(d);
-                 QWidget* field = d.findChild<QWidget*>(QLatin1String(c.enterIn));
-                 ASSERT_NE(field, nullptr);
-                 if (auto* tabs = d.findChild<QTabBar*>(QStringLiteral("tbsOptions")))
-                     tabs->setCurrentIndex(2);
-                 field->setFocus();
-                 shell.messages.clear();
-                 shell.entries = {kPassphrase};
-                 QTest::keyClick(field, Qt::Key_Return);
-                 accepted = dynamic_cast<EditorFrame&>(d).Accepted();
-                 EXPECT_FALSE(d.isVisible());
-             });
+        InEditor(c, [&](QDialog& d) {
+            if (c.fill)
+                c.fill(d);
+            QWidget* field = d.findChild<QWidget*>(QLatin1String(c.enterIn));
+            ASSERT_NE(field, nullptr);
+            if (auto* tabs = d.findChild<QTabBar*>(QStringLiteral("tbsOptions")))
+                tabs->setCurrentIndex(2);
+            field->setFocus();
+            shell.messages.clear();
+            shell.entries = {kPassphrase};
+            QTest::keyClick(field, Qt::Key_Return);
+            accepted = dynamic_cast<EditorFrame&>(d).Accepted();
+            EXPECT_FALSE(d.isVisible());
+        });
         EXPECT_TRUE(accepted);
     }
 }
@@ -429,44 +387,41 @@ TEST_F(EditorKeys, EveryStoredBoxStopsAtWhatTheFileKeepsAndNamesWhatItCutFromAPa
 {
     for (const EditorCase& c : Editors()) {
         SCOPED_TRACE(c.form);
-        if (c.section != 0)
-            Show(c.section);
-        Walk([&] { c.open(*this); },
-             [&](QDialog& d) {
-                 if (auto* tabs = d.findChild<QTabBar*>(QStringLiteral("tbsOptions")))
-                     tabs->setCurrentIndex(3);
-                 if (QLatin1String(c.form) == QLatin1String("frmEditBudgetNames"))
-                     Child<QPushButton>(d, "cmdNew")->click();
-                 const QList<QWidget*> boxes = TypedBoxes(d);
-                 EXPECT_FALSE(boxes.isEmpty() && QLatin1String(c.form) != "frmEditBudgetPaymode" &&
-                              QLatin1String(c.form) != "frmEditCategories");
-                 for (QWidget* box : boxes) {
-                     const QString name = BoxName(box);
-                     SCOPED_TRACE(name.toStdString());
-                     if (c.numbers.contains(name)) {
-                         EXPECT_EQ(TextLimitOf(box), 0) << "read into a number";
-                         continue;
-                     }
-                     ASSERT_EQ(TextLimitOf(box), MaxTextLength);
-                     QWidget* edit = box;
-                     if (auto* combo = qobject_cast<QComboBox*>(box))
-                         edit = combo->lineEdit();
-                     edit->setFocus();
-                     const qsizetype before = LimitedLength(box);
-                     // Words, as people paste them.
-                     QString pasted = QStringLiteral("word ").repeated((MaxTextLength + 10) / 5);
-                     QApplication::clipboard()->setText(pasted);
-                     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-                     EXPECT_EQ(LimitedLength(box), MaxTextLength);
-                     // The diary's text is stored with CR LF.
-                     const LineBreaks breaks =
-                         QLatin1String(c.form) == "frmEditText" ? LineBreaks::Two : LineBreaks::One;
-                     EXPECT_EQ(ShownInputNote(edit),
-                               CutTextNote(MaxTextLength + 10, MaxTextLength - before,
-                                           MaxTextLength, breaks));
-                 }
-                 QApplication::clipboard()->clear();
-             });
+        InEditor(c, [&](QDialog& d) {
+            if (auto* tabs = d.findChild<QTabBar*>(QStringLiteral("tbsOptions")))
+                tabs->setCurrentIndex(3);
+            if (QLatin1String(c.form) == QLatin1String("frmEditBudgetNames"))
+                Child<QPushButton>(d, "cmdNew")->click();
+            const QList<QWidget*> boxes = TypedBoxes(d);
+            EXPECT_FALSE(boxes.isEmpty() && QLatin1String(c.form) != "frmEditBudgetPaymode" &&
+                         QLatin1String(c.form) != "frmEditCategories");
+            for (QWidget* box : boxes) {
+                const QString name = BoxName(box);
+                SCOPED_TRACE(name.toStdString());
+                if (c.numbers.contains(name)) {
+                    EXPECT_EQ(TextLimitOf(box), 0) << "read into a number";
+                    continue;
+                }
+                ASSERT_EQ(TextLimitOf(box), MaxTextLength);
+                QWidget* edit = box;
+                if (auto* combo = qobject_cast<QComboBox*>(box))
+                    edit = combo->lineEdit();
+                edit->setFocus();
+                const qsizetype before = LimitedLength(box);
+                // Words, as people paste them.
+                QString pasted = QStringLiteral("word ").repeated((MaxTextLength + 10) / 5);
+                QApplication::clipboard()->setText(pasted);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(LimitedLength(box), MaxTextLength);
+                // The diary's text is stored with CR LF.
+                const LineBreaks breaks =
+                    QLatin1String(c.form) == "frmEditText" ? LineBreaks::Two : LineBreaks::One;
+                EXPECT_EQ(
+                    ShownInputNote(edit),
+                    CutTextNote(MaxTextLength + 10, MaxTextLength - before, MaxTextLength, breaks));
+            }
+            QApplication::clipboard()->clear();
+        });
     }
 }
 
@@ -492,6 +447,7 @@ TEST_F(EditorKeys, TheSubjectTypedIntoThePromptCountsAsAChangeOfTheMemo)
     });
     Walk([&] { Trigger("mnuMemoAdd"); },
          [&](QDialog& d) {
+             Activate(d);
              auto& editor = dynamic_cast<EditorFrame&>(d);
              EXPECT_EQ(Line(d, "ctlSubject")->text(), subject);
              EXPECT_TRUE(editor.HoldsChanges());
@@ -502,12 +458,7 @@ TEST_F(EditorKeys, TheSubjectTypedIntoThePromptCountsAsAChangeOfTheMemo)
              EXPECT_EQ(shell.messages,
                        QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   ") + subject});
              // The time-out covers the dialog; the passphrase gives the subject back.
-             Session().UserSettings.IdleMinutes = 1;
-             Session().UserSettings.IdleAction = 1;
-             ShellState().IdleResetFlag = false;
-             ShellState().LastActivityTick = SteadyMilliseconds() - 120000;
-             Main().Idle()->timerTimeout_Timer();
-             Session().UserSettings.IdleMinutes = 0;
+             TimeOut();
              EXPECT_TRUE(d.isVisible());
              EXPECT_TRUE(editor.Covered());
              shell.entries = {kPassphrase};

@@ -57,6 +57,25 @@ qsizetype FittingLength(QStringView inserted, qsizetype room, LineBreaks breaks)
     return kept;
 }
 
+// Where a change put text in, told by comparing the text after it with the text before: the
+// part kept in front and the part put in after it (what follows was kept behind).
+struct Insertion {
+    qsizetype front = 0;
+    qsizetype length = 0;
+};
+Insertion WhatCameIn(QStringView before, QStringView now)
+{
+    const qsizetype shorter = std::min(before.size(), now.size());
+    qsizetype front = 0;
+    while (front < shorter && before.at(front) == now.at(front))
+        ++front;
+    qsizetype back = 0;
+    while (back < shorter - front &&
+           before.at(before.size() - 1 - back) == now.at(now.size() - 1 - back))
+        ++back;
+    return {front, now.size() - front - back};
+}
+
 // The line box's limit. It keeps a copy of the text it last let through, its own and overwritten
 // when replaced, so that what a change put in can be told from what was there: a typed character
 // that would go past the limit is refused, a longer text cut.
@@ -78,17 +97,8 @@ public:
             Keep(input);
             return Acceptable;
         }
-        // What came in: the text between the part kept in front and the part kept behind.
-        const qsizetype shorter = std::min(before_.size(), input.size());
-        qsizetype front = 0;
-        while (front < shorter && before_.at(front) == input.at(front))
-            ++front;
-        qsizetype back = 0;
-        while (back < shorter - front &&
-               before_.at(before_.size() - 1 - back) == input.at(input.size() - 1 - back))
-            ++back;
-        const qsizetype inserted = input.size() - front - back;
-        const qsizetype room = std::max<qsizetype>(0, limit_ - (front + back));
+        const auto [front, inserted] = WhatCameIn(before_, input);
+        const qsizetype room = std::max<qsizetype>(0, limit_ - (input.size() - inserted));
         const qsizetype kept =
             FittingLength(QStringView(input).mid(front, inserted), room, LineBreaks::One);
         if (inserted <= 1 && kept == 0) {
@@ -154,16 +164,7 @@ private:
             Keep(std::move(now));
             return;
         }
-        // What came in: the text between the part kept in front and the part kept behind.
-        const qsizetype shorter = std::min(before_.size(), now.size());
-        qsizetype front = 0;
-        while (front < shorter && before_.at(front) == now.at(front))
-            ++front;
-        qsizetype back = 0;
-        while (back < shorter - front &&
-               before_.at(before_.size() - 1 - back) == now.at(now.size() - 1 - back))
-            ++back;
-        const qsizetype offered = now.size() - front - back;
+        const auto [front, offered] = WhatCameIn(before_, now);
         const QStringView inserted = QStringView(now).mid(front, offered);
         qsizetype weight = offered;
         if (breaks_ == LineBreaks::Two)
