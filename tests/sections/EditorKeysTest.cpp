@@ -455,8 +455,10 @@ TEST_F(EditorKeys, TheSubjectTypedIntoThePromptCountsAsAChangeOfTheMemo)
              shell.answers = {MessageAnswer::No};
              QTest::keyClick(&d, Qt::Key_Escape);
              EXPECT_TRUE(d.isVisible());
+             // The question names the subject's beginning.
              EXPECT_EQ(shell.messages,
-                       QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   ") + subject});
+                       QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   ") +
+                                   subject.left(119) + QChar(0x2026)});
              // The time-out covers the dialog; the passphrase gives the subject back.
              TimeOut();
              EXPECT_TRUE(d.isVisible());

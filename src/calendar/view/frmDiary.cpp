@@ -356,6 +356,7 @@ void frmDiary::EditDay(int index, const QString& typed)
 
     if (state.RecordStored) {
         box->setPlainText(state.TextEditorText);
+        box->moveCursor(QTextCursor::End);
         StorageSession& session = Session();
         try {
             const DiarySave saved =

@@ -631,10 +631,12 @@ void frmEditCalendar::ApplyBoxes(int index)
     start_ = static_cast<std::int32_t>(start);
     end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start, d + 2 * kDay));
     ShowTimes(start_, end_);
+    // The word stands under the times, all three in sight, until the times change again.
+    HideInputNote(ctlHH_[2]);
     if (moved == Moved::EndWithStart)
-        ShowInputNote(ctlHH_[1], EndMovedNote(length));
+        ShowInputNote(ctlHH_[2], EndMovedNote(length));
     else if (moved == Moved::EndRefused)
-        ShowInputNote(ctlHH_[1], EndRefusedNote());
+        ShowInputNote(ctlHH_[2], EndRefusedNote());
 }
 
 QString frmEditCalendar::TimeOfDayText(qint64 minutes) const

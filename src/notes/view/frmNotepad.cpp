@@ -261,6 +261,8 @@ void frmNotepad::listSelect_Click()
         memo_ = std::move(read);
         // What the pad showed before goes overwritten.
         ReplaceLineText(txtSubject_, memo_.Subject);
+        // A subject longer than the box shows its beginning.
+        txtSubject_->setCursorPosition(0);
         ctlPrivate_->setChecked(memo_.Private);
         WipeTextDocument(txtInput_->document());
         txtInput_->setPlainText(memo_.Memo);

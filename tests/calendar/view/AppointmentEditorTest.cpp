@@ -247,13 +247,14 @@ TEST_F(EditorTest, TypedTimes)
     // A start past the end takes the end with it, keeping the duration, and says so.
     TypeTime("ctlHH_0", QStringLiteral("12"));
     EXPECT_EQ(Times(), QStringLiteral("12:00 13:00 01:00")) << "the end moved with the start";
-    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_1")),
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
               QStringLiteral("The start 12:00 lay at or after the end: the end moved with it to "
                              "13:00, keeping the duration 01:00."));
     TypeTime("ctlNN_0", QStringLiteral("-4"));
     EXPECT_EQ(Text("ctlNN_0"), QStringLiteral("00"));
     TypeTime("ctlNN_0", QStringLiteral("17"));
     EXPECT_EQ(Times(), QStringLiteral("12:15 13:00 00:45")) << "minutes in steps of 5";
+    EXPECT_TRUE(ShownInputNote(Get<QLineEdit>("ctlHH_2")).isEmpty()) << "gone with the change";
     TypeTime("ctlNN_2", QStringLiteral("75"));
     EXPECT_EQ(Text("ctlNN_2"), QStringLiteral("55"));
     TypeTime("ctlHH_2", QStringLiteral("2"));
@@ -261,7 +262,7 @@ TEST_F(EditorTest, TypedTimes)
     // An end before the start is refused, with a word.
     TypeTime("ctlHH_1", QStringLiteral("9"));
     EXPECT_EQ(Times(), QStringLiteral("12:15 15:10 02:55")) << "the end stays";
-    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_1")),
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
               QStringLiteral("The end 09:10 lay before the start 12:15: the end stays 15:10."));
     // A start at the end moves it too; past 24:00 the end stops there and the note says so.
     TypeTime("ctlNN_0", QStringLiteral("10"));
@@ -270,7 +271,7 @@ TEST_F(EditorTest, TypedTimes)
     EXPECT_EQ(Times(), QStringLiteral("15:10 18:10 03:00")) << "a start at the end";
     TypeTime("ctlHH_0", QStringLiteral("22"));
     EXPECT_EQ(Times(), QStringLiteral("22:10 24:00 01:50"));
-    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_1")),
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
               QStringLiteral("The start 22:10 lay at or after the end: the end moved with it to "
                              "24:00, the end of the day: the duration is 01:50 now."));
     TypeTime("ctlHH_0", QStringLiteral("12"));

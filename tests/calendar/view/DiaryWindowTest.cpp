@@ -288,6 +288,7 @@ TEST_F(DiaryWindowTest, TheCurrentDayTakesTypingWhereItsCaretStands)
     QTest::keyClicks(box, QStringLiteral(","));
     EXPECT_EQ(editorsShown, 1);
     EXPECT_EQ(box->toPlainText(), QStringLiteral("Dentist, 9 am"));
+    EXPECT_EQ(box->textCursor().position(), 13) << "the caret after the text stored";
     DiaryCache().Wipe();
     EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
               QStringLiteral("Dentist, 9 am"));
