@@ -29,6 +29,8 @@
 using namespace kv;
 using namespace kvtest::samples;
 
+// A namespace of its own: a unity build puts the other editors' tests in the same file.
+namespace editor_keys {
 namespace {
 
 const QString kPassphrase = kvtest::kOpenedEditorsPassphrase;
@@ -473,3 +475,5 @@ TEST_F(EditorKeys, TheSubjectTypedIntoThePromptCountsAsAChangeOfTheMemo)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].Text, subject) << "kept whole, past what a list column holds";
 }
+
+} // namespace editor_keys
