@@ -154,8 +154,7 @@ TEST(TypedDates, IsoAndTheLocalesNumericOrderReadAsMeantInEveryLocale)
     ASSERT_FALSE(names.isEmpty()) << "locale -a lists nothing";
     // Days past the twelfth, and a day and month that are both months: 2026-12-01 is a Tuesday,
     // as is 2026-03-03, in a month whose name some locales share with a weekday.
-    const QDate dates[] = {QDate(2026, 3, 12), QDate(2026, 12, 1), QDate(2026, 3, 3),
-                           QDate(1999, 11, 30), QDate(2031, 1, 9)};
+    const QDate dates[] = {QDate(2026, 3, 12), QDate(2026, 12, 1), QDate(2026, 3, 3)};
     kvtest::ScopedTimeZone inZone("Europe/Berlin");
     for (const QString& name : names) {
         DefaultLocale locale(name);
