@@ -7,12 +7,14 @@
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
+#include "shell/services/TextBoxAccess.h"
 #include "shell/services/Twips.h"
 #include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/SystemCalendar.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <QButtonGroup>
@@ -224,7 +226,10 @@ void frmDiary::LoadDiaryPeriod(const QDate& day)
             LoadDiaryWeek(session.CurrentDatabase, day, session.CurrentUser.Number, firstWeekday_);
         for (int i = 0; i < kDays; ++i) {
             const DiaryDay& entry = week.Days[static_cast<std::size_t>(i)];
-            txtInput_[static_cast<std::size_t>(i)]->setPlainText(entry.Text);
+            QTextEdit* box = txtInput_[static_cast<std::size_t>(i)];
+            box->setPlainText(entry.Text);
+            // The caret the box shows stands where typing goes on: after the day's text.
+            box->moveCursor(QTextCursor::End);
             keys_[static_cast<std::size_t>(i)] = entry.Key;
         }
     } catch (const DaoError& error) {
@@ -365,7 +370,7 @@ void frmDiary::txtMargin_Click(int index)
         MoveDate(index - d);
 }
 
-void frmDiary::EditDay(int index)
+void frmDiary::EditDay(int index, const QString& typed)
 {
     if (index < 0 || index >= kDays)
         return;
@@ -375,14 +380,18 @@ void frmDiary::EditDay(int index)
     state.TextEditorHeading = txtMargin_[static_cast<std::size_t>(index)]->text();
     state.TextEditorText = box->toPlainText();
     state.TextEditorSubject.clear();
+    state.TextEditorTyped = typed;
     // The editor covers the box: its place in this window plus this window's place on screen.
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     state.RecordStored = false;
     ShowTextEditorAt(box, false, PixelsToTwipsX(origin.x(), this),
                      PixelsToTwipsY(origin.y(), this));
+    // Taken by the editor; an editor that did not open leaves nothing typed behind.
+    WipeString(state.TextEditorTyped);
 
     if (state.RecordStored) {
         box->setPlainText(state.TextEditorText);
+        box->moveCursor(QTextCursor::End);
         StorageSession& session = Session();
         try {
             const DiarySave saved =
@@ -425,9 +434,14 @@ bool frmDiary::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         if (watched == box) {
             // The key goes on to the box as well.
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* pressed = static_cast<QKeyEvent*>(event);
+            const int key = pressed->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 EditDay(i);
+            } else if (TypesText(*pressed)) {
+                // The box shows a caret: what is typed there opens the editor with it.
+                EditDay(i, pressed->text());
+                return true;
             } else if (Period() == 1 && (key == Qt::Key_Right || key == Qt::Key_Down) && i < 6) {
                 txtInput_[static_cast<std::size_t>(i + 1)]->setFocus();
             } else if (Period() == 1 && (key == Qt::Key_Left || key == Qt::Key_Up) && i > 0) {

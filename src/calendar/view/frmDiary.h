@@ -7,8 +7,9 @@
 // week's number (weekNr) is the locale's, as the calendar shows it.
 //
 // The boxes are read-only: a day's text is changed only in the pop-up text editor (frmEditText,
-// through ShowTextEditorAt), opened over the box by a click or Enter, and stored as soon as the
-// editor hands back an edit. Nothing else stores: not the close, not a change of week.
+// through ShowTextEditorAt), opened over the box by a click, Enter or a character typed into the
+// box (which the editor takes at the box's caret), and stored as soon as the editor hands back an
+// edit. Nothing else stores: not the close, not a change of week.
 //
 // Geometry follows the design in twips; the layout is made for the window's inner size with a
 // fixed 15 twips per unit, and only while the main window is at least 656 pixels wide and 470
@@ -51,8 +52,9 @@ public:
     // 0 the one-day, 1 the one-week layout.
     void diaPeriod_Click(int index);
     void txtMargin_Click(int index);
-    // Opens the editor over box index and stores what it hands back.
-    void EditDay(int index);
+    // Opens the editor over box index and stores what it hands back; typed is what was typed into
+    // the box to open it, which goes in first.
+    void EditDay(int index, const QString& typed = QString());
 
     // The first day of the loaded week; invalid before the first load.
     QDate WeekFirstDay() const { return weekFirstDay_; }

@@ -6,6 +6,7 @@
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
@@ -57,7 +58,7 @@ QLineEdit* NewBox(QWidget* parent, const QString& name)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     // Values loaded from a contact must survive the box: the payload keeps this much.
-    box->setMaxLength(MaxTextLength);
+    LimitText(box, MaxTextLength);
     return box;
 }
 
@@ -249,7 +250,7 @@ QGroupBox* frmEditAddress::BuildNameFrame()
     ctlFileAs_->setObjectName(QStringLiteral("ctlFileAs"));
     ctlFileAs_->setEditable(true);
     ctlFileAs_->setInsertPolicy(QComboBox::NoInsert);
-    ctlFileAs_->lineEdit()->setMaxLength(MaxTextLength);
+    LimitText(ctlFileAs_, MaxTextLength);
 
     grid->addWidget(NewLabel(frame, QStringLiteral("labN_0")), 0, 0);
     grid->addWidget(ctlFirstName_, 0, 1);
@@ -491,22 +492,25 @@ void frmEditAddress::SetTabOrder()
                                 ctlAddress_[2],
                                 ctlAddress_[1],
                                 ctlAddress_[0]};
+    // As read, a column at a time: name, address and personal data; the communication slots
+    // and the note; the free fields and the categories; OK and Esc last.
     for (const auto& block : addressBoxes_)
         for (QLineEdit* box : block)
             order.push_back(box);
+    order.insert(order.end(),
+                 {ctlBirthday_, cmdBirthday_, ctlAnniversary_, cmdAnniversary_, ctlGender_[1],
+                  ctlGender_[0], findChild<QLineEdit*>(QStringLiteral("ctlGovernmentIDNumber")),
+                  findChild<QLineEdit*>(QStringLiteral("ctlSpouse")),
+                  findChild<QLineEdit*>(QStringLiteral("ctlChildren"))});
     for (int i = 0; i < ComSlotCount; ++i) {
         order.push_back(ctlComLabel_[static_cast<std::size_t>(i)]);
         order.push_back(ctlCom_[static_cast<std::size_t>(i)]);
     }
-    order.insert(order.end(),
-                 {ctlComDisplay_, ctlNotes_,
-                  findChild<QLineEdit*>(QStringLiteral("ctlGovernmentIDNumber")),
-                  findChild<QLineEdit*>(QStringLiteral("ctlSpouse")),
-                  findChild<QLineEdit*>(QStringLiteral("ctlChildren")), ctlBirthday_, cmdBirthday_,
-                  ctlAnniversary_, cmdAnniversary_, ctlGender_[1], ctlGender_[0]});
+    order.insert(order.end(), {ctlComDisplay_, ctlNotes_});
     for (int i = 1; i <= UserFieldCount; ++i)
         order.push_back(findChild<QLineEdit*>(QStringLiteral("ctlUser%1").arg(i)));
-    order.insert(order.end(), {ctlPrivate_, cboCategory_, cmdEditCat_, cmdOK_, cmdEsc_});
+    order.insert(order.end(),
+                 {txtCategories_, cboCategory_, cmdEditCat_, ctlPrivate_, cmdOK_, cmdEsc_});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

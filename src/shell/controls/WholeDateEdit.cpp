@@ -51,8 +51,6 @@ void WholeDateEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
         // A text the box cannot read stays as typed: no step from the date before, and no
         // default button of the dialog for a date that was not taken.
         if (TakeTyped())
@@ -108,8 +106,8 @@ void WholeDateEdit::showEvent(QShowEvent* event)
 
 bool WholeDateEdit::focusNextPrevChild(bool next)
 {
-    if (!typing_)
-        return QDateEdit::focusNextPrevChild(next);
+    // Tab leaves the box, as it leaves every other field; the plain box would step to its next
+    // part and keep the focus, so that the text typed next replaced the date.
     TakeTyped();
     return QWidget::focusNextPrevChild(next);
 }

@@ -5,7 +5,8 @@
 // take the whole text as a date. A text that names no date inside the box's range stays in the
 // box as typed, the date stays as it was, and a note under the box names the text and the forms
 // the box expects; Enter and the arrows then do nothing more, and the focus is free to go. Esc
-// drops the text. The arrows, the calendar pop-up and a value set by code work as in the plain
+// drops the text. Tab always leaves the box for the next control, never for the next part of
+// the date. The arrows, the calendar pop-up and a value set by code work as in the plain
 // box.
 #include <QDate>
 #include <QDateEdit>

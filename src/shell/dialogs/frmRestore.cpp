@@ -65,6 +65,22 @@ void ShowCodecMessage(const BackupResult& result)
 
 } // namespace
 
+QString frmRestore::RestoreQuestion(const QString& databasePath)
+{
+    QString text = GetMessageText(138) + QStringLiteral("\n\n");
+    askedKeptAs_.clear();
+    if (!QFileInfo::exists(databasePath))
+        return text + QStringLiteral("There is no database file at\n") +
+               QDir::toNativeSeparators(databasePath) +
+               QStringLiteral("\nnow: the restored file takes that name, and nothing is replaced.");
+    askedKeptAs_ = NextReplacedDatabasePath(databasePath);
+    return text + QStringLiteral("The database file now at\n") +
+           QDir::toNativeSeparators(databasePath) + QStringLiteral("\nis kept as\n") +
+           QDir::toNativeSeparators(askedKeptAs_) +
+           QStringLiteral("\nbeside the files earlier restores replaced. This window lists it, and "
+                          "it stays until you delete it here.");
+}
+
 BackupListEntry ReadBackupFileName(const QString& fileName)
 {
     const QString head = fileName.section(QLatin1Char('.'), 0, 0);
@@ -377,9 +393,8 @@ void frmRestore::cmdRestore_Click()
     // The database in the restored file's place is replaced by an older copy: Enter keeps it,
     // and the question names where it would be kept.
     ShellServices& shell = Shell();
-    const QString keptAs = QDir::toNativeSeparators(ReplacedDatabasePath(databasePath));
-    if (shell.ShowMessageWithDefault(GetMessageText(138) + QStringLiteral("\n\n") + keptAs,
-                                     MessageButtons::OkCancel, MessageIcon::Exclamation,
+    if (shell.ShowMessageWithDefault(RestoreQuestion(databasePath), MessageButtons::OkCancel,
+                                     MessageIcon::Exclamation,
                                      MessageAnswer::Cancel) != MessageAnswer::Ok &&
         shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
                                      MessageAnswer::Yes) == MessageAnswer::Yes) {
@@ -389,9 +404,14 @@ void frmRestore::cmdRestore_Click()
     }
 
     CloseDatabase();
-    const int code = PlaceRestoredFile(expanded, databasePath);
+    QString keptAs;
+    const int code = PlaceRestoredFile(expanded, databasePath, &keptAs);
     DialogState().ProgrammaticChange = false;
     if (code == 0) {
+        // Said when the name differs from the one the question gave (taken meanwhile).
+        if (!keptAs.isEmpty() && keptAs != askedKeptAs_)
+            ShowOkMessage(QStringLiteral("The database file the restore replaced is kept as\n") +
+                          QDir::toNativeSeparators(keptAs) + QLatin1Char('.'));
         if (!held_.Held())
             ShowOkMessage(GetMessageText(140));
         Session().DbPath = databasePath;

@@ -180,6 +180,8 @@ QWidget* ScrollingFormBody(QWidget* form)
     scroller->setObjectName(QStringLiteral("FormScroller"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
+    // Tab goes from field to field, and the area scrolls to the field the focus reaches.
+    scroller->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("FormBody"));
     scroller->setWidget(body);

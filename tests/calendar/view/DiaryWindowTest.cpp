@@ -266,6 +266,42 @@ TEST_F(DiaryWindowTest, AClickOnAnotherDayMakesItCurrentThenEditsIt)
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=13")), 1);
 }
 
+// The current day's box shows a caret after its text: what is typed there goes on from it, in
+// the editor the first key opens.
+TEST_F(DiaryWindowTest, TheCurrentDayTakesTypingWhereItsCaretStands)
+{
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), QDate(2024, 3, 18),
+                             QStringLiteral("Dentist"))
+                  .Message,
+              0);
+    DiaryCache().Wipe();
+    auto window = Open(1);
+    ASSERT_TRUE(Activate(*window));
+    Choose(*window, QDate(2024, 3, 18));
+    QTextEdit* box = Box(*window, 1);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->textCursor().position(), 7) << "the caret after the day's text";
+    scripts.push_back([&](frmEditText& editor) {
+        EXPECT_EQ(TextOf(editor, "txt"), QStringLiteral("Dentist,"));
+        EXPECT_TRUE(DialogState().RecordStored) << "the key typed is a change";
+        Type(editor, "txt", QStringLiteral(" 9 am"));
+        Click(editor, "cmdOK");
+    });
+    QTest::keyClicks(box, QStringLiteral(","));
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Dentist, 9 am"));
+    EXPECT_EQ(box->textCursor().position(), 13) << "the caret after the text stored";
+    DiaryCache().Wipe();
+    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1).Days[1].Text,
+              QStringLiteral("Dentist, 9 am"));
+
+    // Keys that type nothing open nothing: a shortcut, an arrow.
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_TRUE(DialogState().TextEditorTyped.isEmpty());
+}
+
 TEST_F(DiaryWindowTest, EscOrAnUntouchedOkStoresNothing)
 {
     auto window = Open(0);
