@@ -28,6 +28,13 @@ namespace {
 class TypedEntry : public BudgetWindowTest {
 protected:
     void Locale(const char* name) { QLocale::setDefault(QLocale(QLatin1String(name))); }
+    // The dialog shown and in front, as the user types into it.
+    static bool ShownActive(QDialog& dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
 };
 
 } // namespace
@@ -201,9 +208,7 @@ TEST_F(TypedEntry, LeavingARefusedAmountKeepsItAndLetsTheFocusGo)
     Locale("pt_PT");
     frmBudget& w = Open();
     scripts.push_back([&](QDialog& dialog) {
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(ShownActive(dialog));
         auto* amount = Child<QLineEdit>(dialog, "ctlAmount");
         auto* subject = Child<QLineEdit>(dialog, "ctlSubject");
         amount->setFocus();
@@ -252,9 +257,7 @@ TEST_F(TypedEntry, ADateTheBoxCannotReadStaysAndIsNeverStoredAsAnother)
     today = QDate(2027, 1, 10); // the month list shows the month of the new row
     frmBudget& w = Open();
     scripts.push_back([&](QDialog& dialog) {
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(ShownActive(dialog));
         SetText(dialog, "ctlAmount", QStringLiteral("3"));
         SetText(dialog, "ctlSubject", QStringLiteral("Brot"));
         auto* date = Child<QDateEdit>(dialog, "ctlXDate");
@@ -445,9 +448,7 @@ TEST_F(TypedEntry, TheNotesOfRefusedEntriesCoverNoBox)
         Locale(name);
         frmBudget& w = Open();
         scripts.push_back([&](QDialog& dialog) {
-            dialog.show();
-            dialog.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            ASSERT_TRUE(ShownActive(dialog));
             auto* amount = Child<QLineEdit>(dialog, "ctlAmount");
             auto* date = Child<QDateEdit>(dialog, "ctlXDate");
             amount->setFocus();
