@@ -9,7 +9,6 @@
 #include "shell/services/FormHelpers.h"
 #include "shell/services/TextBoxAccess.h"
 #include "shell/services/Twips.h"
-#include "storage/DateUnits.h"
 #include "storage/FieldCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -88,10 +87,6 @@ void frmDiary::BuildControls()
     title.setBold(true);
     lblTitel_->setFont(title);
     Place(lblTitel_, 120, 90, 3285, 450);
-
-    weekNr_ = new QLabel(this);
-    weekNr_->setObjectName(QStringLiteral("weekNr"));
-    weekNr_->setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     for (int i = 0; i < kDays; ++i) {
         auto* margin = new QLabel(this);
@@ -244,9 +239,6 @@ void frmDiary::ShowMarginDates(const QDate& day)
     for (int i = 0; i < kDays; ++i)
         txtMargin_[static_cast<std::size_t>(i)]->setText(
             QLocale().toString(first.addDays(i), format));
-    // The locale's week of the day, whatever day the user's weeks begin on, as the calendar
-    // names it.
-    weekNr_->setText(QStringLiteral("W ") + QString::number(WeekOfYear(day, 0)));
 }
 
 bool frmDiary::MainWindowLargeEnough() const
@@ -291,13 +283,8 @@ void frmDiary::diaPeriod_Click(int index)
     Place(diaPeriodFrame_, 2 * third + 90 - kPeriodFrameWidth, 0, kPeriodFrameWidth,
           kPeriodFrameHeight);
     const double upDownHeight = PixelsToTwipsY(diaMoveDay_->height(), this);
-    const double upDownWidth = PixelsToTwipsX(diaMoveDay_->width(), this);
-    Place(diaMoveDay_, 1800, (kHeaderHeight - upDownHeight) / 2, upDownWidth, upDownHeight);
-    // The week's number beside the arrows that step through the weeks.
-    const QSize week = weekNr_->fontMetrics().size(0, QStringLiteral("W 53"));
-    const double weekHeight = PixelsToTwipsY(week.height(), this);
-    Place(weekNr_, 1800 + upDownWidth + 120, (kHeaderHeight - weekHeight) / 2,
-          PixelsToTwipsX(week.width() + 4, this), weekHeight);
+    Place(diaMoveDay_, 1800, (kHeaderHeight - upDownHeight) / 2,
+          PixelsToTwipsX(diaMoveDay_->width(), this), upDownHeight);
 
     const QColor shadow = palette().color(QPalette::Dark);
     if (index == 0) {

@@ -3,8 +3,7 @@
 // chooses the day, an up-down (diaMoveDay) steps a day or a week, two option buttons
 // (diaPeriod_0 "1", diaPeriod_1 "7") choose the layout, and for each day of the week a heading
 // (txtMargin_i) holds a box with the day's text (txtInput_i); index i is the day's place in its
-// week, 0 the user's first day of the week (the calendar's, UserSettings.FirstDayOfWeek). The
-// week's number (weekNr) is the locale's, as the calendar shows it.
+// week, 0 the user's first day of the week (the calendar's, UserSettings.FirstDayOfWeek).
 //
 // The boxes are read-only: a day's text is changed only in the pop-up text editor (frmEditText,
 // through ShowTextEditorAt), opened over the box by a click, Enter or a character typed into the
@@ -85,7 +84,6 @@ private:
 
     DiaryWindowLinks links_;
     QLabel* lblTitel_ = nullptr;
-    QLabel* weekNr_ = nullptr;
     QCalendarWidget* calDate_ = nullptr;
     UpDown* diaMoveDay_ = nullptr;
     QGroupBox* diaPeriodFrame_ = nullptr;

@@ -386,10 +386,9 @@ TEST_F(DiaryWindowTest, CharactersThatCannotBeStoredAreNamedBeforeTheDayIsStored
 }
 
 // The diary's weeks begin on the user's first day of the week, as the calendar's do, under either
-// setting, at once when the preferences change it and in a window opened afterwards; the week's
-// number is the locale's. In Spain (weeks from Monday, the first week the one with four days of
-// the new year) Thursday 17 December 2026 lies in week 51, whichever day the user's weeks begin.
-TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDayAndCarriesTheLocalesNumber)
+// setting, at once when the preferences change it and in a window opened afterwards, whatever
+// day the locale's own weeks begin on (Monday in Spain).
+TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDay)
 {
     const QLocale spain(QLocale::Spanish, QLocale::Spain);
     QLocale::setDefault(spain);
@@ -417,7 +416,6 @@ TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDayAndCarriesTheLocalesNumbe
         EXPECT_EQ(Heading(window, 0)->text(), QString::fromUtf8(c.firstHeading));
         EXPECT_EQ(window.focusWidget(), Box(window, c.thursdayBox));
         EXPECT_EQ(Box(window, 0)->toPlainText(), c.sundayEntry);
-        EXPECT_EQ(Child<QLabel>(window, "weekNr")->text(), QStringLiteral("W 51"));
     };
     for (const Case& c : {sundayFirst, mondayFirst}) {
         Session().UserSettings.FirstDayOfWeek = static_cast<std::uint8_t>(c.firstDay);
@@ -434,11 +432,9 @@ TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDayAndCarriesTheLocalesNumbe
         Choose(*reopened, thursday);
         expect(*reopened, other, "opened again");
     }
-    // The week's number at the turn of the year: Sunday 3 January 2027 still lies in week 53 of
-    // 2026 in Spain, in the day's layout too.
+    // At the turn of the year, in the day's layout too: Sunday 3 January 2027 begins its week.
     Session().UserSettings.FirstDayOfWeek = 1;
     auto window = Open(0);
     Choose(*window, QDate(2027, 1, 3));
-    EXPECT_EQ(Child<QLabel>(*window, "weekNr")->text(), QStringLiteral("W 53"));
     EXPECT_EQ(window->WeekFirstDay(), QDate(2027, 1, 3));
 }
