@@ -4,6 +4,7 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "shell/controls/ListColumns.h"
 #include "shell/dialogs/frmBackup.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/CompressedBackup.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -135,10 +137,14 @@ frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session
                           QStringLiteral("Dimensions (kByte)")});
     LV_->header()->setSectionsMovable(false);
     const int widths[] = {1740, 2040, 1620};
+    std::vector<int> design;
     for (int i = 0; i < 3; ++i) {
         LV_->setColumnWidth(i, widths[i] / 15);
         LV_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+        design.push_back(widths[i] / 15);
     }
+    // The date and the size show whole; a long file name gives way.
+    columns_ = new ListColumnLayout(LV_, std::move(design), {0});
     LV_->setMinimumWidth((1740 + 2040 + 1620) / 15 + 8);
 
     txtBackupFolder_ = new QLineEdit(picture2);
@@ -240,6 +246,12 @@ void frmRestore::FillBackupList()
         for (int column = 0; column < LV_->columnCount(); ++column)
             item->setToolTip(column, tip);
     }
+    columns_->Fit();
+    // The list is as wide as its columns need, for the dialog to open at that width.
+    int needed = 2 * LV_->frameWidth() + LV_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < LV_->columnCount(); ++column)
+        needed += columns_->NeededWidth(column);
+    LV_->setMinimumWidth(std::max(LV_->minimumWidth(), needed));
     const bool any = LV_->topLevelItemCount() > 0;
     if (any) {
         LV_->setCurrentItem(LV_->topLevelItem(0));

@@ -19,6 +19,8 @@ class QTreeWidget;
 
 namespace kv {
 
+class ListColumnLayout;
+
 class frmRestore : public QDialog {
 public:
     enum class Outcome {
@@ -62,6 +64,7 @@ private:
     QString RestoreQuestion(const QString& databasePath);
 
     QTreeWidget* LV_ = nullptr;
+    ListColumnLayout* columns_ = nullptr;
     QLineEdit* txtBackupFolder_ = nullptr;
     QPushButton* cmdRestore_ = nullptr;
     QPushButton* cmdDelete_ = nullptr;

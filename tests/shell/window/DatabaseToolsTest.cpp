@@ -674,6 +674,42 @@ TEST_F(DatabaseToolsTest, TheRestoreListsTheCopiesKeptBesideTheDatabaseAndPutsOn
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
 }
 
+// The restore list shows each backup's date and time, and every column's heading, whole, in
+// every language of the tests: the date and size columns were cut at their designed widths.
+TEST_F(DatabaseToolsTest, TheRestoreListsColumnsShowTheirTextsWhole)
+{
+    for (const char* name :
+         {"mydata261217235959.kvz", "a-rather-long-database-name071208153045.kvz"})
+        WriteFile(QDir(backups).filePath(QLatin1String(name)), "x");
+    const QLocale before;
+    for (const char* name : {"de_DE", "en_US", "es_ES", "pt_PT", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        frmRestore dialog;
+        dialog.show();
+        QApplication::processEvents();
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 2) << name;
+        const QFontMetrics metrics(list->font());
+        for (int column = 1; column < 3; ++column) {
+            const QString heading = list->headerItem()->text(column);
+            EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(heading) + 8)
+                << name << " " << heading.toStdString();
+            for (int row = 0; row < 2; ++row) {
+                const QString text = list->topLevelItem(row)->text(column);
+                EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(text) + 6)
+                    << name << " " << text.toStdString();
+            }
+        }
+        // The columns end inside the list: nothing to scroll sideways for.
+        int sum = 0;
+        for (int column = 0; column < 3; ++column)
+            sum += list->columnWidth(column);
+        EXPECT_LE(sum, list->viewport()->width()) << name;
+    }
+    QLocale::setDefault(before);
+}
+
 // Two restores in a row: the file the first one replaced, the newest of all, is not replaced by
 // the second; each question names where the file in place goes, the restore window lists both
 // kept files, and the newest comes back from there.
