@@ -26,6 +26,8 @@
 //   - DecodeListed (optional): decodes what the section's lists show of a record and no more,
 //     for records whose long texts cost more decoded than the rest of the fill (see Listed
 //     rows below);
+//   - SearchTexts (optional): the texts the search looks in, from a decrypted payload, kept
+//     with the row once a search has asked for them (see Search texts below);
 //   - TextColumns (optional): text columns of tt read with every row after fEtx (the contact
 //     list's owned name text and its category ids), handed to DecodeRow in place of Decode,
 //     on the decrypt workers; a row whose fEtx is unchanged gets them through ApplyTexts.
@@ -666,7 +668,7 @@ private:
         ++generation_;
     }
     // The stored row of a key, made anew with its record (the whole one) moved in, and its
-    // search texts, when searched, swapped in.
+    // search texts, when searched.
     void Store(std::int32_t key, const ClearValues& columns, std::size_t hash, bool keyMissing,
                std::optional<Record> record, bool hidden, SecretPiece searchTexts, bool searched)
     {
