@@ -489,15 +489,13 @@ TEST_F(IdleEditorFixture, WhateverStandsAboveAChangedEditorGoesAndTheEditorIsCov
         std::function<QString(QWidget* editor, const std::function<void()>& tick)> open;
         QString keeping;
     };
-    const auto inLoop = [](const std::function<void()>& tick) {
-        QTimer::singleShot(0, tick);
-    };
+    const auto inLoop = [](const std::function<void()>& tick) { QTimer::singleShot(0, tick); };
     const std::vector<Above> cases = {
         {"the discard question",
          [&](QWidget* editor, const std::function<void()>& tick) {
              QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvane"),
-                             QStringLiteral("Discard changes?"),
-                             QMessageBox::Yes | QMessageBox::No, editor);
+                             QStringLiteral("Discard changes?"), QMessageBox::Yes | QMessageBox::No,
+                             editor);
              box.setDefaultButton(QMessageBox::No);
              inLoop(tick);
              box.exec();
