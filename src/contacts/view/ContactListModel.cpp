@@ -1,9 +1,37 @@
 #include "contacts/view/ContactListModel.h"
 
 #include "shell/controls/ListHelpers.h"
+#include "shell/guards/TextSeal.h"
 #include "storage/Wipe.h"
 
 namespace kv {
+
+ContactListModel::ContactListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+ContactListModel::~ContactListModel() = default;
+
+void ContactListModel::Cover()
+{
+    if (covered_)
+        return;
+    covered_ = std::make_unique<TextSeal>();
+    for (ContactNameRow& row : rows_) {
+        covered_->Take(row.FileAs);
+        covered_->Take(row.InfoText);
+    }
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(Count() - 1, 1));
+}
+
+void ContactListModel::Uncover()
+{
+    if (!covered_)
+        return;
+    covered_->Restore();
+    covered_.reset();
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(Count() - 1, 1));
+}
 
 void ContactListModel::WipeRows(std::vector<ContactNameRow>& rows)
 {
@@ -19,6 +47,7 @@ void ContactListModel::Reset(std::vector<ContactNameRow> rows)
 {
     // Taken as they come: a copy into rows of the model's own would cost a large list as much
     // again in fresh memory, on the thread the user waits on.
+    covered_.reset();
     beginResetModel();
     rows_.swap(rows);
     endResetModel();
@@ -58,6 +87,7 @@ void ContactListModel::RemoveRow(int row)
 {
     if (row < 0 || row >= Count())
         return;
+    covered_.reset();
     beginRemoveRows(QModelIndex(), row, row);
     ContactNameRow gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
@@ -69,6 +99,7 @@ void ContactListModel::RemoveRow(int row)
 void ContactListModel::Wipe()
 {
     std::vector<ContactNameRow> gone;
+    covered_.reset();
     beginResetModel();
     rows_.swap(gone);
     endResetModel();

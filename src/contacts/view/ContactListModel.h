@@ -8,13 +8,17 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kv {
 
+class TextSeal;
+
 class ContactListModel final : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit ContactListModel(QObject* parent = nullptr);
+    ~ContactListModel() override;
 
     // The listed rows, in the order shown; what was listed before is let go of (wiped where the
     // model was its only holder).
@@ -31,6 +35,10 @@ public:
     void RemoveRow(int row);
     // Lets go of every row, overwriting the texts no other holder shares.
     void Wipe();
+    // The idle time-out's cover: the rows' texts go into a seal of the model's own, and come back
+    // when uncovered. A list filled anew meanwhile lets go of the seal.
+    void Cover();
+    void Uncover();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,6 +50,7 @@ private:
     static void WipeRows(std::vector<ContactNameRow>& rows);
 
     std::vector<ContactNameRow> rows_;
+    std::unique_ptr<TextSeal> covered_;
     QStringList headers_;
 };
 

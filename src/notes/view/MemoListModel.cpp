@@ -1,8 +1,34 @@
 #include "notes/view/MemoListModel.h"
 
+#include "shell/guards/TextSeal.h"
 #include "storage/Wipe.h"
 
 namespace kv {
+
+MemoListModel::MemoListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+MemoListModel::~MemoListModel() = default;
+
+void MemoListModel::Cover()
+{
+    if (covered_)
+        return;
+    covered_ = std::make_unique<TextSeal>();
+    for (NoteListEntry& row : rows_)
+        covered_->Take(row.Text);
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(Count() - 1));
+}
+
+void MemoListModel::Uncover()
+{
+    if (!covered_)
+        return;
+    covered_->Restore();
+    covered_.reset();
+    if (!rows_.empty())
+        emit dataChanged(index(0), index(Count() - 1));
+}
 
 void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
 {
@@ -16,6 +42,7 @@ void MemoListModel::Reset(std::vector<NoteListEntry> entries)
 {
     // Taken as they come: a copy into rows of the model's own would cost a large list as much
     // again in fresh memory, on the thread the user waits on.
+    covered_.reset();
     beginResetModel();
     rows_.swap(entries);
     endResetModel();
@@ -44,6 +71,7 @@ void MemoListModel::RemoveRow(int row)
 {
     if (row < 0 || row >= Count())
         return;
+    covered_.reset();
     beginRemoveRows(QModelIndex(), row, row);
     NoteListEntry gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
@@ -54,6 +82,7 @@ void MemoListModel::RemoveRow(int row)
 void MemoListModel::Wipe()
 {
     std::vector<NoteListEntry> gone;
+    covered_.reset();
     beginResetModel();
     rows_.swap(gone);
     endResetModel();

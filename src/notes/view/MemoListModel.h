@@ -7,13 +7,17 @@
 
 #include <QAbstractListModel>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kv {
 
+class TextSeal;
+
 class MemoListModel final : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit MemoListModel(QObject* parent = nullptr);
+    ~MemoListModel() override;
 
     // The entries, in the order shown; what was listed before is let go of (wiped where the
     // model was its only holder).
@@ -28,6 +32,10 @@ public:
     void RemoveRow(int row);
     // Lets go of every entry, overwriting the texts no other holder shares.
     void Wipe();
+    // The idle time-out's cover: the entries' texts go into a seal of the model's own, and come
+    // back when uncovered. A list filled anew meanwhile lets go of the seal.
+    void Cover();
+    void Uncover();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -36,6 +44,7 @@ private:
     static void WipeRows(std::vector<NoteListEntry>& rows);
 
     std::vector<NoteListEntry> rows_;
+    std::unique_ptr<TextSeal> covered_;
 };
 
 } // namespace kv

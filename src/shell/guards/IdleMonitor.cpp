@@ -302,13 +302,14 @@ void IdleMonitor::RunIdleAction(int action)
             ShowSections();
             return;
         }
+        // Covered sections get back what they showed first, so that hiding the private records
+        // lets go of what they held as it does anywhere; no event runs in between.
+        ShowSections();
         if (handlers_.HidePrivate)
             handlers_.HidePrivate();
         // The windows that showed private records go now, with what they held, not after the
         // message: no caller of theirs is running beneath the time-out's tick.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // Only what may be seen now comes back into sight, before the message.
-        ShowSections();
         if (UiHooks().ShowMessage)
             UiHooks().ShowMessage(GetMessageText(kMessageTimedOut));
         break;
