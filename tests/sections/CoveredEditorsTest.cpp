@@ -24,6 +24,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,13 @@ QStringList Revealing(const QStringList& typed)
             found << text.right(60);
     }
     return found;
+}
+
+QByteArray Digest(const QString& text)
+{
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(text.constData()), text.size() * 2),
+        QCryptographicHash::Sha256);
 }
 
 EditorFrame* InnermostEditor()
@@ -604,6 +612,16 @@ void TheTimeOutCoversEveryEditorOfEverySection(CoveredEditors& t, kvtest::Script
                 ASSERT_NE(box, nullptr) << section.box;
                 TypeIntoRecord(box, kTyped);
                 QStringList typed = {kTyped};
+                // The question a way out asks now, uncovered; kept as a digest, so that the
+                // record's name stays nowhere.
+                t.boxes->realBoxes = false;
+                shell.messages.clear();
+                shell.answers = {MessageAnswer::No};
+                Press(*editor, "cmdEsc");
+                ASSERT_EQ(shell.messages.size(), 1);
+                const QByteArray uncoveredQuestion = Digest(shell.messages.front());
+                shell.messages.clear();
+                t.boxes->realBoxes = true;
                 above.open(t, *editor, typed, [&] {
                     reachedCover = true;
                     const QList<EditorFrame*> open = EditorFrame::OpenEditors();
@@ -616,12 +634,22 @@ void TheTimeOutCoversEveryEditorOfEverySection(CoveredEditors& t, kvtest::Script
                             scan->Counts(marked.code, marked.markers, true);
                         EXPECT_EQ(held, std::vector<int>(held.size(), 0));
                     }
+                    // A way out of the covered editor names what it named uncovered.
+                    t.boxes->realBoxes = false;
+                    shell.answers = {MessageAnswer::No};
+                    QTest::keyClick(open.back(), Qt::Key_Escape);
+                    EXPECT_TRUE(open.back()->Covered()) << "No keeps it covered";
+                    ASSERT_EQ(shell.messages.size(), 1);
+                    if (open.size() == 1)
+                        EXPECT_EQ(Digest(shell.messages.front()), uncoveredQuestion);
+                    else if (open.back()->objectName() == QLatin1String("frmInputbox"))
+                        EXPECT_TRUE(shell.messages.front().endsWith(kTypedName));
+                    shell.messages.clear();
                     main.Idle()->timerTimeout_Timer();
                     EXPECT_EQ(t.Countdown(), QStringLiteral("Idle Countdown:  01:00"))
                         << "held at the full time";
 
                     // The passphrase gives back what the editors and the window held.
-                    t.boxes->realBoxes = false;
                     shell.entries = {kCoverPassphrase};
                     auto* resume =
                         open.back()->findChild<QPushButton*>(QStringLiteral("cmdResume"));

@@ -470,7 +470,8 @@ const std::vector<PromptWayOut>& PromptWaysOut()
 
 TEST_F(PromptTest, EveryWayOutAsksAboutTypedTextWithNoTheDefaultAndGivesNoAnswer)
 {
-    const QString question = QStringLiteral("Discard changes?\r\n\r\n   New Memo");
+    // The question names what was typed, as the record editors name their records.
+    const QString question = QStringLiteral("Discard changes?\r\n\r\n   ") + kPromptTyped;
     for (const PromptWayOut& way : PromptWaysOut()) {
         SCOPED_TRACE(way.name);
         // Only what it was opened with: it goes at once.
@@ -579,8 +580,9 @@ TEST_F(PromptTest, LeavingTheCoveredPromptAsksAndLetsGoOfTheText)
     shell.answers = {MessageAnswer::No};
     QTest::keyClick(prompt.get(), Qt::Key_Escape);
     EXPECT_TRUE(prompt->Covered());
+    // Named as uncovered: by what was typed, taken from the seal for the question alone.
     EXPECT_EQ(shell.messageTexts(),
-              QStringList{QStringLiteral("Discard changes?\r\n\r\n   New Memo")});
+              QStringList{QStringLiteral("Discard changes?\r\n\r\n   ") + kPromptTyped});
     shell.answers = {MessageAnswer::Yes};
     prompt->findChild<QPushButton*>(QStringLiteral("cmdResume"))->setFocus();
     prompt->windowHandle()->close();
