@@ -3,6 +3,7 @@
 // time-out's cover; and the text prompt, which stands on it for what was typed into it.
 #include "shell/guards/EditorFrame.h"
 
+#include "shell/controls/InputNote.h"
 #include "shell/dialogs/frmInputbox.h"
 #include "shell/services/ShellTestHooks.h"
 #include "shell/services/StorableText.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
@@ -342,6 +344,41 @@ TEST_F(EditorFrameTest, TheCoverEmptiesTheBoxesAndThePassphraseBringsThemBackAsT
     EXPECT_EQ(editor->fileAs->itemText(1), QStringLiteral("Anna Kovács"));
     EXPECT_TRUE(editor->HoldsChanges());
     EXPECT_TRUE(editor->closings.empty());
+}
+
+// A note that quotes what was typed and a tool tip go under the cover with the boxes, and so do
+// the entries of lists and drop-downs and the texts of labels; the passphrase gives the note back
+// where it stood.
+TEST_F(EditorFrameTest, TheCoverTakesNotesToolTipsListsAndLabelsOutOfSight)
+{
+    EditorFrame::Hooks().VerifyPassphrase = [] { return true; };
+    auto editor = Shown();
+    editor->amount->setText(QStringLiteral("12a"));
+    ShowInputNote(editor->amount, QStringLiteral("Cannot read \u201c12a\u201d as an amount."));
+    editor->subject->setFocus();
+    QToolTip::showText(editor->mapToGlobal(QPoint(4, 4)), QStringLiteral("Standup at nine"),
+                       editor.get());
+    ASSERT_FALSE(ShownInputNote(editor->amount).isEmpty());
+    ASSERT_TRUE(QToolTip::isVisible());
+
+    editor->Cover();
+    EXPECT_TRUE(ShownInputNote(editor->amount).isEmpty());
+    for (const QLabel* label : editor->findChildren<QLabel*>())
+        if (label->isVisible() && label->objectName() != QLatin1String("lblCovered"))
+            EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
+    EXPECT_TRUE(QToolTip::text().isEmpty());
+    for (int row = 0; row < editor->names->count(); ++row)
+        EXPECT_TRUE(editor->names->item(row)->text().isEmpty());
+    for (int i = 0; i < editor->kind->count(); ++i)
+        EXPECT_TRUE(editor->kind->itemText(i).isEmpty());
+
+    editor->findChild<QPushButton*>(QStringLiteral("cmdResume"))->click();
+    EXPECT_EQ(editor->amount->text(), QStringLiteral("12a"));
+    EXPECT_EQ(ShownInputNote(editor->amount),
+              QStringLiteral("Cannot read \u201c12a\u201d as an amount."));
+    EXPECT_EQ(editor->caption->text(), QStringLiteral("30 minutes"));
+    EXPECT_EQ(editor->names->item(1)->text(), QStringLiteral("Work"));
+    EXPECT_EQ(editor->kind->currentText(), QStringLiteral("Call"));
 }
 
 TEST_F(EditorFrameTest, LeavingACoveredEditorAsksAndDiscardsWithoutThePassphrase)
