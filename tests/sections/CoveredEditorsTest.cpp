@@ -115,13 +115,13 @@ private:
     QtShellServices real_;
 };
 
-// Every text a widget in sight shows: boxes, labels, drop-downs, list entries and their tips,
-// tool tips and window titles.
-QStringList TextsInSight()
+// Every text a widget in sight shows (under within, when given): boxes, labels, drop-downs,
+// list entries and their tips, tool tips and window titles.
+QStringList TextsInSight(const QWidget* within = nullptr)
 {
     QStringList texts;
     for (QWidget* widget : QApplication::allWidgets()) {
-        if (!widget->isVisible())
+        if (!widget->isVisible() || (within && widget != within && !within->isAncestorOf(widget)))
             continue;
         texts << widget->toolTip() << widget->windowTitle();
         if (auto* line = qobject_cast<QLineEdit*>(widget)) {
@@ -663,10 +663,13 @@ void TheTimeOutCoversEveryEditorOfEverySection(CoveredEditors& t, kvtest::Script
                         EXPECT_TRUE(std::any_of(shownAgain.begin(), shownAgain.end(),
                                                 [&t](const QString& s) { return s.contains(t); }))
                             << t.toStdString();
-                    EXPECT_TRUE(std::any_of(
-                        shownAgain.begin(), shownAgain.end(),
-                        [](const QString& s) { return s.contains(QLatin1String("zWpX")); }))
-                        << "the record is shown again";
+                    // The section window lists the record again (the calendar paints its boxes,
+                    // which no widget holds as a text).
+                    const QStringList listed = TextsInSight(main.CurrentSectionWindow());
+                    if (section.code != CalendarSectionCode)
+                        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const QString& s) {
+                            return s.contains(QLatin1String("zWpX"));
+                        })) << "the section window shows the record again";
                     ShellState().LastActivityTick = SteadyMilliseconds() - 5000;
                     main.Idle()->timerTimeout_Timer();
                     EXPECT_EQ(t.Countdown(), QStringLiteral("Idle Countdown:  00:55"))

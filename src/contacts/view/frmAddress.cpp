@@ -451,6 +451,9 @@ void frmAddress::CoverRecords(TextSeal& seal)
 void frmAddress::UncoverRecords()
 {
     listRows_->Uncover();
+    // The card pane was emptied with the rest; it shows the chosen contact again.
+    if (SelectedRow() >= 0)
+        ShowContactText();
 }
 
 void frmAddress::ShowListItems()

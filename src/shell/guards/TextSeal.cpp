@@ -93,20 +93,22 @@ TextSeal::~TextSeal()
 
 void TextSeal::Append(const QString& text)
 {
-    SecureBytes plain;
     const auto length = static_cast<std::uint32_t>(text.size());
+    const std::size_t bytes = sizeof length + length * sizeof(QChar);
+    const std::size_t at = masked_.size();
+    starts_.push_back(at);
+    masked_.resize(at + bytes);
+    pad_.resize(at + bytes);
+    unsigned char* pad = pad_.data() + at;
+    if (RAND_bytes(pad, static_cast<int>(bytes)) != 1)
+        std::fill(pad, pad + bytes, static_cast<unsigned char>(0x5a));
+    unsigned char* out = masked_.data() + at;
     const auto* size = reinterpret_cast<const unsigned char*>(&length);
-    plain.insert(plain.end(), size, size + sizeof length);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
-    plain.insert(plain.end(), bytes, bytes + length * sizeof(QChar));
-    SecureBytes pad(plain.size());
-    if (!pad.empty() && RAND_bytes(pad.data(), static_cast<int>(pad.size())) != 1)
-        std::fill(pad.begin(), pad.end(), static_cast<unsigned char>(0x5a));
-    starts_.push_back(masked_.size());
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-        masked_.push_back(plain[i] ^ pad[i]);
-        pad_.push_back(pad[i]);
-    }
+    for (std::size_t i = 0; i < sizeof length; ++i)
+        out[i] = size[i] ^ pad[i];
+    const auto* chars = reinterpret_cast<const unsigned char*>(text.constData());
+    for (std::size_t i = 0; i < length * sizeof(QChar); ++i)
+        out[sizeof length + i] = chars[i] ^ pad[sizeof length + i];
 }
 
 void TextSeal::AppendMade(QString text)
@@ -248,15 +250,21 @@ void TextSeal::TakeControl(QWidget* widget)
     } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
         if (rich->document()->isEmpty())
             return;
+        const QSignalBlocker quiet(rich);
+        // A formatted pane shows what its owner makes of a record: it is emptied, and shown again
+        // by its owner. Qt's export of a formatted text would leave copies of it behind.
+        if (rich->isReadOnly() && rich->acceptRichText()) {
+            WipeTextDocument(rich->document());
+            return;
+        }
         const QTextCursor cursor = rich->textCursor();
         Held held;
-        held.kind = Kind::Rich;
+        held.kind = rich->acceptRichText() ? Kind::Rich : Kind::Plain;
         held.widget = rich;
         held.position = cursor.position();
         held.anchor = cursor.anchor();
         held_.push_back(held);
-        AppendMade(rich->toHtml());
-        const QSignalBlocker quiet(rich);
+        AppendMade(held.kind == Kind::Rich ? rich->toHtml() : rich->toPlainText());
         WipeTextDocument(rich->document());
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->text().isEmpty())
@@ -388,6 +396,11 @@ void TextSeal::Restore()
                 const QSignalBlocker quiet(box);
                 box->setPlainText(texts.front());
                 box->setTextCursor(CursorIn(box->document(), held.anchor, held.position));
+            } else if (auto* text = qobject_cast<QTextEdit*>(widget);
+                       text && text->document()->isEmpty()) {
+                const QSignalBlocker quiet(text);
+                text->setPlainText(texts.front());
+                text->setTextCursor(CursorIn(text->document(), held.anchor, held.position));
             }
             break;
         case Kind::Rich:

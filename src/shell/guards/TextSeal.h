@@ -12,7 +12,9 @@
 // - TakeShown: what every control of a window shows: line and text boxes, labels, the entries of
 //   drop-downs, lists and trees with their tips, the controls' own tool tips. A note beside a box
 //   (shell/controls/InputNote.h) is hidden with its text. Lists and trees over a model of their
-//   own are left to their owner; what Qt keeps of the entries they drew is let go of.
+//   own are left to their owner; what Qt keeps of the entries they drew is let go of. A read-only
+//   pane of formatted text is emptied and left to its owner to show again; a box that takes
+//   formatted text is kept as HTML, whose making by Qt leaves working copies unwiped.
 //   Controls that went meanwhile are passed over at Restore, and so are entries no longer in
 //   their list.
 #include "platform/SecureBytes.h"
