@@ -4,32 +4,23 @@
 #include "shell/guards/TextSeal.h"
 #include "storage/Wipe.h"
 
+#include <array>
+
 namespace kv {
-
-ContactListModel::ContactListModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-ContactListModel::~ContactListModel() = default;
 
 void ContactListModel::Cover()
 {
-    if (covered_)
-        return;
-    covered_ = std::make_unique<TextSeal>();
-    for (ContactNameRow& row : rows_) {
-        covered_->Take(row.FileAs);
-        covered_->Take(row.InfoText);
-    }
-    if (!rows_.empty())
+    if (covered_.Cover(rows_,
+                       [](ContactNameRow& row) {
+                           return std::array<QString*, 2>{&row.FileAs, &row.InfoText};
+                       }) &&
+        !rows_.empty())
         emit dataChanged(index(0, 0), index(Count() - 1, 1));
 }
 
 void ContactListModel::Uncover()
 {
-    if (!covered_)
-        return;
-    covered_->Restore();
-    covered_.reset();
-    if (!rows_.empty())
+    if (covered_.Uncover() && !rows_.empty())
         emit dataChanged(index(0, 0), index(Count() - 1, 1));
 }
 
@@ -47,7 +38,7 @@ void ContactListModel::Reset(std::vector<ContactNameRow> rows)
 {
     // Taken as they come: a copy into rows of the model's own would cost a large list as much
     // again in fresh memory, on the thread the user waits on.
-    covered_.reset();
+    covered_.Drop();
     beginResetModel();
     rows_.swap(rows);
     endResetModel();
@@ -87,7 +78,7 @@ void ContactListModel::RemoveRow(int row)
 {
     if (row < 0 || row >= Count())
         return;
-    covered_.reset();
+    covered_.Drop();
     beginRemoveRows(QModelIndex(), row, row);
     ContactNameRow gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
@@ -99,7 +90,7 @@ void ContactListModel::RemoveRow(int row)
 void ContactListModel::Wipe()
 {
     std::vector<ContactNameRow> gone;
-    covered_.reset();
+    covered_.Drop();
     beginResetModel();
     rows_.swap(gone);
     endResetModel();

@@ -4,21 +4,18 @@
 // item object per contact. The view asks for what it paints, so a large list costs its rows and
 // no more.
 #include "contacts/records/ContactStore.h"
+#include "shell/guards/TextSeal.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace kv {
 
-class TextSeal;
-
 class ContactListModel final : public QAbstractTableModel {
 public:
-    explicit ContactListModel(QObject* parent = nullptr);
-    ~ContactListModel() override;
+    using QAbstractTableModel::QAbstractTableModel;
 
     // The listed rows, in the order shown; what was listed before is let go of (wiped where the
     // model was its only holder).
@@ -50,7 +47,7 @@ private:
     static void WipeRows(std::vector<ContactNameRow>& rows);
 
     std::vector<ContactNameRow> rows_;
-    std::unique_ptr<TextSeal> covered_;
+    CoveredRows<ContactNameRow> covered_;
     QStringList headers_;
 };
 

@@ -3,30 +3,21 @@
 #include "shell/guards/TextSeal.h"
 #include "storage/Wipe.h"
 
+#include <array>
+
 namespace kv {
-
-MemoListModel::MemoListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-MemoListModel::~MemoListModel() = default;
 
 void MemoListModel::Cover()
 {
-    if (covered_)
-        return;
-    covered_ = std::make_unique<TextSeal>();
-    for (NoteListEntry& row : rows_)
-        covered_->Take(row.Text);
-    if (!rows_.empty())
+    if (covered_.Cover(rows_,
+                       [](NoteListEntry& row) { return std::array<QString*, 1>{&row.Text}; }) &&
+        !rows_.empty())
         emit dataChanged(index(0), index(Count() - 1));
 }
 
 void MemoListModel::Uncover()
 {
-    if (!covered_)
-        return;
-    covered_->Restore();
-    covered_.reset();
-    if (!rows_.empty())
+    if (covered_.Uncover() && !rows_.empty())
         emit dataChanged(index(0), index(Count() - 1));
 }
 
@@ -42,7 +33,7 @@ void MemoListModel::Reset(std::vector<NoteListEntry> entries)
 {
     // Taken as they come: a copy into rows of the model's own would cost a large list as much
     // again in fresh memory, on the thread the user waits on.
-    covered_.reset();
+    covered_.Drop();
     beginResetModel();
     rows_.swap(entries);
     endResetModel();
@@ -71,7 +62,7 @@ void MemoListModel::RemoveRow(int row)
 {
     if (row < 0 || row >= Count())
         return;
-    covered_.reset();
+    covered_.Drop();
     beginRemoveRows(QModelIndex(), row, row);
     NoteListEntry gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
@@ -82,7 +73,7 @@ void MemoListModel::RemoveRow(int row)
 void MemoListModel::Wipe()
 {
     std::vector<NoteListEntry> gone;
-    covered_.reset();
+    covered_.Drop();
     beginResetModel();
     rows_.swap(gone);
     endResetModel();

@@ -4,20 +4,17 @@
 // (ListMemos). The view asks for what it paints, so a list of many memos costs its entries and
 // no item object for each.
 #include "notes/records/NoteRows.h"
+#include "shell/guards/TextSeal.h"
 
 #include <QAbstractListModel>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace kv {
 
-class TextSeal;
-
 class MemoListModel final : public QAbstractListModel {
 public:
-    explicit MemoListModel(QObject* parent = nullptr);
-    ~MemoListModel() override;
+    using QAbstractListModel::QAbstractListModel;
 
     // The entries, in the order shown; what was listed before is let go of (wiped where the
     // model was its only holder).
@@ -44,7 +41,7 @@ private:
     static void WipeRows(std::vector<NoteListEntry>& rows);
 
     std::vector<NoteListEntry> rows_;
-    std::unique_ptr<TextSeal> covered_;
+    CoveredRows<NoteListEntry> covered_;
 };
 
 } // namespace kv

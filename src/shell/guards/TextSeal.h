@@ -24,6 +24,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -98,6 +99,37 @@ private:
     std::vector<std::size_t> starts_;
     SecureBytes pad_;
     SecureBytes masked_;
+};
+
+// A list model's rows under the time-out's cover, kept in a seal of the model's own: a model
+// listed anew meanwhile lets go of it (Drop), so that nothing is given back into rows that went.
+template <class Row> class CoveredRows {
+public:
+    // Takes the texts texts(row) names (pointers into the row) of every row; false when the rows
+    // are covered already.
+    template <class Texts> bool Cover(std::vector<Row>& rows, Texts texts)
+    {
+        if (seal_)
+            return false;
+        seal_ = std::make_unique<TextSeal>();
+        for (Row& row : rows)
+            for (QString* text : texts(row))
+                seal_->Take(*text);
+        return true;
+    }
+    // Gives the texts back; false when nothing was covered.
+    bool Uncover()
+    {
+        if (!seal_)
+            return false;
+        seal_->Restore();
+        seal_.reset();
+        return true;
+    }
+    void Drop() { seal_.reset(); }
+
+private:
+    std::unique_ptr<TextSeal> seal_;
 };
 
 // Takes every text of a record laid out by a field table (storage/RecordFields.h).
