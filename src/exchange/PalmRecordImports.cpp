@@ -395,11 +395,11 @@ TaskRecord PalmTask(const PalmTodoRecord& record, int category)
     task.Category = ToInteger16(category);
     task.Subject = record.Description;
     task.Note = record.Note;
-    if (task.Subject.size() > MaxOwnedTextLength) {
+    if (task.Subject.size() > MaxTextLength) {
         task.Note = record.Note.isEmpty()
                         ? record.Description
                         : record.Description + QStringLiteral("\r\n") + record.Note;
-        task.Subject = record.Description.left(MaxOwnedTextLength);
+        task.Subject = record.Description.left(MaxTextLength);
     }
     task.HasNote = !task.Note.isEmpty();
     task.Priority = PalmTaskPriority(record.Priority);

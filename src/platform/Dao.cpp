@@ -635,6 +635,11 @@ Database OpenDatabase(const QString& path, bool readOnly)
     return Database(Connection::Acquire(dao::CanonicalPath(path), readOnly), path, readOnly);
 }
 
+std::optional<QString> NotARegularFile(const QString& path)
+{
+    return dao::NotARegularFile(path);
+}
+
 bool HeldByAnotherProgram(const QString& path)
 {
     return dao::FileLock::HeldElsewhere(dao::CanonicalPath(path));

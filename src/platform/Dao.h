@@ -327,6 +327,12 @@ Database OpenDatabase(const QString& path, bool readOnly = false);
 // a journal left by a crash rolled back, as at every open. readOnly as for OpenDatabase.
 Database OpenDatabaseUnchecked(const QString& path, bool readOnly = false);
 
+// What stands at path when it is there but no regular file (a named pipe, a socket, a device, a
+// folder), in words ("a named pipe (FIFO)"); nothing for a regular file, a link to one, or no
+// file at all. Looks without opening: the open of a named pipe waits for a writer for ever.
+// Every open of a database refuses such a path at once (3051).
+std::optional<QString> NotARegularFile(const QString& path);
+
 // Whether another program has the file open now: every open of a file takes the system's lock
 // on it, which the open of another program then finds held (3734).
 bool HeldByAnotherProgram(const QString& path);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <openssl/rand.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::dao {
@@ -84,9 +86,62 @@ int ValidateFile(sqlite3* db, bool fullCheck)
     return rc;
 }
 
+namespace {
+
+// The text encoding the header of the file behind db names (bytes 56 to 59), in words.
+QString HeaderTextEncoding(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    QFile file(name ? QString::fromUtf8(name) : QString());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(56))
+        return QString();
+    const QByteArray bytes = file.read(4);
+    if (bytes.size() != 4)
+        return QString();
+    const quint32 code = (quint32(quint8(bytes[0])) << 24) | (quint32(quint8(bytes[1])) << 16) |
+                         (quint32(quint8(bytes[2])) << 8) | quint32(quint8(bytes[3]));
+    switch (code) {
+    case 1:
+        return QStringLiteral("UTF-8");
+    case 2:
+        return QStringLiteral("UTF-16le");
+    case 3:
+        return QStringLiteral("UTF-16be");
+    default:
+        return QStringLiteral("the unknown code %1").arg(code);
+    }
+}
+
+// The engine names an object of a schema it cannot read by the name as it decoded it; when the
+// header names another text encoding than the file was written in, that is no text at all. Such
+// a name is left out, and the encoding the header names is told instead.
+QString ReadableEngineMessage(sqlite3* db, QString message)
+{
+    static const QString kSchema = QStringLiteral("malformed database schema (");
+    const qsizetype at = message.indexOf(kSchema);
+    if (at < 0 || !message.endsWith(QLatin1Char(')')))
+        return message;
+    const qsizetype from = at + kSchema.size();
+    const QString name = message.mid(from, message.size() - 1 - from);
+    const bool readable = std::all_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7f;
+    });
+    if (readable)
+        return message;
+    QString told = message.left(at) + QStringLiteral("malformed database schema: its names do not "
+                                                     "read as text");
+    if (const QString encoding = HeaderTextEncoding(db); !encoding.isEmpty())
+        told += QStringLiteral(" in the text encoding the file's header names (") + encoding +
+                QLatin1Char(')');
+    return told;
+}
+
+} // namespace
+
 [[noreturn]] void ThrowSqlite(sqlite3* db, int rc)
 {
-    QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    QString message =
+        db ? ReadableEngineMessage(db, QString::fromUtf8(sqlite3_errmsg(db))) : QString();
     if (message == QLatin1String("not an error"))
         message.clear();
     switch (rc & 0xff) {
@@ -293,7 +348,7 @@ std::shared_ptr<FileLock> FileLock::Take(const QString& canonicalPath)
     if (const auto it = locks.find(canonicalPath); it != locks.end())
         if (auto held = it->second.lock())
             return held;
-    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForLock(canonicalPath);
     if (fd < 0)
         return nullptr;
     switch (TryExclusiveLock(fd)) {
@@ -318,7 +373,7 @@ bool FileLock::HeldElsewhere(const QString& canonicalPath)
     if (const auto it = FileLocks().find(canonicalPath);
         it != FileLocks().end() && !it->second.expired())
         return false;
-    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForLock(canonicalPath);
     if (fd < 0)
         return false;
     const LockAnswer answer = TryExclusiveLock(fd);
@@ -336,7 +391,7 @@ std::optional<QString> FileLock::Unavailable(const QString& canonicalPath)
     if (const auto it = FileLocks().find(canonicalPath);
         it != FileLocks().end() && !it->second.expired())
         return std::nullopt;
-    const int fd = open(QFile::encodeName(canonicalPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFileForLock(canonicalPath);
     if (fd < 0)
         return std::nullopt;
     QString reason;
@@ -804,6 +859,37 @@ QString CanonicalPath(const QString& path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+std::optional<QString> NotARegularFile(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("a device");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("no regular file");
+}
+
+int OpenRegularFileForLock(const QString& path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void CheckExistingFile(const QString& path)
 {
     if (path.isEmpty())
@@ -814,6 +900,10 @@ void CheckExistingFile(const QString& path)
                        path);
     if (info.isDir())
         throw DaoError(DaoErr::PathNotFound, path);
+    // Refused before anything opens it: a named pipe's open waits for a writer for ever.
+    if (const std::optional<QString> kind = NotARegularFile(path))
+        throw DaoError(DaoErr::CannotOpen,
+                       path + QStringLiteral(" is ") + *kind + QStringLiteral(", not a file"));
     if (!info.isReadable())
         throw DaoError(DaoErr::CannotOpen, path);
     // SQLite would take an empty file for an empty database; no file of ours is empty.

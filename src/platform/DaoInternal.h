@@ -238,6 +238,11 @@ sqlite3* OpenRaw(const QString& path, bool readOnly, bool ownThread = false);
 QString CanonicalPath(const QString& path);
 // 3024/3044 for a missing file or folder, 3044 for a folder, 3049 for an empty file.
 void CheckExistingFile(const QString& path);
+// DBEngine::NotARegularFile.
+std::optional<QString> NotARegularFile(const QString& path);
+// Opens the file at path for reading without waiting (a named pipe would wait for a writer for
+// ever): the descriptor, or -1 when it cannot be opened or is no regular file.
+int OpenRegularFileForLock(const QString& path);
 
 // The write watch (DaoWriteWatch.cpp): the file layer in front of the system's, made the
 // engine's default before the first connection opens.

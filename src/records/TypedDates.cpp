@@ -86,6 +86,12 @@ std::vector<char32_t> CodePoints(const QString& text)
     return points;
 }
 
+bool HasLetter(const QString& name)
+{
+    const std::vector<char32_t> points = CodePoints(name);
+    return std::any_of(points.begin(), points.end(), [](char32_t c) { return QChar::isLetter(c); });
+}
+
 // Whether a name is written with more than letters: blanks, digits, apostrophes ("Mee ny
 // Nollick", "tháng 2", "d'octubre", "M02"). Such a name is looked for in the text as a whole.
 bool IsPhrase(const QString& name)
@@ -277,9 +283,11 @@ struct DateWords {
                 }
             }
         }
+        // A name without a letter is no name: some locales give bare numerals for their short
+        // month names ("12" in dz_BT), which are the numbers of a typed date.
         for (QStringList& names : Months)
-            names.removeAll(QString());
-        Ignored.removeAll(QString());
+            names.removeIf([](const QString& name) { return !HasLetter(name); });
+        Ignored.removeIf([](const QString& word) { return !HasLetter(word); });
         Ignored.removeDuplicates();
         for (int month = 1; month <= 12; ++month)
             for (const QString& name : Months[static_cast<std::size_t>(month)])
@@ -419,6 +427,9 @@ QDate DateFromTypedText(const QString& text, TwoDigitYears years)
     folded.replace(QLatin1Char('.'), QLatin1Char(' '));
     QStringList numbers;
     int month = 0;
+    // A month's name that is also a weekday's or a fixed word ("Meurzh" is Tuesday and March in
+    // br_FR, "Meurzh 1 Kerzu 2026"): the month only where no other word names one.
+    int either = 0;
     for (const Token& token : Tokens(names.WithoutPhrases(folded))) {
         int named = 0;
         if (token.Is == Token::Number) {
@@ -428,11 +439,18 @@ QDate DateFromTypedText(const QString& text, TwoDigitYears years)
         if (token.Is == Token::Month) {
             named = token.MonthNumber;
         } else {
-            // A month's own name wins over a weekday's that is spelt the same ("mar." is
-            // Tuesday and "mars" March in French); a mere beginning does not.
+            // A weekday's or fixed word is passed over, but one spelt as a month's name is kept
+            // aside; a word that only begins like a weekday's name ("mars" and "mar." for
+            // Tuesday in French) is looked at as a month's.
             named = names.MonthNamed(token.Text);
-            if (named == 0 && names.Ignored.contains(token.Text))
+            if (names.Ignored.contains(token.Text)) {
+                if (named != 0) {
+                    if (either != 0 && either != named)
+                        return {};
+                    either = named;
+                }
                 continue;
+            }
             if (named == 0) {
                 named = names.MonthOfJoinedWord(token.Text);
                 if (named == 0)
@@ -445,6 +463,8 @@ QDate DateFromTypedText(const QString& text, TwoDigitYears years)
             return {};
         month = named;
     }
+    if (month == 0)
+        month = either;
     for (const QString& number : numbers) {
         if (number.size() > 4)
             return {};

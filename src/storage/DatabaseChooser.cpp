@@ -3,6 +3,7 @@
 #include "platform/Dao.h"
 #include "storage/DatabaseFile.h"
 #include "storage/DatabaseOpening.h"
+#include "storage/KeyRecords.h"
 #include "storage/PassphraseEntry.h"
 #include "storage/RestoreLeftovers.h"
 #include "storage/SafetyCopyOffer.h"
@@ -68,6 +69,17 @@ namespace {
 
 int TestOpen(const QString& file)
 {
+    // Refused before anything opens it or reads beside it: the open of a named pipe would wait
+    // for a writer for ever.
+    if (const std::optional<QString> kind = DBEngine::NotARegularFile(file)) {
+        Shell().ShowMessage(QStringLiteral("The database path\n") + QDir::toNativeSeparators(file) +
+                                QStringLiteral("\nis ") + *kind +
+                                QStringLiteral(", not a file. Kelvane opens only database files; "
+                                               "nothing there has been read or changed."),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
+        Session().DbPath.clear();
+        return DaoErr::CannotOpen;
+    }
     SettleInterruptedRestore(file);
     if (!ConfirmOpeningWithoutLock(file)) {
         Session().DbPath.clear();
@@ -163,9 +175,13 @@ std::optional<QString> DamageBehindFailure(int code, const QString& path)
     if (ProgramEnding() || path.isEmpty())
         return std::nullopt;
     const std::optional<DaoError> damage = DBEngine::CheckDatabase(path);
-    if (!damage || damage->number() != DaoErr::NotADatabase)
-        return std::nullopt;
-    return damage->description();
+    if (damage && damage->number() == DaoErr::NotADatabase)
+        return damage->description();
+    // A file that lacks the records that open it is damaged, whatever the check found: rows
+    // another program took out leave every page sound.
+    if (const QString missing = OpeningRecordsDamageText(code); !missing.isEmpty())
+        return missing;
+    return std::nullopt;
 }
 
 int RepairDatabaseFile(bool* copyInPlace)

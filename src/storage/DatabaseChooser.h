@@ -10,7 +10,9 @@
 namespace kv {
 
 // Opens the file read-only and closes it again: 0 when it opens; -1 for an empty path
-// (nothing tried); 3734 after the path and the engine's text (locked); 3050 when the file
+// (nothing tried); 3051 at once, after a message naming it, for a path that is no regular file
+// (a named pipe, a socket, a device, a folder); 3734 after the path and the engine's text
+// (locked); 3050 when the file
 // cannot be locked and the user chose not to open it (ConfirmOpeningWithoutLock); for a file
 // that is not a database, truncated or damaged, the damaged-file questions
 // (OfferSafetyCopyThenRepair): 3049 when both are answered No, else the result of the test-open
@@ -46,7 +48,8 @@ int OfferRepair(const QString& description, bool* copyInPlace = nullptr);
 // disk full, the program ending) are taken as they are; for any other the engine's thorough
 // check of the file decides, so that a file that merely fails to unlock is told from one
 // that is damaged. The description of the damage, or nothing. The check only reads; while the
-// caller still holds the file in a way that keeps readers out, it finds no damage.
+// caller still holds the file in a way that keeps readers out, it finds no damage. A file that
+// lacks the records that open it (OpeningRecordsDamageText) is damaged in any case.
 std::optional<QString> DamageBehindFailure(int code, const QString& path);
 
 // Lets the user choose a database file (open dialog, the file must exist), sets DbPath to it

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kv {
@@ -57,6 +60,54 @@ QString FreeFileName(const QString& path)
     for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
         name = path + QStringLiteral("-%1").arg(n);
     return name;
+}
+
+namespace {
+
+// Renames from to to unless a name to is taken; errno tells why not.
+bool RenameWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a second link fails on a name that is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    if (::unlink(from.constData()) != 0) {
+        const int error = errno;
+        ::unlink(to.constData());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString MoveToFreeName(const QString& from, const QString& base)
+{
+    const QByteArray source = QFile::encodeName(from);
+    // A name taken between the look and the move is passed over for the next one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString name = FreeFileName(base);
+        if (RenameWithoutReplacing(source, QFile::encodeName(name)))
+            return name;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+bool SyncFolderOf(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 bool HasProgramTable(const Database& db)

@@ -84,6 +84,15 @@ QString CreateArchiveDatabase();
 // that is free.
 QString FreeFileName(const QString& path);
 
+// Gives the file at from the first free name among base, base-2, base-3 ... (FreeFileName),
+// never a name another file has taken meanwhile: no file is ever replaced. The name taken, or
+// the empty text when the file could not be moved (it keeps its own name then).
+QString MoveToFreeName(const QString& from, const QString& base);
+
+// Makes the names in the folder of path durable: what a rename there did reaches the disk before
+// anything that relies on it is written elsewhere. False where the folder cannot be synced.
+bool SyncFolderOf(const QString& path);
+
 // The file-name part of a path, or with folderWanted its folder part (without the last "/").
 QString FileNameOfPath(const QString& path, bool folderWanted);
 

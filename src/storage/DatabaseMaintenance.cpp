@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 #include <vector>
 
@@ -232,13 +231,13 @@ int CompactDatabaseFile(const QString& path)
     // The compacted file is written by the engine from the file's rows alone: from a file
     // known sound and purged it makes another.
     const bool knownSound = KnownSoundNow(path);
+    SoundMarkAsideWhileRewritten aside(path);
     try {
         DBEngine::CompactDatabase(path);
+        aside.Rewritten();
         // A file the program itself rewrote is no change by anything else.
         if (knownSound)
             RememberSound(path);
-        else
-            ForgetSound(path);
         return 0;
     } catch (const DaoError& e) {
         return e.number();
@@ -295,6 +294,18 @@ QString ReplacedDatabasePath(const QString& databasePath)
     return WithExtension(databasePath, QStringLiteral(".kvb"));
 }
 
+QString NextReplacedDatabasePath(const QString& databasePath)
+{
+    return FreeFileName(ReplacedDatabasePath(databasePath));
+}
+
+QString KeepReplacedDatabase(const QString& from, const QString& databasePath)
+{
+    // The kept file is the user's only copy of what it holds, as the database was.
+    QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return MoveToFreeName(from, ReplacedDatabasePath(databasePath));
+}
+
 int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHash)
 {
     try {
@@ -319,15 +330,16 @@ int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHa
     }
 }
 
-int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
+int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath, QString* keptAs)
 {
     SafetyCopy::WaitForPlacing();
-    const QString replaced = ReplacedDatabasePath(databasePath);
+    if (keptAs)
+        keptAs->clear();
     // The current file gets a second name first; the move below replaces only the name
     // databasePath, so the second name keeps the old contents.
     QString previous;
     if (QFileInfo::exists(databasePath)) {
-        previous = FreeFileName(replaced + QStringLiteral(".new"));
+        previous = FreeFileName(ReplacedDatabasePath(databasePath) + QStringLiteral(".new"));
         const QByteArray from = QFile::encodeName(databasePath);
         const QByteArray to = QFile::encodeName(previous);
         if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(databasePath, previous)) {
@@ -335,22 +347,23 @@ int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath)
             return DaoErr::DiskError;
         }
     }
+    // The program puts it there: no change by anything else for the next opening to name.
+    SoundMarkAsideWhileRewritten aside(databasePath);
     try {
         DBEngine::ReplaceDatabaseFile(expandedPath, databasePath);
+        aside.Rewritten();
     } catch (const DaoError& e) {
         if (!previous.isEmpty())
             QFile::remove(previous);
         return e.number();
     }
-    // The program put it there: no change by anything else for the next opening to name.
-    ForgetSound(databasePath);
-    // Only now may the replaced file of an earlier restore go. Should the rename fail, the old
-    // file stays under its second name. The kept file is the user's only, as the new one is.
-    if (!previous.isEmpty())
-        QFile::setPermissions(previous, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!previous.isEmpty())
-        std::rename(QFile::encodeName(previous).constData(),
-                    QFile::encodeName(replaced).constData());
+    // The replaced file takes a name no earlier one has. Should that fail, it stays under its
+    // second name, which the next opening settles (SettleInterruptedRestore).
+    if (!previous.isEmpty()) {
+        const QString kept = KeepReplacedDatabase(previous, databasePath);
+        if (keptAs)
+            *keptAs = kept.isEmpty() ? previous : kept;
+    }
     return 0;
 }
 

@@ -66,6 +66,13 @@ QString RestoredDatabasePath(const QString& folder, const QString& storedPath);
 QString ExpandedBackupPath(const QString& databasePath);
 // The name of the file a restore replaced: ".kvb" in place of ".kvn".
 QString ReplacedDatabasePath(const QString& databasePath);
+// The name the file a restore replaces now is kept under: ReplacedDatabasePath, numbered
+// ("<name>.kvb-2", "-3" ...) when the file of an earlier restore is kept there already.
+QString NextReplacedDatabasePath(const QString& databasePath);
+// Keeps the file at from, the database a restore replaced, as NextReplacedDatabasePath of
+// databasePath: the files earlier restores replaced stay, each until the user deletes it. The
+// name taken; empty when the file could not be moved (it keeps its name then).
+QString KeepReplacedDatabase(const QString& from, const QString& databasePath);
 
 // Checks an expanded backup before it may take a database's place: it must open as a database
 // with table tt and every page readable, and, when passphraseHash is not empty, a user row must
@@ -74,9 +81,10 @@ QString ReplacedDatabasePath(const QString& databasePath);
 int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHash);
 
 // Puts the checked, closed file expandedPath in the place of databasePath. The file there
-// before (if any) becomes "<name>.kvb"; an older ".kvb" is replaced only once the restored file
-// is in place, and when any step fails everything is put back as it was. 0 or the engine
-// error's number.
-int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath);
+// before (if any) is kept (KeepReplacedDatabase), never in the place of a file an earlier
+// restore replaced; keptAs gets its name. When a step before the restored file is in place
+// fails, everything is as it was. 0 or the engine error's number.
+int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath,
+                      QString* keptAs = nullptr);
 
 } // namespace kv

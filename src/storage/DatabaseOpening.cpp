@@ -379,6 +379,9 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     // when no copy could be made or its records were converted) must read down to every row of
     // every section.
     std::vector<UnreadableRows> unreadable;
+    // The user kept the changed file and declined its ".bak", which then replaces the copy kept
+    // before (SafetyCopy::SetCopyInPlaceAside).
+    bool declinedSafetyCopy = false;
     try {
         if (knownSound && !converting) {
             // The copy holds exactly the bytes a sound session left, whose rows all read.
@@ -405,10 +408,12 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
     } else if (offerCopy && safetyCopy.Since() == SafetyCopy::SinceSoundClose::Changed) {
         // Changed since the program last closed it soundly, by something else: said before
         // anything of this opening reaches the file, with the last sound copy offered.
-        if (const auto copy = AskAboutChangedFile(s.DbPath, CountRowsBySection(s.DbPath)))
-            return useSafetyCopy(*copy, ChangedFileKeptPath(s.DbPath));
+        const CopyOfferAnswer answer = AskAboutChangedFile(s.DbPath, CountRowsBySection(s.DbPath));
+        if (answer.PutInPlace)
+            return useSafetyCopy(*answer.PutInPlace, ChangedFileKeptPath(s.DbPath));
         if (ProgramEnding())
             return abandon(ProgramEndingCode);
+        declinedSafetyCopy = answer.DeclinedSafetyCopy;
     }
     OpeningStepDone(knownSound && !converting
                         ? "record check of the safety copy (not needed: the file is unchanged)"
@@ -420,8 +425,12 @@ int OpenOnce(Attempt& attempt, bool offerCopy)
         return abandon(code);
     }
     // From here on the session writes to the file: should it end without a close, the next
-    // opening must not take the file for one changed by something else.
-    s.SoundMarkSetAside = SetSoundMarkAside(s.DbPath);
+    // opening must not take the file for one changed by something else. The copy first, the
+    // mark after: a file changed unseen has its last sound copy moved where no later copy
+    // replaces it before the mark that names the change can go, so that an end at any step
+    // leaves the one or the other. A copy that cannot be moved keeps the mark.
+    if (safetyCopy.SetCopyInPlaceAside(s.DbPath, declinedSafetyCopy))
+        s.SoundMarkSetAside = SetSoundMarkAside(s.DbPath);
     // Said now, not at the first save that fails.
     if (const QString readOnly = ReadOnlyFileText(s.DbPath); !readOnly.isEmpty())
         ShowOkMessage(readOnly);
@@ -465,6 +474,9 @@ int OpenDatabaseChecked()
         for (;;) {
             Attempt attempt = Attempt::Done;
             const int code = OpenOnce(attempt, offerCopy);
+            // An opening that did not get through leaves no "Checking Database..." behind it.
+            if (attempt == Attempt::Done && code != 0 && !ProgramEnding())
+                Shell().SetStatusComment(QString(), false);
             if (attempt == Attempt::Done)
                 return code;
             if (attempt == Attempt::CopyInPlace)
@@ -557,9 +569,12 @@ int NewDatabase()
         s.DatabaseInfo = NewDatabaseInfo();
         code = SaveDatabaseInfo();
     }
+    // Whatever the program remembered of a file at this path is not this one.
+    SoundMarkAsideWhileRewritten aside(target);
     if (code == 0) {
         try {
             DBEngine::ReplaceDatabaseFile(building, target);
+            aside.Rewritten();
         } catch (const DaoError& e) {
             code = e.number();
         }
@@ -570,8 +585,6 @@ int NewDatabase()
         QFile::remove(building + QStringLiteral("-journal"));
         return Abandon(code);
     }
-    // Whatever the program remembered of a file at this path is not this one.
-    ForgetSound(target);
 
     // Made here, whole: nothing to check or purge. From now on only what this program writes
     // may change it (DBEngine::EndWatch at the close).

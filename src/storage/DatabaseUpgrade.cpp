@@ -92,16 +92,21 @@ CopyPlacing& Placing()
     return placing;
 }
 
-// Moves the copy in place aside under a kept name of its own, beside any copy kept there
-// before; true when there is none; false when it cannot be moved.
-bool KeepCopyInPlace(const QString& databasePath)
+// Moves the copy in place aside as the kept copy, in place of the one kept before (replaceKept)
+// or under a free numbered name; true when there is none in place; false when it cannot be
+// moved. The move reaches the disk before the caller goes on.
+bool KeepCopyInPlace(const QString& databasePath, bool replaceKept)
 {
     const QString copy = SafetyCopy::BackupPath(databasePath);
     if (!QFileInfo::exists(copy))
         return true;
-    const QString kept = FreeFileName(SafetyCopy::KeptPath(databasePath));
-    return std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(kept).constData()) ==
-           0;
+    const QString kept = SafetyCopy::KeptPath(databasePath);
+    const bool moved = replaceKept ? std::rename(QFile::encodeName(copy).constData(),
+                                                 QFile::encodeName(kept).constData()) == 0
+                                   : !MoveToFreeName(copy, kept).isEmpty();
+    if (moved)
+        SyncFolderOf(databasePath);
+    return moved;
 }
 
 // Puts the finished copy in place of target, or removes it: an older copy stays whole either way.
@@ -345,8 +350,9 @@ bool SafetyCopy::CommitBeside()
     const std::lock_guard<std::mutex> lock(placing.mutex);
     placing.placed = false;
     // The bytes of a file that changed unseen may be changed values that still read: their copy
-    // must not take the place of the last copy of a file known sound.
-    if (since_ == SinceSoundClose::Changed && !KeepCopyInPlace(databasePath_)) {
+    // must not take the place of the last copy of a file known sound. SetCopyInPlaceAside has
+    // moved it before, unless it could not.
+    if (since_ == SinceSoundClose::Changed && !KeepCopyInPlace(databasePath_, false)) {
         QFile::remove(temporary);
         return false;
     }
@@ -363,6 +369,19 @@ bool SafetyCopy::CommitBeside()
         place();
     }
     return true;
+}
+
+bool SafetyCopy::SetCopyInPlaceAside(const QString& databasePath, bool replaceKept)
+{
+    if (since_ != SinceSoundClose::Changed)
+        return true;
+    // No copy of this opening will take the place of the one there (none could be made, or it
+    // was dropped for damage): it stays where it is, under the mark that names the change.
+    if (!Taken())
+        return false;
+    // A copy on its way into place from an earlier opening lands first.
+    WaitForPlacing();
+    return KeepCopyInPlace(databasePath, replaceKept);
 }
 
 void SafetyCopy::Drop()

@@ -86,13 +86,23 @@ public:
     // (SoundFiles.h).
     enum class SinceSoundClose { NothingRemembered, Unchanged, Changed };
     // With Changed, the copy never takes the place of the one there, which was taken before the
-    // file changed unseen: that one is first moved aside as KeptPath (numbered when a copy is
-    // kept there already, which stays too), and when it cannot be moved the new copy is not
-    // placed. Nothing here ever removes a kept copy: only the user does.
+    // file changed unseen: that one is first moved aside as KeptPath (SetCopyInPlaceAside), and
+    // when it cannot be moved the new copy is not placed.
     void SetSinceSoundClose(SinceSoundClose since) { since_ = since; }
     SinceSoundClose Since() const { return since_; }
     // The name of the copy kept aside when the file was found not as a sound session left it.
     static QString KeptPath(const QString& databasePath);
+    // With Changed, moves the copy in place ("<databasePath>.bak") aside as KeptPath, durably,
+    // before the session may set the file's sound mark aside: a kill at any step then leaves that
+    // mark or the copy kept, and the next opening can never take the changed file for a sound one
+    // and replace the copy. replaceKept: the user was shown that copy and kept the file, and the
+    // same question named the copy kept before, which it replaces; so at most two sound copies
+    // stand beside the file, the ".bak" and the ".bak-sound". Otherwise it takes a free
+    // numbered name and nothing kept goes. True when no copy stands in place any more (or with
+    // another answer than Changed, when nothing was to be done); false when it could not be
+    // moved, or when this opening has no copy to place (none could be made, or it was dropped):
+    // the session must then keep the sound mark, and the copy there stays in place.
+    bool SetCopyInPlaceAside(const QString& databasePath, bool replaceKept);
 
 private:
     // Waits for the check CheckRecordsBeside started and takes its answer.

@@ -219,6 +219,11 @@ int WeekOfYear(const QDate& date, int firstWeekday)
     return WeekOfYear(date, firstWeekday, SystemCalendar().FirstWeek());
 }
 
+int LocaleWeekOfRow(const QDate& rowStart)
+{
+    return WeekOfYear(rowStart.addDays(3), 0);
+}
+
 QDateTime UtcToLocalTime(const QDateTime& utc, bool applyDaylight)
 {
     return UtcToLocalTime(utc, applyDaylight, QTimeZone::systemTimeZone());

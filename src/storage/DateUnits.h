@@ -115,6 +115,11 @@ QDate MakeDate(int year, int month, int day);
 int WeekOfYear(const QDate& date, int firstWeekday, FirstWeekOfYear rule);
 // The same under the locale's rule for the first week of the year.
 int WeekOfYear(const QDate& date, int firstWeekday);
+// The week of the year the locale gives a row of seven days that begins on rowStart, whatever
+// day the user's weeks begin on: the locale's number (its first weekday and its rule) of the
+// row's fourth day, whose week holds at least four of the row's days. A row that begins on the
+// locale's first day of the week is that one week throughout.
+int LocaleWeekOfRow(const QDate& rowStart);
 
 // The local wall-clock time of a UTC time (both naive), by the time zone as it stood at that
 // instant (the system's when none is given). With applyDaylight the zone's daylight saving at

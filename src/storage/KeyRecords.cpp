@@ -147,13 +147,13 @@ int OpenAndUnlock(const std::function<int()>& damageFound)
             if (const int found = damageFound ? damageFound() : 0; found != 0)
                 return Failed(found);
             if (!rs.FindFirst(kKeyBackupRecord))
-                return Failed(FatalError(QStringLiteral("105")));
+                return Failed(KeyRecordsMissingCode);
             SecretBytes keyDigest(HashString256(databaseKey.View()));
             // The inner value is the key record's own seal, not a secret by itself.
             const ByteString inner = DecryptStringAes(rs.Value("fEtx").AsBytes(), keyDigest.View());
             material.Assign(DecryptStringAes(inner, databaseKey.View()));
             if (material.empty())
-                return Failed(FatalError(QStringLiteral("106")));
+                return Failed(KeyRecordsUnreadableCode);
 
             if (damage == Damage::Missing) {
                 rs.AddNew();
@@ -174,6 +174,27 @@ int OpenAndUnlock(const std::function<int()>& damageFound)
     } catch (const DaoError& e) {
         return Failed(e.number());
     }
+}
+
+QString OpeningRecordsDamageText(int code)
+{
+    QString what;
+    switch (code) {
+    case NoUserRowCode:
+        what = QStringLiteral("it holds no user record, so no passphrase can open it");
+        break;
+    case KeyRecordsMissingCode:
+        what = QStringLiteral("its key records are missing, so the passphrase cannot unlock the "
+                              "records");
+        break;
+    case KeyRecordsUnreadableCode:
+        what = QStringLiteral("its key records do not open with the key of your user record, so "
+                              "the passphrase cannot unlock the records");
+        break;
+    default:
+        return QString();
+    }
+    return QStringLiteral("The database file is damaged: ") + what + QLatin1Char('.');
 }
 
 } // namespace kv

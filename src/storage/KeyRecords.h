@@ -12,6 +12,7 @@
 // The database key (43 random bytes) is never stored in the clear and lives only inside these
 // two procedures.
 
+#include <QString>
 #include <functional>
 
 namespace kv {
@@ -26,16 +27,26 @@ inline constexpr int MasterKeyMaterialLength = 270;
 // secrets wiped.
 int InitDatabaseKeys();
 
+// Neither the key record nor its backup is in the file ("Fatal Error #105" of older versions).
+inline constexpr int KeyRecordsMissingCode = -32702;
+// Neither opens with the database key of the user's row ("Fatal Error #106").
+inline constexpr int KeyRecordsUnreadableCode = -32703;
+
 // At every opening, with PassphraseHash256 set: logs the user in and loads the material. A
-// missing or unreadable key record is rebuilt from the backup; when that is impossible,
-// "Fatal Error #105" or "#106" ends the program. 0; the login's code (-85 for a passphrase no
-// user row accepts); the engine error's number; ProgramEndingCode. Any failure leaves the
-// session's secrets wiped.
+// missing or unreadable key record is rebuilt from the backup. 0; the login's code (-85 for a
+// passphrase no user row accepts, NoUserRowCode, DamagedUserRowCode); KeyRecordsMissingCode or
+// KeyRecordsUnreadableCode when the key material cannot be had; the engine error's number. Any
+// failure leaves the session's secrets wiped. Nothing here ends the program: a file that lacks
+// the records that open it is damaged, and the opening names that damage with the sound copy and
+// the repair (OpeningRecordsDamageText).
 // damageFound, from an opening whose check of the whole file still runs beside the login, waits
-// for that check and gives the number of the damage it found, 0 when none. A key record that
-// cannot be found is asked of it before "Fatal Error #105" or "#106": in a damaged file a wrong
-// index hides rows that are there, and the damage, with its repair and its safety copy, is what
-// the user is told of then, not an end of the program.
+// for that check and gives the number of the damage it found, 0 when none. It is asked before a
+// key record is rebuilt: in a damaged file a wrong index hides rows that are there, and nothing
+// is written to a damaged file.
 int OpenAndUnlock(const std::function<int()>& damageFound = {});
+
+// What keeps the file from opening when an unlock gave code, as damage in words: no user row, no
+// key records, key records that do not open with the user's key. Empty for any other code.
+QString OpeningRecordsDamageText(int code);
 
 } // namespace kv

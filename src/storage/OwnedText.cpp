@@ -28,6 +28,16 @@ bool PrivateFlag(const QVariant& flag)
 
 } // namespace
 
+QString OwnedListText(const QString& text)
+{
+    if (text.size() <= MaxOwnedTextLength)
+        return text;
+    qsizetype length = MaxOwnedTextLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 ByteString EncodeOwnedText(std::int32_t recordId, const QVariant& text, const QVariant& owner,
                            const QVariant& privateFlag)
 {

@@ -22,6 +22,10 @@ inline constexpr int EmptyOwnedTextLength = 12;
 // bytes, the row id and the cipher's end mark and fill leave room for 232 characters.
 inline constexpr int MaxOwnedTextLength = 232;
 
+// What a list column keeps of a record's text, whose payload keeps the whole: its first
+// MaxOwnedTextLength characters, a character of two UTF-16 units whole or not at all.
+QString OwnedListText(const QString& text);
+
 // The stored form of a text for the row recordId (which must have its fPK already). The owner
 // is used when it is a number from 0 to 255, else 0; the private flag is set when it is true or
 // a number other than 0 (an invalid QVariant, the default, counts as set). Empty for a

@@ -80,7 +80,6 @@ void SettleInterruptedRestore(const QString& databasePath)
         return;
     SafetyCopy::WaitForPlacing();
     for (const QString& second : SecondNames(databasePath)) {
-        const QString replaced = ReplacedDatabasePath(databasePath);
         if (!QFileInfo(databasePath).isFile()) {
             if (Rename(second, databasePath))
                 ShowOkMessage(QStringLiteral("A restore of ") + Native(databasePath) +
@@ -98,14 +97,15 @@ void SettleInterruptedRestore(const QString& databasePath)
                                              "backup can be restored again."));
             continue;
         }
-        // The restored file is in place: the second name holds the database it replaced.
-        if (Rename(second, replaced))
+        // The restored file is in place: the second name holds the database it replaced, kept
+        // beside the files earlier restores replaced, never in their place.
+        if (const QString kept = KeepReplacedDatabase(second, databasePath); !kept.isEmpty())
             ShowOkMessage(QStringLiteral("A restore of ") + Native(databasePath) +
                           QStringLiteral(" was cut off after the restored file had taken the "
                                          "database's place. It has been finished: the restored "
                                          "database is the one in use, and the one it replaced "
                                          "is kept as ") +
-                          Native(replaced) + QStringLiteral("."));
+                          Native(kept) + QStringLiteral("."));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -81,16 +82,26 @@ QString RestoreMenuPath()
 // put back; empty when there are none.
 QString OtherKeptCopies(const QString& databasePath, const QString& shown)
 {
+    // The newest few by name; the window lists them all.
+    constexpr int kNamed = 3;
     QStringList lines;
+    int more = 0;
     for (const KeptCopy& copy : KeptCopies(databasePath)) {
         if (copy.Path == shown)
             continue;
+        if (lines.size() == kNamed) {
+            ++more;
+            continue;
+        }
         lines << QStringLiteral("- ") + QDir::toNativeSeparators(copy.Path) +
                      QStringLiteral(" of ") + Moment(copy.Made) + QStringLiteral(": ") +
                      DescribeKeptCopyKind(copy.Kind);
     }
     if (lines.isEmpty())
         return QString();
+    if (more > 0)
+        lines << (more == 1 ? QStringLiteral("- and 1 older copy")
+                            : QStringLiteral("- and %1 older copies").arg(more));
     return QStringLiteral("\nAlso kept beside the database:\n") + lines.join(QLatin1Char('\n')) +
            QStringLiteral("\n") + RestoreMenuPath() +
            QStringLiteral(" puts any of them in its place.");
@@ -212,7 +223,8 @@ std::vector<KeptCopy> KeptCopies(const QString& databasePath)
         {name + QStringLiteral("\\.bak-sound(-\\d+)?"), KeptCopyKind::BeforeChange},
         {name + QStringLiteral("\\.before-repair\\.bak(-\\d+)?"), KeptCopyKind::BeforeRepair},
         {name + QStringLiteral("\\.changed(-\\d+)?"), KeptCopyKind::ChangedFile},
-        {QRegularExpression::escape(QFileInfo(ReplacedDatabasePath(databasePath)).fileName()),
+        {QRegularExpression::escape(QFileInfo(ReplacedDatabasePath(databasePath)).fileName()) +
+             QStringLiteral("(-\\d+)?"),
          KeptCopyKind::ReplacedByRestore},
     };
     const QDir folder = database.absoluteDir();
@@ -245,7 +257,7 @@ QString DescribeKeptCopyKind(KeptCopyKind kind)
     case KeptCopyKind::ChangedFile:
         return QStringLiteral("the changed file a safety copy took the place of");
     case KeptCopyKind::ReplacedByRestore:
-        return QStringLiteral("the file the last restore replaced");
+        return QStringLiteral("a database file a restore replaced");
     }
     return QString();
 }
@@ -319,21 +331,46 @@ int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
                          const QString& keptPath)
 {
     SafetyCopy::WaitForPlacing();
-    if (!QFile::rename(databasePath, keptPath))
+    // The program puts the copy there: no change by anything else for the next opening to name.
+    SoundMarkAsideWhileRewritten aside(databasePath);
+    // The copy is written whole beside the file first, and the file's own name only ever changes
+    // from the old file to the finished copy: a program ended at any step leaves a file at the
+    // path the user opens, never a gap until the copy is written.
+    const QString placing = databasePath + QStringLiteral(".placing");
+    QFile::remove(placing);
+    try {
+        DBEngine::BackupDatabase(copyPath, placing);
+    } catch (const DaoError& e) {
+        QFile::remove(placing);
+        return e.number();
+    }
+    const QByteArray from = QFile::encodeName(databasePath);
+    const QByteArray kept = QFile::encodeName(keptPath);
+    // The old file takes its kept name as a second link while it stays at the path; only where
+    // the file system has no links does it leave the path, for the moment of two renames.
+    const bool linked = ::link(from.constData(), kept.constData()) == 0;
+    if (!linked && std::rename(from.constData(), kept.constData()) != 0) {
+        QFile::remove(placing);
         return DaoErr::DiskError;
+    }
     // The journal beside the file goes with it: it must never be played onto the copy.
     const QString journal = databasePath + QStringLiteral("-journal");
     if (QFileInfo::exists(journal))
         QFile::rename(journal, keptPath + QStringLiteral("-journal"));
     try {
-        DBEngine::BackupDatabase(copyPath, databasePath);
+        DBEngine::MoveDatabaseFileIntoPlace(placing, databasePath);
     } catch (const DaoError& e) {
-        QFile::remove(databasePath);
-        MoveBack(keptPath, databasePath);
+        QFile::remove(placing);
+        if (linked) {
+            if (QFileInfo::exists(keptPath + QStringLiteral("-journal")))
+                QFile::rename(keptPath + QStringLiteral("-journal"), journal);
+            QFile::remove(keptPath);
+        } else {
+            MoveBack(keptPath, databasePath);
+        }
         return e.number();
     }
-    // The program put it there: no change by anything else for the next opening to name.
-    ForgetSound(databasePath);
+    aside.Rewritten();
     return 0;
 }
 
@@ -362,8 +399,14 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
     return OfferRepair(damage, &copyInPlace);
 }
 
-std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
-                                                   const std::optional<RowsBySection>& now)
+bool IsSafetyCopyInPlace(const SoundSafetyCopy& copy)
+{
+    return copy.Kind == KeptCopyKind::SafetyCopy &&
+           copy.Path == SafetyCopy::BackupPath(copy.DatabasePath);
+}
+
+CopyOfferAnswer AskAboutChangedFile(const QString& databasePath,
+                                    const std::optional<RowsBySection>& now)
 {
     QString head = QStringLiteral("The database file\n") + QDir::toNativeSeparators(databasePath) +
                    QStringLiteral("\nis not as Kelvane left it when it last closed it: something "
@@ -372,24 +415,31 @@ std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
                                   "be told from your own entries.");
     if (now)
         head += QStringLiteral("\n\nThe file now holds ") + DescribeRows(*now) + QLatin1Char('.');
+    CopyOfferAnswer answer;
     const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(databasePath, false);
     if (!copy) {
         Shell().ShowMessage(head + QStringLiteral("\n\nThere is no sound safety copy of it."),
                             MessageButtons::Ok, MessageIcon::Exclamation);
-        return std::nullopt;
+        return answer;
     }
-    // What No does with the copy: it stays, beside the copy the opening takes of the file.
-    const QString keptAs = copy->Kind == KeptCopyKind::SafetyCopy
-                               ? FreeFileName(SafetyCopy::KeptPath(databasePath))
-                               : copy->Path;
-    const QString no =
-        QStringLiteral("No opens the file as it is; the safety copy stays beside it as ") +
-        QDir::toNativeSeparators(keptAs) +
-        QStringLiteral(", and nothing deletes it unless you do.");
-    if (AskToPutCopyInPlace(head, *copy, QStringLiteral("changed file"),
-                            ChangedFileKeptPath(databasePath), no))
-        return copy;
-    return std::nullopt;
+    // What No does with the copy: it stays, beside the copy the opening takes of the file, in
+    // place of the copy kept before, which the question names among the others.
+    const bool inPlace = IsSafetyCopyInPlace(*copy);
+    const QString keptAs = inPlace ? SafetyCopy::KeptPath(databasePath) : copy->Path;
+    QString no = QStringLiteral("No opens the file as it is; the safety copy stays beside it as ") +
+                 QDir::toNativeSeparators(keptAs);
+    const QFileInfo older(keptAs);
+    if (inPlace && older.exists())
+        no += QStringLiteral(", in place of the older copy of ") + Moment(older.lastModified()) +
+              QStringLiteral(" kept there");
+    no += QStringLiteral(". Only a later No like this one replaces it.");
+    answer.DeclinedSafetyCopy = !AskToPutCopyInPlace(head, *copy, QStringLiteral("changed file"),
+                                                     ChangedFileKeptPath(databasePath), no);
+    if (!answer.DeclinedSafetyCopy)
+        answer.PutInPlace = copy;
+    else if (!inPlace)
+        answer.DeclinedSafetyCopy = false;
+    return answer;
 }
 
 QString SafetyCopyKeptAtRepairPath(const QString& databasePath)
@@ -405,6 +455,10 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
     // anything beside it.
     const std::optional<RowsBySection> before = CountRowsBySection(path);
     const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false);
+    // The program puts the repaired file (or the copy) there: no change by anything else for the
+    // next opening to name. A repair that changes nothing, or is undone, leaves the mark as it
+    // was.
+    SoundMarkAsideWhileRewritten aside(path);
     // A failed repair says so, with the file as it is now, and offers the sound copy again.
     const auto failed = [&](int code, const QString& what) {
         if (!reportFailure)
@@ -425,6 +479,7 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
                           QStringLiteral("). The damaged file is as it was."));
             return placed;
         }
+        aside.Rewritten();
         if (copyInPlace)
             *copyInPlace = true;
         return 0;
@@ -456,9 +511,7 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
                                       QDir::toNativeSeparators(result.DamagedCopy) +
                                       QLatin1Char('.')));
     }
-    // The program put the repaired file there: no change by anything else for the next opening
-    // to name.
-    ForgetSound(path);
+    aside.Rewritten();
     QString text = QStringLiteral("The file was repaired; the damaged file is kept as ") +
                    QDir::toNativeSeparators(result.DamagedCopy) + QStringLiteral(".") +
                    QStringLiteral("\nThe repaired file holds ") + DescribeRows(*after) +

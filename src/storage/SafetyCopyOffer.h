@@ -39,7 +39,7 @@ enum class KeptCopyKind {
     BeforeRepair,      // "<file>.before-repair.bak": the safety copy kept by a repair that lost
                        // rows it holds
     ChangedFile,       // "<file>.changed": a changed file a sound copy took the place of
-    ReplacedByRestore, // "<name>.kvb": the file the last restore put aside
+    ReplacedByRestore, // "<name>.kvb": a file a restore put aside
 };
 
 struct KeptCopy {
@@ -85,7 +85,8 @@ QString ChangedFileKeptPath(const QString& databasePath);
 bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& copy);
 
 // Moves the closed file at databasePath aside as keptPath and puts a copy of copyPath in its
-// place; the copy itself stays. The file is no longer what the program last closed soundly
+// place; the copy itself stays. The copy is finished beside the file before the file's name
+// changes, so the path never stands empty. The file is no longer what the program last closed soundly
 // (SoundFiles.h forgets it). 0, or the error's number with the file back in its place.
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
                          const QString& keptPath);
@@ -95,14 +96,27 @@ int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
 // file); otherwise, or on No, the repair question (OfferRepair). The result as OfferRepair's.
 int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool offerCopy = true);
 
+// What the user answered when a sound copy was offered in the file's place.
+struct CopyOfferAnswer {
+    // Yes: the copy to put in the file's place.
+    std::optional<SoundSafetyCopy> PutInPlace;
+    // No to the ".bak" itself, with the copy kept before (".bak-sound") named by the same
+    // question: the ".bak" may take that one's place (SafetyCopy::SetCopyInPlaceAside).
+    bool DeclinedSafetyCopy = false;
+};
+
 // The question of an opening that found the file at databasePath changed since the program last
 // closed it soundly, by something else (a sync tool, another program, the disk): it says so,
 // names the newest sound copy, its date and what it holds beside what the file holds now, and
-// asks whether the copy should take the file's place, No (keep the file) being the default.
-// Without a sound copy it only says so. The copy to put in place on Yes; nothing to keep the
-// file.
-std::optional<SoundSafetyCopy> AskAboutChangedFile(const QString& databasePath,
-                                                   const std::optional<RowsBySection>& now);
+// asks whether the copy should take the file's place, No (keep the file) being the default;
+// it says where No keeps the copy, and which older kept copy that one replaces. Without a sound
+// copy it only says so.
+CopyOfferAnswer AskAboutChangedFile(const QString& databasePath,
+                                    const std::optional<RowsBySection>& now);
+
+// Whether copy is the ".bak" of its database, the copy an opening keeps aside as ".bak-sound" in
+// place of the one kept there once the user has declined it.
+bool IsSafetyCopyInPlace(const SoundSafetyCopy& copy);
 
 // Repairs the closed file at path and tells the user what it kept and lost, against the rows
 // the damaged file still showed or those of its sound safety copy. The repair counts as done

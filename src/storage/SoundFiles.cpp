@@ -75,6 +75,17 @@ void PutSoundMarkBack(const QString& path, const QString& mark)
         RegWriteString(ValuePath(path), mark);
 }
 
+SoundMarkAsideWhileRewritten::SoundMarkAsideWhileRewritten(const QString& path)
+    : path_(path), mark_(SetSoundMarkAside(path))
+{
+}
+
+SoundMarkAsideWhileRewritten::~SoundMarkAsideWhileRewritten()
+{
+    if (!rewritten_)
+        PutSoundMarkBack(path_, mark_);
+}
+
 bool RememberSoundIfOnlyOurs(const QString& path)
 {
     const std::optional<FileFingerprint> fingerprint = DBEngine::EndWatch(path);

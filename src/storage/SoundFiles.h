@@ -43,6 +43,26 @@ void ForgetSound(const QString& path);
 QString SetSoundMarkAside(const QString& path);
 void PutSoundMarkBack(const QString& path, const QString& mark);
 
+// The mark of the file at path set aside while the program itself rewrites or replaces the
+// file (a compaction, a repair, a restore, a copy put in its place): an end of the program in
+// the middle then leaves no mark that the new bytes would be taken for a change by something
+// else against, only a file the next opening checks whole. Put back when the object goes unless
+// Rewritten() said the file's bytes are no longer those it names.
+class SoundMarkAsideWhileRewritten {
+public:
+    explicit SoundMarkAsideWhileRewritten(const QString& path);
+    ~SoundMarkAsideWhileRewritten();
+    SoundMarkAsideWhileRewritten(const SoundMarkAsideWhileRewritten&) = delete;
+    SoundMarkAsideWhileRewritten& operator=(const SoundMarkAsideWhileRewritten&) = delete;
+
+    void Rewritten() { rewritten_ = true; }
+
+private:
+    QString path_;
+    QString mark_;
+    bool rewritten_ = false;
+};
+
 // Ends the watch on the closed file at path (DBEngine::EndWatch) and remembers the file as sound
 // only when every byte of it is what the session's first read found or what the program wrote
 // since: a byte changed under the session by anything else was never checked. False when

@@ -75,13 +75,8 @@ int LoginUser(bool loadUser, bool loadOptions)
     try {
         Database db = DBEngine::OpenDatabase(s.DbPath);
         Recordset rs = db.OpenRecordset(kUserRowsQuery, dbOpenDynaset);
-        if (rs.Eof()) {
-            rs.Close();
-            db.Close();
-            ShowOkMessage(GetMessageText(96));
-            ShutdownProgram();
-            return ProgramEndingCode;
-        }
+        if (rs.Eof())
+            return NoUserRowCode;
 
         const SecretBytes expected(HashString160(hash));
         const SecretBytes block(VerifierWithoutTail(hash));
@@ -118,13 +113,10 @@ int LoginUser(bool loadUser, bool loadOptions)
 
         CurrentUserValues& user = s.CurrentUser;
         if (loadUser) {
+            // A payload copied from another row: the row is not what it claims to be.
             if (rs.Value("fPK").AsInteger() != user.Id) {
                 WipeFieldTexts(fields);
-                rs.Close();
-                db.Close();
-                ShowOkMessage(GetMessageText(96));
-                ShutdownProgram();
-                return ProgramEndingCode;
+                return DamagedUserRowCode;
             }
             user.Number = SlotWholeNumber<std::uint8_t>(fields[0], 0);
             WipeString(user.Verifier);

@@ -17,15 +17,20 @@ namespace kv {
 // The fields a user payload is unpacked into.
 inline constexpr int UserPayloadFieldCount = 9;
 inline constexpr int WrongPassphraseCode = -85;
-// The passphrase matches a user row's verifier, but that row's payload does not open.
+// The passphrase matches a user row's verifier, but that row's payload does not open, or the
+// payload that opens belongs to another row.
 inline constexpr int DamagedUserRowCode = -32700;
+// The file shows no user row at all: damage hides them (or took them), and no passphrase opens
+// the file as it is.
+inline constexpr int NoUserRowCode = -32701;
 
 // Finds the user row that the current PassphraseHash256 opens, on a connection of its own to
 // DbPath. loadUser fills Session().CurrentUser (and refreshes a stale verifier in fT3),
 // loadOptions the PIN options. 0 when found; WrongPassphraseCode when no row opens (nothing is
-// written); DamagedUserRowCode when no row opens but one's verifier takes the passphrase;
-// ProgramEndingCode after message 96 (no user row at all, or a payload copied from another row); an
-// engine error's number.
+// written); DamagedUserRowCode when no row opens but one's verifier takes the passphrase, or
+// (with loadUser) the payload that opens was copied from another row; NoUserRowCode when the file
+// shows no user row; an engine error's number. Shows nothing and never ends the program: the
+// opening names the damage behind those codes, with the sound copy and the repair.
 int LoginUser(bool loadUser, bool loadOptions);
 
 // The user payload of Session().CurrentUser, after packing the current PIN options into it.

@@ -338,13 +338,14 @@ TEST(PalmTodo, PrioritiesDueDatesAndCompletion)
     EXPECT_EQ(task.Category, 5);
     EXPECT_FALSE(task.HasNote);
 
-    // A description longer than the list holds is cut there and kept whole before the note.
+    // A description longer than the list column holds is kept whole: the task's payload keeps
+    // it, the list column its beginning.
     r.Description = QString(300, QLatin1Char('d'));
     r.Note = QStringLiteral("note");
     r.DueDate = PalmNoDueDate;
     task = PalmTask(r, 0);
-    EXPECT_EQ(task.Subject.size(), MaxOwnedTextLength);
-    EXPECT_EQ(task.Note, r.Description + QStringLiteral("\r\nnote"));
+    EXPECT_EQ(task.Subject, r.Description);
+    EXPECT_EQ(task.Note, QStringLiteral("note"));
     EXPECT_TRUE(task.HasNote);
     EXPECT_FALSE(task.HasDueDate);
     EXPECT_EQ(task.CompletionDate, ZeroDate().date());

@@ -1,13 +1,16 @@
 // Dates typed whole: the long forms of locales whose words stand against each other or hold
-// hyphens, the locales' own digits, and every date written in a locale's short and long form read
-// back in every locale of the system, under two time zones.
+// hyphens, the locales' own digits, and every date written in a locale's short and long form, in
+// ISO form and in the locale's numeric order read back in every locale of the system, under two
+// time zones.
 #include "records/TypedDates.h"
 
 #include "support/SystemLocales.h"
 #include "support/TestSupport.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kv;
 
@@ -60,6 +63,14 @@ TEST(TypedDates, ReadsLongFormsAndTheLocalesDigits)
         {"ru_RU", "26 фев 2027", feb26},
         {"de_DE", "3.3.1980", QDate(1980, 3, 3)},
         {"de_DE", "3. März 1980", QDate(1980, 3, 3)},
+        // Short month names that are bare numerals are numbers, not months.
+        {"dz_BT", "2026-03-12", QDate(2026, 3, 12)},
+        {"dz_BT", "2026-3-12", QDate(2026, 3, 12)},
+        {"dz_BT", "2026/3/12", QDate(2026, 3, 12)},
+        {"dz_BT", "༢༠༢༦-༡༢-༡", QDate(2026, 12, 1)},
+        // A weekday spelt as a month beside the month named: "Meurzh" is Tuesday and March.
+        {"br_FR", "Meurzh 1 Kerzu 2026", QDate(2026, 12, 1)},
+        {"br_FR", "1 Meurzh 2026", QDate(2026, 3, 1)},
         // Still no date: two months, a beginning too short, an unknown word.
         {"ru_RU", "21 ян 2027", {}},
         {"zh_CN", "2027年2月26日星期五三月", {}},
@@ -112,6 +123,61 @@ TEST(TypedDates, EveryDateWrittenReadsBackInEveryLocaleOfTheSystem)
                         << zone << " " << name.toStdString() << " " << written.toStdString();
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+// The order of day, month and year in a locale's short date format, as the format writes them.
+QString NumericInOrder(const QString& format, const QDate& date, const QLocale& digits)
+{
+    struct Part {
+        qsizetype at;
+        int value;
+    };
+    std::vector<Part> parts{{format.indexOf(QLatin1Char('d')), date.day()},
+                            {format.indexOf(QLatin1Char('M')), date.month()},
+                            {format.indexOf(QLatin1Char('y')), date.year()}};
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.at < b.at; });
+    QStringList written;
+    for (const Part& part : parts)
+        written << digits.toString(part.value);
+    return written.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+TEST(TypedDates, IsoAndTheLocalesNumericOrderReadAsMeantInEveryLocale)
+{
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty()) << "locale -a lists nothing";
+    // Days past the twelfth, and a day and month that are both months: 2026-12-01 is a Tuesday,
+    // as is 2026-03-03, in a month whose name some locales share with a weekday.
+    const QDate dates[] = {QDate(2026, 3, 12), QDate(2026, 12, 1), QDate(2026, 3, 3)};
+    kvtest::ScopedTimeZone inZone("Europe/Berlin");
+    for (const QString& name : names) {
+        DefaultLocale locale(name);
+        const QLocale shown;
+        QLocale digits = shown;
+        digits.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString shortFormat = shown.dateFormat(QLocale::ShortFormat);
+        for (const QDate& date : dates) {
+            const QString iso = date.toString(Qt::ISODate);
+            const QStringList written{
+                iso,
+                QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day()),
+                QStringLiteral("%1/%2/%3").arg(date.year()).arg(date.month()).arg(date.day()),
+                digits.toString(date.year()) + QLatin1Char('-') + digits.toString(date.month()) +
+                    QLatin1Char('-') + digits.toString(date.day()),
+                NumericInOrder(shortFormat, date, QLocale::c()),
+                NumericInOrder(shortFormat, date, digits),
+                shown.toString(date, QLocale::ShortFormat),
+                shown.toString(date, QLocale::LongFormat),
+            };
+            for (const QString& text : written)
+                EXPECT_EQ(DateFromTypedText(text), date)
+                    << name.toStdString() << " " << text.toStdString();
         }
     }
 }

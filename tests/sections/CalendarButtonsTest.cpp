@@ -9,6 +9,7 @@
 #include "WholeProgramFixture.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/CalendarState.h"
+#include "calendar/records/DiaryRecord.h"
 #include "shell/services/ShellState.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
@@ -277,4 +278,91 @@ TEST_F(CalendarButtons, TheStartSectionOpenedAtStart)
     // window's tests) is what the smallest main window gives it.
     EXPECT_GE(window->CurrentSectionWindow()->width(), 739);
     EXPECT_GE(window->CurrentSectionWindow()->height(), 508);
+}
+
+// File > Open… and File > New… close the database and show the chooser (as designed) over the
+// start screen: while it asks, none of the calendar's buttons is left in the toolbar, though the
+// calendar's window may not be gone yet. Close Database the same.
+TEST_F(CalendarButtons, TheFileCommandsLeaveNoneOfThemBehind)
+{
+    for (const char* command : {"mnuFileOpen", "mnuFileNew", "mnuFileCloseDB"}) {
+        SCOPED_TRACE(command);
+        StartProgram();
+        Choose(CalendarSectionCode);
+        ExpectButtons("calendar before the command");
+        auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        ASSERT_NE(toolbar, nullptr);
+        const auto shownButtons = [&] {
+            QStringList shown;
+            for (int n = kFirstCalendarButton; n <= kLastCalendarButton; ++n) {
+                QAction* button = window->ToolbarButton(n);
+                QWidget* widget = toolbar->widgetForAction(button);
+                if (button->isVisible() || (widget && widget->isVisible()))
+                    shown << button->objectName();
+            }
+            return shown;
+        };
+        int choosersSeen = 0;
+        auto& table = MainWindowSlots();
+        const auto answer = table.ShowModal;
+        table.ShowModal = [&](QDialog& dialog) {
+            if (dialog.objectName() == QLatin1String("frmMenuDB")) {
+                ++choosersSeen;
+                // The chooser's own event loop runs, and windows closed before it wait for
+                // their end until it is over.
+                QCoreApplication::processEvents();
+                EXPECT_EQ(shownButtons(), QStringList()) << "while the chooser asks";
+                EXPECT_EQ(Session().CurrentSection, 0);
+            }
+            return answer(dialog);
+        };
+        auto* entry = window->findChild<QAction*>(QLatin1String(command));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        EXPECT_EQ(choosersSeen, QLatin1String(command) == QLatin1String("mnuFileCloseDB") ? 0 : 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownButtons(), QStringList()) << "after the command";
+        Settle();
+        EXPECT_EQ(shownButtons(), QStringList()) << "once the calendar's window is gone";
+        window.reset();
+        Settle();
+    }
+}
+
+// The Lock button hides the private records shown, in every section alike: enabled exactly while
+// they are shown, the budget's included (whose budgets have a private switch of their own), and
+// the View menu's entry beside it switches them in every section.
+TEST_F(CalendarButtons, TheLockMeansTheSameInEverySection)
+{
+    StartProgram();
+    Session().ShowPrivate = true;
+    window->HideShow();
+    QAction* lock = window->ToolbarButton(3);
+    QAction* entry = window->findChild<QAction*>(QStringLiteral("mnuViewShowPrivate"));
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NE(entry, nullptr);
+    for (const int code : kSections) {
+        SCOPED_TRACE(Name(code));
+        Choose(code);
+        EXPECT_TRUE(lock->isEnabled()) << "private records shown";
+        EXPECT_TRUE(entry->isEnabled());
+        window->mnuViewShowPrivate_Click();
+        Settle();
+        ASSERT_FALSE(Session().ShowPrivate);
+        EXPECT_FALSE(lock->isEnabled()) << "hidden where they were hidden";
+        EXPECT_TRUE(entry->isEnabled());
+        EXPECT_EQ(entry->text(), QStringLiteral("Show Private Records"));
+        // Every section chosen while they are hidden keeps Lock off.
+        for (const int other : kSections) {
+            if (other == DiarySectionCode)
+                continue; // the diary is not offered while private records are hidden
+            Choose(other);
+            EXPECT_FALSE(lock->isEnabled()) << "hidden, then " << Name(other) << " chosen";
+            EXPECT_TRUE(entry->isEnabled()) << Name(other);
+        }
+        window->mnuViewShowPrivate_Click();
+        Settle();
+        ASSERT_TRUE(Session().ShowPrivate);
+        EXPECT_TRUE(lock->isEnabled()) << "shown again";
+    }
 }

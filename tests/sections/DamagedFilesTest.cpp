@@ -640,33 +640,50 @@ TEST_F(DamagedFiles, YesPutsTheSoundCopyInPlaceOfTheChangedFile)
     EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
 }
 
-// A second change after the first was seen and kept: the copy kept the first time stays, and the
-// sound copy of the session between is kept beside it, never in its place.
-TEST_F(DamagedFiles, ANewerChangeKeepsTheOlderSoundCopyToo)
+// A file changed before each of ten openings, as a sync tool bringing edits would: each opening
+// names the change and offers the ".bak"; each No keeps that copy as ".bak-sound", in place of
+// the copy the same question named as kept before. At most two sound copies stand beside the
+// file, the question names where No keeps the copy and which one it replaces, and it stays a
+// few lines long.
+TEST_F(DamagedFiles, TenChangedOpeningsLeaveAtMostTwoSoundCopies)
 {
-    const QString firstKept = SafetyCopy::KeptPath(path);
-    const QString secondKept = firstKept + QStringLiteral("-2");
-    const QByteArray firstSound = FileBytes(Backup());
-
-    MoveDateOnDisk(path, keys[MemoSectionCode], 8);
-    shell.entries = {passphrase};
-    ASSERT_EQ(OpenDatabaseChecked(), 0);
-    SafetyCopy::WaitForPlacing();
-    ASSERT_EQ(shell.messages.size(), 1u);
-    const QByteArray secondSound = FileBytes(Backup());
-    StartAfresh();
-
-    MoveDateOnDisk(path, keys[MemoSectionCode], -3);
-    shell.entries = {passphrase};
-    ASSERT_EQ(OpenDatabaseChecked(), 0);
-    SafetyCopy::WaitForPlacing();
-    ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(secondKept)))
-        << shell.messages[0].text.toStdString();
-    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(firstKept)))
-        << "the other copies are named too";
-    EXPECT_EQ(FileBytes(firstKept), firstSound);
-    EXPECT_EQ(FileBytes(secondKept), secondSound);
+    const QString kept = SafetyCopy::KeptPath(path);
+    for (int opening = 1; opening <= 10; ++opening) {
+        SCOPED_TRACE(opening);
+        const QByteArray inPlace = FileBytes(Backup());
+        const bool keptBefore = QFileInfo::exists(kept);
+        const QDateTime keptMade = QFileInfo(kept).lastModified();
+        MoveDateOnDisk(path, keys[MemoSectionCode], opening);
+        shell.entries = {passphrase};
+        shell.answers = {MessageAnswer::No};
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        SafetyCopy::WaitForPlacing();
+        ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+        const QString question = shell.messages[0].text;
+        EXPECT_TRUE(question.contains(QStringLiteral("The safety copy ") +
+                                      QDir::toNativeSeparators(Backup()) + QStringLiteral(" of ")))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("stays beside it as ") +
+                                      QDir::toNativeSeparators(kept)))
+            << question.toStdString();
+        EXPECT_EQ(question.contains(QStringLiteral("in place of the older copy of ") +
+                                    QLocale().toString(keptMade, QLocale::ShortFormat)),
+                  keptBefore)
+            << question.toStdString();
+        EXPECT_LE(question.count(QLatin1Char('\n')), 20) << question.toStdString();
+        EXPECT_LE(question.size(), 1400) << question.toStdString();
+        // The copy declined is the one kept now; the newer ".bak" is this opening's.
+        EXPECT_EQ(FileBytes(kept), inPlace);
+        StartAfresh();
+        int soundCopies = 0;
+        for (const KeptCopy& copy : KeptCopies(path))
+            soundCopies += copy.Kind == KeptCopyKind::SafetyCopy ||
+                           copy.Kind == KeptCopyKind::BeforeChange ||
+                           copy.Kind == KeptCopyKind::BeforeRepair;
+        EXPECT_EQ(soundCopies, 2);
+    }
+    EXPECT_EQ(Files(), (QStringList{QFileInfo(path).fileName(), QFileInfo(Backup()).fileName(),
+                                    QFileInfo(kept).fileName()}));
 }
 
 // A session that ends without its close (the program killed while it writes) leaves nothing the

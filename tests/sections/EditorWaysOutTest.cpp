@@ -6,8 +6,8 @@
 // characters the file cannot keep and lets the user go back; and leaving with Yes stores nothing.
 // The text prompt (a new memo's subject, a category's or payment mode's name) and the search keep
 // what was typed into them across the time-out too; the search lets go of the records it found.
+#include "OpenedEditorsFixture.h"
 #include "SectionSamples.h"
-#include "WholeProgramFixture.h"
 #include "budget/view/frmBudget.h"
 #include "calendar/view/frmDiary.h"
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
@@ -39,7 +39,7 @@ using namespace kvtest::samples;
 
 namespace {
 
-const QString kPassphrase = QStringLiteral("Seven quiet harbours at dusk");
+const QString kPassphrase = kvtest::kOpenedEditorsPassphrase;
 const QString kHungarian = QStringLiteral("Gy\u0151ri rendel\u0151");
 const QString kLostQuestion = UnstorableTextQuestion({QStringLiteral("\u0151")}, false);
 const QString kTypedWork = QStringLiteral("Gy\u0151ri \u041f\u0420\u0418\u0412\u0415\u0422");
@@ -73,89 +73,7 @@ void Press(QDialog& dialog, const char* name)
         button->click();
 }
 
-class EditorWaysOut : public kvtest::WholeProgramFixture {
-public:
-    // What the editors' openers and the ways out reach of the program.
-    kvtest::ScriptedQtShell& Shell() { return shell; }
-    frmMDI& Main() { return *window; }
-
-protected:
-    void SetUp() override
-    {
-        WholeProgramFixture::SetUp();
-        shell.answers = {MessageAnswer::Yes};
-        shell.entries = {kPassphrase};
-        PrepareStart();
-        MainWindowSlots().ShowModal = [this](QDialog& dialog) {
-            if (dialog.objectName() == QLatin1String("frmTip")) {
-                dialog.reject();
-                return dialog.result();
-            }
-            if (script) {
-                auto run = std::move(script);
-                script = nullptr;
-                QTimer::singleShot(0, &dialog, [run, &dialog] { run(dialog); });
-            }
-            return dialog.exec();
-        };
-        ShowStarted();
-        ASSERT_TRUE(Session().DatabaseOpen);
-        Session().ShowPrivate = true;
-        Session().UserSettings.IdleMinutes = 0;
-        hooks.inputAnswer = std::nullopt;
-    }
-
-    // Opens the editor the way the user does, runs the walk inside it and waits until the code
-    // that opened it has gone on.
-    template <class Open> void Walk(Open open, std::function<void(QDialog&)> walk)
-    {
-        bool walked = false;
-        script = [&walked, walk](QDialog& dialog) {
-            walk(dialog);
-            walked = true;
-            // Should the walk leave it open, it goes without a question and the test fails.
-            if (dialog.isVisible()) {
-                ADD_FAILURE() << dialog.objectName().toStdString() << " was left open";
-                dialog.done(QDialog::Rejected);
-            }
-        };
-        open();
-        EXPECT_TRUE(walked);
-        script = nullptr;
-        // The switch that waited for the editor's caller happens now.
-        QTest::qWait(50);
-        kvtest::DeleteClosedWindows();
-    }
-
-    void Show(int section)
-    {
-        if (Session().CurrentSection != section)
-            SelectSection(section);
-        ASSERT_EQ(Session().CurrentSection, section);
-    }
-
-public:
-    void Trigger(const char* action)
-    {
-        auto* entry = window->findChild<QAction*>(QLatin1String(action));
-        ASSERT_NE(entry, nullptr) << action;
-        entry->trigger();
-    }
-
-    // The idle time-out's tick once the user's minute has passed, locking the program.
-    void TimeOut()
-    {
-        Session().UserSettings.IdleMinutes = 1;
-        Session().UserSettings.IdleAction = 1;
-        ShellState().IdleResetFlag = false;
-        ShellState().LastActivityTick = SteadyMilliseconds() - 120000;
-        window->Idle()->timerTimeout_Timer();
-        Session().UserSettings.IdleMinutes = 0;
-    }
-
-protected:
-    std::function<void(QDialog&)> script;
-};
+class EditorWaysOut : public kvtest::OpenedEditorsFixture {};
 
 // One editor: how the user opens it and changes it, what its OK needs besides, and what the file
 // holds of what it stores.
@@ -302,14 +220,19 @@ TEST_F(EditorWaysOut, EveryEditorAsksTheSameQuestionOnEveryWayOutAndKeepsTypedWo
             Show(c.section);
         const auto open = [&] { c.open(*this); };
 
-        // Unchanged, Esc leaves at once.
+        // Unchanged, Esc leaves at once. A new memo opens with the subject typed into its
+        // prompt, which Esc asks about as about any typed work.
+        const bool opensChanged = QLatin1String(c.form) == QLatin1String("frmEditNotepad");
         shell.messages.clear();
+        shell.answers = {MessageAnswer::Yes};
         Walk(open, [&](QDialog& d) {
             EXPECT_EQ(d.objectName(), QLatin1String(c.form));
             QTest::keyClick(&d, Qt::Key_Escape);
             EXPECT_FALSE(d.isVisible()) << "an unchanged editor goes without a question";
         });
-        EXPECT_EQ(shell.messages, QStringList());
+        EXPECT_EQ(shell.messages, opensChanged ? QStringList{GetMessageText(20) +
+                                                             QStringLiteral("\r\n\r\n   Call back")}
+                                               : QStringList());
         const QString before = Rows(c.stored);
         if (c.section != 0)
             Show(c.section);

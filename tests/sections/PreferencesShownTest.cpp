@@ -7,6 +7,7 @@
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/MonthView.h"
 #include "shell/dialogs/frmOptions.h"
+#include "storage/DateUnits.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

@@ -52,6 +52,19 @@ inline void SwapIndexes(const QString& path, const char* a, const char* b)
     RawSql(path, sql.c_str());
 }
 
+// The index of one column rebuilt over other values (key, an expression of the columns) and then
+// declared over its column again: every page stays sound, and a lookup by the column finds the
+// rows the other values name.
+inline void RedeclareIndex(const QString& path, const char* column, const char* key)
+{
+    const std::string sql = std::string("DROP INDEX ") + column + "; CREATE INDEX " + column +
+                            " ON tt (" + key +
+                            "); PRAGMA writable_schema=ON; UPDATE sqlite_schema SET sql = "
+                            "'CREATE INDEX " +
+                            column + " ON tt (" + column + ")' WHERE name = '" + column + "';";
+    RawSql(path, sql.c_str());
+}
+
 // Deletes rows from the table while its indexes keep their entries, as in a file whose table
 // lost rows that its indexes still know: the indexes are left out of the schema for the delete.
 inline void DeleteBehindTheIndexes(const QString& path, const char* where)

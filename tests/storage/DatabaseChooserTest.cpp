@@ -12,9 +12,16 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kv;
 using namespace kvtest;
@@ -420,4 +427,70 @@ TEST_F(DatabaseChooser, AFileThatCannotBeLockedIsAskedAboutAndNotOpenedByDefault
         EXPECT_TRUE(Session().DatabaseOpen);
         CloseDatabase();
     }
+}
+
+// Something at the database path that is no file (a named pipe, a folder) is refused at once,
+// with a message that names it; nothing opens it: the open of a named pipe waits for a writer
+// for ever. Should anything wait on the pipe all the same, a writer comes after a bound and the
+// test fails instead of hanging.
+TEST_F(DatabaseChooser, WhatIsNoFileAtThePathIsRefusedAtOnceAndNamed)
+{
+    const QString pipe = folder.file(QStringLiteral("pipe.kvn"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString dir = folder.file(QStringLiteral("folder.kvn"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::atomic<bool> waitedOn{false};
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
+            return;
+        waitedOn = true;
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    const struct {
+        QString path;
+        QString kind;
+    } cases[] = {{pipe, QStringLiteral("a named pipe (FIFO)")}, {dir, QStringLiteral("a folder")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        shell.messages.clear();
+        Session().DbPath = c.path;
+        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::CannotOpen);
+        EXPECT_TRUE(Session().DbPath.isEmpty());
+        ASSERT_EQ(shell.messages.size(), 1u) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(shell.messages[0].text.startsWith(
+            QStringLiteral("The database path\n") + QDir::toNativeSeparators(c.path) +
+            QStringLiteral("\nis ") + c.kind + QStringLiteral(", not a file.")))
+            << shell.messages[0].text.toStdString();
+        EXPECT_EQ(DBEngine::NotARegularFile(c.path), c.kind);
+    }
+    // Every other way the program opens or looks at a database path refuses it as well.
+    EXPECT_FALSE(DBEngine::HeldByAnotherProgram(pipe));
+    EXPECT_FALSE(DBEngine::LockUnavailable(pipe).has_value());
+    for (const bool readOnly : {true, false}) {
+        try {
+            DBEngine::OpenDatabase(pipe, readOnly);
+            ADD_FAILURE() << "opened";
+        } catch (const DaoError& e) {
+            EXPECT_EQ(e.number(), DaoErr::CannotOpen);
+            EXPECT_TRUE(e.description().contains(pipe)) << e.description().toStdString();
+        }
+    }
+    EXPECT_THROW(DBEngine::FingerprintFile(pipe), DaoError);
+    EXPECT_FALSE(DBEngine::NotARegularFile(folder.file(QStringLiteral("none.kvn"))).has_value());
+
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    rescue.join();
+    EXPECT_FALSE(waitedOn) << "something opened the pipe and waited on it";
 }

@@ -275,7 +275,9 @@ TEST_F(DatabaseMaintenanceTest, CheckRestoredFileTable)
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("missing.kvr"))));
 }
 
-TEST_F(DatabaseMaintenanceTest, PlacingKeepsTheReplacedFileAndDropsTheOlderOneOnlyAfterwards)
+// A restore never removes the only copy of a file: the file it replaces is kept beside those
+// earlier restores replaced, each under a name of its own, and the caller learns which.
+TEST_F(DatabaseMaintenanceTest, PlacingKeepsEveryReplacedFile)
 {
     const QString target = folder.file(QStringLiteral("mydata.kvn"));
     const QString kvb = folder.file(QStringLiteral("mydata.kvb"));
@@ -295,18 +297,50 @@ TEST_F(DatabaseMaintenanceTest, PlacingKeepsTheReplacedFileAndDropsTheOlderOneOn
     EXPECT_EQ(FileBytes(kvb), "older generation");
     QFile::remove(folder.file(QStringLiteral("busy.kvr")));
 
-    ASSERT_EQ(PlaceRestoredFile(kvr, target), 0);
+    EXPECT_EQ(NextReplacedDatabasePath(target), kvb + QStringLiteral("-2"));
+    QString keptAs;
+    ASSERT_EQ(PlaceRestoredFile(kvr, target, &keptAs), 0);
+    EXPECT_EQ(keptAs, kvb + QStringLiteral("-2"));
     EXPECT_EQ(FileBytes(target), "restored");
-    EXPECT_EQ(FileBytes(kvb), "current");
+    EXPECT_EQ(FileBytes(kvb), "older generation");
+    EXPECT_EQ(FileBytes(keptAs), "current");
     EXPECT_FALSE(QFileInfo::exists(kvr));
+
+    // And again: the third generation takes the next name.
+    WriteFile(kvr, "restored again");
+    ASSERT_EQ(PlaceRestoredFile(kvr, target, &keptAs), 0);
+    EXPECT_EQ(keptAs, kvb + QStringLiteral("-3"));
+    EXPECT_EQ(FileBytes(keptAs), "restored");
     QStringList files = QDir(folder.path()).entryList(QDir::Files);
     files.sort();
-    EXPECT_EQ(files, (QStringList{QStringLiteral("mydata.kvb"), QStringLiteral("mydata.kvn")}));
+    EXPECT_EQ(files, (QStringList{QStringLiteral("mydata.kvb"), QStringLiteral("mydata.kvb-2"),
+                                  QStringLiteral("mydata.kvb-3"), QStringLiteral("mydata.kvn")}));
 
     // No database at the target yet: the restored file simply takes the name.
     const QString fresh = folder.file(QStringLiteral("fresh.kvn"));
     WriteFile(folder.file(QStringLiteral("fresh.kvr")), "restored too");
-    ASSERT_EQ(PlaceRestoredFile(folder.file(QStringLiteral("fresh.kvr")), fresh), 0);
+    ASSERT_EQ(PlaceRestoredFile(folder.file(QStringLiteral("fresh.kvr")), fresh, &keptAs), 0);
     EXPECT_EQ(FileBytes(fresh), "restored too");
+    EXPECT_TRUE(keptAs.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("fresh.kvb"))));
+}
+
+// A file moved to a free name never takes a name another file has, even one that appears
+// between the look and the move.
+TEST_F(DatabaseMaintenanceTest, AMoveToAFreeNameReplacesNothing)
+{
+    const QString base = folder.file(QStringLiteral("kept"));
+    WriteFile(base, "first");
+    WriteFile(base + QStringLiteral("-2"), "second");
+    // A link that points nowhere holds its name too.
+    ASSERT_TRUE(QFile::link(folder.file(QStringLiteral("nowhere")), base + QStringLiteral("-3")));
+    const QString from = folder.file(QStringLiteral("moving"));
+    WriteFile(from, "third");
+    EXPECT_EQ(MoveToFreeName(from, base), base + QStringLiteral("-4"));
+    EXPECT_EQ(FileBytes(base), "first");
+    EXPECT_EQ(FileBytes(base + QStringLiteral("-2")), "second");
+    EXPECT_EQ(FileBytes(base + QStringLiteral("-4")), "third");
+    EXPECT_FALSE(QFileInfo::exists(from));
+    // Nothing to move: nothing taken.
+    EXPECT_TRUE(MoveToFreeName(from, base).isEmpty());
 }

@@ -247,6 +247,10 @@ TEST_F(DatabaseOpening, CancelReturnsOrEndsTheProgram)
     shell.answers = {MessageAnswer::Cancel};
     EXPECT_EQ(OpenDatabaseChecked(), WrongPassphraseCode);
     EXPECT_EQ(shell.shutdowns, 1);
+    // Nothing of the failed opening stays in the status bar.
+    const QStringList statuses = shell.log.filter(QStringLiteral("status:"));
+    ASSERT_TRUE(statuses.contains(QStringLiteral("status:Checking Database...")));
+    EXPECT_EQ(statuses.last(), QStringLiteral("status:"));
     Session().DatabaseOpen = false;
     EXPECT_EQ(FileBytes(path), before);
 }

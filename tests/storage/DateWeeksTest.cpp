@@ -92,6 +92,29 @@ TEST(WeekOfYear, TakesTheLocalesRuleAndFirstWeekday)
     EXPECT_EQ(WeekOfYear(QDate(2026, 12, 27), 0), 1);
 }
 
+// A row of seven days that begins on another day than the locale's weeks carries the locale's
+// number of the week that holds most of its days: the calendar's and the diary's weeks from the
+// user's first day of the week are numbered as the locale numbers its own.
+TEST(WeekOfYear, ARowFromAnotherFirstDayTakesTheLocalesWeekOfMostOfItsDays)
+{
+    {
+        // Spain: weeks from Monday, the first four-day week.
+        SystemCalendarScope iso(
+            std::make_shared<FixedSystemCalendar>(2, FirstWeekOfYear::FirstFourDayWeek));
+        EXPECT_EQ(LocaleWeekOfRow(QDate(2026, 12, 14)), 51); // Monday to Sunday: one week
+        EXPECT_EQ(LocaleWeekOfRow(QDate(2026, 12, 13)), 51); // from Sunday: six days of 51
+        EXPECT_EQ(LocaleWeekOfRow(QDate(2026, 12, 19)), 52); // from Saturday: five days of 52
+        EXPECT_EQ(LocaleWeekOfRow(QDate(2027, 1, 3)), 1);    // Sunday 3 January: into week 1
+        EXPECT_EQ(LocaleWeekOfRow(QDate(2026, 12, 27)), 53); // Sunday 27 December
+    }
+    // The United States: weeks from Sunday, the week of 1 January; a Monday-first row at the
+    // turn of the year holds four days of the new year's week 1.
+    SystemCalendarScope us(
+        std::make_shared<FixedSystemCalendar>(1, FirstWeekOfYear::ContainsJanuary1));
+    EXPECT_EQ(LocaleWeekOfRow(QDate(2026, 12, 28)), 1);
+    EXPECT_EQ(LocaleWeekOfRow(QDate(2026, 12, 21)), 52);
+}
+
 // The locales' own first weeks, as their countries print them, for the turns of 2026/27 and
 // 2027/28 (1 January 2027 a Friday, 1 January 2028 a Saturday). Germany: weeks from Monday, the
 // first four-day week. Russia and Turkey: weeks from Monday, the week of 1 January. Portugal:

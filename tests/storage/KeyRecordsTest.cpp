@@ -4,6 +4,7 @@
 #include "storage/SealedString.h"
 #include "storage/Users.h"
 
+#include <functional>
 #include <sqlite3.h>
 
 using namespace kv;
@@ -177,39 +178,61 @@ TEST_F(KeyRecords, UnreadableKeyRecordIsResealedInPlace)
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=1 And fSub=1")), 1);
 }
 
-TEST_F(KeyRecords, BothKeyRowsGoneIsFatal105WithNothingWritten)
+// A file without the records that open it (both key rows gone, a sealed key that opens neither,
+// no user row) is damage for the opening to name, with the sound copy and the repair: the unlock
+// gives its code, shows nothing, never ends the program, and writes nothing.
+TEST_F(KeyRecords, MissingOpeningRecordsGiveTheirCodeWithNothingShownOrWritten)
 {
-    const QString path = NewFile();
-    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=1 And fSub<3"));
-    const QByteArray before = FileBytes(path);
-    ResetStorageSession();
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> damage;
+        int code;
+        const char* named;
+    } cases[] = {
+        {"both key rows gone",
+         [](const QString& path) {
+             ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=1 And fSub<3"));
+         },
+         KeyRecordsMissingCode, "its key records are missing"},
+        {"a sealed key that opens neither key row",
+         [](const QString& path) {
+             ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=1 And fSub=1"));
+             // The user's payload rewritten with a database key sealed under another password.
+             Session().CurrentUser.SealedKey =
+                 EncryptStringAes(ByteString(DatabaseKeyLength, 'k'), "another password");
+             ASSERT_EQ(SaveUserRecord(true), 0);
+         },
+         KeyRecordsUnreadableCode, "its key records do not open with the key of your user record"},
+        {"no user row",
+         [](const QString& path) {
+             ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+         },
+         NoUserRowCode, "it holds no user record"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = NewFile(QStringLiteral("data%1.kvn").arg(index++));
+        c.damage(path);
+        const QByteArray before = FileBytes(path);
+        ResetStorageSession();
+        shell.messages.clear();
 
-    EXPECT_EQ(UnlockDatabase(path, passphrase), ProgramEndingCode);
-    ASSERT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Fatal Error #105")});
-    EXPECT_EQ(shell.messages[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(shell.shutdowns, 1);
-    EXPECT_EQ(shell.databaseOpenAtShutdown, 0);
-    EXPECT_EQ(FileBytes(path), before);
-    EXPECT_FALSE(MasterKeyLoaded());
-    EXPECT_TRUE(Session().PassphraseHash256.empty());
-    EXPECT_TRUE(Session().CurrentUser.Options.empty());
-}
-
-TEST_F(KeyRecords, SealedKeyThatDoesNotOpenIsFatal106)
-{
-    const QString path = NewFile();
-    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=1 And fSub=1"));
-    // Rewrite the user's payload with a database key sealed under another password.
-    Session().CurrentUser.SealedKey =
-        EncryptStringAes(ByteString(DatabaseKeyLength, 'k'), "another password");
-    ASSERT_EQ(SaveUserRecord(true), 0);
-    const QByteArray before = FileBytes(path);
-    ResetStorageSession();
-
-    EXPECT_EQ(UnlockDatabase(path, passphrase), ProgramEndingCode);
-    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Fatal Error #106")});
-    EXPECT_EQ(shell.shutdowns, 1);
-    EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(UnlockDatabase(path, passphrase), c.code);
+        EXPECT_TRUE(shell.messages.empty()) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_EQ(shell.shutdowns, 0);
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_FALSE(MasterKeyLoaded());
+        EXPECT_TRUE(Session().PassphraseHash256.empty());
+        EXPECT_TRUE(Session().CurrentUser.Options.empty());
+        EXPECT_EQ(OpeningRecordsDamageText(c.code),
+                  QStringLiteral("The database file is damaged: ") + QLatin1String(c.named) +
+                      (c.code == NoUserRowCode
+                           ? QStringLiteral(", so no passphrase can open it.")
+                           : QStringLiteral(", so the passphrase cannot unlock the records.")));
+    }
+    for (const int other : {0, WrongPassphraseCode, DamagedUserRowCode, int(DaoErr::NotADatabase)})
+        EXPECT_TRUE(OpeningRecordsDamageText(other).isEmpty()) << other;
 }
 
 TEST_F(KeyRecords, FailedFirstUserSaveFailsTheCreation)
@@ -225,18 +248,6 @@ TEST_F(KeyRecords, FailedFirstUserSaveFailsTheCreation)
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=2")), 0);
     EXPECT_FALSE(MasterKeyLoaded()) << "a failed creation leaves no key material";
     EXPECT_TRUE(Session().PassphraseHash256.empty());
-}
-
-TEST_F(KeyRecords, UnlockWithNoUserRowShows96AndEnds)
-{
-    const QString path = NewFile();
-    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
-    ResetStorageSession();
-
-    EXPECT_EQ(UnlockDatabase(path, passphrase), ProgramEndingCode);
-    ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral("Crucial system data missing")));
-    EXPECT_EQ(shell.shutdowns, 1);
 }
 
 TEST_F(KeyRecords, MissingFileIsAnEngineErrorAndNoMessage)

@@ -1,5 +1,6 @@
 // A restore cut off between putting the restored file in place and giving the replaced one its
-// ".kvb" name: the next opening finishes or undoes it, from the files it finds, and says which.
+// ".kvb" name: the next opening finishes or undoes it, from the files it finds, and says which;
+// the file an earlier restore replaced stays either way.
 #include "storage/RestoreLeftovers.h"
 
 #include "KeyedDatabaseFixture.h"
@@ -108,12 +109,17 @@ TEST_F(RestoreLeftovers, ARestoreCutOffIsFinishedOrUndoneAtTheNextOpening)
             EXPECT_EQ(FileBytes(path), database);
             EXPECT_EQ(FileBytes(replaced), older);
             break;
-        case Outcome::Finished:
+        case Outcome::Finished: {
+            // Kept beside the file an earlier restore replaced, never in its place.
+            const QString kept = replaced + QStringLiteral("-2");
             EXPECT_TRUE(told.contains(QStringLiteral("has been finished"))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QDir::toNativeSeparators(replaced))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QDir::toNativeSeparators(kept) + QLatin1Char('.')))
+                << told.toStdString();
             EXPECT_EQ(FileBytes(path), restored);
-            EXPECT_EQ(FileBytes(replaced), database);
+            EXPECT_EQ(FileBytes(kept), database);
+            EXPECT_EQ(FileBytes(replaced), older);
             break;
+        }
         }
 
         // Settled once: the next opening finds nothing left to do.

@@ -124,14 +124,18 @@ protected:
 
 using namespace safetycopyoffer;
 
-// Damage to the file's pages, met by the opening: the sound safety copy is offered first. No
-// leads to the repair question and, answered No too, leaves both files as they were; Yes puts a
-// copy of it in the file's place, keeps the damaged file under a name of its own, and opens.
-TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
+// Damage to the file's pages, met by the opening, and damage that hides the user rows or the key
+// records (the index of sections under other values, every page sound), or a file that lost
+// them: named as damage, with the sound safety copy offered first. No leads to the repair
+// question and, answered No too, leaves both files as they were; Yes puts a copy of it in the
+// file's place, keeps the damaged file under a name of its own, and opens. Nothing ends the
+// program.
+TEST_F(SafetyCopyOfferTest, DamageOffersTheSoundSafetyCopyBeforeTheRepair)
 {
     const struct {
         const char* name;
         std::function<void()> damage;
+        const char* named = "";
     } cases[] = {
         {"an index page zeroed",
          [&] {
@@ -156,6 +160,12 @@ TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
                  bytes[last + i] = static_cast<char>(bytes[last + i] ^ 0x5a);
              PutFileBytes(path, bytes);
          }},
+        {"the index of sections under other values",
+         [&] { RedeclareIndex(path, "fSec", "fSec + 100"); }, "missing from index fSec"},
+        {"the user rows taken out", [&] { RawSql(path, "DELETE FROM tt WHERE fSec=2"); },
+         "it holds no user record, so no passphrase can open it"},
+        {"the key rows taken out", [&] { RawSql(path, "DELETE FROM tt WHERE fSec=1 AND fSub<3"); },
+         "its key records are missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +175,9 @@ TEST_F(SafetyCopyOfferTest, PageDamageOffersTheSoundSafetyCopyBeforeTheRepair)
         shell.answers = {MessageAnswer::No, MessageAnswer::No};
         EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
         ExpectTheOffer(0);
+        EXPECT_TRUE(shell.messages[0].text.contains(QLatin1String(c.named)))
+            << shell.messages[0].text.toStdString();
+        EXPECT_EQ(shell.shutdowns, 0);
         ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
         EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
         EXPECT_FALSE(Session().DatabaseOpen);
@@ -322,6 +335,12 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
             shell.entries = {passphrase, passphrase};
             const int code = StartAsTheProgramDoes();
             ExpectTheOffer(0);
+            // The damage is named in words: a name the engine decoded in the wrong text
+            // encoding is no text to show.
+            const QString& offer = shell.messages[0].text;
+            EXPECT_TRUE(std::all_of(offer.begin(), offer.end(), [](QChar c) {
+                return c.unicode() < 0x250;
+            })) << offer.toStdString();
             ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
             EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
             const QString failure = shell.messages[2].text;
@@ -329,6 +348,11 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
                                            QStringLiteral(" failed")))
                 << failure.toStdString();
             EXPECT_FALSE(failure.contains(QStringLiteral("was repaired")));
+            if (std::string(c.name).find("text encoding") != std::string::npos)
+                EXPECT_TRUE(offer.contains(QStringLiteral(
+                    "malformed database schema: its names do not read as text in the text "
+                    "encoding the file's header names (")))
+                    << offer.toStdString();
             ExpectTheOffer(2);
             ASSERT_EQ(shell.defaultButtons.size(), 2u);
             EXPECT_EQ(shell.defaultButtons[1].second, MessageAnswer::No);

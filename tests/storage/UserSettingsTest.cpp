@@ -3,6 +3,7 @@
 #include "KeyedDatabaseFixture.h"
 #include "storage/PayloadCodec.h"
 #include "storage/UserFieldNames.h"
+#include "storage/Users.h"
 
 #include <QLocale>
 
@@ -182,7 +183,8 @@ TEST_F(UserSettings, MissingUserRowIsFatal)
     EXPECT_EQ(shell.shutdowns, 1);
 
     ResetStorageSession();
-    ASSERT_EQ(UnlockDatabase(path, passphrase), ProgramEndingCode) << "no user row: message 96";
+    // At an opening, a file without a user row is damage for the opening to name.
+    ASSERT_EQ(UnlockDatabase(path, passphrase), NoUserRowCode);
 }
 
 TEST_F(UserSettings, SaveWithTheUserRowGoneIsFatal778)

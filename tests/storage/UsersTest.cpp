@@ -65,7 +65,9 @@ TEST_F(Users, EachPassphraseLogsInItsOwnUser)
     EXPECT_EQ(Session().CurrentUser.Name, QStringLiteral("Admin"));
 }
 
-TEST_F(Users, PayloadCopiedFromAnotherRowShows96AndEnds)
+// A payload that opens but carries another row's id is a damaged user row, for the opening to
+// name; nothing ends the program here.
+TEST_F(Users, PayloadCopiedFromAnotherRowIsADamagedUserRow)
 {
     const QString path = NewFile();
     const std::int32_t adminId = Session().CurrentUser.Id;
@@ -75,10 +77,9 @@ TEST_F(Users, PayloadCopiedFromAnotherRowShows96AndEnds)
     ExecuteOn(path, QStringLiteral("INSERT INTO tt (fPK, fSec, fSub, fEtx) VALUES (?, 2, 0, ?)"),
               {adminId + 1, sealed});
 
-    EXPECT_EQ(LoginUser(true, true), ProgramEndingCode);
-    ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral("Crucial system data")));
-    EXPECT_EQ(shell.shutdowns, 1);
+    EXPECT_EQ(LoginUser(true, true), DamagedUserRowCode);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(shell.shutdowns, 0);
 }
 
 TEST_F(Users, StaleVerifierIsRefreshedAtLoginAndThenAccepted)

@@ -346,7 +346,7 @@ int FirstSortOrder(int sortKey)
 
 QString MonthTotalText(Currency total)
 {
-    return QLatin1Char(' ') + FormatPlainAmount(total);
+    return QLatin1Char(' ') + FormatGroupedAmount(total);
 }
 
 } // namespace kv

@@ -148,7 +148,8 @@ QString CategoryDisplayName(int categoryId, const CategoryEntries& categories);
 int SortKeyOfColumn(int column);
 int FirstSortOrder(int sortKey);
 
-// " " and the total with two decimals, as the total labels show it.
+// " " and the total with two decimals, grouped as the list's amounts above it are, as the total
+// labels show it.
 QString MonthTotalText(Currency total);
 
 } // namespace kv

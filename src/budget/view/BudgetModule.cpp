@@ -82,8 +82,6 @@ void BudgetModule::ConnectActions(SectionActions& actions)
     }
 
     // What the window itself switches of the main window.
-    links_.Lock = &actions.Action("Lock");
-    links_.ShowPrivateEntry = &actions.Action("mnuViewShowPrivate");
     links_.BudgetShowPrivate = &actions.Action("mnuBudgetShowPrivate");
     links_.BudgetDelete = &actions.Action("mnuBudgetDelete");
     links_.BudgetMenu = &actions.Menu("mnuBudget");

@@ -228,6 +228,16 @@ TransactionsPage::TransactionsPage(QWidget* parent) : QWidget(parent)
 
 void TransactionsPage::Load(const QDate& today)
 {
+    // The add buttons are tall and narrow: a caption wider than the button breaks into two
+    // lines at its last blank ("Add" over "CREDIT"), as the design shows it.
+    for (QPushButton* add : cmdAdd_) {
+        QFont bold = add->font();
+        bold.setBold(true);
+        const QString caption = add->text();
+        const qsizetype blank = caption.lastIndexOf(QLatin1Char(' '));
+        if (blank > 0 && QFontMetrics(bold).horizontalAdvance(caption) + 12 > add->minimumWidth())
+            add->setText(caption.left(blank) + QLatin1Char('\n') + caption.mid(blank + 1));
+    }
     months_->SetYearRange(1900, today.year() + 20);
     months_->PlaceLists(QRect(Px(450, this), PxY(1065, this), Px(1140, this), PxY(1470, this)),
                         QRect(Px(1650, this), PxY(1065, this), Px(810, this), PxY(1470, this)));

@@ -194,11 +194,6 @@ void frmBudget::Form_Unload()
     if (unloaded_)
         return;
     unloaded_ = true;
-    const bool showPrivate = Session().ShowPrivate;
-    if (links_.Lock)
-        links_.Lock->setEnabled(showPrivate);
-    if (links_.ShowPrivateEntry)
-        links_.ShowPrivateEntry->setEnabled(showPrivate);
     if (links_.BudgetShowPrivate)
         links_.BudgetShowPrivate->setVisible(false);
     balance_->Unload();
@@ -278,10 +273,9 @@ void frmBudget::cboBudget_Click()
 
 void frmBudget::SetMainWindowPrivateControls(bool enabled)
 {
-    if (links_.Lock)
-        links_.Lock->setEnabled(enabled);
-    if (links_.ShowPrivateEntry)
-        links_.ShowPrivateEntry->setEnabled(enabled);
+    // The Lock button and the View menu's show/hide entry are the program's switch of private
+    // records and mean here what they mean in every section: a budget's own switch is the
+    // Budget menu's.
     if (links_.BudgetShowPrivate) {
         links_.BudgetShowPrivate->setVisible(enabled);
         links_.BudgetShowPrivate->setText(

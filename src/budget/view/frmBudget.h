@@ -35,8 +35,6 @@ class TransactionsPage;
 // What the budget window uses of the main window, handed to it by the budget's module; a
 // window on its own (tests) has none of them.
 struct BudgetWindowLinks {
-    QPointer<QAction> Lock;              // the toolbar's Lock button
-    QPointer<QAction> ShowPrivateEntry;  // View > Show/Hide Private Records
     QPointer<QAction> BudgetShowPrivate; // Budget > Show Private
     QPointer<QAction> BudgetDelete;      // Budget > Delete
     QPointer<QMenu> BudgetMenu;          // the Budget menu, shown while the window is

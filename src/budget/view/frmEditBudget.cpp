@@ -8,6 +8,7 @@
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/guards/ProtectedEntry.h"
@@ -117,10 +118,10 @@ void frmEditBudget::BuildControls()
     ctlXDate_->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     ctlSubject_ = new QLineEdit(EditBudgetFrame_);
     ctlSubject_->setObjectName(QStringLiteral("ctlSubject"));
-    ctlSubject_->setMaxLength(MaxTextLength);
+    LimitText(ctlSubject_, MaxTextLength);
     ctlPartner_ = new QLineEdit(EditBudgetFrame_);
     ctlPartner_->setObjectName(QStringLiteral("ctlPartner"));
-    ctlPartner_->setMaxLength(MaxTextLength);
+    LimitText(ctlPartner_, MaxTextLength);
     ctlNote_ = new QPlainTextEdit(EditBudgetFrame_);
     ctlNote_->setObjectName(QStringLiteral("ctlNote"));
     ctlNote_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -170,6 +171,10 @@ void frmEditBudget::BuildControls()
     outer->addLayout(top, 1);
     outer->addLayout(buttons);
     resize(TwipsToPixelsX(7800, this), TwipsToPixelsY(4600, this));
+    // As read: the kind, then the fields row by row, the buttons last.
+    SetTabOrder({ctlCD_[0], ctlCD_[1], ctlAmount_, ctlXDate_, ctlSubject_, ctlPartner_,
+                 cboCategory_, cmdEditCat, ctlPayment_, cmdEditPayment, ctlBW_, ctlNote_, cmdOK_,
+                 cmdEsc_});
 
     connect(cmdOK_, &QPushButton::clicked, this, &frmEditBudget::cmdOK_Click);
     connect(cmdEsc_, &QPushButton::clicked, this, &frmEditBudget::cmdEsc_Click);

@@ -3,12 +3,14 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/view/ListEditorSupport.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/StorableText.h"
 #include "shell/services/Twips.h"
+#include "storage/PayloadCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
@@ -139,6 +141,8 @@ frmEditBudgetNames::frmEditBudgetNames(QWidget* parent) : EditorFrame(parent)
     QLabel* labBudgetName = NewNamesLabel(picEdit_, "labBudgetName");
     txtBudgetName_ = new QLineEdit(picEdit_);
     txtBudgetName_->setObjectName(QStringLiteral("txtBudgetName"));
+    // The list row keeps a name of any length; the box takes what a record's text keeps.
+    LimitText(txtBudgetName_, MaxTextLength);
     labBudgetName->setBuddy(txtBudgetName_);
     chkShowPrivate_ = new QCheckBox(picEdit_);
     chkShowPrivate_->setObjectName(QStringLiteral("chkShowPrivate"));

@@ -123,15 +123,15 @@ DiaryStore& DiaryCache()
     return store;
 }
 
-QDate DiaryWeekStart(const QDate& day)
+QDate DiaryWeekStart(const QDate& day, int firstWeekday)
 {
-    return WeekStart(day, 0);
+    return WeekStart(day, firstWeekday);
 }
 
-DiaryWeek LoadDiaryWeek(Database& db, const QDate& day, std::uint8_t owner)
+DiaryWeek LoadDiaryWeek(Database& db, const QDate& day, std::uint8_t owner, int firstWeekday)
 {
     DiaryWeek week;
-    week.FirstDay = DiaryWeekStart(day);
+    week.FirstDay = DiaryWeekStart(day, firstWeekday);
     const RecordScope scope = WeekScope(week.FirstDay);
     DiaryStore& store = DiaryCache();
     store.Sync(db, scope);

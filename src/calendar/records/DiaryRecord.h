@@ -82,9 +82,9 @@ void WipeDiaryEntry(DiaryEntry& entry);
 using DiaryStore = RecordStore<DiaryEntry>;
 DiaryStore& DiaryCache();
 
-// The first day of the week holding the day: the system's first day of the week (the regional
-// setting, not the calendar's preference).
-QDate DiaryWeekStart(const QDate& day);
+// The first day of the week holding the day, weeks beginning on firstWeekday (Sunday-based, 0
+// the locale's first day): the user's first day of the week, as the calendar's weeks begin.
+QDate DiaryWeekStart(const QDate& day, int firstWeekday);
 
 // One day of a loaded week: the key of the row shown (-1 when the day has none yet) and its text.
 struct DiaryDay {
@@ -96,10 +96,11 @@ struct DiaryWeek {
     std::array<DiaryDay, 7> Days;
 };
 
-// The owner's entries of the week that holds the day, index 0 its first day. Rows of other
-// users, rows with an empty payload, rows that do not open and rows whose date lies outside the
-// week are left out. Of two rows of one day the later in the database's row order (fPK) wins.
-DiaryWeek LoadDiaryWeek(Database& db, const QDate& day, std::uint8_t owner);
+// The owner's entries of the week that holds the day (weeks beginning on firstWeekday, as for
+// DiaryWeekStart), index 0 its first day. Rows of other users, rows with an empty payload, rows
+// that do not open and rows whose date lies outside the week are left out. Of two rows of one
+// day the later in the database's row order (fPK) wins.
+DiaryWeek LoadDiaryWeek(Database& db, const QDate& day, std::uint8_t owner, int firstWeekday);
 
 struct DiarySave {
     // 0, or with nothing written: -34 (NoValidKeyMessage) when nothing can be encrypted, -49

@@ -36,9 +36,10 @@ QWidget* DiaryModule::CreateWindow(frmMDI& main)
 
 void DiaryModule::RefreshPrivate(QWidget* window)
 {
-    // Hiding private records closes the diary (frmMDI::HideShow); showing them changes nothing
-    // in it.
-    (void)window;
+    // Hiding private records closes the diary (frmMDI::HideShow); while they are shown, the
+    // refresh after the preferences brings the user's first day of the week.
+    if (auto* diary = dynamic_cast<frmDiary*>(window))
+        diary->ApplyChangedSettings();
 }
 
 void DiaryModule::ConnectActions(SectionActions& actions)

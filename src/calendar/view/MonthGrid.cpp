@@ -54,7 +54,7 @@ void FillMonthDates(MonthDates& dates, const QDate& monthFirstDay, const MonthMa
     dates.MonthGridStart = monthFirstDay.addDays(-(dates.MonthFirstColumn - 1));
     for (int r = 0; r < 6; ++r)
         dates.WeekNumbers[static_cast<std::size_t>(r)] =
-            WeekOfYear(dates.MonthGridStart.addDays(7 * r), marks.FirstDayOfWeek);
+            LocaleWeekOfRow(dates.MonthGridStart.addDays(7 * r));
     for (int i = 0; i < MonthCellCount; ++i) {
         MonthCell& cell = dates.Cells[static_cast<std::size_t>(i)];
         cell.Date = dates.MonthGridStart.addDays(i);

@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cstdlib>
 
 namespace kv {
 namespace {
@@ -24,8 +25,10 @@ QString DueDayText(const QDate& day, const QDate& today, const QLocale& locale)
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (day.year() == today.year())
         format = DayMonthFormat(format);
-    // The numbers without leading zeros; a year that is shown is shown whole, so that a task of
-    // another year cannot pass for one of this century's first years.
+    // The numbers without leading zeros. A year shown in two digits is read as the one nearest
+    // today's; a year further off than that is shown whole.
+    const QString year =
+        std::abs(day.year() - today.year()) < 50 ? QStringLiteral("yy") : QStringLiteral("yyyy");
     QString plain;
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -39,7 +42,7 @@ QString DueDayText(const QDate& day, const QDate& today, const QLocale& locale)
                 ++end;
             const qsizetype run = end - i;
             if (c == QLatin1Char('y'))
-                plain += QStringLiteral("yyyy");
+                plain += year;
             else if ((c == QLatin1Char('d') || c == QLatin1Char('M')) && run <= 2)
                 plain += c;
             else

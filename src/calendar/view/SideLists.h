@@ -15,9 +15,10 @@ namespace kv {
 struct TaskSummary;
 
 // A due day as the locale writes a date, its numbers without leading zeros: day and month in the
-// locale's order (DayMonthFormat, TextFitting.h), and the year, in full, only where it is not
-// today's year ("24.9." and "24.9.2014" in German, "9/24" and "9/24/2014" in American English,
-// "9. 24." and "2014. 9. 24." in Hungarian).
+// locale's order (DayMonthFormat, TextFitting.h), and the year only where it is not today's year,
+// in its last two digits while it lies less than 50 years from today's, which leaves the side
+// list's narrow column room for the task ("24.9." and "24.9.14" in German, "9/24" and "9/24/14"
+// in American English, "9. 24." and "14. 9. 24." in Hungarian); a year further off, in full.
 QString DueDayText(const QDate& day, const QDate& today, const QLocale& locale);
 
 // One row of the task side list.

@@ -1,12 +1,23 @@
 #include "calendar/view/SmallMonth.h"
 
 #include "calendar/view/TextFitting.h"
+#include "storage/DateUnits.h"
+#include "storage/Session.h"
 
 #include <QCalendarWidget>
 #include <QFont>
 #include <QFontMetricsF>
 
 namespace kv {
+
+Qt::DayOfWeek SmallMonthFirstDay()
+{
+    int first = Session().UserSettings.FirstDayOfWeek;
+    if (first < 1 || first > 7)
+        first = SystemFirstWeekday();
+    // Sunday-based 1 to 7 into Qt's Monday-based 1 to 7.
+    return static_cast<Qt::DayOfWeek>((first + 5) % 7 + 1);
+}
 
 void FitSmallMonthHeadings(QCalendarWidget& month)
 {

@@ -51,16 +51,6 @@ QRect PixelRect(double left, double top, double width, double height, const QWid
                  TwipsToPixelsX(width, widget), TwipsToPixelsY(height, widget));
 }
 
-// The small month's first column: the user's first day of the week (Sunday-based), the
-// locale's where none is set.
-Qt::DayOfWeek MonthControlFirstDay()
-{
-    int first = Session().UserSettings.FirstDayOfWeek;
-    if (first < 1 || first > 7)
-        first = LocaleFirstWeekday();
-    return static_cast<Qt::DayOfWeek>((first + 5) % 7 + 1);
-}
-
 // The calendar's view codes as the days each shows.
 int DaysOfView(int view)
 {
@@ -90,7 +80,7 @@ frmCalendar::frmCalendar(QWidget* parent, std::function<QDate()> today, Calendar
     ApplyFormTexts(this);
     calDate_->setMaximumDate(CalendarMaxDate);
     calDate_->setMinimumDate(CalendarMinDate);
-    calDate_->setFirstDayOfWeek(MonthControlFirstDay());
+    calDate_->setFirstDayOfWeek(SmallMonthFirstDay());
     FitSmallMonthHeadings(*calDate_);
     firstLayoutPending_ = true;
     InitViewSettings();
@@ -260,10 +250,10 @@ void frmCalendar::ApplyChangedSettings()
     geometry_.WorkdayStartRow = TimeToGridRow(settings.WorkdayStart, geometry_.RowsPerHour);
     geometry_.WorkdayEndRow = TimeToGridRow(settings.WorkdayEnd, geometry_.RowsPerHour);
     vScroll1_->setSingleStep(geometry_.RowsPerHour);
-    if (calDate_->firstDayOfWeek() != MonthControlFirstDay()) {
+    if (calDate_->firstDayOfWeek() != SmallMonthFirstDay()) {
         // Turning the month control's columns is no move to another month.
         const QSignalBlocker quiet(calDate_);
-        calDate_->setFirstDayOfWeek(MonthControlFirstDay());
+        calDate_->setFirstDayOfWeek(SmallMonthFirstDay());
     }
     CalendarStateValues& state = CalendarState();
     if (firstLayoutPending_ || state.CurrentView > CalendarView::Month)
@@ -421,8 +411,8 @@ void frmCalendar::ShowDayHeaders(const QDate& day)
                          locale.toString(d, QLocale::ShortFormat);
         header.Visible = i < geometry_.DaysShown;
     }
-    weekNr_ = QStringLiteral("W ") +
-              QString::number(WeekOfYear(day, Session().UserSettings.FirstDayOfWeek));
+    // The locale's week of the day, whatever day the user's weeks begin on.
+    weekNr_ = QStringLiteral("W ") + QString::number(WeekOfYear(day, 0));
     weekFrame_->update();
 }
 

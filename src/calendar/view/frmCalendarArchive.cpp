@@ -13,6 +13,7 @@
 #include "texts/MessageTable.h"
 
 #include <QCalendarWidget>
+#include <QDir>
 #include <QLocale>
 
 namespace kv {
@@ -30,6 +31,33 @@ QString RemovedText(std::int64_t count)
 {
     return CountText(count, QStringLiteral("appointment"), QStringLiteral("appointments")) +
            QStringLiteral(" of every user (a recurring series counts once)");
+}
+
+// The rows an archiving left in the database because the archive file holds other values under
+// their keys, each named.
+QString KeptInDatabaseText(const ArchiveOutcome& outcome, const QString& archivePath)
+{
+    // Enough to find them; the calendar shows the rest.
+    constexpr std::size_t kNamed = 10;
+    QStringList names;
+    for (std::size_t i = 0; i < outcome.KeptDiffering.size() && i < kNamed; ++i) {
+        const QString name =
+            AppointmentNameText(Session().CurrentDatabase, outcome.KeptDiffering[i]);
+        names << QStringLiteral("- ") +
+                     (name.isEmpty() ? QStringLiteral("(cannot be read)") : name);
+    }
+    if (outcome.KeptDiffering.size() > kNamed)
+        names << QStringLiteral("- and %1 more").arg(outcome.KeptDiffering.size() - kNamed);
+    const bool one = outcome.KeptDiffering.size() == 1;
+    return CountText(static_cast<std::int64_t>(outcome.KeptDiffering.size()),
+                     QStringLiteral("appointment was"), QStringLiteral("appointments were")) +
+           QStringLiteral(" not archived: the archive file\n") +
+           QDir::toNativeSeparators(archivePath) +
+           QStringLiteral("\nalready holds a different appointment under the same key. ") +
+           (one ? QStringLiteral("It stays") : QStringLiteral("They stay")) +
+           QStringLiteral(" in the database as ") +
+           (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+           QStringLiteral("; the rest was archived.\n\n") + names.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -115,6 +143,9 @@ void frmCalendar::mnuArchive()
                 .arg(archive ? QStringLiteral("archived") : QStringLiteral("deleted"),
                      outcome.Error->description()),
             MessageButtons::Ok, MessageIcon::Exclamation);
+    else if (!outcome.KeptDiffering.empty())
+        Shell().ShowMessage(KeptInDatabaseText(outcome, request.ArchivePath), MessageButtons::Ok,
+                            MessageIcon::Exclamation);
     RecordState().DataChanged = true;
     LoadAppointments();
     RecordState().DataChanged = false;

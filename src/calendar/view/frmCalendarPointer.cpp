@@ -7,6 +7,7 @@
 // Near the top or bottom of the visible rows the 180 ms scroll timer moves the grid by a row per
 // tick. A press on the lower edge of a highlighted box resizes it instead, one row per mouse
 // event, and the release stores the new end.
+#include "calendar/records/AppointmentArchive.h"
 #include "calendar/records/AppointmentDeletion.h"
 #include "calendar/view/CalendarEditing.h"
 #include "calendar/view/CalendarGrid.h"
@@ -63,20 +64,6 @@ bool OnLowerEdge(double y, double height)
 int SlotMinutes()
 {
     return std::max<int>(1, Session().UserSettings.AppDuration);
-}
-
-// What the delete question of a single appointment names: its subject and its start.
-QString DeletedAppointmentText(Database& db, std::int32_t key)
-{
-    AppointmentRecord record;
-    if (LoadAppointment(db, key, record) != AppointmentLoad::Loaded)
-        return QString();
-    const QString subject =
-        record.Private && !Session().ShowPrivate ? QStringLiteral("***") : record.Subject.trimmed();
-    const QDateTime start(DateOfMinutes(record.Start),
-                          QTime(0, 0).addSecs(MinuteOfDay(record.Start) * 60));
-    const QString when = QLocale().toString(start, QLocale::ShortFormat);
-    return subject.isEmpty() ? when : subject + QStringLiteral(" (") + when + QLatin1Char(')');
 }
 
 std::int32_t KeyOf(const AppointmentBox& box)
@@ -570,7 +557,7 @@ bool frmCalendar::DeleteAppointmentAt(std::int32_t key, std::int32_t occurrenceS
         if (IsRecurringAppointment(db, key)) {
             scope = frmInputCalendarDeleteRedo::Ask(this, ShownSubjectOf(key),
                                                     DateOfMinutes(occurrenceStart));
-        } else if (ConfirmLoss(GetMessageText(7), DeletedAppointmentText(db, key),
+        } else if (ConfirmLoss(GetMessageText(7), AppointmentNameText(db, key),
                                MessageButtons::YesNo, MessageIcon::Exclamation)) {
             scope = DeleteScope::All;
         }

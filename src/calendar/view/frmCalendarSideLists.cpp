@@ -40,22 +40,25 @@ ListColumnLayout* TodoColumns(QTreeWidget* list)
 }
 
 // The four row images: overdue, then high, normal and low priority.
+constexpr int kTaskImageSize = 10;
+
 QIcon TaskImage(int image)
 {
     static const QColor colours[] = {QColor(200, 0, 0), QColor(230, 120, 0), QColor(40, 140, 60),
                                      QColor(130, 130, 130)};
     const QColor colour = colours[std::clamp(image, 1, 4) - 1];
-    QPixmap pixmap(12, 12);
+    // A dot with no room around it: the list's narrow side column needs every pixel.
+    QPixmap pixmap(kTaskImageSize, kTaskImageSize);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(colour);
     p.setPen(colour.darker(130));
-    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    p.drawEllipse(QRectF(0.5, 0.5, 9, 9));
     if (image == 1) {
         p.setPen(QPen(Qt::white, 1.6));
-        p.drawLine(QPointF(6, 3.5), QPointF(6, 6.8));
-        p.drawPoint(QPointF(6, 8.6));
+        p.drawLine(QPointF(5, 2.5), QPointF(5, 5.8));
+        p.drawPoint(QPointF(5, 7.6));
     }
     return QIcon(pixmap);
 }
@@ -126,7 +129,7 @@ void frmCalendar::SetTodoListColumns()
     todoList_->setHeaderHidden(false);
     todoList_->setHeaderLabels(
         {QStringLiteral("P"), QStringLiteral("Due"), QStringLiteral("Task"), QString()});
-    todoList_->setIconSize(QSize(12, 12));
+    todoList_->setIconSize(QSize(kTaskImageSize, kTaskImageSize));
     todoList_->setSelectionMode(QAbstractItemView::SingleSelection);
     todoList_->setDragEnabled(false);
     const int widths[] = {270, 690, 1800, 0};

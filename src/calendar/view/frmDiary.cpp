@@ -7,11 +7,13 @@
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
+#include "shell/services/TextBoxAccess.h"
 #include "shell/services/Twips.h"
 #include "storage/FieldCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/SystemCalendar.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <QButtonGroup>
@@ -23,6 +25,7 @@
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <cmath>
 
@@ -58,6 +61,7 @@ frmDiary::frmDiary(QWidget* parent, DiaryWindowLinks links)
     if (links_.SectionBarEnabled)
         links_.SectionBarEnabled(false);
     keys_.fill(-1);
+    firstWeekday_ = Session().UserSettings.FirstDayOfWeek;
     BuildControls();
     ApplyFormTexts(this);
 
@@ -143,8 +147,7 @@ void frmDiary::BuildControls()
     calDate_->setObjectName(QStringLiteral("calDate"));
     calDate_->setFont(QFont(QStringLiteral("MS Sans Serif")));
     calDate_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calDate_->setFirstDayOfWeek(
-        static_cast<Qt::DayOfWeek>((SystemCalendar().FirstWeekday() + 5) % 7 + 1));
+    calDate_->setFirstDayOfWeek(SmallMonthFirstDay());
     FitSmallMonthHeadings(*calDate_);
     calDate_->resize(calDate_->sizeHint());
     connect(calDate_, &QCalendarWidget::selectionChanged, this, [this] {
@@ -177,9 +180,30 @@ int frmDiary::Period() const
     return diaPeriod_->checkedId() == 0 ? 0 : 1;
 }
 
+QDate frmDiary::WeekStartOf(const QDate& day) const
+{
+    return DiaryWeekStart(day, firstWeekday_);
+}
+
 int frmDiary::CurrentIndex() const
 {
-    return static_cast<int>(DiaryWeekStart(Date()).daysTo(Date()));
+    return static_cast<int>(WeekStartOf(Date()).daysTo(Date()));
+}
+
+void frmDiary::ApplyChangedSettings()
+{
+    const int first = Session().UserSettings.FirstDayOfWeek;
+    if (first == firstWeekday_)
+        return;
+    firstWeekday_ = first;
+    {
+        // Turning the month's columns is no choice of another day.
+        const QSignalBlocker quiet(calDate_);
+        calDate_->setFirstDayOfWeek(SmallMonthFirstDay());
+    }
+    // The boxes belong to the days of the old week: the week is read again from its new start.
+    weekFirstDay_ = QDate();
+    calDate_Click();
 }
 
 void frmDiary::LoadDiaryPeriod(const QDate& day)
@@ -188,16 +212,19 @@ void frmDiary::LoadDiaryPeriod(const QDate& day)
         txtInput_[static_cast<std::size_t>(i)]->clear();
         keys_[static_cast<std::size_t>(i)] = -1;
     }
-    weekFirstDay_ = DiaryWeekStart(day);
+    weekFirstDay_ = WeekStartOf(day);
     StorageSession& session = Session();
     if (!session.DatabaseOpen)
         return;
     try {
         const DiaryWeek week =
-            LoadDiaryWeek(session.CurrentDatabase, day, session.CurrentUser.Number);
+            LoadDiaryWeek(session.CurrentDatabase, day, session.CurrentUser.Number, firstWeekday_);
         for (int i = 0; i < kDays; ++i) {
             const DiaryDay& entry = week.Days[static_cast<std::size_t>(i)];
-            txtInput_[static_cast<std::size_t>(i)]->setPlainText(entry.Text);
+            QTextEdit* box = txtInput_[static_cast<std::size_t>(i)];
+            box->setPlainText(entry.Text);
+            // The caret the box shows stands where typing goes on: after the day's text.
+            box->moveCursor(QTextCursor::End);
             keys_[static_cast<std::size_t>(i)] = entry.Key;
         }
     } catch (const DaoError& error) {
@@ -207,7 +234,7 @@ void frmDiary::LoadDiaryPeriod(const QDate& day)
 
 void frmDiary::ShowMarginDates(const QDate& day)
 {
-    const QDate first = DiaryWeekStart(day);
+    const QDate first = WeekStartOf(day);
     const QString format = SystemCalendar().LongDateFormat();
     for (int i = 0; i < kDays; ++i)
         txtMargin_[static_cast<std::size_t>(i)]->setText(
@@ -330,7 +357,7 @@ void frmDiary::txtMargin_Click(int index)
         MoveDate(index - d);
 }
 
-void frmDiary::EditDay(int index)
+void frmDiary::EditDay(int index, const QString& typed)
 {
     if (index < 0 || index >= kDays)
         return;
@@ -340,14 +367,18 @@ void frmDiary::EditDay(int index)
     state.TextEditorHeading = txtMargin_[static_cast<std::size_t>(index)]->text();
     state.TextEditorText = box->toPlainText();
     state.TextEditorSubject.clear();
+    state.TextEditorTyped = typed;
     // The editor covers the box: its place in this window plus this window's place on screen.
     const QPoint origin = mapToGlobal(QPoint(0, 0));
     state.RecordStored = false;
     ShowTextEditorAt(box, false, PixelsToTwipsX(origin.x(), this),
                      PixelsToTwipsY(origin.y(), this));
+    // Taken by the editor; an editor that did not open leaves nothing typed behind.
+    WipeString(state.TextEditorTyped);
 
     if (state.RecordStored) {
         box->setPlainText(state.TextEditorText);
+        box->moveCursor(QTextCursor::End);
         StorageSession& session = Session();
         try {
             const DiarySave saved =
@@ -390,9 +421,14 @@ bool frmDiary::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         if (watched == box) {
             // The key goes on to the box as well.
-            const int key = static_cast<QKeyEvent*>(event)->key();
+            const auto* pressed = static_cast<QKeyEvent*>(event);
+            const int key = pressed->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 EditDay(i);
+            } else if (TypesText(*pressed)) {
+                // The box shows a caret: what is typed there opens the editor with it.
+                EditDay(i, pressed->text());
+                return true;
             } else if (Period() == 1 && (key == Qt::Key_Right || key == Qt::Key_Down) && i < 6) {
                 txtInput_[static_cast<std::size_t>(i + 1)]->setFocus();
             } else if (Period() == 1 && (key == Qt::Key_Left || key == Qt::Key_Up) && i > 0) {

@@ -3,11 +3,12 @@
 // chooses the day, an up-down (diaMoveDay) steps a day or a week, two option buttons
 // (diaPeriod_0 "1", diaPeriod_1 "7") choose the layout, and for each day of the week a heading
 // (txtMargin_i) holds a box with the day's text (txtInput_i); index i is the day's place in its
-// week, 0 the system's first day of the week.
+// week, 0 the user's first day of the week (the calendar's, UserSettings.FirstDayOfWeek).
 //
 // The boxes are read-only: a day's text is changed only in the pop-up text editor (frmEditText,
-// through ShowTextEditorAt), opened over the box by a click or Enter, and stored as soon as the
-// editor hands back an edit. Nothing else stores: not the close, not a change of week.
+// through ShowTextEditorAt), opened over the box by a click, Enter or a character typed into the
+// box (which the editor takes at the box's caret), and stored as soon as the editor hands back an
+// edit. Nothing else stores: not the close, not a change of week.
 //
 // Geometry follows the design in twips; the layout is made for the window's inner size with a
 // fixed 15 twips per unit, and only while the main window is at least 656 pixels wide and 470
@@ -50,8 +51,9 @@ public:
     // 0 the one-day, 1 the one-week layout.
     void diaPeriod_Click(int index);
     void txtMargin_Click(int index);
-    // Opens the editor over box index and stores what it hands back.
-    void EditDay(int index);
+    // Opens the editor over box index and stores what it hands back; typed is what was typed into
+    // the box to open it, which goes in first.
+    void EditDay(int index, const QString& typed = QString());
 
     // The first day of the loaded week; invalid before the first load.
     QDate WeekFirstDay() const { return weekFirstDay_; }
@@ -59,6 +61,9 @@ public:
     std::int32_t DayKey(int index) const { return keys_.at(static_cast<std::size_t>(index)); }
     // The ticked layout: 0 one day, 1 one week.
     int Period() const;
+    // Takes the user's first day of the week when the preferences changed it: the week is read
+    // again from its new first day and laid out.
+    void ApplyChangedSettings();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -69,6 +74,8 @@ private:
     // Reads the week of day into the boxes and makes it the loaded week.
     void LoadDiaryPeriod(const QDate& day);
     void ShowMarginDates(const QDate& day);
+    // The first day of the week holding the day, by the user's first day of the week.
+    QDate WeekStartOf(const QDate& day) const;
     // The weekday index of calDate's date in its week, 0 to 6.
     int CurrentIndex() const;
     bool MainWindowLargeEnough() const;
@@ -85,6 +92,7 @@ private:
     std::array<QTextEdit*, 7> txtInput_{};
     std::array<std::int32_t, 7> keys_{};
     QDate weekFirstDay_;
+    int firstWeekday_ = 0; // Sunday-based, 0 the locale's
     bool settingDate_ = false;
 };
 

@@ -9,6 +9,8 @@
 #include "platform/DateTime.h"
 #include "records/RecordState.h"
 #include "shell/controls/Controls.h"
+#include "shell/controls/InputNote.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/guards/TextSeal.h"
@@ -239,9 +241,9 @@ void frmEditCalendar::BuildControls()
     designScale_ = std::max(1.0, fontMetrics().height() / 13.0);
 
     ctlSubject_ = Named<QLineEdit>(this, QStringLiteral("ctlSubject"));
-    ctlSubject_->setMaxLength(MaxTextLength);
+    LimitText(ctlSubject_, MaxTextLength);
     ctlLocation_ = Named<QLineEdit>(this, QStringLiteral("ctlLocation"));
-    ctlLocation_->setMaxLength(MaxTextLength);
+    LimitText(ctlLocation_, MaxTextLength);
     ctlNotes_ = Named<QPlainTextEdit>(this, QStringLiteral("ctlNotes"));
     ctlNotes_->setTabChangesFocus(true);
     ctlNotes_->setFixedHeight(ctlNotes_->fontMetrics().lineSpacing() * 5 + 12);
@@ -319,6 +321,8 @@ void frmEditCalendar::BuildControls()
     outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(DesignX(120), DesignY(120), DesignX(120), DesignY(60));
 
+    SetReadingTabOrder();
+
     connect(cmdOK_, &QPushButton::clicked, this, &frmEditCalendar::cmdOK_Click);
     connect(cmdEsc_, &QPushButton::clicked, this, &frmEditCalendar::cmdEsc_Click);
     connect(ctlAllday_, &QCheckBox::clicked, this, [this] { ctlAllday_Click(); });
@@ -327,6 +331,27 @@ void frmEditCalendar::BuildControls()
     for (int i = 0; i < 5; ++i)
         connect(Redo_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { Redo_Click(i); });
+}
+
+void frmEditCalendar::SetReadingTabOrder()
+{
+    // As read: the texts, the date row, the times row by row with their sliders, the reminder,
+    // the recurrence kinds with the notes beside them, then the recurrence panel's rows and its
+    // end; OK and Esc last.
+    std::vector<QWidget*> order{ctlSubject_, ctlLocation_, ctlDate_, ctlAllday_, ctlPrivate_};
+    for (std::size_t i = 0; i < 2; ++i)
+        order.insert(order.end(), {ctlHH_[i], ctlNN_[i], SliderHH_[i], SliderNN_[i]});
+    order.insert(order.end(), {ctlHH_[2], ctlNN_[2], cmdDuration_[0], cmdDuration_[1], ctlAlarmYN_,
+                               ctlAlarmAnticipate_});
+    for (const std::size_t i : {0, 2, 1, 3, 4})
+        order.push_back(Redo_[i]);
+    order.insert(order.end(), {ctlNotes_, RedoAlt_[0], QQ_[0], QQ_[1]});
+    order.insert(order.end(), RedoWD_.begin(), RedoWD_.end());
+    order.insert(order.end(),
+                 {QQ_[2], RedoAlt_[1], cboRedoWhen_[0], cboRedoWeekday_[0], QQ_[3], cboRedoWhen_[1],
+                  cboRedoWeekday_[1], cboRedoMonth_, ctlDateStartRedo_, RedoEnd_[0], RedoEnd_[1],
+                  occ_, RedoEnd_[2], ctlDateEndRedo_, cmdOK_, cmdEsc_});
+    SetTabOrder(order);
 }
 
 QWidget* frmEditCalendar::BuildTimeFrame()
@@ -580,18 +605,64 @@ bool frmEditCalendar::ValidateTimeBox(QLineEdit* box)
 void frmEditCalendar::ApplyBoxes(int index)
 {
     const qint64 d = dayStart_;
-    const qint64 start = d + TimeBoxValue(ctlHH_[0]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[0]));
-    qint64 end = 0;
-    if (index == 2)
-        end = start + TimeBoxValue(ctlHH_[2]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[2]));
-    else
-        end = d + TimeBoxValue(ctlHH_[1]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[1]));
-    if (end <= start)
-        end = start;
     // A start beyond its day keeps the day: the boxes hold at most 23 hours.
-    start_ = static_cast<std::int32_t>(std::clamp<qint64>(start, d, d + kDay));
-    end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start_, d + 2 * kDay));
+    const qint64 start = std::clamp<qint64>(
+        d + TimeBoxValue(ctlHH_[0]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[0])), d, d + kDay);
+    const qint64 length = qint64{end_} - start_;
+    qint64 end = end_;
+    enum class Moved { None, EndWithStart, EndRefused } moved = Moved::None;
+    if (index == 2) {
+        end = start + TimeBoxValue(ctlHH_[2]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[2]));
+    } else if (index == 0) {
+        // A start at or past the end takes the end with it, the appointment keeping its length;
+        // a start before the end leaves the end where it is.
+        if (start > end_ || (start == end_ && length > 0)) {
+            end = start + length;
+            moved = Moved::EndWithStart;
+        }
+    } else {
+        end = d + TimeBoxValue(ctlHH_[1]) * 60 + FloorTo5(TimeBoxValue(ctlNN_[1]));
+        // An end before the start is refused: the end stays as it was.
+        if (end < start) {
+            moved = Moved::EndRefused;
+            refusedEnd_ = static_cast<std::int32_t>(end);
+            end = end_;
+        }
+    }
+    start_ = static_cast<std::int32_t>(start);
+    end_ = static_cast<std::int32_t>(std::clamp<qint64>(end, start, d + 2 * kDay));
     ShowTimes(start_, end_);
+    // The word stands under the times, all three in sight, until the times change again.
+    HideInputNote(ctlHH_[2]);
+    if (moved == Moved::EndWithStart)
+        ShowInputNote(ctlHH_[2], EndMovedNote(length));
+    else if (moved == Moved::EndRefused)
+        ShowInputNote(ctlHH_[2], EndRefusedNote());
+}
+
+QString frmEditCalendar::TimeOfDayText(qint64 minutes) const
+{
+    const qint64 of = minutes - dayStart_;
+    return TwoDigits(of / 60) + QLatin1Char(':') + TwoDigits(of % 60);
+}
+
+QString frmEditCalendar::EndMovedNote(qint64 length) const
+{
+    const qint64 now = qint64{end_} - start_;
+    QString note =
+        QStringLiteral("The start %1 lay at or after the end: the end moved with it to %2")
+            .arg(TimeOfDayText(start_), TimeOfDayText(end_));
+    if (now == length)
+        return note + QStringLiteral(", keeping the duration %1.")
+                          .arg(TwoDigits(length / 60) + QLatin1Char(':') + TwoDigits(length % 60));
+    return note + QStringLiteral(", the end of the day: the duration is %1 now.")
+                      .arg(TwoDigits(now / 60) + QLatin1Char(':') + TwoDigits(now % 60));
+}
+
+QString frmEditCalendar::EndRefusedNote() const
+{
+    return QStringLiteral("The end %1 lay before the start %2: the end stays %3.")
+        .arg(TimeOfDayText(refusedEnd_), TimeOfDayText(start_), TimeOfDayText(end_));
 }
 
 void frmEditCalendar::Slider_Change(int index)
@@ -735,10 +806,15 @@ void frmEditCalendar::cmdOK_Click()
         ctlNotes_->setFocus();
         return;
     }
+    // Return on the question goes back to the subject: an untitled appointment is stored only
+    // when the user says so.
     if (ctlSubject_->text().isEmpty() &&
-        Shell().ShowMessage(GetMessageText(kNoSubjectMessage), MessageButtons::YesNo,
-                            MessageIcon::None) != MessageAnswer::Yes)
+        Shell().ShowMessageWithDefault(GetMessageText(kNoSubjectMessage), MessageButtons::YesNo,
+                                       MessageIcon::None,
+                                       MessageAnswer::No) != MessageAnswer::Yes) {
+        ctlSubject_->setFocus();
         return;
+    }
     if (Redo_[RedoKindOption::Weekly]->isChecked() &&
         std::none_of(RedoWD_.begin(), RedoWD_.end(), [](QCheckBox* b) { return b->isChecked(); })) {
         ShowOkMessage(GetMessageText(NoWeekdayMessage));

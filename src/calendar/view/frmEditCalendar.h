@@ -3,6 +3,8 @@
 // private flag, date, start and end (typed, set with sliders or stepped with the duration
 // buttons), all-day flag, alarm mark with its lead, and the recurrence panel with its settings
 // (calendar/records/RedoSettings.h). Typed characters go through the protected-entry hook.
+// A start typed at or past the end takes the end with it, keeping the duration; an end typed
+// before the start is refused; a note under the end says which.
 //
 // The calendar window opens it with what it needs and reads the typed result:
 //
@@ -127,12 +129,17 @@ private:
     void BuildControls();
     QWidget* BuildTimeFrame();
     QWidget* BuildRedoArea();
+    void SetReadingTabOrder();
     void Form_Load();
     void Form_Activate(const AppointmentEditorRequest& request);
     void FillAlarmList(bool allDay);
     void ShowTimes(std::int32_t start, std::int32_t& end);
     bool ValidateTimeBox(QLineEdit* box);
     void ApplyBoxes(int index);
+    // The words for an end that moved with the start (the length before) or was refused.
+    QString TimeOfDayText(qint64 minutes) const;
+    QString EndMovedNote(qint64 length) const;
+    QString EndRefusedNote() const;
     void Slider_Change(int index);
     void ctlAllday_Click();
     void ctlAlarmYN_Click();
@@ -173,6 +180,7 @@ private:
     std::int32_t start_ = 0;
     std::int32_t end_ = 0;
     std::int32_t dayStart_ = 0;
+    std::int32_t refusedEnd_ = 0; // the end typed before the start, for the note
     std::int32_t rememberedStart_ = 0;
     std::int32_t rememberedEnd_ = 0;
     int pressedDuration_ = 0;

@@ -1,5 +1,6 @@
 #include "calendar/view/frmEditText.h"
 
+#include "shell/controls/TextLimit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
@@ -7,6 +8,8 @@
 #include "shell/services/MainWindowServices.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/Twips.h"
+#include "storage/PayloadCodec.h"
+#include "storage/Wipe.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -75,6 +78,9 @@ frmEditText::frmEditText(QWidget* parent)
     txt_->setFont(QFont(QStringLiteral("Tahoma")));
     txt_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txt_->setTabChangesFocus(true);
+    // The text is stored with CR LF line breaks (the diary's), within a record's text limit.
+    LimitText(txt_, MaxTextLength, LineBreaks::Two);
+    LimitText(txtSubject_, MaxTextLength);
 
     cmdEsc_ = new QPushButton(QStringLiteral("Esc"), this);
     cmdEsc_->setObjectName(QStringLiteral("cmdEsc"));
@@ -139,7 +145,7 @@ void frmEditText::TakeInputs()
         QTextCursor cursor = txt_->textCursor();
         const Selection selection = TargetSelection(target);
         const int end = static_cast<int>(txt_->document()->characterCount()) - 1;
-        if (selection.Start == 0 && selection.Length == 0) {
+        if (selection.Start == 0 && selection.Length == 0 && state.TextEditorTyped.isEmpty()) {
             cursor.setPosition(end);
         } else {
             const int start = std::min(selection.Start, end);
@@ -154,6 +160,13 @@ void frmEditText::TakeInputs()
             txtSubject_->setText(state.TextEditorSubject);
         else
             txtSubject_->clear();
+    }
+    // What was typed into the target to open the editor goes in at its caret, as a change.
+    if (QString& typed = DialogState().TextEditorTyped; !typed.isEmpty()) {
+        QTextCursor cursor = txt_->textCursor();
+        cursor.insertText(typed);
+        txt_->setTextCursor(cursor);
+        WipeString(typed);
     }
     band_ = subjectVisible_ ? TwipsToPixelsY(kSubjectBandTwips, this) : 0;
     if (target)

@@ -5,7 +5,10 @@
 // (shell/services/FormHelpers.h), which places it; InstallTextEditor lends it to the shell.
 //
 // In (DialogState): TextEditorTarget (size, font, caret and selection are taken from it),
-// TextEditorText, TextEditorSubject, TextEditorHeading (the caption behind the boxes).
+// TextEditorText, TextEditorSubject, TextEditorHeading (the caption behind the boxes), and
+// TextEditorTyped: what was typed into the target to open the editor, put in at its caret as
+// the first change (emptied once taken). The text takes a record's text limit, a line break
+// counted as two: it is stored with CR LF.
 // Out: TextEditorText and TextEditorSubject on OK only; RecordStored set by every key pressed in
 // the text and every change of text or subject, cleared by every way out but OK; DialogCancelled
 // true after those, false after OK. OK names the characters the stored text cannot keep and lets

@@ -16,8 +16,10 @@
 namespace kv {
 namespace {
 
-// Room for the line that names the occurrence, above the question (twips).
+// Room for the line that names the occurrence, above the question, and the width of the lines
+// (twips).
 constexpr int kNameLine = 315;
+constexpr int kPromptWidth = 4440;
 
 } // namespace
 
@@ -35,7 +37,7 @@ QString OccurrenceName(const QString& subject, const QDate& day, const QFontMetr
 
 frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent, const QString& subject,
                                                        const QDate& day)
-    : EditorFrame(parent)
+    : EditorFrame(parent), subject_(subject), day_(day)
 {
     const bool named = day.isValid();
     setObjectName(QStringLiteral("frmInputCalendarDeleteRedo"));
@@ -48,12 +50,12 @@ frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent, const QS
     lblAppointment_->setObjectName(QStringLiteral("lblAppointment"));
     lblAppointment_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblAppointment_->setTextFormat(Qt::PlainText);
-    place(lblAppointment_, 240, 150, 4440, kNameLine - 30);
+    place(lblAppointment_, 240, 150, kPromptWidth, kNameLine - 30);
     lblAppointment_->setVisible(named);
     lblPrompt_ = new QLabel(this);
     lblPrompt_->setObjectName(QStringLiteral("lblPrompt"));
     lblPrompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(lblPrompt_, 240, 180 + drop, 4440, 810);
+    place(lblPrompt_, 240, 180 + drop, kPromptWidth, 810);
     struct Button {
         const char* name;
         int left;
@@ -89,10 +91,36 @@ frmInputCalendarDeleteRedo::frmInputCalendarDeleteRedo(QWidget* parent, const QS
     guard_ = ProtectedEntry::Attach(this);
     ApplyFormTexts(this);
     ApplyFormFont(this);
-    if (named)
-        lblAppointment_->setText(
-            OccurrenceName(subject, day, lblAppointment_->fontMetrics(), lblAppointment_->width()));
+    NameAppointment();
     DialogState().DialogResult = DeleteScope::Cancelled;
+}
+
+void frmInputCalendarDeleteRedo::NameAppointment()
+{
+    if (!day_.isValid())
+        return;
+    // The line widens the dialog as far as the name needs, up to half as wide again as the
+    // design (a long day in Portuguese or German beside an ordinary subject), the buttons
+    // centred beneath; only a longer name is cut short.
+    const QFontMetrics metrics = lblAppointment_->fontMetrics();
+    const int design = TwipsToPixelsX(kPromptWidth, this);
+    const int whole = metrics.horizontalAdvance(OccurrenceName(subject_, day_, metrics, 1 << 20));
+    const int width = std::clamp(whole + 2, design, design * 3 / 2);
+    const int extra = width - lblAppointment_->width();
+    if (extra != 0) {
+        lblAppointment_->resize(width, lblAppointment_->height());
+        for (QPushButton* button : findChildren<QPushButton*>())
+            button->move(button->x() + extra / 2, button->y());
+        setFixedSize(this->width() + extra, height());
+    }
+    lblAppointment_->setText(OccurrenceName(subject_, day_, metrics, width));
+}
+
+void frmInputCalendarDeleteRedo::showEvent(QShowEvent* event)
+{
+    // Named again in the font shown, before the dialog is placed at its size.
+    NameAppointment();
+    EditorFrame::showEvent(event);
 }
 
 int frmInputCalendarDeleteRedo::Ask(QWidget* parent, const QString& subject, const QDate& day)

@@ -41,6 +41,9 @@ public:
     ProtectedEntry* Guard() const { return guard_; }
 
 protected:
+    // The appointment is named again in the font the dialog is shown in: the one measured
+    // before the show may be wider and cut the name short with room to spare.
+    void showEvent(QShowEvent* event) override;
     // A question holds no typed work.
     bool ValuesChanged() const override { return false; }
     // Ctrl+Enter answers as Cancel does: nothing is deleted without a choice.
@@ -49,6 +52,10 @@ protected:
 private:
     void Answer(int scope);
 
+    void NameAppointment();
+
+    QString subject_;
+    QDate day_;
     QLabel* lblAppointment_ = nullptr;
     QLabel* lblPrompt_ = nullptr;
     ProtectedEntry* guard_ = nullptr;

@@ -70,6 +70,9 @@ constexpr int kPaneLeft = 45;
 constexpr int kPaneTop = 420;
 constexpr int kNameLineHeight = 330;
 constexpr int kMinimumFrameWidth = 4500;
+// New, Delete and Edit: their lefts and width.
+constexpr int kButtonLefts[] = {3750, 6510, 9285};
+constexpr int kButtonWidth = 1680;
 
 int X(int twips, const QWidget* widget)
 {
@@ -132,13 +135,13 @@ void frmAddress::BuildControls()
         auto* b = new QPushButton(this);
         b->setObjectName(QLatin1String(name));
         b->setFont(tahoma);
-        b->setGeometry(X(left, this), Y(525, this), X(1680, this), Y(330, this));
+        b->setGeometry(X(left, this), Y(525, this), X(kButtonWidth, this), Y(330, this));
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
         return b;
     };
-    cmdAdd_ = button("cmdAdd", 3750, &frmAddress::cmdAdd_Click);
-    cmdDelete_ = button("cmdDelete", 6510, &frmAddress::cmdDelete_Click);
-    cmdEdit_ = button("cmdEdit", 9285, &frmAddress::cmdEdit_Click);
+    cmdAdd_ = button("cmdAdd", kButtonLefts[0], &frmAddress::cmdAdd_Click);
+    cmdDelete_ = button("cmdDelete", kButtonLefts[1], &frmAddress::cmdDelete_Click);
+    cmdEdit_ = button("cmdEdit", kButtonLefts[2], &frmAddress::cmdEdit_Click);
 
     // The list is a view over the rows the contact store hands out: one item object per
     // contact would cost more to build, and hold more, than the cache's row itself.
@@ -261,6 +264,27 @@ void frmAddress::resizeEvent(QResizeEvent* event)
 
 void frmAddress::Form_Resize()
 {
+    // The three buttons stand where the design has them while the window is wide enough; in a
+    // narrower one they move closer, and shrink no further than their captions, so that Edit
+    // stays inside the window.
+    QPushButton* const buttons[] = {cmdAdd_, cmdDelete_, cmdEdit_};
+    const int first = X(kButtonLefts[0], this);
+    const int designRight = X(kButtonLefts[2] + kButtonWidth, this);
+    const int right = std::max(first, std::min(designRight, width() - X(90, this)));
+    const int gap = X(90, this);
+    int least = 0;
+    for (QPushButton* b : buttons)
+        least = std::max(least, b->fontMetrics().horizontalAdvance(b->text()) + 16);
+    const int each =
+        std::max(least, std::min(X(kButtonWidth, this), (right - first - 2 * gap) / 3));
+    const int spacing = std::max(gap, (right - first - 3 * each) / 2);
+    for (int i = 0; i < 3; ++i) {
+        const int left =
+            right < designRight ? first + i * (each + spacing) : X(kButtonLefts[i], this);
+        buttons[i]->setGeometry(left, buttons[i]->y(),
+                                right < designRight ? each : X(kButtonWidth, this),
+                                buttons[i]->height());
+    }
     const int h = height() - ListSelect_->y() - Y(90, this);
     ListSelect_->resize(ListSelect_->width(), std::max(Y(kPaneTop, this), h));
     const int w = width() - showContactFrame_->x() - X(90, this);

@@ -6,12 +6,14 @@
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/MainWindowSlots.h"
+#include "shell/services/ScreenFit.h"
 #include "shell/services/StorableText.h"
 #include "shell/services/Twips.h"
 #include "shell/services/UiHooks.h"
@@ -57,7 +59,7 @@ QLineEdit* NewBox(QWidget* parent, const QString& name)
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     // Values loaded from a contact must survive the box: the payload keeps this much.
-    box->setMaxLength(MaxTextLength);
+    LimitText(box, MaxTextLength);
     return box;
 }
 
@@ -196,7 +198,8 @@ void frmEditAddress::BuildControls()
     right->addWidget(user);
     right->addWidget(categories, 1);
     right->addLayout(buttons);
-    auto* columns = new QHBoxLayout(this);
+    // Where the screen is smaller than the form, the form scrolls: its boxes keep their widths.
+    auto* columns = new QHBoxLayout(ScrollingFormBody(this));
     columns->addLayout(left, 5);
     columns->addLayout(middle, 5);
     columns->addLayout(right, 4);
@@ -248,7 +251,7 @@ QGroupBox* frmEditAddress::BuildNameFrame()
     ctlFileAs_->setObjectName(QStringLiteral("ctlFileAs"));
     ctlFileAs_->setEditable(true);
     ctlFileAs_->setInsertPolicy(QComboBox::NoInsert);
-    ctlFileAs_->lineEdit()->setMaxLength(MaxTextLength);
+    LimitText(ctlFileAs_, MaxTextLength);
 
     grid->addWidget(NewLabel(frame, QStringLiteral("labN_0")), 0, 0);
     grid->addWidget(ctlFirstName_, 0, 1);
@@ -326,7 +329,9 @@ QGroupBox* frmEditAddress::BuildComFrame()
     slotArea->setObjectName(QStringLiteral("picComSlots"));
     const int pitch = TwipsToPixelsY(kComSlotPitchTwips, this);
     const int gap = 4;
-    const int valueWidth = 170;
+    // The value boxes' least width; they take what more the column has (eventFilter), and the
+    // form stays narrow enough for a small screen.
+    const int valueWidth = 110;
     int labelWidth = 0;
     for (int k = 0; k < ComSlotCount; ++k) {
         auto* label = new QComboBox(slotArea);
@@ -364,6 +369,10 @@ QGroupBox* frmEditAddress::BuildPersonalFrame()
     auto* grid = new QGridLayout(frame);
     ctlBirthday_ = NewBox(frame, QStringLiteral("ctlBirthday"));
     ctlAnniversary_ = NewBox(frame, QStringLiteral("ctlAnniversary"));
+    // Room for a date of two-digit day and month, with its frame and margins.
+    for (QLineEdit* date : {ctlBirthday_, ctlAnniversary_})
+        date->setMinimumWidth(
+            date->fontMetrics().horizontalAdvance(ContactDateText(QDate(2000, 12, 28))) + 12);
     cmdBirthday_ = NewDateButton(frame, "cmdBirthday");
     cmdAnniversary_ = NewDateButton(frame, "cmdAnniversary");
     chkAdd2CalendarB_ = new QCheckBox(frame);
@@ -484,22 +493,25 @@ void frmEditAddress::SetTabOrder()
                                 ctlAddress_[2],
                                 ctlAddress_[1],
                                 ctlAddress_[0]};
+    // As read, a column at a time: name, address and personal data; the communication slots
+    // and the note; the free fields and the categories; OK and Esc last.
     for (const auto& block : addressBoxes_)
         for (QLineEdit* box : block)
             order.push_back(box);
+    order.insert(order.end(),
+                 {ctlBirthday_, cmdBirthday_, ctlAnniversary_, cmdAnniversary_, ctlGender_[1],
+                  ctlGender_[0], findChild<QLineEdit*>(QStringLiteral("ctlGovernmentIDNumber")),
+                  findChild<QLineEdit*>(QStringLiteral("ctlSpouse")),
+                  findChild<QLineEdit*>(QStringLiteral("ctlChildren"))});
     for (int i = 0; i < ComSlotCount; ++i) {
         order.push_back(ctlComLabel_[static_cast<std::size_t>(i)]);
         order.push_back(ctlCom_[static_cast<std::size_t>(i)]);
     }
-    order.insert(order.end(),
-                 {ctlComDisplay_, ctlNotes_,
-                  findChild<QLineEdit*>(QStringLiteral("ctlGovernmentIDNumber")),
-                  findChild<QLineEdit*>(QStringLiteral("ctlSpouse")),
-                  findChild<QLineEdit*>(QStringLiteral("ctlChildren")), ctlBirthday_, cmdBirthday_,
-                  ctlAnniversary_, cmdAnniversary_, ctlGender_[1], ctlGender_[0]});
+    order.insert(order.end(), {ctlComDisplay_, ctlNotes_});
     for (int i = 1; i <= UserFieldCount; ++i)
         order.push_back(findChild<QLineEdit*>(QStringLiteral("ctlUser%1").arg(i)));
-    order.insert(order.end(), {ctlPrivate_, cboCategory_, cmdEditCat_, cmdOK_, cmdEsc_});
+    order.insert(order.end(),
+                 {txtCategories_, cboCategory_, cmdEditCat_, ctlPrivate_, cmdOK_, cmdEsc_});
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }

@@ -16,7 +16,7 @@ namespace {
 
 bool Storable(const ConfidentialRecord& record)
 {
-    if (record.Fields[0].size() > MaxOwnedTextLength || record.Notes.size() > MaxTextLength)
+    if (record.Notes.size() > MaxTextLength)
         return false;
     for (const QString& field : record.Fields) {
         if (field.size() > MaxTextLength)
@@ -131,7 +131,7 @@ NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t
     }
     const SecretBytes payload(std::move(built).value());
     const ByteString cipher = FieldCodec(target.Key, FieldMode::EncryptBound, payload.View());
-    const ByteString listText = EncodeOwnedText(target.Key, stored.Fields[0],
+    const ByteString listText = EncodeOwnedText(target.Key, OwnedListText(stored.Fields[0]),
                                                 static_cast<int>(*stored.Owner), stored.Private);
     if (cipher.empty() || listText.empty()) {
         rs.CancelUpdate();

@@ -102,7 +102,8 @@ NoteLoad LoadConfidential(Database& db, std::int32_t key, ConfidentialRecord& re
 // the record's Kind is added; an existing row keeps its kind. Every save makes now the
 // modification date. Key, Owner and the date are updated after a write. Refused with -16,
 // nothing written: a row of another section under the key, a kind outside 1 to 16 for a new
-// row, a title longer than MaxOwnedTextLength, a text longer than MaxTextLength.
+// row, a field or text longer than MaxTextLength. The payload keeps the whole title, the list
+// text (fT1) its first MaxOwnedTextLength characters.
 NoteSave SaveConfidential(Database& db, ConfidentialRecord& record, std::uint8_t savingUser,
                           const QDateTime& now);
 

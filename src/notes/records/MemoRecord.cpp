@@ -59,7 +59,7 @@ constexpr auto ListedMemoFields = Fields(
 
 bool Storable(const MemoRecord& memo)
 {
-    return memo.Subject.size() <= MaxOwnedTextLength && memo.Memo.size() <= MaxTextLength;
+    return memo.Subject.size() <= MaxTextLength && memo.Memo.size() <= MaxTextLength;
 }
 
 // Writes the memo's columns into the row opened for it and stores the row. The memo's payload
@@ -74,8 +74,9 @@ int WriteMemoColumns(RowForSave& target, const MemoRecord& memo, ByteString& cip
     }
     const SecretBytes payload(std::move(built).value());
     const ByteString cipher = FieldCodec(target.Key, FieldMode::EncryptBound, payload.View());
-    const ByteString listText = EncodeOwnedText(
-        target.Key, memo.Subject, static_cast<int>(memo.Owner.value_or(0)), memo.Private);
+    const ByteString listText =
+        EncodeOwnedText(target.Key, OwnedListText(memo.Subject),
+                        static_cast<int>(memo.Owner.value_or(0)), memo.Private);
     if (cipher.empty() || listText.empty()) {
         target.Row.CancelUpdate();
         return -NoValidKeyMessage;

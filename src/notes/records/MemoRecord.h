@@ -98,8 +98,8 @@ NoteLoad LoadMemo(Database& db, std::int32_t key, MemoRecord& memo);
 // Writes the memo into its row, adding one when Key is -1 or names no row. An added row makes
 // the saving user the owner and now the creation date; every save makes now the modification
 // date. Key, Owner and the dates are updated after a write. Refused with -16, nothing written:
-// a row of another section under the key, a subject longer than MaxOwnedTextLength or a text
-// longer than MaxTextLength.
+// a row of another section under the key, a subject or text longer than MaxTextLength. The
+// payload keeps the whole subject, the list text (fT1) its first MaxOwnedTextLength characters.
 NoteSave SaveMemo(Database& db, MemoRecord& memo, std::uint8_t savingUser, const QDateTime& now);
 
 // Adds a memo of the Palm import as it stands (owner, dates and all): AE 1, fR5 the source

@@ -31,7 +31,7 @@ QString DayKey(bool has, const QDate& date)
 
 bool Storable(const TaskRecord& task)
 {
-    return task.Subject.size() <= MaxOwnedTextLength && task.Note.size() <= MaxTextLength &&
+    return task.Subject.size() <= MaxTextLength && task.Note.size() <= MaxTextLength &&
            task.Priority >= 0 && task.Priority <= 255;
 }
 
@@ -43,13 +43,14 @@ QDate DayColumnDate(std::int64_t day, const QDate& base)
     return AddDays(static_cast<std::int16_t>(day), base);
 }
 
-// The list text: owner byte, private byte, description; also for an empty description.
+// The list text: owner byte, private byte, the description as far as a list column keeps it;
+// also for an empty description.
 ByteString TaskListText(std::int32_t key, const TaskRecord& task, std::uint8_t owner)
 {
     ByteString clear;
     clear.push_back(static_cast<char>(owner));
     clear.push_back(task.Private ? 1 : 0);
-    ByteString text = TextToBytes(task.Subject);
+    ByteString text = TextToBytes(OwnedListText(task.Subject));
     clear += text;
     WipeString(text);
     ByteString stored = FieldCodec(key, FieldMode::EncryptBound, std::string_view(clear));

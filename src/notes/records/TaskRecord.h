@@ -132,9 +132,9 @@ NoteLoad LoadTask(Database& db, std::int32_t key, TaskRecord& task);
 // Writes the task into its row, adding one when Key is -1 or names no row; the saving user
 // becomes its owner (payload and list text) and HasNote follows the note. Key, Owner and HasNote
 // are updated after a write. Refused with -16, nothing written: a row of another section under
-// the key, a description longer than MaxOwnedTextLength, a note longer than MaxTextLength or a
-// priority outside 0 to 255; with -49 (InvalidDateMessage): a due date that is not
-// IsTaskDayInRange.
+// the key, a description or note longer than MaxTextLength or a priority outside 0 to 255; with
+// -49 (InvalidDateMessage): a due date that is not IsTaskDayInRange. The payload keeps the whole
+// description, the list text (fT1) its first MaxOwnedTextLength characters.
 NoteSave SaveTask(Database& db, TaskRecord& task, std::uint8_t savingUser);
 
 // Adds a task of the Palm import as it stands: AE 1, fR5 the source record's number, noise in

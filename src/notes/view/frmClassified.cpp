@@ -87,9 +87,11 @@ bool IsCtrlAlone(const QKeyEvent* key)
 
 void SetBoxText(QWidget* box, const QString& text)
 {
-    if (auto* line = qobject_cast<QLineEdit*>(box))
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
         line->setText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        // A text longer than the box shows its beginning.
+        line->setCursorPosition(0);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
         plain->setPlainText(text);
 }
 

@@ -3,15 +3,14 @@
 #include "notes/view/ConfidentialFields.h"
 #include "shell/controls/CategoryCombo.h"
 #include "shell/controls/Controls.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/services/Twips.h"
-#include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,14 +22,6 @@ namespace kv {
 namespace {
 
 constexpr int kMissingMessage = 362;
-
-bool IsMoveOnKey(const QKeyEvent* key)
-{
-    const int k = key->key();
-    return (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return ||
-            k == Qt::Key_Enter) &&
-           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
 
 } // namespace
 
@@ -81,7 +72,7 @@ void frmEditConfidential::BuildControls(int kind, int paneHeight, int paneWidth)
         lblTxt_[i]->setObjectName(QStringLiteral("lblTxt_%1").arg(i));
         txtCtl_[i] = new QLineEdit(padFrame_);
         txtCtl_[i]->setObjectName(QStringLiteral("txtCtl_%1").arg(i));
-        txtCtl_[i]->setMaxLength(i == 0 ? MaxOwnedTextLength : MaxTextLength);
+        LimitText(txtCtl_[i], MaxTextLength);
         GuardContextMenuCopy(txtCtl_[i]);
         KeepMaskedOffSelection(txtCtl_[i], lblTxt_[i]);
     }
@@ -115,14 +106,11 @@ void frmEditConfidential::BuildControls(int kind, int paneHeight, int paneWidth)
     const int width = std::max(paneWidth, ConfidentialPaneWidth);
     PlaceConfidentialPane(pane, kind, height, width);
     tmpTxt_->setGeometry(txtCtl_[1]->geometry());
-    // The fields in their order on screen: the tall second box stands where the second field
-    // does, so that Tab leaves it for the third field (hidden boxes are passed over).
-    QWidget::setTabOrder(txtCtl_[0], txtCtl_[1]);
-    QWidget::setTabOrder(txtCtl_[1], tmpTxt_);
-    QWidget::setTabOrder(tmpTxt_, txtCtl_[2]);
-    QWidget::setTabOrder(txtCtl_[2], txtCtl_[3]);
-    QWidget::setTabOrder(txtCtl_[3], txtCtl_[4]);
-    QWidget::setTabOrder(txtCtl_[4], txtNotes_);
+    // The fields in their order on screen, the buttons after them: the tall second box stands
+    // where the second field does, so that Tab leaves it for the third field (hidden boxes are
+    // passed over).
+    SetTabOrder({ctlPrivate_, txtCtl_[0], txtCtl_[1], tmpTxt_, txtCtl_[2], txtCtl_[3], txtCtl_[4],
+                 txtNotes_, cmdEsc, cmdOK});
     PlaceTwips(padFrame_, 0, 0, width, height);
     setFixedSize(padFrame_->size());
 
@@ -182,32 +170,6 @@ void frmEditConfidential::cmdOK_Click()
     if (!secondSingleLine_)
         txtCtl_[1]->setText(tmpTxt_->toPlainText());
     Accept();
-}
-
-bool frmEditConfidential::MoveOn(int field)
-{
-    QWidget* next = txtNotes_;
-    if (field == 0 && !secondSingleLine_) {
-        next = tmpTxt_;
-    } else if (field < 4) {
-        QLineEdit* box = txtCtl_[static_cast<std::size_t>(field + 1)];
-        if (box->isVisibleTo(this))
-            next = box;
-    }
-    next->setFocus(Qt::TabFocusReason);
-    return true;
-}
-
-bool frmEditConfidential::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && isVisible() &&
-        IsMoveOnKey(static_cast<QKeyEvent*>(event))) {
-        for (std::size_t i = 0; i < txtCtl_.size(); ++i) {
-            if (watched == txtCtl_[i])
-                return MoveOn(static_cast<int>(i));
-        }
-    }
-    return NoteEditDialog::eventFilter(watched, event);
 }
 
 } // namespace kv

@@ -9,8 +9,9 @@
 // window shows plain passwords; their text leaves the dialog only by the user's copy, through
 // the clipboard guard. For kinds whose second field is taller than a line (5, 9 and 15) it is
 // edited in the multi-line box tmpTxt. OK with a change and an empty first field is refused with
-// "Missing: " and the first field's label. Tab or Enter in a field box moves on to the next
-// field shown (from the first to tmpTxt when that is shown, from the last to the notes).
+// "Missing: " and the first field's label. Tab moves on to the next field shown (from the first
+// to tmpTxt when that is shown, from the last to the notes); Enter in a field box is OK, as in
+// every editor.
 #include "notes/records/ConfidentialRecord.h"
 #include "notes/view/NoteEditDialog.h"
 
@@ -53,12 +54,10 @@ public:
     QString DiscardedText() const override;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls(int kind, int paneHeight, int paneWidth);
-    bool MoveOn(int field);
 
     std::int32_t key_ = -1;
     bool secondSingleLine_ = true;

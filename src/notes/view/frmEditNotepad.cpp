@@ -1,9 +1,10 @@
 #include "notes/view/frmEditNotepad.h"
 
 #include "shell/controls/CategoryCombo.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/Twips.h"
-#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +38,7 @@ void frmEditNotepad::BuildControls()
     QLabel* subjectLabel = NewNoteLabel(this, "lblTxt_0");
     ctlSubject_ = new QLineEdit(this);
     ctlSubject_->setObjectName(QStringLiteral("ctlSubject"));
-    ctlSubject_->setMaxLength(MaxOwnedTextLength);
+    LimitText(ctlSubject_, MaxTextLength);
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(9.75);
     bold.setBold(true);

@@ -36,6 +36,9 @@ public:
     explicit frmEditNotepad(const MemoEntry& memo, Links links = {}, QWidget* parent = nullptr);
 
     Result DialogResult() const;
+    // The subject was typed into the prompt that opens a new memo: the dialog counts as changed,
+    // so that every way out but OK asks "Discard changes?" and the time-out covers it.
+    void SubjectTyped() { MarkChanged(); }
 
     void cmdOK_Click() override;
     QString DiscardedText() const override;

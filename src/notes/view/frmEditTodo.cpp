@@ -3,10 +3,12 @@
 #include "notes/view/CheckedDateEdit.h"
 #include "platform/DateTime.h"
 #include "shell/controls/CategoryCombo.h"
+#include "shell/controls/Controls.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/Twips.h"
 #include "storage/BaseDates.h"
-#include "storage/OwnedText.h"
+#include "storage/PayloadCodec.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
 
@@ -76,7 +78,7 @@ void frmEditTodo::BuildControls()
     QLabel* descriptionLabel = NewNoteLabel(this, "lblTxt_0");
     ctlTask_ = new QLineEdit(this);
     ctlTask_->setObjectName(QStringLiteral("ctlTask"));
-    ctlTask_->setMaxLength(MaxOwnedTextLength);
+    LimitText(ctlTask_, MaxTextLength);
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(9.75);
     bold.setBold(true);
@@ -126,7 +128,8 @@ void frmEditTodo::BuildControls()
     PlaceTwips(picture6, 7215, 135, 315, 315);
     PlaceTwips(cmdEditCat, 0, 0, 315, 315);
     PlaceTwips(priFrame, 105, 1095, 2310, 1515);
-    PlaceTwips(picture1, 915, 285, 1230, 1020);
+    // Tall enough for the three options of 360 twips each.
+    PlaceTwips(picture1, 915, 285, 1230, 1080);
     for (std::size_t i = 0; i < ctlPri_.size(); ++i)
         PlaceTwips(ctlPri_[i], 0, static_cast<int>(i) * 360, 1050, 360);
     PlaceTwips(ctlPrivate_, 1005, 2925, 1365, 345);
@@ -139,6 +142,11 @@ void frmEditTodo::BuildControls()
     PlaceTwips(cmdEsc, 120, 4980, 1350, 360);
     PlaceTwips(cmdOK, 6210, 4980, 1350, 360);
     setFixedSize(TwipsToPixelsX(7650, this), TwipsToPixelsY(5430, this));
+    // As read: the category row, the description, the left column down, the notes beside it.
+    SetTabOrder({cboCategory_, cmdEditCat, ctlTask_, ctlPri_[0], ctlPri_[1], ctlPri_[2],
+                 ctlPrivate_, ctlDateDue_->CheckBox(), ctlDateDue_->DateBox(),
+                 ctlDateCompleted_->CheckBox(), ctlDateCompleted_->DateBox(), ctlNote_, cmdEsc,
+                 cmdOK});
 
     const auto changed = [this] { MarkChanged(); };
     connect(ctlTask_, &QLineEdit::textChanged, this, changed);

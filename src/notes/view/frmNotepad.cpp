@@ -262,6 +262,8 @@ void frmNotepad::listSelect_Click()
         memo_ = std::move(read);
         // What the pad showed before goes overwritten.
         ReplaceLineText(txtSubject_, memo_.Subject);
+        // A subject longer than the box shows its beginning.
+        txtSubject_->setCursorPosition(0);
         ctlPrivate_->setChecked(memo_.Private);
         WipeTextDocument(txtInput_->document());
         txtInput_->setPlainText(memo_.Memo);
@@ -300,11 +302,13 @@ void frmNotepad::SelectListEntry(std::int32_t key)
 
 // --- Adding, editing, deleting.
 
-frmNotepad::DialogOutcome frmNotepad::EditInDialog()
+frmNotepad::DialogOutcome frmNotepad::EditInDialog(bool subjectTyped)
 {
     frmEditNotepad::Links links;
     links.CategoriesEdited = [this] { FillMemoCategoryCombos(); };
     frmEditNotepad dialog(EntryFromMemo(memo_), links, this);
+    if (subjectTyped)
+        dialog.SubjectTyped();
     ShowModalDialog(dialog);
     frmEditNotepad::Result result = dialog.DialogResult();
     DialogOutcome outcome{result.Accepted, result.Changed};
@@ -330,7 +334,7 @@ void frmNotepad::cmdAdd_Click()
     ctlLastModified_->clear();
     ShowPad(false);
 
-    if (!EditInDialog().Accepted) {
+    if (!EditInDialog(true).Accepted) {
         // Left with Esc: nothing is stored; the pad shows the selected memo again.
         if (listRows_->Count() > 0)
             listSelect_Click();

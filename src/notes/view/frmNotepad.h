@@ -60,12 +60,13 @@ private:
     void FillMemoCategoryCombos();
     // The pad's category list from the filter's entries.
     void FillPadCategoryCombo();
-    // Shows the dialog for CurrentMemo; its result.
+    // Shows the dialog for CurrentMemo; its result. A subject typed into the new memo's prompt
+    // counts as a change of the dialog.
     struct DialogOutcome {
         bool Accepted = false;
         bool Changed = false;
     };
-    DialogOutcome EditInDialog();
+    DialogOutcome EditInDialog(bool subjectTyped = false);
     void ShowPad(bool shown);
     void ClearPad();
     // Selects the list entry of the key (the first entry when it is not listed), which shows it.

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+#include <initializer_list>
+#include <vector>
 
 namespace kv {
 
@@ -29,6 +31,24 @@ inline QPushButton* NewButton(QWidget* parent, const QString& name, const QStrin
     button->setText(text);
     button->setAutoDefault(false);
     return button;
+}
+
+// The order Tab walks the controls in: the order given. Controls that are hidden or disabled when
+// Tab comes are passed over; those not named keep their order among themselves.
+inline void SetTabOrder(const std::vector<QWidget*>& controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (!control)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+inline void SetTabOrder(std::initializer_list<QWidget*> controls)
+{
+    SetTabOrder(std::vector<QWidget*>(controls));
 }
 
 } // namespace kv

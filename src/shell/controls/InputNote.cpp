@@ -1,17 +1,30 @@
 #include "shell/controls/InputNote.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kv {
 namespace {
 
 constexpr int kLongestShownText = 40;
+// The widest a note is made, and the step its search for a free place takes (pixels).
+constexpr int kWidest = 420;
+constexpr int kScanStep = 8;
 
 class NoteLabel final : public QLabel {
 public:
@@ -37,45 +50,85 @@ public:
 
     QWidget* Box() const { return box_; }
 
-    // Under the box, or over it where there is no room below; out of the way of the control
-    // being typed into and of the other notes of the window.
+    // Under the box, over it or beside it where that covers no control; else the free place
+    // of the window nearest the box; else a band the window grows by at its foot, below its
+    // controls. Never over another note or the control being typed into, never cut by the
+    // window's edges.
     void Place()
     {
         QWidget* window = parentWidget();
-        if (!box_ || !window)
+        if (!box_ || !window || placing_)
             return;
-        const int room = std::max(80, window->width() - 8);
-        const int width = std::min(sizeHint().width(), std::min(room, 420));
-        const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-        const QPoint boxAt = box_->mapTo(window, QPoint(0, 0));
-        const int left = std::clamp(boxAt.x(), 4, std::max(4, window->width() - width - 4));
+        // The window's growth below resizes it, which asks for a place again.
+        placing_ = true;
+        PlaceNow(window);
+        placing_ = false;
+    }
 
-        std::vector<QRect> obstacles;
-        if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window)
-            obstacles.emplace_back(focus->mapTo(window, QPoint(0, 0)), focus->size());
-        for (QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (label != this && dynamic_cast<NoteLabel*>(label) && label->isVisible())
-                obstacles.push_back(label->geometry());
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QLabel::hideEvent(event);
+        Shrink();
+    }
+
+private:
+    void PlaceNow(QWidget* window)
+    {
+        const int width =
+            std::min({sizeHint().width(), kWidest, std::max(80, window->width() - 8)});
+        const QRect boxAt(box_->mapTo(window, QPoint(0, 0)), box_->size());
+        const std::vector<QRect> obstacles = Obstacles(window);
+        const auto free = [&](const QRect& place) {
+            if (!window->rect().adjusted(2, 2, -2, -2).contains(place))
+                return false;
+            return std::none_of(obstacles.begin(), obstacles.end(),
+                                [&](const QRect& o) { return o.intersects(place); });
+        };
+        const int height = HeightFor(width);
+        const int left = std::clamp(boxAt.x(), 4, std::max(4, window->width() - width - 4));
+        for (const QRect& place : {QRect(left, boxAt.bottom() + 2, width, height),
+                                   QRect(left, boxAt.top() - height - 1, width, height),
+                                   QRect(boxAt.right() + 4, boxAt.top(), width, height)}) {
+            if (free(place)) {
+                Show(place);
+                return;
+            }
         }
-        // Steps from a first place away from the box until nothing is covered.
-        const auto clear = [&](int top, bool down) {
-            QRect place(left, top, width, height);
-            for (bool moved = true; moved;) {
-                moved = false;
-                for (const QRect& obstacle : obstacles) {
-                    if (!place.intersects(obstacle))
+        // The free place nearest the box, in the width asked for or a narrower one.
+        std::optional<QRect> nearest;
+        qint64 nearestDistance = 0;
+        for (const int w : {width, std::max(160, width * 2 / 3)}) {
+            const int h = HeightFor(w);
+            for (int y = 4; y + h + 4 <= window->height(); y += kScanStep) {
+                for (int x = 4; x + w + 4 <= window->width(); x += kScanStep) {
+                    const QRect place(x, y, w, h);
+                    if (!free(place))
                         continue;
-                    place.moveTop(down ? obstacle.bottom() + 2 : obstacle.top() - height - 2);
-                    moved = true;
+                    const QPoint d = place.center() - boxAt.center();
+                    const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+                    if (!nearest || distance < nearestDistance) {
+                        nearest = place;
+                        nearestDistance = distance;
+                    }
                 }
             }
-            return place;
-        };
-        const QRect below = clear(boxAt.y() + box_->height() + 1, true);
-        const QRect above = clear(boxAt.y() - height - 1, false);
-        const bool belowFits = below.bottom() < window->height();
-        setGeometry(!belowFits && above.top() >= 0 ? above : below);
-        raise();
+        }
+        if (nearest) {
+            Show(*nearest);
+            return;
+        }
+        // A band at the foot of the window, below everything the window shows, as wide as the
+        // note asks.
+        int foot = boxAt.bottom();
+        for (const QRect& o : obstacles)
+            foot = std::max(foot, o.bottom());
+        const int bandWidth = std::min(sizeHint().width(), kWidest);
+        const QRect band(4, foot + 4, bandWidth, HeightFor(bandWidth));
+        if (!window->rect().adjusted(2, 2, -2, -2).contains(band))
+            Grow(window, QSize(std::max(0, band.right() + 5 - window->width()),
+                               std::max(0, band.bottom() + 5 - window->height())));
+        Show(band);
     }
 
 protected:
@@ -98,8 +151,99 @@ protected:
         return QLabel::eventFilter(watched, event);
     }
 
-private:
+    int HeightFor(int width) const
+    {
+        return heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    }
+
+    void Show(const QRect& place)
+    {
+        setGeometry(place);
+        raise();
+    }
+
+    // What the note stays clear of: the window's controls (not its labels and frames), the one
+    // being typed into and the other notes.
+    std::vector<QRect> Obstacles(QWidget* window) const
+    {
+        std::vector<QRect> obstacles;
+        const auto add = [&](const QWidget* w) {
+            obstacles.emplace_back(w->mapTo(window, QPoint(0, 0)), w->size());
+        };
+        if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window)
+            add(focus);
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w == this || !w->isVisible() || w->window() != window)
+                continue;
+            if (auto* note = dynamic_cast<NoteLabel*>(w)) {
+                obstacles.push_back(note->geometry());
+                continue;
+            }
+            if (IsControl(w) && !IsControl(w->parentWidget()))
+                add(w);
+        }
+        return obstacles;
+    }
+
+    static bool IsControl(const QWidget* w)
+    {
+        return w &&
+               (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+                qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+                qobject_cast<const QAbstractScrollArea*>(w) ||
+                qobject_cast<const QAbstractSlider*>(w));
+    }
+
+    // The window grows by extra, its controls where they stood: a laid-out window takes the
+    // room as margin at its right and foot.
+    void Grow(QWidget* window, const QSize& extra)
+    {
+        if (extra.width() <= 0 && extra.height() <= 0)
+            return;
+        Shrink();
+        grownWindow_ = window;
+        grown_ = extra;
+        if (QLayout* layout = window->layout()) {
+            QMargins margins = layout->contentsMargins();
+            margins.setRight(margins.right() + extra.width());
+            margins.setBottom(margins.bottom() + extra.height());
+            layout->setContentsMargins(margins);
+        }
+        const QSize size = window->size() + extra;
+        const bool fixed = window->minimumSize() == window->maximumSize();
+        grownFixed_ = fixed;
+        if (fixed)
+            window->setFixedSize(size);
+        else
+            window->resize(size.expandedTo(window->minimumSizeHint()));
+    }
+
+    void Shrink()
+    {
+        QWidget* window = grownWindow_;
+        const QSize extra = grown_;
+        grownWindow_ = nullptr;
+        grown_ = QSize();
+        if (!window || (extra.width() <= 0 && extra.height() <= 0))
+            return;
+        if (QLayout* layout = window->layout()) {
+            QMargins margins = layout->contentsMargins();
+            margins.setRight(margins.right() - extra.width());
+            margins.setBottom(margins.bottom() - extra.height());
+            layout->setContentsMargins(margins);
+        }
+        const QSize size = window->size() - extra;
+        if (grownFixed_)
+            window->setFixedSize(size);
+        else
+            window->resize(size);
+    }
+
     QPointer<QWidget> box_;
+    QPointer<QWidget> grownWindow_;
+    QSize grown_;
+    bool grownFixed_ = false;
+    bool placing_ = false;
 };
 
 NoteLabel* NoteOf(const QWidget* box)

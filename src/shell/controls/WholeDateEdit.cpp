@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 
 namespace kv {
@@ -49,8 +51,6 @@ void WholeDateEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
         // A text the box cannot read stays as typed: no step from the date before, and no
         // default button of the dialog for a date that was not taken.
         if (TakeTyped())
@@ -106,8 +106,8 @@ void WholeDateEdit::showEvent(QShowEvent* event)
 
 bool WholeDateEdit::focusNextPrevChild(bool next)
 {
-    if (!typing_)
-        return QDateEdit::focusNextPrevChild(next);
+    // Tab leaves the box, as it leaves every other field; the plain box would step to its next
+    // part and keep the focus, so that the text typed next replaced the date.
     TakeTyped();
     return QWidget::focusNextPrevChild(next);
 }
@@ -184,6 +184,47 @@ void WholeDateEdit::ShowDate()
     const QSignalBlocker quiet(lineEdit());
     lineEdit()->setText(textFromDateTime(dateTime()));
     lineEdit()->selectAll();
+}
+
+QSize WholeDateEdit::sizeHint() const
+{
+    QSize hint = QDateEdit::sizeHint();
+    hint.setWidth(std::max(hint.width(), WidthForDates()));
+    return hint;
+}
+
+QSize WholeDateEdit::minimumSizeHint() const
+{
+    QSize hint = QDateEdit::minimumSizeHint();
+    hint.setWidth(std::max(hint.width(), WidthForDates()));
+    return hint;
+}
+
+int WholeDateEdit::WidthForDates() const
+{
+    // Two-digit days and months, and every name of a month or weekday the format writes out.
+    const QString format = displayFormat();
+    QStringList samples = {text(), locale().toString(QDate(2000, 12, 28), format)};
+    if (format.contains(QLatin1String("MMM")))
+        for (int month = 1; month <= 12; ++month)
+            samples << locale().toString(QDate(2000, month, 28), format);
+    if (format.contains(QLatin1String("ddd")))
+        for (int day = 0; day < 7; ++day)
+            samples << locale().toString(QDate(2000, 12, 18).addDays(day), format);
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QString& sample : samples)
+        widest = std::max(widest, metrics.horizontalAdvance(sample));
+    // What the style leaves of a box for its text: its frame, arrows and margins.
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const int probe = 400;
+    option.rect = QRect(0, 0, probe, QDateEdit::sizeHint().height());
+    const QRect field =
+        style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+    // The text box inside keeps a margin of 2 pixels on each side, the caret 2 more, and the
+    // pop-up's drop-down a pixel or two of its own beside what the style says of its field.
+    return widest + 8 + probe - field.width();
 }
 
 } // namespace kv

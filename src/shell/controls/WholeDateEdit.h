@@ -5,7 +5,8 @@
 // take the whole text as a date. A text that names no date inside the box's range stays in the
 // box as typed, the date stays as it was, and a note under the box names the text and the forms
 // the box expects; Enter and the arrows then do nothing more, and the focus is free to go. Esc
-// drops the text. The arrows, the calendar pop-up and a value set by code work as in the plain
+// drops the text. Tab always leaves the box for the next control, never for the next part of
+// the date. The arrows, the calendar pop-up and a value set by code work as in the plain
 // box.
 #include <QDate>
 #include <QDateEdit>
@@ -38,6 +39,11 @@ public:
     // otherwise name no date.
     void SetTypedDatesClamped(bool clamped) { clamped_ = clamped; }
 
+    // Wide enough for every date of the display format, whatever the style's arrows take:
+    // the plain box measures only the earliest and latest dates of its range.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -50,6 +56,8 @@ protected:
 private:
     void ShowDate();
     void ShowText(const QString& text);
+    // The width the box needs to show its widest date whole.
+    int WidthForDates() const;
 
     bool typing_ = false;
     bool clamped_ = false;

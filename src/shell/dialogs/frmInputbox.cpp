@@ -1,10 +1,12 @@
 #include "shell/dialogs/frmInputbox.h"
 
+#include "shell/controls/TextLimit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/UiHooks.h"
+#include "storage/PayloadCodec.h"
 #include "storage/Wipe.h"
 #include "texts/FormTexts.h"
 
@@ -28,6 +30,8 @@ frmInputbox::frmInputbox(const QString& prompt, const QString& title, const QStr
     lblPrompt_->setWordWrap(true);
     txtInput_ = new QLineEdit(this);
     txtInput_->setObjectName(QStringLiteral("txtInput"));
+    // Every caller stores what it asks for as a record's or a list's text.
+    LimitText(txtInput_, MaxTextLength);
     auto* cmdOK = new QPushButton(this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);

@@ -29,14 +29,18 @@ frmMenuDB::frmMenuDB(QWidget* parent) : QDialog(parent)
     };
     QPushButton* cmdNewDB = button("cmdNewDB", Choice::NewDatabase);
     QPushButton* cmdOldDB = button("cmdOldDB", Choice::OpenDatabase);
+    // The way back to a backup or a kept copy while no database is open.
+    QPushButton* cmdRestore = button("cmdRestore", Choice::RestoreDatabase);
+    cmdRestore->setText(QStringLiteral("&Restore Earlier DB"));
     QPushButton* cmdCancel = button("cmdCancel", Choice::Exit);
     cmdNewDB->setDefault(true);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(picture, 0, 0, 3, 1);
+    layout->addWidget(picture, 0, 0, 4, 1);
     layout->addWidget(cmdNewDB, 0, 1);
     layout->addWidget(cmdOldDB, 1, 1);
-    layout->addWidget(cmdCancel, 2, 1);
+    layout->addWidget(cmdRestore, 2, 1);
+    layout->addWidget(cmdCancel, 3, 1);
     layout->setColumnMinimumWidth(1, 180);
     layout->setHorizontalSpacing(18);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The database chooser: shown when no database could be opened, it offers to create a new
-// database file, to open an existing one, or to end the program. The dialog itself only reports
+// database file, to open an existing one, to restore an earlier one (a backup, or a copy kept
+// beside the database), or to end the program. The dialog itself only reports
 // the button chosen; ShowDatabaseChooser (StartupFlows.h) runs that command once the dialog is
 // gone, so a chooser shown again by a command is a fresh one and no chooser runs inside another's
 // event loop.
@@ -12,7 +13,7 @@ namespace kv {
 
 class frmMenuDB : public QDialog {
 public:
-    enum class Choice { None, NewDatabase, OpenDatabase, Exit };
+    enum class Choice { None, NewDatabase, OpenDatabase, RestoreDatabase, Exit };
 
     explicit frmMenuDB(QWidget* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "platform/ByteString.h"
 #include "platform/DaoErrors.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/controls/UpDown.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
@@ -13,6 +14,7 @@
 #include "shell/services/UiHooks.h"
 #include "storage/Encodings.h"
 #include "storage/PassphraseChange.h"
+#include "storage/PayloadCodec.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserFieldNames.h"
@@ -395,6 +397,8 @@ void frmOptions::BuildContactsPage(QWidget* page)
         label->setObjectName(ArrayName("lblUserDefined", i));
         txtUserDefined_[i] = new QLineEdit(userDefined);
         txtUserDefined_[i]->setObjectName(ArrayName("txtUserDefined", i));
+        // A name stored before comes back whole: the box takes what a record's text keeps.
+        LimitText(txtUserDefined_[i], MaxTextLength);
         grid->addWidget(label, i, 0);
         grid->addWidget(txtUserDefined_[i], i, 1);
     }

@@ -4,6 +4,7 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "shell/controls/ListColumns.h"
 #include "shell/dialogs/frmBackup.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/CompressedBackup.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,6 +64,22 @@ void ShowCodecMessage(const BackupResult& result)
 }
 
 } // namespace
+
+QString frmRestore::RestoreQuestion(const QString& databasePath)
+{
+    QString text = GetMessageText(138) + QStringLiteral("\n\n");
+    askedKeptAs_.clear();
+    if (!QFileInfo::exists(databasePath))
+        return text + QStringLiteral("There is no database file at\n") +
+               QDir::toNativeSeparators(databasePath) +
+               QStringLiteral("\nnow: the restored file takes that name, and nothing is replaced.");
+    askedKeptAs_ = NextReplacedDatabasePath(databasePath);
+    return text + QStringLiteral("The database file now at\n") +
+           QDir::toNativeSeparators(databasePath) + QStringLiteral("\nis kept as\n") +
+           QDir::toNativeSeparators(askedKeptAs_) +
+           QStringLiteral("\nbeside the files earlier restores replaced. This window lists it, and "
+                          "it stays until you delete it here.");
+}
 
 BackupListEntry ReadBackupFileName(const QString& fileName)
 {
@@ -119,10 +137,14 @@ frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session
                           QStringLiteral("Dimensions (kByte)")});
     LV_->header()->setSectionsMovable(false);
     const int widths[] = {1740, 2040, 1620};
+    std::vector<int> design;
     for (int i = 0; i < 3; ++i) {
         LV_->setColumnWidth(i, widths[i] / 15);
         LV_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+        design.push_back(widths[i] / 15);
     }
+    // The date and the size show whole; a long file name gives way.
+    columns_ = new ListColumnLayout(LV_, std::move(design), {0});
     LV_->setMinimumWidth((1740 + 2040 + 1620) / 15 + 8);
 
     txtBackupFolder_ = new QLineEdit(picture2);
@@ -224,6 +246,12 @@ void frmRestore::FillBackupList()
         for (int column = 0; column < LV_->columnCount(); ++column)
             item->setToolTip(column, tip);
     }
+    columns_->Fit();
+    // The list is as wide as its columns need, for the dialog to open at that width.
+    int needed = 2 * LV_->frameWidth() + LV_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < LV_->columnCount(); ++column)
+        needed += columns_->NeededWidth(column);
+    LV_->setMinimumWidth(std::max(LV_->minimumWidth(), needed));
     const bool any = LV_->topLevelItemCount() > 0;
     if (any) {
         LV_->setCurrentItem(LV_->topLevelItem(0));
@@ -365,9 +393,8 @@ void frmRestore::cmdRestore_Click()
     // The database in the restored file's place is replaced by an older copy: Enter keeps it,
     // and the question names where it would be kept.
     ShellServices& shell = Shell();
-    const QString keptAs = QDir::toNativeSeparators(ReplacedDatabasePath(databasePath));
-    if (shell.ShowMessageWithDefault(GetMessageText(138) + QStringLiteral("\n\n") + keptAs,
-                                     MessageButtons::OkCancel, MessageIcon::Exclamation,
+    if (shell.ShowMessageWithDefault(RestoreQuestion(databasePath), MessageButtons::OkCancel,
+                                     MessageIcon::Exclamation,
                                      MessageAnswer::Cancel) != MessageAnswer::Ok &&
         shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
                                      MessageAnswer::Yes) == MessageAnswer::Yes) {
@@ -377,9 +404,14 @@ void frmRestore::cmdRestore_Click()
     }
 
     CloseDatabase();
-    const int code = PlaceRestoredFile(expanded, databasePath);
+    QString keptAs;
+    const int code = PlaceRestoredFile(expanded, databasePath, &keptAs);
     DialogState().ProgrammaticChange = false;
     if (code == 0) {
+        // Said when the name differs from the one the question gave (taken meanwhile).
+        if (!keptAs.isEmpty() && keptAs != askedKeptAs_)
+            ShowOkMessage(QStringLiteral("The database file the restore replaced is kept as\n") +
+                          QDir::toNativeSeparators(keptAs) + QLatin1Char('.'));
         if (!held_.Held())
             ShowOkMessage(GetMessageText(140));
         Session().DbPath = databasePath;

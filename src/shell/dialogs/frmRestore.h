@@ -19,6 +19,8 @@ class QTreeWidget;
 
 namespace kv {
 
+class ListColumnLayout;
+
 class frmRestore : public QDialog {
 public:
     enum class Outcome {
@@ -58,8 +60,11 @@ private:
     // database's place.
     QString CopyAndCheck(const QString& copyPath, QString& databasePath);
     void Finish(Outcome outcome);
+    // Message 138 for a restore into databasePath, with where the file there now is kept.
+    QString RestoreQuestion(const QString& databasePath);
 
     QTreeWidget* LV_ = nullptr;
+    ListColumnLayout* columns_ = nullptr;
     QLineEdit* txtBackupFolder_ = nullptr;
     QPushButton* cmdRestore_ = nullptr;
     QPushButton* cmdDelete_ = nullptr;
@@ -68,6 +73,8 @@ private:
     HeldPassphrase held_;
     QString previousPath_;
     QString databasePath_;
+    // The name the question said the replaced file is kept under.
+    QString askedKeptAs_;
     Outcome outcome_ = Outcome::Cancelled;
     bool closedAtLoad_ = false;
 };

@@ -1,17 +1,21 @@
 #include "shell/guards/EditorFrame.h"
 
 #include "platform/SecureBytes.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/guards/ShownTexts.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/StorableText.h"
 #include "shell/services/TextBoxAccess.h"
+#include "storage/PayloadCodec.h"
 #include "storage/Wipe.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -20,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -29,6 +34,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <vector>
@@ -51,10 +57,28 @@ int LoopLevel()
     return QThread::currentThread()->loopLevel();
 }
 
-bool IsCtrlEnter(const QKeyEvent* key)
+bool IsEnterWith(const QKeyEvent* key, Qt::KeyboardModifiers modifiers)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-           (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+           (key->modifiers() & ~Qt::KeypadModifier) == modifiers;
+}
+
+// The controls that keep Enter for their own: a multi-line box (a new line) and a list (its
+// entry). A list leaves it unused, and it reaches the editor as Enter.
+bool KeepsEnter(const QObject* watched)
+{
+    return qobject_cast<const QPlainTextEdit*>(watched) ||
+           qobject_cast<const QTextEdit*>(watched) ||
+           qobject_cast<const QAbstractItemView*>(watched);
+}
+
+// A button that Enter presses: not a check or option box, which are fields.
+QAbstractButton* PressedByEnter(QObject* watched)
+{
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+        return nullptr;
+    return button;
 }
 
 // The line box of a spin, date or combo box belongs to that box: its value is read there.
@@ -260,7 +284,11 @@ void EditorFrame::WhenEditorsReturned(int level, std::function<void()> call)
 QByteArray EditorFrame::ControlsDigest() const
 {
     Digest digest;
-    for (const QWidget* widget : ControlsOf(this, cover_))
+    // In an order of the controls' own: a page shown is raised above its neighbours, which
+    // reorders the form's children and changes no value.
+    QList<QWidget*> controls = ControlsOf(this, cover_);
+    std::sort(controls.begin(), controls.end(), std::less<QWidget*>());
+    for (const QWidget* widget : controls)
         AddControl(digest, widget, valueLabels_);
     return digest.Result();
 }
@@ -292,9 +320,9 @@ void EditorFrame::ShowsValue(QLabel* label)
         valueLabels_ << label;
 }
 
-bool EditorFrame::ConfirmStoredTexts()
+QList<QWidget*> EditorFrame::StoredTextBoxes() const
 {
-    StorableTextCheck check;
+    QList<QWidget*> boxes;
     for (QWidget* widget : ControlsOf(this, cover_)) {
         if (IsPartOfAnotherControl(widget))
             continue;
@@ -306,8 +334,23 @@ bool EditorFrame::ConfirmStoredTexts()
             if (excluded && (excluded == widget || excluded->isAncestorOf(widget)))
                 stored = false;
         if (stored)
-            check.Box(widget);
+            boxes << widget;
     }
+    return boxes;
+}
+
+void EditorFrame::LimitStoredTexts()
+{
+    for (QWidget* box : StoredTextBoxes())
+        if (TextLimitOf(box) == 0)
+            LimitText(box, MaxTextLength);
+}
+
+bool EditorFrame::ConfirmStoredTexts()
+{
+    StorableTextCheck check;
+    for (QWidget* box : StoredTextBoxes())
+        check.Box(box);
     AddStoredTexts(check);
     return check.Confirm();
 }
@@ -507,9 +550,19 @@ bool EditorFrame::HandleKey(QObject* watched, QKeyEvent* key)
             EscapePressed();
         return true;
     }
-    if (IsCtrlEnter(key)) {
+    if (IsEnterWith(key, Qt::ControlModifier)) {
         if (!covered_)
             cmdOK_Click();
+        return true;
+    }
+    // Enter: a button is pressed, a field's editor is left with OK, as desktop dialogs do.
+    if (IsEnterWith(key, Qt::NoModifier) && !KeepsEnter(watched)) {
+        if (QAbstractButton* button = PressedByEnter(watched)) {
+            if (button->isEnabled())
+                button->click();
+        } else if (!covered_) {
+            cmdOK_Click();
+        }
         return true;
     }
     return false;
@@ -523,6 +576,7 @@ bool EditorFrame::event(QEvent* event)
         openedAtLevel_ = LoopLevel();
         Opened() << this;
         WatchKeys();
+        LimitStoredTexts();
         if (filled_.isEmpty())
             TakeFilledState();
     } else if (event->type() == QEvent::Resize) {

@@ -14,8 +14,15 @@
 // - Every way out but OK (Esc, the Cancel button, the title-bar button, Alt+F4) is reject(): when
 //   the editor holds changes it asks "Discard changes?" with No, which keeps the editor open, the
 //   default. The program's exit and a section switch ask the same of every open editor
-//   (LeaveOpenEditors). Ctrl+Enter runs OK. A window whose typed text is no work of its own
-//   (a search) is left without the question (LeavesWithoutQuestion).
+//   (LeaveOpenEditors). A window whose typed text is no work of its own (a search) is left
+//   without the question (LeavesWithoutQuestion).
+// - Keys, one rule for every editor: Ctrl+Enter runs OK wherever the focus is; Enter runs OK
+//   too, but in a multi-line box (a new line) and on a button (which it presses); Esc is the
+//   way out above. Tab walks the fields in the order they are read, each editor's own.
+// - Text limits. At the first showing every box whose text the editor stores is given the
+//   limit of a record's text (MaxTextLength), unless the editor gave it one of its own before
+//   (shell/controls/TextLimit.h): typing stops there, and a longer text put in is cut with a
+//   note that says so.
 // - OK. Accept (and any close as accepted) first runs the one check of storable characters over
 //   every text box the editor has, but those it names as holding no stored text (StoresNoText),
 //   and over the texts it keeps elsewhere (AddStoredTexts): the user is told which characters the
@@ -124,7 +131,7 @@ protected:
     // OK's way out: the check, then the close. False when the user went back.
     bool Accept();
 
-    // Ctrl+Enter.
+    // OK, Ctrl+Enter and Enter in a field.
     virtual void cmdOK_Click() = 0;
     // The Esc key; an editor with a panel of its own closes that first.
     virtual void EscapePressed() { reject(); }
@@ -147,6 +154,11 @@ protected:
 
 private:
     QByteArray ControlsDigest() const;
+    // The boxes whose text the editor stores: every text box but those read-only or named as
+    // holding no stored text.
+    QList<QWidget*> StoredTextBoxes() const;
+    // Gives every stored box that has no limit of its own the limit of a record's text.
+    void LimitStoredTexts();
     // The one question, naming what the editor holds; true for Yes.
     bool AskDiscard() const;
     void WatchKeys();

@@ -14,22 +14,6 @@ namespace {
 
 constexpr int kTimerHookMilliseconds = 200;
 
-// A key that types text: printable characters only, and no Ctrl, Alt or Meta held, except
-// Ctrl+Alt together, which is how AltGr arrives on some systems.
-bool TypesText(const QKeyEvent& key)
-{
-    const QString text = key.text();
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (!c.isPrint())
-            return false;
-    }
-    const Qt::KeyboardModifiers held =
-        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    return !held || held == (Qt::ControlModifier | Qt::AltModifier);
-}
-
 } // namespace
 
 bool KeyArmsClipboardWatch(int key, Qt::KeyboardModifiers modifiers)

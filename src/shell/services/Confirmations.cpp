@@ -7,6 +7,18 @@ namespace kv {
 namespace {
 
 constexpr int kDiscardMessage = 20;
+// A subject or title may run to thousands of characters; the question names its beginning.
+constexpr qsizetype kLongestNamed = 120;
+
+QString Named(const QString& what)
+{
+    if (what.size() <= kLongestNamed)
+        return what;
+    qsizetype length = kLongestNamed - 1;
+    if (what.at(length - 1).isHighSurrogate())
+        --length;
+    return what.left(length) + QChar(0x2026);
+}
 
 } // namespace
 
@@ -15,7 +27,7 @@ bool ConfirmLoss(const QString& question, const QString& what, MessageButtons bu
 {
     QString text = question;
     if (!what.isEmpty())
-        text += QStringLiteral("\r\n\r\n   ") + what;
+        text += QStringLiteral("\r\n\r\n   ") + Named(what);
     const bool yesNo = buttons == MessageButtons::YesNo;
     const MessageAnswer keep = yesNo ? MessageAnswer::No : MessageAnswer::Cancel;
     const bool confirmed = Shell().ShowMessageWithDefault(text, buttons, icon, keep) ==

@@ -8,7 +8,7 @@
 namespace kv {
 
 // The question, then, when given, what it is about on a line of its own (after an empty line,
-// three blanks in). True for OK or Yes.
+// three blanks in; a long text by its first 119 characters and "…"). True for OK or Yes.
 bool ConfirmLoss(const QString& question, const QString& what = QString(),
                  MessageButtons buttons = MessageButtons::OkCancel,
                  MessageIcon icon = MessageIcon::Exclamation);

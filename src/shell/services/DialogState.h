@@ -24,6 +24,7 @@ struct DialogStateValues {
     QString TextEditorText;
     QString TextEditorSubject;
     QString TextEditorHeading; // the caption shown behind the pop-up text editor's boxes
+    QString TextEditorTyped;   // typed into the target before the editor opened: goes in first
     QChar DecimalSeparatorChar = QLatin1Char('.'); // kept besides digits when an amount is cleaned
 };
 

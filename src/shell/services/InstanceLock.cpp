@@ -76,7 +76,9 @@ QString InstanceLockProblemText(const InstanceLock& lock)
            QDir::toNativeSeparators(QFileInfo(lock.Path()).absolutePath()) +
            QStringLiteral("\ncannot hold the lock that tells it (") + lock.Problem() +
            QStringLiteral(").\n\nKelvane starts all the same. A database file that another "
-                          "Kelvane has open is still refused.");
+                          "Kelvane has open is still refused where the file's own folder can "
+                          "hold locks; where it cannot either, the opening says so and asks "
+                          "before it opens the file.");
 }
 
 } // namespace kv

@@ -4,6 +4,7 @@
 // whichever of them has the focus.
 #include <QString>
 
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
@@ -31,5 +32,9 @@ bool HasSelection(const TextBoxRef& box);
 QString SelectedText(const TextBoxRef& box);
 // Replaces the selection (or inserts at the caret) by text, as typing would.
 void ReplaceSelection(const TextBoxRef& box, const QString& text);
+
+// A key that types text: printable characters only, and no Ctrl, Alt or Meta held, except
+// Ctrl+Alt together, which is how AltGr arrives on some systems.
+bool TypesText(const QKeyEvent& key);
 
 } // namespace kv

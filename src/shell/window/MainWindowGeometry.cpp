@@ -1,6 +1,7 @@
 #include "shell/window/MainWindowGeometry.h"
 
 #include "platform/Registry.h"
+#include "shell/services/ScreenFit.h"
 #include "shell/services/SystemServices.h"
 
 #include <QString>
@@ -56,8 +57,9 @@ void WriteStoredWindowGeometry(const QRect& geometry)
 }
 
 QRect ChooseWindowGeometry(const std::optional<StoredWindowGeometry>& stored, int minimumWidth,
-                           const QRect& primaryScreen, const QList<QRect>& screens)
+                           const QList<QRect>& screens, const QMargins& frame)
 {
+    const QRect primary = screens.isEmpty() ? QRect(0, 0, 1024, 768) : screens.front();
     if (stored && stored->width >= minimumWidth && stored->height >= MainWindowMinimumHeight &&
         stored->width > 0 && stored->height > 0) {
         QRect desktop;
@@ -66,18 +68,28 @@ QRect ChooseWindowGeometry(const std::optional<StoredWindowGeometry>& stored, in
         const QRect wanted(stored->left, stored->top, stored->width, stored->height);
         const bool sane = stored->width <= 2 * std::max(desktop.width(), minimumWidth) &&
                           stored->height <= 2 * std::max(desktop.height(), MainWindowMinimumHeight);
-        const bool reachable = std::any_of(screens.begin(), screens.end(), [&](const QRect& s) {
-            const QRect shown = s.intersected(wanted);
-            return shown.width() >= std::min(kVisibleWidth, wanted.width()) &&
-                   shown.height() >= std::min(kVisibleHeight, wanted.height());
-        });
-        if (sane && reachable)
-            return wanted;
+        const QRect* home = nullptr;
+        qint64 homeShare = 0;
+        for (const QRect& screen : screens) {
+            const QRect shown = screen.intersected(wanted);
+            if (shown.width() < std::min(kVisibleWidth, wanted.width()) ||
+                shown.height() < std::min(kVisibleHeight, wanted.height()))
+                continue;
+            const qint64 share = qint64(shown.width()) * shown.height();
+            if (share > homeShare) {
+                home = &screen;
+                homeShare = share;
+            }
+        }
+        if (sane && home)
+            return FitClientRect(wanted, frame, *home);
     }
-    const int width = minimumWidth;
-    const int height = MainWindowMinimumHeight;
-    return QRect(primaryScreen.x() + (primaryScreen.width() - width) / 2,
-                 primaryScreen.y() + (primaryScreen.height() - height) / 2, width, height);
+    const QSize framed(minimumWidth + frame.left() + frame.right(),
+                       MainWindowMinimumHeight + frame.top() + frame.bottom());
+    const QRect centred(primary.x() + (primary.width() - framed.width()) / 2 + frame.left(),
+                        primary.y() + (primary.height() - framed.height()) / 2 + frame.top(),
+                        minimumWidth, MainWindowMinimumHeight);
+    return FitClientRect(centred, frame, primary);
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 // ("MDI_Top", "MDI_Left", "MDI_Height", "MDI_Width"). A pixel here is Qt's device-independent
 // pixel, which is the stored 15 twips.
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <optional>
 
@@ -29,11 +30,13 @@ std::optional<StoredWindowGeometry> ReadStoredWindowGeometry();
 // registry value holds are cut to its range.
 void WriteStoredWindowGeometry(const QRect& geometry);
 
-// The window's geometry at start: the stored one when it is whole, at least the minimum size,
-// not larger than twice the screens together and showing a usable piece (100 x 50 pixels) on
-// one of the screens; otherwise the minimum width and the minimum height centred on the
-// primary screen. screens: the available areas of the screens, the primary first.
+// The window's inner geometry at start: the stored one when it is whole, at least the minimum
+// size, not larger than twice the screens together and showing a usable piece (100 x 50 pixels)
+// on one of the screens; otherwise the minimum width and the minimum height, framed, centred on
+// the primary screen. Either is then fitted to the screen it lies most on with its frame, title
+// bar included: no larger than that screen leaves room for, and moved inside it. screens: the
+// available areas of the screens, the primary first; frame: the window system's frame.
 QRect ChooseWindowGeometry(const std::optional<StoredWindowGeometry>& stored, int minimumWidth,
-                           const QRect& primaryScreen, const QList<QRect>& screens);
+                           const QList<QRect>& screens, const QMargins& frame);
 
 } // namespace kv

@@ -8,6 +8,7 @@
 #include "shell/services/EmptyPaste.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/ProgramStyle.h"
+#include "shell/services/ScreenFit.h"
 #include "shell/services/ShellIcons.h"
 #include "shell/services/UiHooks.h"
 #include "shell/window/DatabaseTools.h"
@@ -84,6 +85,7 @@ int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& insta
     QApplication app(argc, argv);
     InstallProgramStyle();
     InstallEmptyPasteGuard();
+    InstallScreenFit();
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Kelvane"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")

@@ -7,6 +7,7 @@
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/SystemServices.h"
 #include "shell/services/UiHooks.h"
+#include "shell/window/DatabaseTools.h"
 #include "shell/window/Start.h"
 #include "shell/window/frmMDI.h"
 #include "storage/CloseDatabase.h"
@@ -42,11 +43,13 @@ void SetSectionBarEnabled(bool on)
         window->OutlookBarEnabled(on);
 }
 
-// The Tools menu stays off until a database has been opened once.
-void EnableToolsMenuWhenOpen()
+// The Tools menu stays off while the start looks for a database; once that is done it is on,
+// with or without one: its Restore is the way back to a backup while none is open (the entries
+// that need an open database follow EnableDatabaseUi).
+void EnableToolsMenu()
 {
     frmMDI* window = MainWindow();
-    if (!window || !Session().DatabaseOpen)
+    if (!window)
         return;
     if (auto* tools = window->findChild<QMenu*>(QStringLiteral("mnuTools")))
         tools->menuAction()->setEnabled(true);
@@ -55,6 +58,19 @@ void EnableToolsMenuWhenOpen()
 int RunStep(const std::function<int()>& step)
 {
     return step ? step() : -1;
+}
+
+// What the start says of the database file it opened last when it could not open it again.
+QString NotOpenedText(const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return QStringLiteral("The database file Kelvane opened last,\n") + file +
+               QStringLiteral("\nis not there any more. Choose the file to open, or create a new "
+                              "one.");
+    return QStringLiteral("The database file Kelvane opened last,\n") + file +
+           QStringLiteral("\nwas not opened; it stays as it is. Choose the file to open, or "
+                          "create a new one.");
 }
 
 } // namespace
@@ -111,13 +127,19 @@ void OpenDatabaseAtStartup(frmMDI& window)
         return;
     }
 
+    const QString remembered = session.DbPath;
     if (RunStep(steps.TryOpenDatabaseFile) == 0) {
         if (RunStep(steps.OpenDatabaseChecked) != 0 && !Ending())
             ShowDatabaseChooser();
     } else {
         const QString folder = DefaultDatabaseFolder();
         bool offered = false;
-        if (session.DbPath.isEmpty() && !QFileInfo::exists(folder)) {
+        // A file the user has could not be opened (refused, damaged, not repaired): it is
+        // named, and the chooser follows; a new empty database is offered only to a user who
+        // has none yet.
+        if (!remembered.isEmpty() && session.DbPath.isEmpty() && !Ending())
+            ShowOkMessage(NotOpenedText(remembered));
+        if (remembered.isEmpty() && session.DbPath.isEmpty() && !QFileInfo::exists(folder)) {
             offered = true;
             const MessageAnswer answer = Shell().ShowMessage(
                 DefaultDatabaseOffer(), MessageButtons::YesNo, MessageIcon::None);
@@ -145,6 +167,7 @@ void FinishStartup(frmMDI& window)
         return;
     if (!Session().DatabaseOpen) {
         ShowOkMessage(GetMessageText(kMessageOpeningUnsuccessful));
+        EnableToolsMenu();
         return;
     }
     if (RegReadString(TipsAtStartupSetting) != QLatin1String("0") &&
@@ -155,7 +178,7 @@ void FinishStartup(frmMDI& window)
     }
     if (Session().UserSettings.StartScreen == 0)
         window.OutlookBarEnabled(true);
-    EnableToolsMenuWhenOpen();
+    EnableToolsMenu();
 }
 
 void cmdCancel_Click()
@@ -180,11 +203,26 @@ void ShowDatabaseChooser()
     case frmMenuDB::Choice::OpenDatabase:
         cmdOldDB_Click();
         break;
+    case frmMenuDB::Choice::RestoreDatabase:
+        cmdRestoreDB_Click();
+        break;
     case frmMenuDB::Choice::Exit:
     case frmMenuDB::Choice::None:
         cmdCancel_Click();
         break;
     }
+}
+
+void cmdRestoreDB_Click()
+{
+    DbRestore();
+    // Cancelled, or restored and not opened: the chooser again, as after its other commands.
+    if (!Session().DatabaseOpen && !Ending())
+        ShowDatabaseChooser();
+    if (Ending())
+        return;
+    EnableToolsMenu();
+    SetSectionBarEnabled(Session().DatabaseOpen);
 }
 
 void cmdNewDB_Click()
@@ -194,7 +232,7 @@ void cmdNewDB_Click()
             ShowDatabaseChooser();
         return;
     }
-    EnableToolsMenuWhenOpen();
+    EnableToolsMenu();
 }
 
 void cmdOldDB_Click()
@@ -227,7 +265,7 @@ void cmdOldDB_Click()
         ShutdownProgram();
         return;
     }
-    EnableToolsMenuWhenOpen();
+    EnableToolsMenu();
     SetSectionBarEnabled(true);
 }
 
@@ -247,7 +285,7 @@ void mnuFileNew_Click()
     LoadUserSettings();
     if (Ending())
         return;
-    EnableToolsMenuWhenOpen();
+    EnableToolsMenu();
     SetSectionBarEnabled(true);
 }
 
@@ -272,7 +310,7 @@ void mnuFileOpen_Click()
         ShowDatabaseChooser();
     if (Ending())
         return;
-    EnableToolsMenuWhenOpen();
+    EnableToolsMenu();
     // Sections read the open database; without one the bar stays off.
     SetSectionBarEnabled(Session().DatabaseOpen);
 }

@@ -50,12 +50,14 @@ void OpenDatabaseAtStartup(frmMDI& window);
 // all-sections edition only), the section bar (start option 0) and the Tools menu.
 void FinishStartup(frmMDI& window);
 
-// The chooser's commands (frmMenuDB).
+// The chooser's commands (frmMenuDB). cmdRestoreDB_Click runs the restore (DbRestore) and shows
+// the chooser again while no database is open.
 void cmdNewDB_Click();
 void cmdOldDB_Click();
+void cmdRestoreDB_Click();
 void cmdCancel_Click();
-// Shows a fresh chooser modally and runs the chosen command: cmdNewDB_Click, cmdOldDB_Click or
-// cmdCancel_Click.
+// Shows a fresh chooser modally and runs the chosen command: cmdNewDB_Click, cmdOldDB_Click,
+// cmdRestoreDB_Click or cmdCancel_Click.
 void ShowDatabaseChooser();
 
 // File > New..., Open... and Close Database.

@@ -15,6 +15,7 @@
 #include "shell/services/FormHelpers.h"
 #include "shell/services/MainWindowServices.h"
 #include "shell/services/MakerInfo.h"
+#include "shell/services/ScreenFit.h"
 #include "shell/services/ShellIcons.h"
 #include "shell/services/ShellState.h"
 #include "shell/services/SystemServices.h"
@@ -74,6 +75,7 @@ constexpr int kCollapsedSectionBarTwips = 30;
 const char* const kSectionMenus[] = {"mnuAddress", "mnuCalendar", "mnuMemo", "mnuTodo",
                                      "mnuBudget"};
 
+constexpr int kCalendarSection = 12;
 constexpr int kLockButton = 3;
 constexpr int kFindButton = 5;
 constexpr int kFirstViewButton = 7;
@@ -544,16 +546,14 @@ void frmMDI::RestoreGeometry()
                                  ? MainWindowMinimumWidthWithBar
                                  : MainWindowMinimumWidthCollapsed;
     QList<QRect> screens;
-    QRect primary(0, 0, 1024, 768);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        primary = screen->geometry();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
         screens << screen->availableGeometry();
-    }
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen != QGuiApplication::primaryScreen())
             screens << screen->availableGeometry();
     }
-    setGeometry(ChooseWindowGeometry(ReadStoredWindowGeometry(), minimumWidth, primary, screens));
+    setGeometry(ChooseWindowGeometry(ReadStoredWindowGeometry(), minimumWidth, screens,
+                                     WindowFrameEstimate()));
 }
 
 void frmMDI::closeEvent(QCloseEvent* event)
@@ -671,6 +671,10 @@ bool frmMDI::ShowSectionWindow(int code)
     Session().CurrentSection = code;
     sub->showMaximized();
     mdiArea_->setActiveSubWindow(sub);
+    // The calendar's buttons are the calendar's shown: the window that went may outlive the
+    // switch (the dialog opened next, a file chooser, holds the event loop), its buttons do not.
+    if (code != kCalendarSection)
+        SetCalendarButtonsVisible(false);
     return true;
 }
 
@@ -768,8 +772,13 @@ void frmMDI::HideShow()
         break;
     }
     default:
-        if (!showPrivate)
+        if (!showPrivate) {
             SelectSection(0);
+        } else if (SectionModule* module = FindSectionModule(section);
+                   module && CurrentSectionWindow()) {
+            // The diary, shown only with private records: the preferences' changes reach it.
+            module->RefreshPrivate(CurrentSectionWindow());
+        }
         break;
     }
     const auto& idleAction = MainWindowSlots().UserIdleAction;
@@ -825,11 +834,9 @@ void frmMDI::SetLockAndFindEnabled(bool on)
     for (const char* name :
          {"mnuToolsBackup", "mnuToolsDbUtilitiesRepairCompact", "mnuToolsPreferences"})
         findChild<QAction*>(QLatin1String(name))->setEnabled(on);
-    // The budget window keeps the show/hide entry and Lock for its own private switch.
-    if (Session().CurrentSection != 17) {
-        findChild<QAction*>(QStringLiteral("mnuViewShowPrivate"))->setEnabled(true);
-        ToolbarButton(kLockButton)->setEnabled(on && Session().ShowPrivate);
-    }
+    // The same in every section: Lock hides the private records shown.
+    findChild<QAction*>(QStringLiteral("mnuViewShowPrivate"))->setEnabled(true);
+    ToolbarButton(kLockButton)->setEnabled(on && Session().ShowPrivate);
     ToolbarButton(kFindButton)->setEnabled(on);
 }
 

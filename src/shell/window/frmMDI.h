@@ -103,9 +103,9 @@ public:
     // Compact, Preferences, and the Lock and Find buttons. With true the same come back, Lock
     // only while private records are shown.
     void SetDatabaseUiEnabled(bool on);
-    // The Edit menu, Tools > Backup, Repair and Compact, Preferences and Find follow on; outside
-    // the budget section also the View menu's show/hide entry (always enabled) and Lock (on and
-    // private records shown).
+    // The Edit menu, Tools > Backup, Repair and Compact, Preferences and Find follow on; in
+    // every section the View menu's show/hide entry stays enabled and Lock follows on and
+    // private records shown.
     void SetLockAndFindEnabled(bool on);
 
     // --- Menu, toolbar and start-up entry points.

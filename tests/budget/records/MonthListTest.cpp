@@ -136,7 +136,33 @@ TEST_F(MonthListing, TotalsAreExactSumsOfTheListedAmounts)
     EXPECT_EQ(list.CreditTotal, Amount("0.015"));
     EXPECT_EQ(MonthTotalText(list.CreditTotal), QStringLiteral(" 0.02"));
     EXPECT_EQ(list.DebitTotal, Amount("123456789012.3407"));
-    EXPECT_EQ(MonthTotalText(list.DebitTotal), QStringLiteral(" 123456789012.34"));
+    // Grouped as the list's amounts are.
+    EXPECT_EQ(MonthTotalText(list.DebitTotal), QStringLiteral(" 123,456,789,012.34"));
+}
+
+// The month's totals are written as the list's amounts above them, their thousands grouped in
+// the locale's way.
+TEST_F(MonthListing, TotalsAreGroupedAsTheListsAmounts)
+{
+    struct Case {
+        QLocale locale;
+        const char* total;
+    };
+    const Case cases[] = {{QLocale(QLocale::German, QLocale::Germany), " 1.234.567,89"},
+                          {QLocale(QLocale::English, QLocale::UnitedStates), " 1,234,567.89"},
+                          {QLocale(QLocale::French, QLocale::France), " 1\u202F234\u202F567,89"}};
+    BudgetTransaction row = InitTransaction(1, 5, QDate(2007, 12, 13));
+    row.Amount = Amount("1234567.89");
+    const QLocale before;
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(MonthTotalText(row.Amount), QString::fromUtf8(c.total))
+            << c.locale.name().toStdString();
+        EXPECT_EQ(MonthTotalText(row.Amount),
+                  QLatin1Char(' ') + MonthCellText(row, MonthColumn::Credit, {}))
+            << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(MonthListing, CellTexts)

@@ -528,7 +528,7 @@ TEST_F(BudgetWindow, TheListAndItsColumnsTakeTheWidthTheWindowGives)
 TEST_F(BudgetWindow, MonthTotalsWiderThanEveryAmountAreShownWhole)
 {
     // Forty amounts of 4,905.59 a side: each amount fits the designed column width, their
-    // sums ("196223.60") do not.
+    // sums ("196,223.60", grouped as the list's amounts) do not.
     for (int i = 0; i < 40; ++i) {
         Add(0, today, "4905.59", 0);
         Add(0, today, "4905.59", 1);
@@ -540,8 +540,8 @@ TEST_F(BudgetWindow, MonthTotalsWiderThanEveryAmountAreShownWhole)
     QCoreApplication::processEvents();
     auto* credit = Child<QLabel>(w, "lblSollHaben_0");
     auto* debit = Child<QLabel>(w, "lblSollHaben_1");
-    ASSERT_EQ(credit->text(), QStringLiteral(" 196223.60"));
-    ASSERT_EQ(debit->text(), QStringLiteral(" 196223.60"));
+    ASSERT_EQ(credit->text(), QStringLiteral(" 196,223.60"));
+    ASSERT_EQ(debit->text(), QStringLiteral(" 196,223.60"));
     for (QLabel* total : {credit, debit})
         EXPECT_GE(total->width(), total->fontMetrics().horizontalAdvance(total->text()))
             << total->objectName().toStdString();

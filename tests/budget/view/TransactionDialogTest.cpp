@@ -51,7 +51,8 @@ TEST_F(TransactionDialog, AddCreditStoresTheRowListsItAndUpdatesTheTotals)
     EXPECT_EQ(stored->DCWB, 0);
     EXPECT_EQ(stored->DatePaid, today);
     EXPECT_EQ(Column(2), QStringList{QStringLiteral("1,234.50")});
-    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 1234.50"));
+    // The total is grouped as the list's amount above it.
+    EXPECT_EQ(Text("lblSollHaben_0"), QStringLiteral(" 1,234.50"));
     EXPECT_EQ(Text("lblSollHaben_1"), QStringLiteral(" 0.00"));
     EXPECT_TRUE(Child<QWidget>(w, "cmdEdit")->isVisibleTo(&w));
     EXPECT_EQ(Child<QTreeView>(w, "LV1")->currentIndex().row(), 0);

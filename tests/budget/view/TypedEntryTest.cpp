@@ -10,10 +10,13 @@
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/services/FormHelpers.h"
 #include "support/KeyTable.h"
+#include "support/Screenshot.h"
 #include "support/SystemLocales.h"
 #include "texts/MessageTable.h"
 
+#include <QComboBox>
 #include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <limits>
 
@@ -25,6 +28,13 @@ namespace {
 class TypedEntry : public BudgetWindowTest {
 protected:
     void Locale(const char* name) { QLocale::setDefault(QLocale(QLatin1String(name))); }
+    // The dialog shown and in front, as the user types into it.
+    static bool ShownActive(QDialog& dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
+    }
 };
 
 } // namespace
@@ -198,9 +208,7 @@ TEST_F(TypedEntry, LeavingARefusedAmountKeepsItAndLetsTheFocusGo)
     Locale("pt_PT");
     frmBudget& w = Open();
     scripts.push_back([&](QDialog& dialog) {
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(ShownActive(dialog));
         auto* amount = Child<QLineEdit>(dialog, "ctlAmount");
         auto* subject = Child<QLineEdit>(dialog, "ctlSubject");
         amount->setFocus();
@@ -249,9 +257,7 @@ TEST_F(TypedEntry, ADateTheBoxCannotReadStaysAndIsNeverStoredAsAnother)
     today = QDate(2027, 1, 10); // the month list shows the month of the new row
     frmBudget& w = Open();
     scripts.push_back([&](QDialog& dialog) {
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(ShownActive(dialog));
         SetText(dialog, "ctlAmount", QStringLiteral("3"));
         SetText(dialog, "ctlSubject", QStringLiteral("Brot"));
         auto* date = Child<QDateEdit>(dialog, "ctlXDate");
@@ -431,4 +437,56 @@ TEST_F(TypedEntry, NoKeyComesBackToABudgetDateBox)
         dialog.reject();
     });
     w.addTransaction(1);
+}
+
+// The notes of a refused amount and a refused date stand clear of every box of the transaction
+// dialog, the Description first, and lie whole inside it, in every language of the tests.
+TEST_F(TypedEntry, TheNotesOfRefusedEntriesCoverNoBox)
+{
+    for (const char* name : {"de_DE", "en_US", "es_ES", "pt_PT", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        Locale(name);
+        frmBudget& w = Open();
+        scripts.push_back([&](QDialog& dialog) {
+            ASSERT_TRUE(ShownActive(dialog));
+            auto* amount = Child<QLineEdit>(dialog, "ctlAmount");
+            auto* date = Child<QDateEdit>(dialog, "ctlXDate");
+            amount->setFocus();
+            QTest::keyClicks(amount, QStringLiteral("12,3,4.5.6"));
+            QTest::keyClick(amount, Qt::Key_Tab);
+            date->setFocus(Qt::TabFocusReason);
+            TypeText(date, QStringLiteral("30 Fbr 2027"));
+            QTest::keyClick(date, Qt::Key_Tab);
+            QApplication::processEvents();
+            const QList<QLabel*> notes = {
+                dialog.findChild<QLabel*>(QStringLiteral("ctlAmountNote")),
+                dialog.findChild<QLabel*>(QStringLiteral("ctlXDateNote"))};
+            for (QLabel* note : notes) {
+                ASSERT_NE(note, nullptr);
+                EXPECT_TRUE(note->isVisible()) << note->objectName().toStdString();
+                EXPECT_TRUE(dialog.rect().contains(note->geometry()))
+                    << note->objectName().toStdString();
+                EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+                for (QWidget* box : dialog.findChildren<QWidget*>()) {
+                    const bool input =
+                        qobject_cast<QLineEdit*>(box) || qobject_cast<QAbstractSpinBox*>(box) ||
+                        qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QComboBox*>(box) ||
+                        qobject_cast<QAbstractButton*>(box);
+                    if (!input || !box->isVisible() || box->objectName().isEmpty() ||
+                        box->objectName().startsWith(QLatin1String("qt_")))
+                        continue;
+                    const QRect place(box->mapTo(&dialog, QPoint(0, 0)), box->size());
+                    EXPECT_FALSE(note->geometry().intersects(place))
+                        << note->objectName().toStdString() << " covers "
+                        << box->objectName().toStdString();
+                }
+            }
+            EXPECT_FALSE(notes[0]->geometry().intersects(notes[1]->geometry()));
+            kvtest::SaveScreenshot(
+                dialog, QStringLiteral("frmEditBudget-notes-%1").arg(QLatin1String(name)));
+            Click(dialog, "cmdEsc");
+        });
+        shell.answers = {MessageAnswer::Yes};
+        w.addTransaction(2);
+    }
 }

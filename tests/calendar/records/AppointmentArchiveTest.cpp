@@ -148,12 +148,17 @@ TEST_F(AppointmentArchiveTest, AFailureHalfWayLeavesBothFilesByteForByte)
 {
     const Seeded s = Seed();
     const QString archivePath = NewArchive();
-    // The archive already holds a row under the key of the single appointment that goes: the
-    // series are copied and deleted first, then the copy of the single rows fails.
+    // The archive refuses single appointments: the series are copied and deleted first, then
+    // the copy of the single rows fails.
     {
-        Database archive = DBEngine::OpenDatabase(archivePath);
-        archive.Execute(QStringLiteral("INSERT INTO tt (fPK, fSec) VALUES (?, 12)"),
-                        {DbValue(static_cast<std::int64_t>(s.singleLastSlotBefore))});
+        sqlite3* archive = nullptr;
+        ASSERT_EQ(sqlite3_open(archivePath.toUtf8().constData(), &archive), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(archive,
+                               "CREATE TRIGGER refuse BEFORE INSERT ON tt WHEN NEW.fSub < 148 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(archive);
     }
     const QByteArray dbBefore = Sha256(path_);
     const QByteArray archiveBefore = Sha256(archivePath);
@@ -216,4 +221,70 @@ TEST_F(AppointmentArchiveTest, AnArchiveThatCannotTakeTheRowsChangesNothing)
     ASSERT_FALSE(self.Succeeded());
     EXPECT_EQ(self.Error->number(), DaoErr::FileInUse);
     EXPECT_EQ(CalendarKeys(db_).size(), 7u);
+}
+
+// An archiving ended between its two commits (the archive file's, then the database's) leaves
+// its rows in both files. The next archiving goes on: a row the archive holds the same to the
+// byte counts as archived and leaves the database; one the archive holds with other values under
+// its key stays in the database, named, and nothing of either is lost; the rest is archived.
+TEST_F(AppointmentArchiveTest, ArchivingGoesOnAfterAnArchivingCutOffBetweenItsCommits)
+{
+    const Seeded s = Seed();
+    const std::int32_t alsoBefore =
+        Store(Single(Minutes(C.addDays(-5), 8), Minutes(C.addDays(-5), 9)));
+    const QString archivePath = NewArchive();
+    // As the cut-off left it: the archive's commit done, the database's not.
+    db_.Execute(QStringLiteral("INSERT INTO tt IN ? SELECT * FROM tt WHERE fPK=? OR fPK=?"),
+                {DbValue(ByteString(archivePath.toUtf8().toStdString())),
+                 DbValue(static_cast<std::int64_t>(s.seriesEndedBefore)),
+                 DbValue(static_cast<std::int64_t>(s.singleLastSlotBefore))});
+    // One of the two changed since in the archive (another program, or a later edit).
+    {
+        Database archive = DBEngine::OpenDatabase(archivePath);
+        archive.Execute(QStringLiteral("UPDATE tt SET fR5=fR5+1 WHERE fPK=?"),
+                        {DbValue(static_cast<std::int64_t>(s.singleLastSlotBefore))});
+    }
+    const QByteArray differingInArchive = [&] {
+        Database archive = DBEngine::OpenDatabase(archivePath);
+        return QByteArray::fromStdString(
+            archive
+                .OpenRecordset(QStringLiteral("SELECT fEtx FROM tt WHERE fPK=?"), dbOpenSnapshot,
+                               {DbValue(static_cast<std::int64_t>(s.singleLastSlotBefore))})
+                .Value(0)
+                .AsBytes());
+    }();
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const ArchiveOutcome outcome = ArchiveAppointments(db_, {C, archivePath});
+        ASSERT_TRUE(outcome.Succeeded()) << outcome.Error->description().toStdString();
+        EXPECT_EQ(outcome.Copied, run == 1 ? 1 : 0);
+        EXPECT_EQ(outcome.AlreadyArchived, run == 1 ? 1 : 0);
+        EXPECT_EQ(outcome.Deleted, run == 1 ? 2 : 0);
+        EXPECT_EQ(outcome.KeptDiffering, std::vector<std::int32_t>{s.singleLastSlotBefore});
+        EXPECT_EQ(CalendarKeys(db_),
+                  (std::set<std::int32_t>{s.singleLastSlotBefore, s.seriesEndingOnC, s.seriesAcross,
+                                          s.endless, s.singleAtMidnightOfC, s.singleLater}));
+        Database archive = DBEngine::OpenDatabase(archivePath);
+        EXPECT_EQ(
+            CalendarKeys(archive),
+            (std::set<std::int32_t>{s.seriesEndedBefore, s.singleLastSlotBefore, alsoBefore}));
+        // Both of the differing rows stand as they were, each in its file.
+        EXPECT_EQ(QByteArray::fromStdString(
+                      archive
+                          .OpenRecordset(
+                              QStringLiteral("SELECT fEtx FROM tt WHERE fPK=?"), dbOpenSnapshot,
+                              {DbValue(static_cast<std::int64_t>(s.singleLastSlotBefore))})
+                          .Value(0)
+                          .AsBytes()),
+                  differingInArchive);
+        AppointmentRecord read;
+        EXPECT_EQ(LoadAppointment(db_, s.singleLastSlotBefore, read), AppointmentLoad::Loaded);
+        EXPECT_EQ(LoadAppointment(archive, s.seriesEndedBefore, read), AppointmentLoad::Loaded);
+    }
+    // What the message names of the row left in the database: its subject and its start.
+    EXPECT_TRUE(
+        AppointmentNameText(db_, s.singleLastSlotBefore).startsWith(QStringLiteral("Dentist (")))
+        << AppointmentNameText(db_, s.singleLastSlotBefore).toStdString();
+    EXPECT_TRUE(AppointmentNameText(db_, s.seriesEndedBefore).isEmpty()) << "gone";
 }

@@ -95,7 +95,7 @@ TEST_F(DiaryRecordTest, AnEntryIsOneEncryptedRowReadBackIntoItsDay)
     EXPECT_EQ(payload, BuildDiaryPayload(1, kWednesday, text));
 
     DiaryCache().Wipe(); // read from the file, not from what the save left in the cache
-    const DiaryWeek week = LoadDiaryWeek(db_, QDate(2024, 3, 23), 1);
+    const DiaryWeek week = LoadDiaryWeek(db_, QDate(2024, 3, 23), 1, 0);
     EXPECT_EQ(week.FirstDay, QDate(2024, 3, 17));
     EXPECT_EQ(Texts(week), (QStringList{"", "", "", text, "", "", ""}));
     EXPECT_EQ(week.Days[3].Key, key);
@@ -109,13 +109,13 @@ TEST_F(DiaryRecordTest, ASecondSaveEditsTheSameRow)
     EXPECT_EQ(Save(key, 1, kWednesday, QStringLiteral("second")), key);
     EXPECT_EQ(DiaryRows(), 1);
     EXPECT_EQ(Row(key).Value(QStringLiteral("AE")).AsInteger(), 3);
-    EXPECT_EQ(LoadDiaryWeek(db_, kWednesday, 1).Days[3].Text, QStringLiteral("second"));
+    EXPECT_EQ(LoadDiaryWeek(db_, kWednesday, 1, 0).Days[3].Text, QStringLiteral("second"));
 }
 
 TEST_F(DiaryRecordTest, AnEmptiedDayKeepsItsRowAndShowsAsNew)
 {
     const std::int32_t key = Save(-1, 1, kWednesday, QStringLiteral("gone soon"));
-    ASSERT_EQ(LoadDiaryWeek(db_, kWednesday, 1).Days[3].Key, key);
+    ASSERT_EQ(LoadDiaryWeek(db_, kWednesday, 1, 0).Days[3].Key, key);
     EXPECT_EQ(Save(key, 1, kWednesday, QString()), key);
     EXPECT_EQ(DiaryRows(), 1);
     EXPECT_TRUE(Payload(key).empty());
@@ -124,7 +124,7 @@ TEST_F(DiaryRecordTest, AnEmptiedDayKeepsItsRowAndShowsAsNew)
     for (const bool fromFile : {false, true}) {
         if (fromFile)
             DiaryCache().Wipe();
-        const DiaryWeek week = LoadDiaryWeek(db_, kWednesday, 1);
+        const DiaryWeek week = LoadDiaryWeek(db_, kWednesday, 1, 0);
         EXPECT_EQ(week.Days[3].Key, -1) << fromFile;
         EXPECT_TRUE(week.Days[3].Text.isEmpty());
     }
@@ -174,7 +174,7 @@ TEST_F(DiaryRecordTest, TheRecordCheckTakesAnEmptiedDayButNotADamagedOne)
 TEST_F(DiaryRecordTest, OnlyTheOwnersEntriesAreShownAndWritten)
 {
     const std::int32_t others = Save(-1, 2, kWednesday, QStringLiteral("not yours"));
-    EXPECT_EQ(Texts(LoadDiaryWeek(db_, kWednesday, 1)), QStringList(7, QString()));
+    EXPECT_EQ(Texts(LoadDiaryWeek(db_, kWednesday, 1, 0)), QStringList(7, QString()));
 
     // A key that names another user's row, or a row of another section, is never written over.
     AppointmentRecord appointment = Single(Minutes(kWednesday, 9), Minutes(kWednesday, 10));
@@ -189,8 +189,8 @@ TEST_F(DiaryRecordTest, OnlyTheOwnersEntriesAreShownAndWritten)
     EXPECT_EQ(Row(appointmentKey).Value(QStringLiteral("fSec")).AsInteger(), 12);
     EXPECT_EQ(Row(appointmentKey).Value(QStringLiteral("fEtx")).AsBytes(), appointmentCipher);
     DiaryCache().Wipe();
-    EXPECT_EQ(LoadDiaryWeek(db_, kWednesday, 2).Days[3].Text, QStringLiteral("not yours"));
-    EXPECT_EQ(LoadDiaryWeek(db_, kWednesday, 1).Days[3].Text, QStringLiteral("mine"));
+    EXPECT_EQ(LoadDiaryWeek(db_, kWednesday, 2, 0).Days[3].Text, QStringLiteral("not yours"));
+    EXPECT_EQ(LoadDiaryWeek(db_, kWednesday, 1, 0).Days[3].Text, QStringLiteral("mine"));
 }
 
 TEST_F(DiaryRecordTest, OfTwoRowsOfOneDayTheLaterKeyWins)
@@ -198,7 +198,7 @@ TEST_F(DiaryRecordTest, OfTwoRowsOfOneDayTheLaterKeyWins)
     const std::int32_t a = Save(-1, 1, kWednesday, QStringLiteral("a"));
     const std::int32_t b = Save(-1, 1, kWednesday, QStringLiteral("b"));
     DiaryCache().Wipe();
-    const DiaryDay shown = LoadDiaryWeek(db_, kWednesday, 1).Days[3];
+    const DiaryDay shown = LoadDiaryWeek(db_, kWednesday, 1, 0).Days[3];
     EXPECT_EQ(shown.Key, std::max(a, b));
     EXPECT_EQ(shown.Text, a > b ? QStringLiteral("a") : QStringLiteral("b"));
 }
@@ -214,14 +214,14 @@ TEST_F(DiaryRecordTest, TheWeekFollowsTheSystemsFirstDayAndHoldsBothEnds)
     for (const Case& c : cases) {
         SystemCalendarScope scope(c.system);
         DiaryCache().Wipe();
-        const DiaryWeek empty = LoadDiaryWeek(db_, kWednesday, 1);
+        const DiaryWeek empty = LoadDiaryWeek(db_, kWednesday, 1, 0);
         ASSERT_EQ(empty.FirstDay, c.first);
         const QDate before = c.first.addDays(-1), last = c.first.addDays(6);
         Save(-1, 1, before, QStringLiteral("before ") + before.toString());
         Save(-1, 1, c.first, QStringLiteral("first"));
         Save(-1, 1, last, QStringLiteral("last ") + last.toString());
         Save(-1, 1, last.addDays(1), QStringLiteral("after"));
-        const DiaryWeek week = LoadDiaryWeek(db_, kWednesday, 1);
+        const DiaryWeek week = LoadDiaryWeek(db_, kWednesday, 1, 0);
         EXPECT_EQ(week.Days[0].Text, QStringLiteral("first")) << c.first.toString().toStdString();
         EXPECT_EQ(week.Days[6].Text, QStringLiteral("last ") + last.toString());
         db_.Execute(QStringLiteral("DELETE * FROM tt WHERE fSec=13"));
@@ -245,7 +245,7 @@ TEST_F(DiaryRecordTest, RowsThatNameNoDayOfTheWeekAreSkipped)
     db_.Execute(QStringLiteral("UPDATE tt SET fEtx=? WHERE fPK=?"),
                 {DbValue(FieldCodec(undated, FieldMode::EncryptBound, payload)), DbValue(undated)});
 
-    const DiaryWeek week = LoadDiaryWeek(db_, kWednesday, 1);
+    const DiaryWeek week = LoadDiaryWeek(db_, kWednesday, 1, 0);
     EXPECT_EQ(Texts(week), QStringList(7, QString()));
     for (const DiaryDay& day : week.Days)
         EXPECT_EQ(day.Key, -1);

@@ -2,6 +2,8 @@
 // OK and Esc, driven by control names on a real keyed database.
 #include "EditorFixture.h"
 #include "platform/DateTime.h"
+#include "shell/controls/InputNote.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/services/MainWindowSlots.h"
 #include "storage/DateUnits.h"
@@ -242,16 +244,41 @@ TEST_F(EditorTest, TypedTimes)
     EXPECT_EQ(Times(), QStringLiteral("23:00 11:00 01:00")) << "only the box changes";
     TypeTime("ctlHH_0", QStringLiteral("x"));
     EXPECT_EQ(Text("ctlHH_0"), QStringLiteral("x")) << "refused, kept for correction";
+    // A start past the end takes the end with it, keeping the duration, and says so.
     TypeTime("ctlHH_0", QStringLiteral("12"));
-    EXPECT_EQ(Times(), QStringLiteral("12:00 12:00 00:00")) << "an end before the start";
+    EXPECT_EQ(Times(), QStringLiteral("12:00 13:00 01:00")) << "the end moved with the start";
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
+              QStringLiteral("The start 12:00 lay at or after the end: the end moved with it to "
+                             "13:00, keeping the duration 01:00."));
     TypeTime("ctlNN_0", QStringLiteral("-4"));
     EXPECT_EQ(Text("ctlNN_0"), QStringLiteral("00"));
     TypeTime("ctlNN_0", QStringLiteral("17"));
-    EXPECT_EQ(Times(), QStringLiteral("12:15 12:15 00:00")) << "minutes in steps of 5";
+    EXPECT_EQ(Times(), QStringLiteral("12:15 13:00 00:45")) << "minutes in steps of 5";
+    EXPECT_TRUE(ShownInputNote(Get<QLineEdit>("ctlHH_2")).isEmpty()) << "gone with the change";
     TypeTime("ctlNN_2", QStringLiteral("75"));
     EXPECT_EQ(Text("ctlNN_2"), QStringLiteral("55"));
     TypeTime("ctlHH_2", QStringLiteral("2"));
     EXPECT_EQ(Times(), QStringLiteral("12:15 15:10 02:55")) << "the end from the duration";
+    // An end before the start is refused, with a word.
+    TypeTime("ctlHH_1", QStringLiteral("9"));
+    EXPECT_EQ(Times(), QStringLiteral("12:15 15:10 02:55")) << "the end stays";
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
+              QStringLiteral("The end 09:10 lay before the start 12:15: the end stays 15:10."));
+    // A start at the end moves it too; past 24:00 the end stops there and the note says so.
+    TypeTime("ctlNN_0", QStringLiteral("10"));
+    EXPECT_EQ(Times(), QStringLiteral("12:10 15:10 03:00")) << "a start before the end";
+    TypeTime("ctlHH_0", QStringLiteral("15"));
+    EXPECT_EQ(Times(), QStringLiteral("15:10 18:10 03:00")) << "a start at the end";
+    TypeTime("ctlHH_0", QStringLiteral("22"));
+    EXPECT_EQ(Times(), QStringLiteral("22:10 24:00 01:50"));
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
+              QStringLiteral("The start 22:10 lay at or after the end: the end moved with it to "
+                             "24:00, the end of the day: the duration is 01:50 now."));
+    TypeTime("ctlHH_0", QStringLiteral("12"));
+    TypeTime("ctlNN_0", QStringLiteral("15"));
+    TypeTime("ctlHH_2", QStringLiteral("2"));
+    TypeTime("ctlNN_2", QStringLiteral("55"));
+    EXPECT_EQ(Times(), QStringLiteral("12:15 15:10 02:55"));
     TypeTime("ctlHH_2", QStringLiteral("999999"));
     EXPECT_EQ(Text("ctlHH_1"), QStringLiteral("24")) << "a long duration ends at 24:00";
     TypeTime("ctlHH_1", QStringLiteral("24"));
@@ -343,6 +370,9 @@ TEST_F(EditorTest, OkChecksAndTheAllDayRule)
     shell.answers = {MessageAnswer::No};
     Ok();
     EXPECT_EQ(Messages(), QStringList{GetMessageText(369)});
+    // Return on the question goes back to the subject.
+    ASSERT_EQ(shell.defaultButtons.size(), 1u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
     EXPECT_FALSE(w.Result().Accepted) << "No keeps the dialog open";
     EXPECT_TRUE(Keys().empty());
 
@@ -413,7 +443,7 @@ TEST_F(EditorTest, NotesLongerThanAPayloadKeepsAreRefused)
     EXPECT_EQ(Messages(), QStringList{GetMessageText(16)});
     EXPECT_FALSE(w.Result().Accepted);
     EXPECT_TRUE(Keys().empty());
-    EXPECT_EQ(Get<QLineEdit>("ctlSubject")->maxLength(), MaxTextLength);
+    EXPECT_EQ(TextLimitOf(Get<QLineEdit>("ctlSubject")), MaxTextLength);
 }
 
 TEST_F(EditorTest, EditOpensThroughTheShellsModalDisplay)

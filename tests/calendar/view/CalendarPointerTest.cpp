@@ -15,6 +15,7 @@
 #include "shell/services/DialogState.h"
 #include "shell/services/MainWindowServices.h"
 #include "shell/services/MainWindowSlots.h"
+#include "shell/services/Twips.h"
 #include "shell/services/UiHooks.h"
 #include "storage/BaseDates.h"
 #include "storage/DamagedFiles.h"
@@ -997,4 +998,39 @@ TEST_F(CalendarPointerTest, TheSeriesQuestionNamesTheAppointmentAndItsDay)
     EXPECT_TRUE(longName.endsWith("\u201D on Thursday, June 5, 2008")) << longName.toStdString();
     EXPECT_TRUE(longName.contains("\u2026"));
     EXPECT_EQ(OccurrenceName("", QDate(2008, 6, 5), metrics, 300), "Thursday, June 5, 2008");
+}
+
+// Shown, the line names an ordinary subject whole, in the languages whose long dates are long
+// too (it was cut to "Standup…"): the dialog widens for it, up to half as wide again; a subject
+// longer than that is cut short and the dialog stays that wide.
+TEST(SeriesQuestion, NamesAnOrdinarySubjectWhole)
+{
+    const QDate day(2026, 12, 17);
+    const QLocale before;
+    for (const char* name : {"de_DE", "en_US", "es_ES", "pt_PT", "ja_JP"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        frmInputCalendarDeleteRedo dialog(nullptr, QStringLiteral("Standup meeting"), day);
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto* line = dialog.findChild<QLabel*>(QStringLiteral("lblAppointment"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QStringLiteral("\u201CStandup meeting\u201D on ") +
+                                    locale.toString(day, QLocale::LongFormat))
+            << name;
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << name;
+        const int designed = dialog.width();
+        dialog.reject();
+
+        frmInputCalendarDeleteRedo longer(nullptr, QString(120, QLatin1Char('x')), day);
+        longer.show();
+        QCoreApplication::processEvents();
+        line = longer.findChild<QLabel*>(QStringLiteral("lblAppointment"));
+        EXPECT_TRUE(line->text().contains(QChar(0x2026))) << name;
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << name;
+        EXPECT_GE(longer.width(), designed);
+        EXPECT_LE(longer.width(), TwipsToPixelsX(4920 + 4440 / 2, &longer) + 1) << name;
+        longer.reject();
+    }
+    QLocale::setDefault(before);
 }

@@ -68,7 +68,8 @@ const QDate kWednesday(2024, 3, 20);
 TEST_F(DiaryWindowTest, OpensOnTodaysWeekInTheUsersLayout)
 {
     const QDate today = QDate::currentDate();
-    const int d = static_cast<int>(DiaryWeekStart(today).daysTo(today));
+    const int d = static_cast<int>(
+        DiaryWeekStart(today, Session().UserSettings.FirstDayOfWeek).daysTo(today));
     ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), today, "today's entry").Message,
               0);
     DiaryCache().Wipe();
@@ -84,7 +85,8 @@ TEST_F(DiaryWindowTest, OpensOnTodaysWeekInTheUsersLayout)
         EXPECT_TRUE(
             Child<QRadioButton>(*window, QStringLiteral("diaPeriod_%1").arg(layout))->isChecked());
         EXPECT_EQ(window->Date(), today);
-        EXPECT_EQ(window->WeekFirstDay(), DiaryWeekStart(today));
+        EXPECT_EQ(window->WeekFirstDay(),
+                  DiaryWeekStart(today, Session().UserSettings.FirstDayOfWeek));
         EXPECT_EQ(Box(*window, d)->toPlainText(), QStringLiteral("today's entry"));
         EXPECT_EQ(window->focusWidget(), Box(*window, d));
         EXPECT_EQ(Visible(*window), layout == 0 ? 1 : 7);
@@ -213,7 +215,7 @@ TEST_F(DiaryWindowTest, ArrowKeysMoveTheFocusWithinTheWeekOnly)
     QTest::keyClick(Box(*window, 1), Qt::Key_Return);
     EXPECT_EQ(editorsShown, 1);
     DiaryCache().Wipe();
-    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
+    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1).Days[1].Text,
               QStringLiteral("Monday"));
 
     Child<QRadioButton>(*window, "diaPeriod_0")->click();
@@ -251,7 +253,7 @@ TEST_F(DiaryWindowTest, AClickOnAnotherDayMakesItCurrentThenEditsIt)
 
     // Stored with the system's line breaks, and back in a new window.
     DiaryCache().Wipe();
-    const DiaryWeek week = LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User());
+    const DiaryWeek week = LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1);
     EXPECT_EQ(week.Days[1].Text, QStringLiteral("Caf\u00E9 \u20AC3\r\nline two"));
     auto again = Open(1);
     Choose(*again, QDate(2024, 3, 18));
@@ -262,6 +264,42 @@ TEST_F(DiaryWindowTest, AClickOnAnotherDayMakesItCurrentThenEditsIt)
     ClickBox(*again, 1);
     EXPECT_EQ(again->DayKey(1), key);
     EXPECT_EQ(CountRows(path, QStringLiteral("fSec=13")), 1);
+}
+
+// The current day's box shows a caret after its text: what is typed there goes on from it, in
+// the editor the first key opens.
+TEST_F(DiaryWindowTest, TheCurrentDayTakesTypingWhereItsCaretStands)
+{
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), QDate(2024, 3, 18),
+                             QStringLiteral("Dentist"))
+                  .Message,
+              0);
+    DiaryCache().Wipe();
+    auto window = Open(1);
+    ASSERT_TRUE(Activate(*window));
+    Choose(*window, QDate(2024, 3, 18));
+    QTextEdit* box = Box(*window, 1);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(box->textCursor().position(), 7) << "the caret after the day's text";
+    scripts.push_back([&](frmEditText& editor) {
+        EXPECT_EQ(TextOf(editor, "txt"), QStringLiteral("Dentist,"));
+        EXPECT_TRUE(DialogState().RecordStored) << "the key typed is a change";
+        Type(editor, "txt", QStringLiteral(" 9 am"));
+        Click(editor, "cmdOK");
+    });
+    QTest::keyClicks(box, QStringLiteral(","));
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Dentist, 9 am"));
+    EXPECT_EQ(box->textCursor().position(), 13) << "the caret after the text stored";
+    DiaryCache().Wipe();
+    EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1).Days[1].Text,
+              QStringLiteral("Dentist, 9 am"));
+
+    // Keys that type nothing open nothing: a shortcut, an arrow.
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_End);
+    EXPECT_EQ(editorsShown, 1);
+    EXPECT_TRUE(DialogState().TextEditorTyped.isEmpty());
 }
 
 TEST_F(DiaryWindowTest, EscOrAnUntouchedOkStoresNothing)
@@ -339,10 +377,64 @@ TEST_F(DiaryWindowTest, CharactersThatCannotBeStoredAreNamedBeforeTheDayIsStored
             EXPECT_EQ(button, MessageAnswer::No) << "going back is the default";
         EXPECT_EQ(Box(*window, 1)->toPlainText(), QStringLiteral("Caf\u00E9 ? ? ? ?"));
         DiaryCache().Wipe();
-        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User()).Days[1].Text,
+        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, kWednesday, User(), 1).Days[1].Text,
                   QStringLiteral("Caf\u00E9 ? ? ? ?"));
         // The next case starts from an empty day.
         ExecuteOn(path, QStringLiteral("DELETE FROM tt WHERE fSec=13"));
         DiaryCache().Wipe();
     }
+}
+
+// The diary's weeks begin on the user's first day of the week, as the calendar's do, under either
+// setting, at once when the preferences change it and in a window opened afterwards, whatever
+// day the locale's own weeks begin on (Monday in Spain).
+TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDay)
+{
+    const QLocale spain(QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(spain);
+    SystemCalendarScope spanishWeek{std::make_shared<FixedSystemCalendar>(
+        2, FirstWeekOfYear::FirstFourDayWeek, spain.dateFormat(QLocale::ShortFormat),
+        spain.dateFormat(QLocale::LongFormat))};
+    const QDate thursday(2026, 12, 17);
+    const QDate sunday(2026, 12, 13);
+    ASSERT_EQ(SaveDiaryEntry(Session().CurrentDatabase, -1, User(), sunday, "domingo").Message, 0);
+    DiaryCache().Wipe();
+    struct Case {
+        int firstDay; // Sunday-based
+        Qt::DayOfWeek monthFirstColumn;
+        int thursdayBox;
+        const char* firstHeading;
+        QString sundayEntry; // the text of box 0
+    };
+    const Case sundayFirst{1, Qt::Sunday, 4, "domingo, 13 de diciembre de 2026",
+                           QStringLiteral("domingo")};
+    const Case mondayFirst{2, Qt::Monday, 3, "lunes, 14 de diciembre de 2026", QString()};
+    const auto expect = [&](frmDiary& window, const Case& c, const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(Child<QCalendarWidget>(window, "calDate")->firstDayOfWeek(), c.monthFirstColumn);
+        EXPECT_EQ(window.WeekFirstDay(), thursday.addDays(-c.thursdayBox));
+        EXPECT_EQ(Heading(window, 0)->text(), QString::fromUtf8(c.firstHeading));
+        EXPECT_EQ(window.focusWidget(), Box(window, c.thursdayBox));
+        EXPECT_EQ(Box(window, 0)->toPlainText(), c.sundayEntry);
+    };
+    for (const Case& c : {sundayFirst, mondayFirst}) {
+        Session().UserSettings.FirstDayOfWeek = static_cast<std::uint8_t>(c.firstDay);
+        auto window = Open(1);
+        Choose(*window, thursday);
+        expect(*window, c, "opened");
+        // The preferences change it while the diary is shown.
+        const Case& other = c.firstDay == 1 ? mondayFirst : sundayFirst;
+        Session().UserSettings.FirstDayOfWeek = static_cast<std::uint8_t>(other.firstDay);
+        window->ApplyChangedSettings();
+        expect(*window, other, "changed at once");
+        window.reset();
+        auto reopened = Open(1);
+        Choose(*reopened, thursday);
+        expect(*reopened, other, "opened again");
+    }
+    // At the turn of the year, in the day's layout too: Sunday 3 January 2027 begins its week.
+    Session().UserSettings.FirstDayOfWeek = 1;
+    auto window = Open(0);
+    Choose(*window, QDate(2027, 1, 3));
+    EXPECT_EQ(window->WeekFirstDay(), QDate(2027, 1, 3));
 }

@@ -5,6 +5,7 @@
 #include "shell/controls/WholeDateEdit.h"
 #include "support/KeyTable.h"
 #include "support/ModalBound.h"
+#include "support/Screenshot.h"
 #include "texts/MessageTable.h"
 
 #include <QCalendarWidget>
@@ -343,4 +344,42 @@ TEST_F(GotoDateArchiveTest, TheDateIsTypedWholeWithCapitalsAndNoKeyComesBack)
             QTest::keyClicks(dateBox, "2");
         return target;
     });
+}
+
+// The note under a date the box cannot read lies whole inside the small dialog, in every language
+// of the tests, and covers none of its controls.
+TEST_F(GotoDateArchiveTest, TheNoteOfAnUnreadDateLiesWholeInsideTheDialog)
+{
+    for (const char* name : {"de_DE", "en_US", "es_ES", "pt_PT", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        frmCalendar& w = Open(CalendarView::Week);
+        OnDialog([&](QDialog& d) {
+            auto* date = Control<QDateEdit>(d, "ctlDate");
+            date->setFocus();
+            QTest::keyClicks(date, "30 Fbr 2027");
+            // Leaving the box shows the note.
+            QTest::keyClick(date, Qt::Key_Tab);
+            QApplication::processEvents();
+            auto* note = d.findChild<QLabel*>(QStringLiteral("ctlDateNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_TRUE(d.rect().contains(note->geometry()))
+                << "note " << note->geometry().width() << " x " << note->geometry().height()
+                << " at " << note->x() << ", " << note->y() << " in " << d.width() << " x "
+                << d.height();
+            EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+            for (QWidget* control : d.findChildren<QWidget*>()) {
+                if (control == note || !control->isVisible() || control->parentWidget() != &d ||
+                    qobject_cast<QLabel*>(control))
+                    continue;
+                EXPECT_FALSE(note->geometry().intersects(control->geometry()))
+                    << control->objectName().toStdString();
+            }
+            kvtest::SaveScreenshot(d,
+                                   QStringLiteral("frmEnterDate-note-%1").arg(QLatin1String(name)));
+            Control<QPushButton>(d, "cmdCancel")->click();
+        });
+        w.mnuGotoDate();
+    }
 }

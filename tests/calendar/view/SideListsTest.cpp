@@ -110,19 +110,25 @@ TEST(SideLists, ATaskWithoutDueDayShowsNoneWhateverItsDayColumnHolds)
 }
 
 // A due day reads as the locale writes a date: day and month in its order, no leading zeros,
-// and the year, whole, only where it is not this year.
+// and the year only where it is not this year, in two digits, or whole where it lies 50 years or
+// more away.
 TEST(SideLists, DueDaysReadAsTheLocaleWritesADate)
 {
     struct Case {
         const char* locale;
         const char* thisYear;
         const char* otherYear;
+        const char* farYear; // 24 September 1964, fifty years before
     };
     const Case cases[] = {
-        {"en_US", "9/24", "9/24/2014"},  {"en_GB", "24/9", "24/9/2014"},
-        {"de_DE", "24.9.", "24.9.2014"}, {"hu_HU", "9. 24.", "2014. 9. 24."},
-        {"pt_PT", "24/9", "24/9/2014"},  {"ru_RU", "24.9.", "24.9.2014"},
-        {"ja_JP", "9/24", "2014/9/24"},  {"C", "24 Sep", "24 Sep 2014"},
+        {"en_US", "9/24", "9/24/14", "9/24/1964"},
+        {"en_GB", "24/9", "24/9/14", "24/9/1964"},
+        {"de_DE", "24.9.", "24.9.14", "24.9.1964"},
+        {"hu_HU", "9. 24.", "14. 9. 24.", "1964. 9. 24."},
+        {"pt_PT", "24/9", "24/9/14", "24/9/1964"},
+        {"ru_RU", "24.9.", "24.9.14", "24.9.1964"},
+        {"ja_JP", "9/24", "14/9/24", "1964/9/24"},
+        {"C", "24 Sep", "24 Sep 14", "24 Sep 1964"},
     };
     const QDate due(2014, 9, 24);
     for (const Case& c : cases) {
@@ -130,6 +136,11 @@ TEST(SideLists, DueDaysReadAsTheLocaleWritesADate)
         EXPECT_EQ(DueDayText(due, QDate(2014, 1, 1), locale), QString::fromUtf8(c.thisYear))
             << c.locale;
         EXPECT_EQ(DueDayText(due, QDate(2015, 6, 4), locale), QString::fromUtf8(c.otherYear))
+            << c.locale;
+        EXPECT_EQ(DueDayText(due, QDate(2063, 6, 4), locale), QString::fromUtf8(c.otherYear))
+            << c.locale;
+        EXPECT_EQ(DueDayText(QDate(1964, 9, 24), QDate(2014, 1, 1), locale),
+                  QString::fromUtf8(c.farYear))
             << c.locale;
         // The list shows the due day so, under the locale the program runs in.
         QLocale::setDefault(locale);
@@ -139,14 +150,15 @@ TEST(SideLists, DueDaysReadAsTheLocaleWritesADate)
         QLocale::setDefault(QLocale::c());
         ASSERT_EQ(rows.size(), 2u) << c.locale;
         EXPECT_EQ(rows[1].Due, QString::fromUtf8(c.thisYear)) << c.locale;
-        EXPECT_TRUE(rows[0].Due.endsWith(QStringLiteral("2013")) ||
-                    rows[0].Due.startsWith(QStringLiteral("2013")))
+        EXPECT_TRUE(rows[0].Due.endsWith(QStringLiteral("13")) ||
+                    rows[0].Due.startsWith(QStringLiteral("13")))
             << c.locale << " " << rows[0].Due.toStdString();
     }
 }
 
 // In every locale the system has, a due day shows its day, its month in the locale's order and,
-// only in another year, the whole year, each number without a leading zero.
+// only in another year, the year (two digits, or whole 50 years away), each number without a
+// leading zero.
 TEST(SideLists, DueDaysInEveryLocaleOfTheSystem)
 {
     const QStringList locales = kvtest::SystemLocaleNames();
@@ -158,14 +170,17 @@ TEST(SideLists, DueDaysInEveryLocaleOfTheSystem)
         const std::string name = localeName.toStdString();
         const QString thisYear = DueDayText(due, QDate(2014, 2, 1), locale);
         const QString otherYear = DueDayText(due, QDate(2015, 2, 1), locale);
+        const QString farYear = DueDayText(due, QDate(2064, 2, 1), locale);
         const QString year = locale.toString(2014);
         const QString shortYear = locale.toString(14);
         const QString day = locale.toString(24);
         const QString month = locale.toString(9);
         EXPECT_FALSE(thisYear.contains(year) || thisYear.contains(shortYear))
             << name << " " << thisYear.toStdString();
-        EXPECT_TRUE(otherYear.contains(year)) << name << " " << otherYear.toStdString();
-        for (const QString& text : {thisYear, otherYear}) {
+        EXPECT_TRUE(otherYear.contains(shortYear) && !otherYear.contains(year))
+            << name << " " << otherYear.toStdString();
+        EXPECT_TRUE(farYear.contains(year)) << name << " " << farYear.toStdString();
+        for (const QString& text : {thisYear, otherYear, farYear}) {
             EXPECT_TRUE(text.contains(day)) << name << " " << text.toStdString();
             EXPECT_FALSE(text.contains(locale.toString(0) + month))
                 << name << " " << text.toStdString();
@@ -403,5 +418,38 @@ TEST_F(SideListWindowTest, TheTaskListsColumnsShowTheirContentsWhole)
     EXPECT_EQ(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2),
               list->viewport()->width());
     kvtest::SaveScreenshot(w, QStringLiteral("frmCalendar"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// At the main window's least size the task's text keeps at least half of the side list, in
+// every language of the tests, whatever years the due days lie in, and the due days show whole.
+TEST_F(SideListWindowTest, TheTasksTextKeepsHalfTheListAtTheLeastSize)
+{
+    const QDate dues[] = {QDate(2014, 9, 24), QDate(2023, 12, 10), QDate(today.year(), 12, 28)};
+    for (const QDate& due : dues) {
+        TaskRecord task;
+        task.Subject = QStringLiteral("Book the hotel for the conference");
+        task.HasDueDate = true;
+        task.DueDate = due;
+        task.CompletionDate = TaskFillerDay();
+        ASSERT_TRUE(SaveTask(Session().CurrentDatabase, task, Session().CurrentUser.Number).ok());
+    }
+    for (const char* name : {"en_US", "de_DE", "es_ES", "pt_PT", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        frmCalendar& w = Open(CalendarView::Week, QSize(820, 588));
+        QTreeWidget* list = w.TodoList();
+        ASSERT_EQ(list->topLevelItemCount(), 3) << name;
+        const int inner = list->viewport()->width();
+        EXPECT_GE(2 * list->columnWidth(2), inner)
+            << name << ": the task's text has " << list->columnWidth(2) << " of " << inner;
+        const QFontMetrics metrics(list->font());
+        for (int r = 0; r < 3; ++r) {
+            const QString due = list->topLevelItem(r)->text(1);
+            EXPECT_GT(list->columnWidth(1), metrics.horizontalAdvance(due))
+                << name << " " << due.toStdString();
+        }
+        kvtest::SaveScreenshot(w,
+                               QStringLiteral("frmCalendar-820x588-%1").arg(QLatin1String(name)));
+    }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "shell/controls/InputNote.h"
 #include "shell/dialogs/frmEditCategories.h"
+#include "shell/services/ScreenFit.h"
 #include "storage/OwnedText.h"
 #include "texts/MessageTable.h"
 
@@ -749,6 +750,9 @@ TEST_F(ContactEditor, AFullContactFitsTheScreenWithNothingClipped)
     full.CategoryIds = QStringLiteral("3 5 7");
     Store(full);
 
+    // Shown as the program shows its windows: as large as the form asks, where the screen has
+    // room for it.
+    InstallScreenFit();
     auto editor = Editor(Stored(full.Key));
     frmEditAddress& e = *editor;
     e.show();
@@ -761,7 +765,8 @@ TEST_F(ContactEditor, AFullContactFitsTheScreenWithNothingClipped)
         if (!w->isVisible() || w->isWindow() || !w->parentWidget() || w->objectName().isEmpty())
             continue;
         const std::string name = w->objectName().toStdString();
-        // Inside its parent's area, not cut by it.
+        // Inside its parent's area, not cut by it: the form's body scrolls where the screen is
+        // smaller than the form, and fills its area on this one.
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name;
         // Captions are shown whole, boxes and lists at least at their smallest height.
         if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||

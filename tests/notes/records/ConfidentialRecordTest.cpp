@@ -199,12 +199,16 @@ TEST_F(Confidential, OnlyFilledFieldsAreStored)
     const std::int32_t key =
         Add(1, {QStringLiteral("Bank site"), QString(), QString(), QStringLiteral("s3cr3t"), {}});
     EXPECT_EQ(PayloadFields(key), (std::vector<int>{0, 1, 2, 5, 8}));
-    // The limits: a title the list column holds, texts the payload holds.
-    const std::int32_t full = Add(7, {Text1252OfLength(MaxOwnedTextLength), Text1252(), Text1252(),
-                                      Text1252(), Text1252OfLength(MaxTextLength)});
+    // The limits: texts the payload holds, the title too, whose beginning the list column keeps.
+    const QString title = Text1252OfLength(MaxTextLength);
+    const std::int32_t full =
+        Add(7, {title, Text1252(), Text1252(), Text1252(), Text1252OfLength(MaxTextLength)});
     EXPECT_EQ(Load(full).Fields[4].size(), MaxTextLength);
+    EXPECT_EQ(Load(full).Fields[0], title);
+    EXPECT_LE(Column(full, "fT1").AsBytes().size(), 255u);
+    EXPECT_EQ(DecodeOwnedText(full, Column(full, "fT1"), true), title.left(232));
     ConfidentialRecord tooLong = NewConfidentialRecord(7, me);
-    tooLong.Fields[0] = Text1252OfLength(MaxOwnedTextLength + 1);
+    tooLong.Fields[0] = Text1252OfLength(MaxTextLength + 1);
     EXPECT_EQ(SaveConfidential(Db(), tooLong, me, now).Message, -UpdateImpossibleMessage);
     EXPECT_EQ(Count(QStringLiteral("fSec=16")), 2);
 }

@@ -59,8 +59,9 @@ protected:
 
 TEST_F(Memos, Windows1252TextsRoundTripUpToTheLimits)
 {
-    // The subject up to what the list column holds, the text up to the payload's limit.
-    const QString subject = Text1252OfLength(MaxOwnedTextLength);
+    // The subject and the text up to the payload's limit: the list column keeps the subject's
+    // beginning, the payload all of it.
+    const QString subject = Text1252OfLength(MaxTextLength);
     const QString text = Text1252OfLength(MaxTextLength);
     const std::int32_t key = Add(subject, text, 7, true);
     const MemoRecord memo = Load(key);
@@ -70,11 +71,12 @@ TEST_F(Memos, Windows1252TextsRoundTripUpToTheLimits)
     EXPECT_EQ(memo.Category, 7);
     EXPECT_EQ(memo.Owner, me);
     EXPECT_LE(Column(key, "fT1").AsBytes().size(), 255u);
+    EXPECT_EQ(DecodeOwnedText(key, Column(key, "fT1"), true), subject.left(232));
     EXPECT_EQ(ListMemos(Db(), 7), (std::vector<NoteListEntry>{{key, subject}}));
 
     // One character more of either is refused and writes nothing.
     for (const auto& [s, t] :
-         {std::pair{Text1252OfLength(MaxOwnedTextLength + 1), QString()},
+         {std::pair{Text1252OfLength(MaxTextLength + 1), QString()},
           std::pair{QStringLiteral("x"), Text1252OfLength(MaxTextLength + 1)}}) {
         MemoRecord tooLong = NewMemoDefaults(me, 0, now);
         tooLong.Subject = s;

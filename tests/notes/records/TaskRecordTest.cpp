@@ -200,8 +200,10 @@ TEST_F(Tasks, EveryDateTheDialogAcceptsIsStoredAndListedAsItself)
 
 TEST_F(Tasks, DatesTextsAndFlagsRoundTrip)
 {
+    // The description and the note up to the payload's limit; the list column keeps the
+    // description's beginning.
     TaskRecord task = NewTaskDefaults(6);
-    task.Subject = Text1252OfLength(MaxOwnedTextLength);
+    task.Subject = Text1252OfLength(MaxTextLength);
     task.Note = Text1252OfLength(MaxTextLength);
     task.Priority = TaskPriority::High;
     task.Private = true;
@@ -219,6 +221,8 @@ TEST_F(Tasks, DatesTextsAndFlagsRoundTrip)
     EXPECT_TRUE(Column(task.Key, "fF2").AsBool());
     EXPECT_TRUE(Column(task.Key, "fF3").AsBool());
     EXPECT_EQ(Column(task.Key, "fG1").AsInteger(), 6);
+    EXPECT_LE(Column(task.Key, "fT1").AsBytes().size(), 255u);
+    EXPECT_EQ(DecodeOwnedText(task.Key, Column(task.Key, "fT1"), true), task.Subject.left(232));
 
     // Too long a description or note, or a priority no Byte holds, is refused.
     for (auto change : std::vector<std::function<void(TaskRecord&)>>{

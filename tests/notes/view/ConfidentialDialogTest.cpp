@@ -115,7 +115,7 @@ TEST_F(ConfidentialDialog, TheTallSecondFieldIsEditedInItsOwnBox)
         5, {QStringLiteral("First Bank"), QStringLiteral("1 Main St\nSpringfield"), {}, {}, {}}));
     ASSERT_TRUE(Activate(dialog));
     EXPECT_EQ(TextOf(dialog, "tmpTxt"), QStringLiteral("1 Main St\nSpringfield"));
-    QTest::keyClick(Box(dialog, 0), Qt::Key_Return);
+    QTest::keyClick(Box(dialog, 0), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(dialog, "tmpTxt"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
     // Esc asks about a change made only there.
@@ -130,24 +130,42 @@ TEST_F(ConfidentialDialog, TheTallSecondFieldIsEditedInItsOwnBox)
     EXPECT_EQ(TextOf(dialog, "txtCtl_1"), result.Values.Fields[1]) << "copied at OK";
 }
 
-TEST_F(ConfidentialDialog, TabAndEnterMoveToTheNextFieldShown)
+TEST_F(ConfidentialDialog, TabWalksTheFieldsShownAndEnterInAFieldIsOk)
 {
     frmEditConfidential dialog(Input(1, {}));
     ASSERT_TRUE(Activate(dialog));
     QTest::keyClick(Box(dialog, 0), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Box(dialog, 1));
-    QTest::keyClick(Box(dialog, 1), Qt::Key_Enter);
+    QTest::keyClick(Box(dialog, 1), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Box(dialog, 2));
-    QTest::keyClick(Box(dialog, 3), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(dialog, "txtNotes"))
-        << "the fourth of four fields moves to the notes";
+    Box(dialog, 3)->setFocus();
+    QTest::keyClick(Box(dialog, 3), Qt::Key_Tab);
+    QWidget* notes = Child<QWidget>(dialog, "txtNotes");
+    EXPECT_EQ(QApplication::focusWidget(), notes)
+        << "the fourth of four fields moves on to the notes";
+    QTest::keyClick(notes, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Box(dialog, 3)) << "Shift+Tab goes back";
+
+    // Enter in the notes is a new line; in a field it is OK.
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("a"));
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, QStringLiteral("b"));
+    EXPECT_TRUE(TextOf(dialog, "txtNotes").startsWith(QStringLiteral("a\nb")));
     EXPECT_TRUE(dialog.isVisible());
+    Box(dialog, 0)->setFocus();
+    QTest::keyClicks(Box(dialog, 0), QStringLiteral("Bank"));
+    QTest::keyClick(Box(dialog, 1), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.DialogResult().Changed);
+    EXPECT_EQ(dialog.DialogResult().Values.Fields[0], QStringLiteral("Bank"));
 
     frmEditConfidential five(Input(2, {}));
     ASSERT_TRUE(Activate(five));
-    QTest::keyClick(Box(five, 3), Qt::Key_Return);
+    Box(five, 3)->setFocus();
+    QTest::keyClick(Box(five, 3), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Box(five, 4));
-    QTest::keyClick(Box(five, 4), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(Box(five, 4), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), Child<QWidget>(five, "txtNotes"));
 }
 

@@ -4,11 +4,14 @@
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditNotepad.h"
 #include "records/RecordState.h"
+#include "shell/controls/InputNote.h"
+#include "shell/controls/TextLimit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "storage/OwnedText.h"
 #include "storage/PayloadCodec.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 
 using namespace kv;
@@ -170,17 +173,28 @@ TEST_F(MemoDialog, TheCategoryEditorRefillsTheListsAndMovesTheMemo)
     EXPECT_EQ(dialog.DialogResult().Values.Category, 3);
 }
 
-TEST_F(MemoDialog, TextsBeyondWhatAMemoHoldsAreRefused)
+TEST_F(MemoDialog, BoxesStopAtWhatAMemoKeepsAndSayWhereTheyCutAPaste)
 {
     frmEditNotepad dialog(Entry());
-    EXPECT_EQ(Child<QLineEdit>(dialog, "ctlSubject")->maxLength(), MaxOwnedTextLength);
-    Child<QPlainTextEdit>(dialog, "ctlNote")->setPlainText(QString(MaxTextLength + 1, 'x'));
-    Click(dialog, "cmdOK");
-    EXPECT_FALSE(dialog.DialogResult().Accepted);
-    EXPECT_EQ(Messages(), QStringList{GetMessageText(16)});
-    Child<QPlainTextEdit>(dialog, "ctlNote")->setPlainText(QString(MaxTextLength, 'x'));
+    ASSERT_TRUE(Activate(dialog));
+    // The subject is kept whole in the payload: the box takes what the payload keeps.
+    for (const char* name : {"ctlSubject", "ctlNote"}) {
+        SCOPED_TRACE(name);
+        QWidget* box = Child<QWidget>(dialog, name);
+        EXPECT_EQ(TextLimitOf(box), MaxTextLength);
+        box->setFocus();
+        QApplication::clipboard()->setText(QString(MaxTextLength + 100, 'x'));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(LimitedLength(box), MaxTextLength);
+        // Nine characters were there before.
+        EXPECT_EQ(ShownInputNote(box),
+                  QStringLiteral("This box keeps 65,000 characters.\nOf the 65,100 characters "
+                                 "put in, the first 64,991 were taken and the last 109 left out."));
+    }
     Click(dialog, "cmdOK");
     EXPECT_TRUE(dialog.DialogResult().Accepted);
+    EXPECT_EQ(dialog.DialogResult().Values.Subject.size(), MaxTextLength);
+    EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(MemoDialog, AnEditedMemoIsStoredAndMarksTheDataChanged)
@@ -204,7 +218,7 @@ TEST_F(MemoDialog, AnEditedMemoIsStoredAndMarksTheDataChanged)
 
     // A refused save says so and leaves DataChanged alone.
     RecordState().DataChanged = false;
-    memo.Subject = QString(MaxOwnedTextLength + 1, 'x');
+    memo.Subject = QString(MaxTextLength + 1, 'x');
     EXPECT_FALSE(StoreMemo(Session().CurrentDatabase, memo));
     EXPECT_EQ(Messages(), QStringList{GetMessageText(16)});
     EXPECT_FALSE(RecordState().DataChanged);

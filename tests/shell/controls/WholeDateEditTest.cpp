@@ -3,7 +3,9 @@
 #include "shell/controls/WholeDateEdit.h"
 
 #include "shell/controls/InputNote.h"
+#include "storage/BaseDates.h"
 #include "support/KeyTable.h"
+#include "support/SystemLocales.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -308,4 +310,41 @@ TEST_F(WholeDateEditBox, ACommandTakesTheTypedTextOrSaysItNamesNoDate)
     EXPECT_TRUE(box.Typing()) << "the text waits to be mended";
     EXPECT_EQ(Shown(), QStringLiteral("26 Fbr 2027"));
     EXPECT_EQ(window.focusWidget(), &box);
+}
+
+// A date box laid out at the width it asks for, or squeezed to its least, shows its date whole
+// beside its arrows or pop-up button, in every locale of the system: the en_US appointment editor
+// showed "12/16/2" in a box measured by the dates at the ends of its range alone, which are
+// short there (7/3/07 and 3/31/76).
+TEST(WholeDateEdit, AsksForTheWidthOfItsWidestDateInEveryLocale)
+{
+    const QStringList locales = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(locales.isEmpty());
+    const QLocale before;
+    QWidget window;
+    window.resize(600, 100);
+    window.show();
+    for (const bool popup : {true, false}) {
+        for (const QString& name : locales) {
+            const QLocale locale(name);
+            QLocale::setDefault(locale);
+            WholeDateEdit box(&window);
+            box.setCalendarPopup(popup);
+            box.setDisplayFormat(locale.dateFormat(QLocale::ShortFormat));
+            box.setDateRange(CalendarMinDate, CalendarMaxDate);
+            box.setDate(QDate(2026, 12, 28));
+            box.show();
+            for (const QSize& size : {box.sizeHint(), box.minimumSizeHint()}) {
+                box.resize(size);
+                QApplication::processEvents();
+                const QLineEdit* field = box.findChild<QLineEdit*>();
+                ASSERT_NE(field, nullptr);
+                // The text box keeps 2 pixels each side.
+                EXPECT_LE(box.fontMetrics().horizontalAdvance(box.text()) + 4, field->width())
+                    << name.toStdString() << " " << box.text().toStdString()
+                    << (popup ? " with its pop-up" : " with arrows");
+            }
+        }
+    }
+    QLocale::setDefault(before);
 }

@@ -752,3 +752,38 @@ TEST_F(Preferences, CancelAfterAMismatchingConfirmationReturnsToThePreferences)
     Session().DbPath = path;
     EXPECT_EQ(LoginUser(false, false), 0) << "the old passphrase still opens the file";
 }
+
+// Opening what the passphrase guards changes nothing: "Change" (the idle minutes' arrows shown),
+// "Set PIN" and the PIN frame's own OK, the Security tab itself; leaving then asks nothing.
+TEST_F(Preferences, OpeningTheGuardedControlsIsNoChange)
+{
+    for (const char* way : {"cmdCancel", "Esc"}) {
+        SCOPED_TRACE(way);
+        Open();
+        shell.entries = {passphrase};
+        Tabs()->setCurrentIndex(2);
+        Click("cmdChangeIdle");
+        ASSERT_FALSE(Get<QWidget>("UpDownIdle")->isHidden());
+        Click("cmdPIN");
+        ASSERT_FALSE(Get<QWidget>("PinFrame")->isHidden());
+        Click("cmdPINhide");
+        shell.messages.clear();
+        if (QLatin1String(way) == QLatin1String("Esc"))
+            QTest::keyClick(Tabs(), Qt::Key_Escape);
+        else
+            Click("cmdCancel");
+        EXPECT_EQ(shell.messageTexts(), QStringList());
+        EXPECT_FALSE(form->isVisible());
+    }
+    // A minute stepped is a change.
+    Open();
+    shell.entries = {passphrase};
+    Tabs()->setCurrentIndex(2);
+    Click("cmdChangeIdle");
+    Get<UpDown>("UpDownIdle")->UpButton()->click();
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Yes};
+    Click("cmdCancel");
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   Preferences")});
+}

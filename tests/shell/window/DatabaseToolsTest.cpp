@@ -38,10 +38,13 @@ const QString kBackupPath = QStringLiteral("BackupPath");
 using Rows = QStringList;
 
 // Message 138 as the restore asks it: followed by where the database it replaces is kept.
-QString RestoreQuestion(const QString& database)
+QString RestoreQuestion(const QString& database, const QString& keptAs = QString())
 {
-    return GetMessageText(138) + QStringLiteral("\n\n") +
-           QDir::toNativeSeparators(ReplacedDatabasePath(database));
+    return GetMessageText(138) + QStringLiteral("\n\nThe database file now at\n") +
+           QDir::toNativeSeparators(database) + QStringLiteral("\nis kept as\n") +
+           QDir::toNativeSeparators(keptAs.isEmpty() ? ReplacedDatabasePath(database) : keptAs) +
+           QStringLiteral("\nbeside the files earlier restores replaced. This window lists it, and "
+                          "it stays until you delete it here.");
 }
 
 Rows RowsOf(const QString& path)
@@ -449,8 +452,15 @@ TEST_F(DatabaseToolsTest, RestoreWithoutAnOpenDatabaseAsksForThePassphrase)
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 140, 141
     shell.entries = {passphrase};
     DbRestore();
+    // No file where the restored one goes: the question says that nothing is replaced.
     EXPECT_EQ(shell.messageTexts(),
-              (QStringList{RestoreQuestion(db), GetMessageText(140), GetMessageText(141)}));
+              (QStringList{GetMessageText(138) +
+                               QStringLiteral("\n\nThere is no database file "
+                                              "at\n") +
+                               QDir::toNativeSeparators(db) +
+                               QStringLiteral("\nnow: the restored file takes that name, and "
+                                              "nothing is replaced."),
+                           GetMessageText(140), GetMessageText(141)}));
     EXPECT_EQ(shell.dialogs.size(), 1);
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
@@ -662,4 +672,97 @@ TEST_F(DatabaseToolsTest, TheRestoreListsTheCopiesKeptBesideTheDatabaseAndPutsOn
     EXPECT_EQ(FileBytes(keptBeforeChange), keptBytes);
     EXPECT_EQ(CountRows(folder.file(QStringLiteral("mydata.kvb")), QStringLiteral("fSec=14")), 0);
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
+}
+
+// The restore list shows each backup's date and time, and every column's heading, whole, in
+// every language of the tests: the date and size columns were cut at their designed widths.
+TEST_F(DatabaseToolsTest, TheRestoreListsColumnsShowTheirTextsWhole)
+{
+    for (const char* name :
+         {"mydata261217235959.kvz", "a-rather-long-database-name071208153045.kvz"})
+        WriteFile(QDir(backups).filePath(QLatin1String(name)), "x");
+    const QLocale before;
+    for (const char* name : {"de_DE", "en_US", "es_ES", "pt_PT", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        frmRestore dialog;
+        dialog.show();
+        QApplication::processEvents();
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->topLevelItemCount(), 2) << name;
+        const QFontMetrics metrics(list->font());
+        for (int column = 1; column < 3; ++column) {
+            const QString heading = list->headerItem()->text(column);
+            EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(heading) + 8)
+                << name << " " << heading.toStdString();
+            for (int row = 0; row < 2; ++row) {
+                const QString text = list->topLevelItem(row)->text(column);
+                EXPECT_GE(list->columnWidth(column), metrics.horizontalAdvance(text) + 6)
+                    << name << " " << text.toStdString();
+            }
+        }
+        // The columns end inside the list: nothing to scroll sideways for.
+        int sum = 0;
+        for (int column = 0; column < 3; ++column)
+            sum += list->columnWidth(column);
+        EXPECT_LE(sum, list->viewport()->width()) << name;
+    }
+    QLocale::setDefault(before);
+}
+
+// Two restores in a row: the file the first one replaced, the newest of all, is not replaced by
+// the second; each question names where the file in place goes, the restore window lists both
+// kept files, and the newest comes back from there.
+TEST_F(DatabaseToolsTest, TwoRestoresInARowKeepTheNewestFileAndItComesBackFromTheWindow)
+{
+    DbBackup();
+    ASSERT_EQ(Backups().size(), 1);
+    for (int i = 0; i < 2; ++i)
+        Session().CurrentDatabase.Execute(
+            QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx) VALUES (14, 0, ?)"),
+            {ByteString(300, static_cast<char>('A' + i))});
+    const Rows newest = RowsOf(db);
+    ASSERT_EQ(CountRows(db, QStringLiteral("fSec=14")), 42);
+    const QString kvb = folder.file(QStringLiteral("mydata.kvb"));
+    const QString kvb2 = kvb + QStringLiteral("-2");
+
+    // The backup is listed first, the kept files after it.
+    QString chosen = QStringLiteral("mydata.kvn");
+    QStringList listed;
+    onRestoreDialog = [&](QDialog& dialog) {
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        ASSERT_NE(list, nullptr);
+        listed.clear();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            listed << list->topLevelItem(i)->text(0);
+            if (list->topLevelItem(i)->text(0) == chosen)
+                list->setCurrentItem(list->topLevelItem(i));
+        }
+        Click(dialog, "cmdRestore");
+    };
+    for (const QString& keptAs : {kvb, kvb2}) {
+        SCOPED_TRACE(keptAs.toStdString());
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+        DbRestore();
+        EXPECT_EQ(shell.messageTexts(),
+                  (QStringList{RestoreQuestion(db, keptAs), GetMessageText(141)}));
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(CountRows(db, QStringLiteral("fSec=14")), 40);
+    }
+    EXPECT_EQ(RowsOf(kvb), newest);
+    EXPECT_EQ(CountRows(kvb2, QStringLiteral("fSec=14")), 40);
+
+    chosen = QStringLiteral("mydata.kvb");
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
+    DbRestore();
+    EXPECT_TRUE(listed.contains(QStringLiteral("mydata.kvb")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("mydata.kvb-2")));
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), newest);
+    // Nothing was replaced on the way: the copy put back stays, and so does every other.
+    EXPECT_EQ(RowsOf(kvb), newest);
+    EXPECT_EQ(CountRows(kvb + QStringLiteral("-3"), QStringLiteral("fSec=14")), 40);
+    CloseDatabase();
 }

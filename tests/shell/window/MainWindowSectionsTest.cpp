@@ -365,7 +365,9 @@ TEST_F(DatabaseMenusTest, DatabaseUiSwitchesItsControls)
     EXPECT_TRUE(Control("mnuFileOpen")->isEnabled());
 }
 
-TEST_F(DatabaseMenusTest, LockAndFindLeaveTheBudgetsPrivateSwitchAlone)
+// Lock and the View menu's show/hide entry are the program's switch of private records, the
+// same in the budget as in every other section: the budget's own switch is its menu's.
+TEST_F(DatabaseMenusTest, LockAndFindMeanTheSameInTheBudget)
 {
     RegisterSection(17, QStringLiteral("frmBudget"));
     Load();
@@ -375,7 +377,7 @@ TEST_F(DatabaseMenusTest, LockAndFindLeaveTheBudgetsPrivateSwitchAlone)
     auto controls = ReadControls(*window);
     EXPECT_FALSE(controls.edit || controls.backup || controls.repair || controls.preferences ||
                  controls.find || controls.lock);
-    EXPECT_TRUE(controls.showPrivate); // always enabled outside the budget
+    EXPECT_TRUE(controls.showPrivate);                              // always enabled
     EXPECT_TRUE(controls.bar && controls.view && controls.closeDb); // not this switch's
 
     SelectSection(17);
@@ -385,8 +387,11 @@ TEST_F(DatabaseMenusTest, LockAndFindLeaveTheBudgetsPrivateSwitchAlone)
     controls = ReadControls(*window);
     EXPECT_TRUE(controls.edit && controls.backup && controls.repair && controls.preferences &&
                 controls.find);
-    EXPECT_FALSE(controls.showPrivate);
-    EXPECT_FALSE(controls.lock);
+    EXPECT_TRUE(controls.showPrivate);
+    EXPECT_TRUE(controls.lock);
+    Session().ShowPrivate = false;
+    window->SetLockAndFindEnabled(true);
+    EXPECT_FALSE(ReadControls(*window).lock) << "nothing private shown to hide";
 }
 
 TEST_F(MainWindowEntriesTest, HelpEntries)

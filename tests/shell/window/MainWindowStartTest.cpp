@@ -206,16 +206,24 @@ TEST_F(ShutdownTest, ClosingTheWindowAndTheExitButtonEndTheSameWay)
     EXPECT_FALSE(window->isVisible());
 }
 
-QRect PrimaryScreen()
+// The test screen's available area; the frame the window reckons with before any window of the
+// program was framed.
+QRect Available()
 {
-    return QGuiApplication::primaryScreen()->geometry();
+    return QGuiApplication::primaryScreen()->availableGeometry();
 }
 
+// The window of the fallback: the width and height asked for where the screen has room for
+// them with the frame, else what room it has; its frame centred, the title bar on the screen.
 QRect Centred(int width, int height)
 {
-    const QRect screen = PrimaryScreen();
-    return QRect(screen.x() + (screen.width() - width) / 2,
-                 screen.y() + (screen.height() - height) / 2, width, height);
+    const QRect screen = Available();
+    const int w = std::min(width, screen.width() - 10);
+    const int h = std::min(height, screen.height() - 40);
+    const int left = std::max(5, (screen.width() - (width + 10)) / 2 + 5);
+    const int top = std::max(35, (screen.height() - (height + 40)) / 2 + 35);
+    return QRect(screen.x() + std::min(left, screen.width() - 5 - w),
+                 screen.y() + std::min(top, screen.height() - 5 - h), w, h);
 }
 
 void StoreGeometry(const QString& top, const QString& left, const QString& height,
@@ -229,21 +237,22 @@ void StoreGeometry(const QString& top, const QString& left, const QString& heigh
 
 TEST_F(GeometryTest, RoundTripThroughTheRegistry)
 {
-    StoreGeometry("40", "30", "650", "900");
-    Load(QStringLiteral("0"));
-    EXPECT_EQ(window->geometry(), QRect(30, 40, 900, 650));
-    window->setGeometry(50, 60, 1000, 700);
+    // The single-section edition's smaller minimum fits the test screen (800 pixels wide).
+    StoreGeometry("40", "30", "650", "750");
+    Load(QStringLiteral("17"));
+    EXPECT_EQ(window->geometry(), QRect(30, 40, 750, 650));
+    window->setGeometry(10, 60, 780, 700);
     window->close();
     EXPECT_EQ(RegReadString(QStringLiteral("Startup\\MDI_Top")), QStringLiteral("60"));
-    EXPECT_EQ(RegReadString(QStringLiteral("Startup\\MDI_Left")), QStringLiteral("50"));
+    EXPECT_EQ(RegReadString(QStringLiteral("Startup\\MDI_Left")), QStringLiteral("10"));
     EXPECT_EQ(RegReadString(QStringLiteral("Startup\\MDI_Height")), QStringLiteral("700"));
-    EXPECT_EQ(RegReadString(QStringLiteral("Startup\\MDI_Width")), QStringLiteral("1000"));
+    EXPECT_EQ(RegReadString(QStringLiteral("Startup\\MDI_Width")), QStringLiteral("780"));
 
     window.reset();
     kvtest::ResetMainWindowState();
     MainWindowSlots().EndProgram = [] {};
-    Load(QStringLiteral("0"));
-    EXPECT_EQ(window->geometry(), QRect(50, 60, 1000, 700));
+    Load(QStringLiteral("17"));
+    EXPECT_EQ(window->geometry(), QRect(10, 60, 780, 700));
 }
 
 TEST_F(GeometryTest, ClosingWhileMaximizedKeepsTheStoredValues)
@@ -267,13 +276,17 @@ TEST_F(GeometryTest, NothingStoredOrNotANumberGivesTheCentredFallback)
     EXPECT_EQ(window->geometry(), Centred(745, 588));
 }
 
-TEST(WindowGeometryTest, AcceptsOnlyAWholeUsableWindow)
+TEST(WindowGeometryTest, AcceptsOnlyAWholeUsableWindowAndKeepsItOnItsScreen)
 {
     const QRect screen(0, 0, 1280, 1024);
-    const QList<QRect> one{screen};
-    const QList<QRect> two{screen, QRect(1280, 0, 1920, 1080)};
-    const QRect fallback820(230, 218, 820, 588);
-    const QRect fallback745(267, 218, 745, 588);
+    const QRect small(0, 0, 800, 600);
+    const QRect second(1280, 0, 1920, 1080);
+    const QMargins frame(4, 30, 4, 4);
+    // Centred with its frame: (1280 - 828) / 2 + 4 and (1024 - 622) / 2 + 30.
+    const QRect fallback820(230, 231, 820, 588);
+    const QRect fallback745(267, 231, 745, 588);
+    // On a screen smaller than the window: as large as the screen leaves room for.
+    const QRect fillsSmall(4, 30, 792, 566);
     struct Case {
         const char* what;
         std::optional<StoredWindowGeometry> stored; // top, left, height, width
@@ -282,26 +295,73 @@ TEST(WindowGeometryTest, AcceptsOnlyAWholeUsableWindow)
         QRect expected;
     };
     const Case cases[] = {
-        {"nothing stored", std::nullopt, 820, one, fallback820},
-        {"accepted", StoredWindowGeometry{10, 20, 600, 900}, 820, one, QRect(20, 10, 900, 600)},
-        {"width 800 with the bar", StoredWindowGeometry{10, 20, 600, 800}, 820, one, fallback820},
-        {"width 800 collapsed", StoredWindowGeometry{10, 20, 600, 800}, 745, one,
-         QRect(20, 10, 800, 600)},
-        {"height 587", StoredWindowGeometry{10, 20, 587, 900}, 820, one, fallback820},
-        {"height 588", StoredWindowGeometry{10, 20, 588, 900}, 820, one, QRect(20, 10, 900, 588)},
-        {"top -20", StoredWindowGeometry{-20, 20, 600, 900}, 820, one, QRect(20, -20, 900, 600)},
-        {"zero width", StoredWindowGeometry{10, 20, 600, 0}, 745, one, fallback745},
-        {"negative height", StoredWindowGeometry{10, 20, -600, 900}, 820, one, fallback820},
-        {"off to the right", StoredWindowGeometry{10, 5000, 600, 900}, 820, one, fallback820},
-        {"above the screen", StoredWindowGeometry{-2000, 20, 600, 900}, 820, one, fallback820},
-        {"only a sliver shows", StoredWindowGeometry{10, 1250, 600, 900}, 820, one, fallback820},
-        {"on the second screen", StoredWindowGeometry{10, 1500, 600, 900}, 820, two,
-         QRect(1500, 10, 900, 600)},
-        {"absurd width", StoredWindowGeometry{0, 0, 600, 32767}, 820, one, fallback820},
-        {"absurd height", StoredWindowGeometry{0, 0, 30000, 900}, 820, one, fallback820},
+        {"nothing stored", std::nullopt, 820, {screen}, fallback820},
+        {"accepted",
+         StoredWindowGeometry{40, 20, 600, 900},
+         820,
+         {screen},
+         QRect(20, 40, 900, 600)},
+        {"width 800 with the bar",
+         StoredWindowGeometry{40, 20, 600, 800},
+         820,
+         {screen},
+         fallback820},
+        {"width 800 collapsed",
+         StoredWindowGeometry{40, 20, 600, 800},
+         745,
+         {screen},
+         QRect(20, 40, 800, 600)},
+        {"height 587", StoredWindowGeometry{40, 20, 587, 900}, 820, {screen}, fallback820},
+        {"height 588",
+         StoredWindowGeometry{40, 20, 588, 900},
+         820,
+         {screen},
+         QRect(20, 40, 900, 588)},
+        {"title bar above the screen",
+         StoredWindowGeometry{-20, 20, 600, 900},
+         820,
+         {screen},
+         QRect(20, 30, 900, 600)},
+        {"right edge past the screen",
+         StoredWindowGeometry{40, 500, 600, 900},
+         820,
+         {screen},
+         QRect(376, 40, 900, 600)},
+        {"zero width", StoredWindowGeometry{40, 20, 600, 0}, 745, {screen}, fallback745},
+        {"negative height", StoredWindowGeometry{40, 20, -600, 900}, 820, {screen}, fallback820},
+        {"off to the right", StoredWindowGeometry{40, 5000, 600, 900}, 820, {screen}, fallback820},
+        {"above the screen", StoredWindowGeometry{-2000, 20, 600, 900}, 820, {screen}, fallback820},
+        {"only a sliver shows",
+         StoredWindowGeometry{40, 1250, 600, 900},
+         820,
+         {screen},
+         fallback820},
+        {"on the second screen",
+         StoredWindowGeometry{40, 1500, 600, 900},
+         820,
+         {screen, second},
+         QRect(1500, 40, 900, 600)},
+        {"mostly on the second screen",
+         StoredWindowGeometry{40, 1000, 600, 900},
+         820,
+         {screen, second},
+         QRect(1284, 40, 900, 600)},
+        {"absurd width", StoredWindowGeometry{0, 0, 600, 32767}, 820, {screen}, fallback820},
+        {"absurd height", StoredWindowGeometry{0, 0, 30000, 900}, 820, {screen}, fallback820},
+        {"nothing stored, small screen", std::nullopt, 820, {small}, fillsSmall},
+        {"stored larger than the small screen",
+         StoredWindowGeometry{0, 0, 700, 1000},
+         820,
+         {small},
+         fillsSmall},
+        {"the small screen's own size",
+         StoredWindowGeometry{0, 0, 600, 820},
+         820,
+         {small},
+         fillsSmall},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChooseWindowGeometry(c.stored, c.minimumWidth, screen, c.screens), c.expected)
+        EXPECT_EQ(ChooseWindowGeometry(c.stored, c.minimumWidth, c.screens, frame), c.expected)
             << c.what;
 }
 

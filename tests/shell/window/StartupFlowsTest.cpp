@@ -194,8 +194,51 @@ TEST_F(StartupFlowsTest, ARememberedFileThatIsGoneLeadsToTheChooser)
     Load();
     EXPECT_EQ(calls, QStringList({"recent", "try " + remembered}));
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
-    EXPECT_TRUE(shell.messages.isEmpty());
+    EXPECT_EQ(shell.messages,
+              QStringList({QStringLiteral("The database file Kelvane opened last,\n") +
+                           QDir::toNativeSeparators(remembered) +
+                           QStringLiteral("\nis not there any more. Choose the "
+                                          "file to open, or create a new one.")}));
     EXPECT_EQ(endCalls, 1);
+}
+
+// A remembered file the test-open did not open (damage not repaired, a file not to be opened
+// without a lock) is named, and the chooser follows: no new empty database is offered in its
+// place, even where the default folder does not exist.
+TEST_F(StartupFlowsTest, ARememberedFileNotOpenedIsNamedAndNoNewOneIsOffered)
+{
+    remembered = existing;
+    OpeningSteps().TryOpenDatabaseFile = [this] {
+        calls << "try " + Session().DbPath;
+        Session().DbPath.clear();
+        return 3049;
+    };
+    choices = {QStringLiteral("cmdCancel")};
+    Load();
+    ASSERT_FALSE(QFileInfo::exists(DefaultDatabaseFolder()));
+    EXPECT_EQ(calls, QStringList({"recent", "try " + existing}));
+    EXPECT_EQ(shell.messages,
+              QStringList({QStringLiteral("The database file Kelvane opened last,\n") +
+                           QDir::toNativeSeparators(existing) +
+                           QStringLiteral("\nwas not opened; it stays as it is. "
+                                          "Choose the file to open, or create a "
+                                          "new one.")}));
+    EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
+    EXPECT_EQ(endCalls, 1);
+}
+
+// While no database is open the restore stays within reach: the chooser offers it, a cancelled
+// restore brings the chooser back, and after message 97 the Tools menu is on for it.
+TEST_F(StartupFlowsTest, TheRestoreIsWithinReachWhileNoDatabaseIsOpen)
+{
+    RegWriteString(QStringLiteral("BackupPath"), folder.path());
+    remembered = existing;
+    openResults = {-98};
+    choices = {QStringLiteral("cmdRestore"), QStringLiteral("cmdCancel")};
+    Load();
+    EXPECT_EQ(modals, QStringList({"frmMenuDB", "frmRestore", "frmMenuDB"}));
+    EXPECT_EQ(endCalls, 1);
+    RegWriteString(QStringLiteral("BackupPath"), QString());
 }
 
 TEST_F(StartupFlowsTest, TheRememberedFileOpensWithItsPassphrase)
@@ -263,7 +306,11 @@ TEST_F(StartupFlowsTest, AFailedFileWhileAPathWasRememberedEndsTheLoadAtMessage9
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
     EXPECT_EQ(shell.messages, QStringList({kUnsuccessful}));
     EXPECT_FALSE(BarEnabled());
-    EXPECT_FALSE(ToolsEnabled());
+    // Restore is the way back while no database is open; what needs one stays off.
+    EXPECT_TRUE(ToolsEnabled());
+    EXPECT_TRUE(Control("mnuToolsDbUtilitiesRestore")->isEnabled());
+    EXPECT_FALSE(Control("mnuToolsBackup")->isEnabled());
+    EXPECT_FALSE(Control("mnuToolsDbUtilitiesRepairCompact")->isEnabled());
     EXPECT_EQ(endCalls, 0);
 }
 
@@ -355,8 +402,10 @@ TEST(DatabaseChooserTest, ButtonsCaptionsAndTheCloseBoxAsExit)
     kvtest::ShellTestHooks hooks;
     frmMenuDB chooser;
     EXPECT_EQ(chooser.windowTitle(), QStringLiteral("DB menu"));
-    const std::pair<const char*, const char*> buttons[] = {
-        {"cmdNewDB", "Create &New DB"}, {"cmdOldDB", "&Open Existing DB"}, {"cmdCancel", "E&xit"}};
+    const std::pair<const char*, const char*> buttons[] = {{"cmdNewDB", "Create &New DB"},
+                                                           {"cmdOldDB", "&Open Existing DB"},
+                                                           {"cmdRestore", "&Restore Earlier DB"},
+                                                           {"cmdCancel", "E&xit"}};
     for (const auto& [name, caption] : buttons) {
         auto* button = chooser.findChild<QPushButton*>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << name;

@@ -34,6 +34,16 @@ QString OfferOnFiles()
 {
     return DefaultDatabaseOffer();
 }
+// What the start says of the file it opened last and could not open again: there or gone.
+QString NotOpened(const QString& path, bool there)
+{
+    return QStringLiteral("The database file Kelvane opened last,\n") +
+           QDir::toNativeSeparators(path) +
+           (there ? QStringLiteral("\nwas not opened; it stays as it is. Choose the file to open, "
+                                   "or create a new one.")
+                  : QStringLiteral("\nis not there any more. Choose the file to open, or create "
+                                   "a new one."));
+}
 const QString kPassphrase = QStringLiteral("Plum tree 42 in the rain");
 const QString kOtherPassphrase = QStringLiteral("Another long passphrase 7");
 const QString kRecentFile = QStringLiteral("MostRecentFiles\\1");
@@ -194,9 +204,10 @@ TEST_F(StartupOnFilesTest, AWrongPassphraseAtStartIsRetriedAndNeverChangesTheFil
     EXPECT_FALSE(stored.isEmpty());
 }
 
-// A remembered file that is gone: the offer when the default folder is not there yet (No leads
-// to the chooser), else the chooser at once. Exit there ends the program; nothing is created.
-TEST_F(StartupOnFilesTest, ARememberedFileThatIsGoneLeadsToTheOfferOrTheChooser)
+// A remembered file that is gone: named, then the chooser, whether the default folder is there
+// or not (no new empty database is offered in its place). Exit there ends the program; nothing
+// is created.
+TEST_F(StartupOnFilesTest, ARememberedFileThatIsGoneIsNamedAndLeadsToTheChooser)
 {
     for (const bool folderExists : {false, true}) {
         SCOPED_TRACE(folderExists ? "default folder exists" : "no default folder");
@@ -208,7 +219,7 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsGoneLeadsToTheOfferOrTheChooser)
         RegWriteString(kRecentFile, gone);
         shell.answers = {MessageAnswer::No};
         Restart();
-        EXPECT_EQ(shell.messages, folderExists ? QStringList() : QStringList({OfferOnFiles()}));
+        EXPECT_EQ(shell.messages, QStringList({NotOpened(gone, false)}));
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
         EXPECT_EQ(endCalls, 1);
         EXPECT_FALSE(Session().DatabaseOpen);
@@ -230,9 +241,10 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsDamagedLeadsToTheChooserAndStays
         RegWriteString(kRecentFile, damaged);
         shell.answers = {repair};
         Restart();
-        // After Yes, the repair's failure follows the question.
-        ASSERT_EQ(shell.messages.size(), repair == MessageAnswer::Yes ? 2 : 1);
+        // After Yes, the repair's failure follows the question; the file is named last.
+        ASSERT_EQ(shell.messages.size(), repair == MessageAnswer::Yes ? 3 : 2);
         EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+        EXPECT_EQ(shell.messages.last(), NotOpened(damaged, true));
         EXPECT_TRUE(shell.prompts.isEmpty());
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
         EXPECT_EQ(endCalls, 1);
@@ -277,11 +289,12 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsNotOursLeadsToTheChooser)
         RegWriteString(kRecentFile, path);
         shell.answers = {MessageAnswer::No};
         Restart();
-        ASSERT_EQ(shell.messages.size(), 1u);
+        ASSERT_EQ(shell.messages.size(), 2u);
         EXPECT_TRUE(shell.messages[0].startsWith(
             QStringLiteral("The file is not a database of this program, or it is damaged.")))
             << shell.messages[0].toStdString();
         EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+        EXPECT_EQ(shell.messages[1], NotOpened(path, true));
         EXPECT_TRUE(shell.prompts.isEmpty());
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
         EXPECT_FALSE(Session().DatabaseOpen);
@@ -306,8 +319,9 @@ TEST_F(StartupOnFilesTest, ATruncatedDatabaseIsReportedAndTheChooserCreatesANewO
     shell.entries = {kOtherPassphrase};
     choices = {QStringLiteral("cmdNewDB")};
     Restart();
-    ASSERT_EQ(shell.messages.size(), 1);
+    ASSERT_EQ(shell.messages.size(), 2);
     EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+    EXPECT_EQ(shell.messages[1], NotOpened(file, true));
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_EQ(Session().DbPath, fresh + QStringLiteral(".kvn"));

@@ -1,0 +1,195 @@
+#include "shell/services/ScreenFit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+
+namespace kv {
+namespace {
+
+// Before the window system has framed a window of the program there is nothing to measure:
+// this much leaves room for a title bar and borders of the usual size.
+const QMargins kLeastFrame(5, 35, 5, 5);
+// The property that marks a form with a scrolling body.
+const char* const kScrollingForm = "kelvaneScrollingForm";
+
+bool IsFramedWindow(const QWidget* widget)
+{
+    if (!widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+    case Qt::SubWindow:
+        return false;
+    default:
+        return !(widget->windowFlags() & Qt::FramelessWindowHint);
+    }
+}
+
+QRect AvailableArea(const QWidget* window)
+{
+    QScreen* screen = window->screen();
+    if (!screen && window->parentWidget())
+        screen = window->parentWidget()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// A shown window that grew: moved, and if need be shrunk, so that it stays inside.
+void KeepOnScreen(QWidget* window)
+{
+    if (!IsFramedWindow(window) || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect fitted =
+        FitClientRect(window->geometry(), WindowFrameEstimate(), AvailableArea(window));
+    if (fitted != window->geometry())
+        window->setGeometry(fitted);
+}
+
+class ScreenFitFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Resize) && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            // A shown window that grows (a panel opened in it) is kept inside as well.
+            if (type == QEvent::Show)
+                FitWindowToScreen(widget);
+            else if (widget->isVisible())
+                KeepOnScreen(widget);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The scroll area of a scrolling form: it asks for its body's whole size, and for the room of a
+// scroll bar where the screen cannot give that, so that a form cut short in height scrolls only
+// up and down. It may be made as small as the user likes.
+class FormScroller final : public QScrollArea {
+public:
+    explicit FormScroller(QWidget* parent) : QScrollArea(parent) {}
+
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        QSize hint = widget()->sizeHint();
+        const QMargins frame = WindowFrameEstimate();
+        const QRect area = AvailableArea(window()).marginsRemoved(frame);
+        if (area.isValid()) {
+            const bool tall = hint.height() > area.height();
+            if (tall)
+                hint.rwidth() += verticalScrollBar()->sizeHint().width();
+            if (hint.width() > area.width())
+                hint.rheight() += horizontalScrollBar()->sizeHint().height();
+        }
+        return hint;
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int bar = verticalScrollBar()->sizeHint().width();
+        return QSize(4 * bar, 4 * bar);
+    }
+};
+
+} // namespace
+
+QMargins WindowFrameEstimate()
+{
+    QMargins frame = kLeastFrame;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !IsFramedWindow(window))
+            continue;
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        frame.setLeft(std::max(frame.left(), inner.left() - outer.left()));
+        frame.setTop(std::max(frame.top(), inner.top() - outer.top()));
+        frame.setRight(std::max(frame.right(), outer.right() - inner.right()));
+        frame.setBottom(std::max(frame.bottom(), outer.bottom() - inner.bottom()));
+    }
+    return frame;
+}
+
+QRect FitClientRect(const QRect& wanted, const QMargins& frame, const QRect& available)
+{
+    if (!available.isValid())
+        return wanted;
+    const QSize room(std::max(1, available.width() - frame.left() - frame.right()),
+                     std::max(1, available.height() - frame.top() - frame.bottom()));
+    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(room));
+    const int leftmost = available.left() + frame.left();
+    const int topmost = available.top() + frame.top();
+    fitted.moveLeft(std::clamp(fitted.left(), leftmost,
+                               available.right() + 1 - frame.right() - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), topmost,
+                              available.bottom() + 1 - frame.bottom() - fitted.height()));
+    return fitted;
+}
+
+void FitWindowToScreen(QWidget* window)
+{
+    if (!window || !IsFramedWindow(window) || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect available = AvailableArea(window);
+    QRect wanted = window->geometry();
+    // A scrolling form opens as large as its body asks, where the toolkit's own first size
+    // would stop at two thirds of the screen.
+    if (window->property(kScrollingForm).toBool() && !window->testAttribute(Qt::WA_Resized))
+        wanted.setSize(window->sizeHint().expandedTo(window->minimumSizeHint()));
+    const QRect fitted = FitClientRect(wanted, WindowFrameEstimate(), available);
+    // A dialog the program did not place is centred over its owner by its own show, which
+    // keeps it inside the screen once it is no larger than the screen.
+    const bool placesItself =
+        qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved);
+    if (placesItself) {
+        if (fitted.size() != window->size())
+            window->resize(fitted.size());
+    } else if (fitted != window->geometry()) {
+        window->setGeometry(fitted);
+    }
+}
+
+void InstallScreenFit()
+{
+    static QPointer<ScreenFitFilter> filter;
+    if (filter || !qApp)
+        return;
+    filter = new ScreenFitFilter(qApp);
+    qApp->installEventFilter(filter);
+}
+
+QWidget* ScrollingFormBody(QWidget* form)
+{
+    auto* scroller = new FormScroller(form);
+    scroller->setObjectName(QStringLiteral("FormScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    // Tab goes from field to field, and the area scrolls to the field the focus reaches.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("FormBody"));
+    scroller->setWidget(body);
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+    form->setProperty(kScrollingForm, true);
+    return body;
+}
+
+} // namespace kv
