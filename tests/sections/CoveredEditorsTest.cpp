@@ -413,7 +413,8 @@ Above ADateBoxNote()
                     ASSERT_NE(box, nullptr);
                     box->setFocus();
                     QTest::keyClicks(box, kTypedDate);
-                    QTest::keyClick(box, Qt::Key_Return);
+                    // Leaving the box reads it (Enter would go on to the editor's OK).
+                    QTest::keyClick(box, Qt::Key_Tab);
                 }
                 typed << kTypedDate;
                 const QString note = ShownInputNote(box);

@@ -498,17 +498,21 @@ void EditorFrame::Uncover()
         seal_->Restore();
     seal_.reset();
     WipeString(coveredQuestion_);
-    delete cover_;
-    cover_ = nullptr;
     for (const QPointer<QWidget>& widget : disabled_)
         if (widget)
             widget->setEnabled(true);
     disabled_.clear();
+    // The focus leaves the cover before the cover goes: what follows the focus (a box's note
+    // placing itself) must not meet the cover half destroyed.
+    if (focusBeforeCover_)
+        focusBeforeCover_->setFocus();
+    if (QWidget* focus = focusWidget(); focus && cover_->isAncestorOf(focus))
+        focus->clearFocus();
+    delete cover_;
+    cover_ = nullptr;
     if (grownFrom_.isValid())
         resize(grownFrom_);
     grownFrom_ = QSize();
-    if (focusBeforeCover_)
-        focusBeforeCover_->setFocus();
     AfterUncover();
 }
 
