@@ -641,10 +641,11 @@ void TheTimeOutCoversEveryEditorOfEverySection(CoveredEditors& t, kvtest::Script
                     QTest::keyClick(open.back(), Qt::Key_Escape);
                     EXPECT_TRUE(open.back()->Covered()) << "No keeps it covered";
                     ASSERT_EQ(shell.messages.size(), 1);
-                    if (open.size() == 1)
+                    if (open.size() == 1) {
                         EXPECT_EQ(Digest(shell.messages.front()), uncoveredQuestion);
-                    else if (open.back()->objectName() == QLatin1String("frmInputbox"))
+                    } else if (open.back()->objectName() == QLatin1String("frmInputbox")) {
                         EXPECT_TRUE(shell.messages.front().endsWith(kTypedName));
+                    }
                     shell.messages.clear();
                     main.Idle()->timerTimeout_Timer();
                     EXPECT_EQ(t.Countdown(), QStringLiteral("Idle Countdown:  01:00"))
@@ -667,10 +668,12 @@ void TheTimeOutCoversEveryEditorOfEverySection(CoveredEditors& t, kvtest::Script
                     // The section window lists the record again (the calendar paints its boxes,
                     // which no widget holds as a text).
                     const QStringList listed = TextsInSight(main.CurrentSectionWindow());
-                    if (section.code != CalendarSectionCode)
-                        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const QString& s) {
+                    const bool listsTheRecord =
+                        std::any_of(listed.begin(), listed.end(), [](const QString& s) {
                             return s.contains(QLatin1String("zWpX"));
-                        })) << "the section window shows the record again";
+                        });
+                    EXPECT_TRUE(listsTheRecord || section.code == CalendarSectionCode)
+                        << "the section window shows the record again";
                     ShellState().LastActivityTick = SteadyMilliseconds() - 5000;
                     main.Idle()->timerTimeout_Timer();
                     EXPECT_EQ(t.Countdown(), QStringLiteral("Idle Countdown:  00:55"))

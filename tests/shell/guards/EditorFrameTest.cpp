@@ -364,8 +364,9 @@ TEST_F(EditorFrameTest, TheCoverTakesNotesToolTipsListsAndLabelsOutOfSight)
     editor->Cover();
     EXPECT_TRUE(ShownInputNote(editor->amount).isEmpty());
     for (const QLabel* label : editor->findChildren<QLabel*>())
-        if (label->isVisible() && label->objectName() != QLatin1String("lblCovered"))
+        if (label->isVisible() && label->objectName() != QLatin1String("lblCovered")) {
             EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
+        }
     EXPECT_TRUE(QToolTip::text().isEmpty());
     for (int row = 0; row < editor->names->count(); ++row)
         EXPECT_TRUE(editor->names->item(row)->text().isEmpty());

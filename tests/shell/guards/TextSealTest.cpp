@@ -107,8 +107,9 @@ TEST(TextSeal, TakesWhatEveryControlShowsWithoutLettingGoOfACopyAndGivesItBackIn
         seal->Take(number);
         freed = watch.Stop();
     }
-    if (kvtest::FreedTextWatch::Available())
+    if (kvtest::FreedTextWatch::Available()) {
         EXPECT_EQ(freed, std::vector<std::string>());
+    }
     EXPECT_TRUE(w.list->item(0)->text().isEmpty());
     EXPECT_TRUE(w.list->item(0)->toolTip().isEmpty());
     EXPECT_TRUE(w.tree->topLevelItem(0)->text(1).isEmpty());
