@@ -99,7 +99,7 @@ KELVANE_UNCHECKED_READS void Search(const char* data, std::size_t size, const ch
 #if KELVANE_FREED_TEXTS_HOOKS
 void ZeroNewBlock(const volatile void* block, std::size_t size)
 {
-    if (block && g_watch.on.load(std::memory_order_acquire))
+    if (block)
         std::memset(const_cast<void*>(block), 0, size);
 }
 
@@ -107,6 +107,11 @@ void InspectFreed(const volatile void* block)
 {
     Inspect(const_cast<void*>(block));
 }
+
+// From the program's start: a block taken before the first watch and given back during it must
+// hold nothing an earlier holder left in it either.
+const bool g_hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(ZeroNewBlock, InspectFreed) != 0;
 #endif
 
 } // namespace
@@ -114,9 +119,7 @@ void InspectFreed(const volatile void* block)
 FreedTextWatch::FreedTextWatch(const char* prefix)
 {
 #if KELVANE_FREED_TEXTS_HOOKS
-    static const bool installed =
-        __sanitizer_install_malloc_and_free_hooks(ZeroNewBlock, InspectFreed) != 0;
-    (void)installed;
+    (void)g_hooksInstalled;
 #endif
     g_watch.on.store(false);
     g_watch.length = std::min(std::strlen(prefix), kPrefixMax);
@@ -159,12 +162,12 @@ void __libc_free(void*);
 void* __libc_malloc(std::size_t);
 void* __libc_realloc(void*, std::size_t);
 
-// A block handed out while watching starts empty: what an earlier holder left in it unwiped,
-// before the watch, is not this block's holder's text.
+// Every block handed out starts empty, watching or not: what an earlier holder left in it
+// unwiped is not this block's holder's text, should it be given back while a watch runs.
 void* malloc(std::size_t size) noexcept
 {
     void* block = __libc_malloc(size);
-    if (block && kvtest::g_watch.on.load(std::memory_order_acquire))
+    if (block)
         std::memset(block, 0, malloc_usable_size(block));
     return block;
 }
@@ -177,8 +180,17 @@ void free(void* block) noexcept
 
 void* realloc(void* block, std::size_t size) noexcept
 {
-    if (!block || !kvtest::g_watch.on.load(std::memory_order_acquire))
-        return __libc_realloc(block, size);
+    if (!block || !kvtest::g_watch.on.load(std::memory_order_acquire)) {
+        // What the block grows by comes empty, as a new block does.
+        const std::size_t before = block ? malloc_usable_size(block) : 0;
+        void* grown = __libc_realloc(block, size);
+        if (grown) {
+            const std::size_t after = malloc_usable_size(grown);
+            if (after > before)
+                std::memset(static_cast<char*>(grown) + before, 0, after - before);
+        }
+        return grown;
+    }
     if (size == 0) {
         free(block);
         return nullptr;

@@ -3,8 +3,9 @@
 // block of memory given back (free, and the old block of a realloc) is searched for a prefix, as
 // UTF-16 and as bytes, before it goes back to the allocator. A search of live memory after the
 // fact misses such a text once its block is taken again; this sees it at the moment it goes.
-// Blocks handed out while watching start zeroed, so that what an earlier holder left in a block
-// is not taken for its new holder's text.
+// Every block handed out starts zeroed, from the test program's start on, watching or not: a
+// block taken before a watch and given back during it would otherwise bring along what an earlier
+// holder left in it (a text freed before the watch), which would be taken for its own holder's.
 //
 // Tests mark their texts with a prefix no program text holds, then watch around the call that
 // should wipe them. One watch at a time. Under AddressSanitizer it watches through the

@@ -51,6 +51,18 @@ void BudgetModule::RefreshPrivate(QWidget* window)
         budget->PrivateRecordsSwitched();
 }
 
+void BudgetModule::CoverRecords(QWidget* window, TextSeal& seal)
+{
+    if (auto* budget = dynamic_cast<frmBudget*>(window))
+        budget->CoverRecords(seal);
+}
+
+void BudgetModule::UncoverRecords(QWidget* window)
+{
+    if (auto* budget = dynamic_cast<frmBudget*>(window))
+        budget->UncoverRecords();
+}
+
 void BudgetModule::ConnectActions(SectionActions& actions)
 {
     const auto on = [&](const char* entry, auto handler) {

@@ -13,6 +13,7 @@
 #include "platform/DateTime.h"
 #include "shell/controls/ListHelpers.h"
 #include "shell/controls/MonthPicker.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
@@ -324,6 +325,28 @@ void frmBudget::PrivateRecordsSwitched()
         transactions_->SetPrivateFrameShown(transactions_->PrivateBoxTicked());
         RefreshLV2();
     });
+}
+
+void frmBudget::CoverRecords(TextSeal& seal)
+{
+    TakeFieldTexts(seal, TransactionFields, transaction_);
+    coveredKey_.reset();
+    const MonthListModel& model = transactions_->Model();
+    if (const std::optional<int> current = transactions_->CurrentRow();
+        current && *current < model.rowCount())
+        coveredKey_ = model.Row(*current).Key;
+    transactions_->Unload();
+    month_.Drop();
+}
+
+void frmBudget::UncoverRecords()
+{
+    Guarded([this] {
+        Recalc1();
+        if (coveredKey_)
+            transactions_->SelectRowOfKey(*coveredKey_);
+    });
+    coveredKey_.reset();
 }
 
 void frmBudget::tbsOptions_Click()

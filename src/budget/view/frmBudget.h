@@ -26,6 +26,8 @@ class QTabBar;
 
 namespace kv {
 
+class TextSeal;
+
 class BalancePage;
 class MonthListModel;
 class TransactionsPage;
@@ -66,6 +68,11 @@ public:
 
     // The main window's private-records switch changed ShowPrivate.
     void PrivateRecordsSwitched();
+    // The idle time-out covers an editor over the window (SectionModule::CoverRecords): the
+    // transaction in hand goes into the seal, the month's rows go as at the window's end;
+    // uncovered, the month is listed again with the same row chosen.
+    void CoverRecords(TextSeal& seal);
+    void UncoverRecords();
 
     // --- State, for the main window and for tests.
     std::uint8_t CurrentBudget() const { return currentBudget_; }
@@ -104,6 +111,8 @@ private:
 
     // The shown month's rows, listed again by a filter click while the cache is unchanged.
     KeptMonth month_;
+    // The row chosen when the cover came.
+    std::optional<std::int32_t> coveredKey_;
     // The name the window's wipe of its rows is registered under.
     std::string wipeName_;
     std::function<QDate()> today_;

@@ -12,6 +12,7 @@
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/guards/ProtectedEntry.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
@@ -400,6 +401,15 @@ int frmEditBudget::ShownKind() const
     if (ctlCD_[kCreditOption]->isChecked())
         return kCreditOption;
     return ctlCD_[kDebitOption]->isChecked() ? kDebitOption : -1;
+}
+
+void frmEditBudget::TakeHeldTexts(TextSeal& seal)
+{
+    // What the boxes were filled with, which tells what changed.
+    seal.Take(filled_.Amount);
+    seal.Take(filled_.Subject);
+    seal.Take(filled_.Partner);
+    seal.Take(filled_.Note);
 }
 
 QString frmEditBudget::DiscardedText() const

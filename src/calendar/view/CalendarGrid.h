@@ -28,6 +28,8 @@ public:
     QScrollBar* VScroll1() const { return scroll_; }
     // Places the scroll bar from the layout.
     void PlaceScrollBar();
+    // Lets go of the subjects laid out for painting, overwriting them, while the boxes go.
+    void ForgetSubjects() { ForgetLayouts(); }
 
     // The box under a point (pixels of this widget): its index in appo (allDay false) or appoD
     // (true); -1 for none. Hidden boxes are not hit.

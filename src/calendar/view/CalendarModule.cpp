@@ -70,6 +70,18 @@ void CalendarModule::RefreshPrivate(QWidget* window)
         calendar->RequeryForm();
 }
 
+void CalendarModule::CoverRecords(QWidget* window, TextSeal&)
+{
+    if (auto* calendar = dynamic_cast<frmCalendar*>(window))
+        calendar->CoverRecords();
+}
+
+void CalendarModule::UncoverRecords(QWidget* window)
+{
+    if (auto* calendar = dynamic_cast<frmCalendar*>(window))
+        calendar->UncoverRecords();
+}
+
 void CalendarModule::ConnectActions(SectionActions& actions)
 {
     const auto on = [&](const char* entry, auto handler) {

@@ -629,6 +629,33 @@ void frmCalendar::RequeryForm()
     LoadContactList();
 }
 
+void frmCalendar::CoverRecords()
+{
+    HideDragAndSelection();
+    weekFrame_->ForgetSubjects();
+    WipeBoxes(appo_);
+    WipeBoxes(appoD_);
+    ++boxGeneration_;
+    for (auto& entries : monFrame_->Entries)
+        for (MonthEntry& entry : entries) {
+            WipeString(entry.Text);
+            WipeString(entry.Subject);
+            WipeString(entry.Shown);
+        }
+    monFrame_->ClearEntries();
+    // The table's rows share their texts with the occurrences read: those go last, overwriting.
+    table_.Clear();
+    WipeOccurrences(result_);
+    resultFilled_ = false;
+    weekFrame_->update();
+}
+
+void frmCalendar::UncoverRecords()
+{
+    RecordState().DataChanged = true;
+    RequeryForm();
+}
+
 void frmCalendar::RunImport(const SectionImport& import)
 {
     if (!import)

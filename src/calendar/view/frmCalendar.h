@@ -124,6 +124,11 @@ public:
     void mnuTodolistEdit();
     void mnuGotoToday();
     void RequeryForm();
+    // The idle time-out covers an editor over the window (SectionModule::CoverRecords): the
+    // appointments read for the period go, as at the window's end; uncovered, the period is read
+    // again, as after the private-records switch.
+    void CoverRecords();
+    void UncoverRecords();
     void mnuNewAppointment();
     void mnuNewAlldayEvent();
     void mnuCalendarRCAppoDelete();

@@ -13,6 +13,7 @@
 #include "shell/controls/TextLimit.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/guards/ProtectedEntry.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
@@ -890,6 +891,12 @@ bool frmEditCalendar::SaveRecord()
     stored_ = true;
     result_.Stored = true;
     return true;
+}
+
+void frmEditCalendar::TakeHeldTexts(TextSeal& seal)
+{
+    // The appointment as it was read, which OK compares the boxes with.
+    TakeFieldTexts(seal, AppointmentFields, values_);
 }
 
 QString frmEditCalendar::DiscardedText() const

@@ -2,6 +2,7 @@
 
 #include "shell/controls/TextLimit.h"
 #include "shell/guards/ProtectedEntry.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/MainWindowServices.h"
@@ -221,6 +222,13 @@ void frmEditText::Closing(bool accepted)
     if (!accepted)
         state.RecordStored = false;
     state.DialogCancelled = !accepted;
+}
+
+void frmEditText::TakeHeldTexts(TextSeal& seal)
+{
+    // The text the editor was opened with, which the window that opened it keeps program-wide.
+    seal.Take(DialogState().TextEditorText);
+    seal.Take(DialogState().TextEditorSubject);
 }
 
 QString frmEditText::DiscardedText() const

@@ -1,9 +1,28 @@
 #include "contacts/view/ContactListModel.h"
 
 #include "shell/controls/ListHelpers.h"
+#include "shell/guards/TextSeal.h"
 #include "storage/Wipe.h"
 
+#include <array>
+
 namespace kv {
+
+void ContactListModel::Cover()
+{
+    if (covered_.Cover(rows_,
+                       [](ContactNameRow& row) {
+                           return std::array<QString*, 2>{&row.FileAs, &row.InfoText};
+                       }) &&
+        !rows_.empty())
+        emit dataChanged(index(0, 0), index(Count() - 1, 1));
+}
+
+void ContactListModel::Uncover()
+{
+    if (covered_.Uncover() && !rows_.empty())
+        emit dataChanged(index(0, 0), index(Count() - 1, 1));
+}
 
 void ContactListModel::WipeRows(std::vector<ContactNameRow>& rows)
 {
@@ -19,6 +38,7 @@ void ContactListModel::Reset(std::vector<ContactNameRow> rows)
 {
     // Taken as they come: a copy into rows of the model's own would cost a large list as much
     // again in fresh memory, on the thread the user waits on.
+    covered_.Drop();
     beginResetModel();
     rows_.swap(rows);
     endResetModel();
@@ -58,6 +78,7 @@ void ContactListModel::RemoveRow(int row)
 {
     if (row < 0 || row >= Count())
         return;
+    covered_.Drop();
     beginRemoveRows(QModelIndex(), row, row);
     ContactNameRow gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
@@ -69,6 +90,7 @@ void ContactListModel::RemoveRow(int row)
 void ContactListModel::Wipe()
 {
     std::vector<ContactNameRow> gone;
+    covered_.Drop();
     beginResetModel();
     rows_.swap(gone);
     endResetModel();

@@ -4,6 +4,7 @@
 // item object per contact. The view asks for what it paints, so a large list costs its rows and
 // no more.
 #include "contacts/records/ContactStore.h"
+#include "shell/guards/TextSeal.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -31,6 +32,10 @@ public:
     void RemoveRow(int row);
     // Lets go of every row, overwriting the texts no other holder shares.
     void Wipe();
+    // The idle time-out's cover: the rows' texts go into a seal of the model's own, and come back
+    // when uncovered. A list filled anew meanwhile lets go of the seal.
+    void Cover();
+    void Uncover();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -42,6 +47,7 @@ private:
     static void WipeRows(std::vector<ContactNameRow>& rows);
 
     std::vector<ContactNameRow> rows_;
+    CoveredRows<ContactNameRow> covered_;
     QStringList headers_;
 };
 

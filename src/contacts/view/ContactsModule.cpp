@@ -44,6 +44,18 @@ void ContactsModule::RefreshPrivate(QWidget* window)
         address->ShowListItems();
 }
 
+void ContactsModule::CoverRecords(QWidget* window, TextSeal& seal)
+{
+    if (auto* address = dynamic_cast<frmAddress*>(window))
+        address->CoverRecords(seal);
+}
+
+void ContactsModule::UncoverRecords(QWidget* window)
+{
+    if (auto* address = dynamic_cast<frmAddress*>(window))
+        address->UncoverRecords();
+}
+
 QString ContactsModule::DialSelection(QWidget* window) const
 {
     if (auto* address = dynamic_cast<frmAddress*>(window))

@@ -13,6 +13,7 @@
 #include "shell/guards/ClipboardGuard.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/guards/ShownTexts.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/AddressText.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/Confirmations.h"
@@ -459,6 +460,24 @@ void frmAddress::SelectRow(int row)
     ListSelect_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                               QItemSelectionModel::Rows);
     ListSelect_->scrollTo(index);
+}
+
+void frmAddress::CoverRecords(TextSeal& seal)
+{
+    for (QVariant& value : current_.Values)
+        seal.Take(value);
+    seal.Take(current_.FileAs);
+    seal.Take(savedFileAs_);
+    seal.Take(savedContactInfoText_);
+    listRows_->Cover();
+}
+
+void frmAddress::UncoverRecords()
+{
+    listRows_->Uncover();
+    // The card pane was emptied with the rest; it shows the chosen contact again.
+    if (SelectedRow() >= 0)
+        ShowContactText();
 }
 
 void frmAddress::ShowListItems()

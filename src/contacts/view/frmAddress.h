@@ -28,6 +28,8 @@ class QTreeView;
 
 namespace kv {
 
+class TextSeal;
+
 class ContactListModel;
 struct ContactEditorResult;
 
@@ -54,6 +56,10 @@ public:
     void cmdDelete_Click();
     // Refills the list for the filter and selects and shows the first row.
     void ShowListItems();
+    // The idle time-out covers a contact's editor over the window: the contact in hand and the
+    // list's rows go into seals, and come back when uncovered (SectionModule::CoverRecords).
+    void CoverRecords(TextSeal& seal);
+    void UncoverRecords();
     // Loads and shows the contact of the list's row (none: -1).
     void ListSelect_ItemClick(int row);
     // Deletes the contacts listed under the selected category (onlyCategory) or all contacts

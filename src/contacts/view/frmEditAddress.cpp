@@ -8,6 +8,7 @@
 #include "shell/controls/ListHelpers.h"
 #include "shell/controls/TextLimit.h"
 #include "shell/dialogs/frmEditCategories.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/FormHelpers.h"
@@ -1045,6 +1046,18 @@ void frmEditAddress::AddStoredTexts(StorableTextCheck& check)
     // The values of the slots not shown.
     for (QString& value : ComValues_)
         check.Text(&value);
+}
+
+void frmEditAddress::TakeHeldTexts(TextSeal& seal)
+{
+    // The contact as it was loaded: the values no box shows are stored from it.
+    if (input_.Existing) {
+        for (QVariant& value : input_.Existing->Values)
+            seal.Take(value);
+        seal.Take(input_.Existing->FileAs);
+    }
+    for (QString& value : ComValues_)
+        seal.Take(value);
 }
 
 QString frmEditAddress::DiscardedText() const

@@ -96,6 +96,7 @@ protected:
     void AddStoredTexts(StorableTextCheck& check) override;
     QString DiscardedText() const override;
     void Closing(bool accepted) override;
+    void TakeHeldTexts(TextSeal& seal) override;
 
 private:
     void BuildControls();

@@ -31,6 +31,12 @@ void ConfidentialModule::RefreshPrivate(QWidget* window)
         classified->listSelect_Initialize();
 }
 
+void ConfidentialModule::CoverRecords(QWidget* window, TextSeal& seal)
+{
+    if (auto* classified = dynamic_cast<frmClassified*>(window))
+        classified->CoverRecords(seal);
+}
+
 void ConfidentialModule::ConnectActions(SectionActions& actions)
 {
     (void)actions;

@@ -16,6 +16,7 @@ public:
     void RegisterRecords() override;
     QWidget* CreateWindow(frmMDI& main) override;
     void RefreshPrivate(QWidget* window) override;
+    void CoverRecords(QWidget* window, TextSeal& seal) override;
     void ConnectActions(SectionActions& actions) override;
     QString DialSelection(QWidget* window) const override;
     void SearchRecords(const SearchVisitor& visit) override;

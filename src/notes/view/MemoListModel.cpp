@@ -1,8 +1,25 @@
 #include "notes/view/MemoListModel.h"
 
+#include "shell/guards/TextSeal.h"
 #include "storage/Wipe.h"
 
+#include <array>
+
 namespace kv {
+
+void MemoListModel::Cover()
+{
+    if (covered_.Cover(rows_,
+                       [](NoteListEntry& row) { return std::array<QString*, 1>{&row.Text}; }) &&
+        !rows_.empty())
+        emit dataChanged(index(0), index(Count() - 1));
+}
+
+void MemoListModel::Uncover()
+{
+    if (covered_.Uncover() && !rows_.empty())
+        emit dataChanged(index(0), index(Count() - 1));
+}
 
 void MemoListModel::WipeRows(std::vector<NoteListEntry>& rows)
 {
@@ -16,6 +33,7 @@ void MemoListModel::Reset(std::vector<NoteListEntry> entries)
 {
     // Taken as they come: a copy into rows of the model's own would cost a large list as much
     // again in fresh memory, on the thread the user waits on.
+    covered_.Drop();
     beginResetModel();
     rows_.swap(entries);
     endResetModel();
@@ -44,6 +62,7 @@ void MemoListModel::RemoveRow(int row)
 {
     if (row < 0 || row >= Count())
         return;
+    covered_.Drop();
     beginRemoveRows(QModelIndex(), row, row);
     NoteListEntry gone = std::move(rows_[static_cast<std::size_t>(row)]);
     rows_.erase(rows_.begin() + row);
@@ -54,6 +73,7 @@ void MemoListModel::RemoveRow(int row)
 void MemoListModel::Wipe()
 {
     std::vector<NoteListEntry> gone;
+    covered_.Drop();
     beginResetModel();
     rows_.swap(gone);
     endResetModel();

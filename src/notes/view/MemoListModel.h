@@ -4,6 +4,7 @@
 // (ListMemos). The view asks for what it paints, so a list of many memos costs its entries and
 // no item object for each.
 #include "notes/records/NoteRows.h"
+#include "shell/guards/TextSeal.h"
 
 #include <QAbstractListModel>
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     void RemoveRow(int row);
     // Lets go of every entry, overwriting the texts no other holder shares.
     void Wipe();
+    // The idle time-out's cover: the entries' texts go into a seal of the model's own, and come
+    // back when uncovered. A list filled anew meanwhile lets go of the seal.
+    void Cover();
+    void Uncover();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -36,6 +41,7 @@ private:
     static void WipeRows(std::vector<NoteListEntry>& rows);
 
     std::vector<NoteListEntry> rows_;
+    CoveredRows<NoteListEntry> covered_;
 };
 
 } // namespace kv

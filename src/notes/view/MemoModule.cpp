@@ -38,6 +38,16 @@ void MemoModule::RefreshPrivate(QWidget* window)
     RefreshMemoTaskWindow(window);
 }
 
+void MemoModule::CoverRecords(QWidget* window, TextSeal& seal)
+{
+    CoverMemoTaskWindow(window, seal);
+}
+
+void MemoModule::UncoverRecords(QWidget* window)
+{
+    UncoverMemoTaskWindow(window);
+}
+
 void MemoModule::ConnectActions(SectionActions& actions)
 {
     const auto on = [&](const char* entry, auto handler) {

@@ -213,4 +213,16 @@ void RefreshMemoTaskWindow(QWidget* window)
         shown->PrivateRecordsSwitched();
 }
 
+void CoverMemoTaskWindow(QWidget* window, TextSeal& seal)
+{
+    if (auto* shown = dynamic_cast<MemoTaskWindow*>(window))
+        shown->CoverRecords(seal);
+}
+
+void UncoverMemoTaskWindow(QWidget* window)
+{
+    if (auto* shown = dynamic_cast<MemoTaskWindow*>(window))
+        shown->UncoverRecords();
+}
+
 } // namespace kv

@@ -20,6 +20,7 @@ class QPushButton;
 namespace kv {
 
 class SectionActions;
+class TextSeal;
 struct UserSettingsValues;
 
 // What a memo or task window uses of the main window, handed to it by its module; a window on
@@ -38,6 +39,11 @@ public:
 
     // The main window's private-records switch changed ShowPrivate: the list is read again.
     virtual void PrivateRecordsSwitched() = 0;
+    // The idle time-out covers an editor over the window (SectionModule::CoverRecords): the
+    // texts of records the window holds besides its controls go into the seal, or are let go of;
+    // uncovered, the window gets back what it let go of.
+    virtual void CoverRecords(TextSeal& seal) = 0;
+    virtual void UncoverRecords() {}
 
     int Section() const { return section_; }
     QComboBox* CategoryFilter() const { return cboCategories_; }
@@ -115,5 +121,9 @@ MemoTaskWindowLinks MemoTaskLinks(SectionActions& actions, const char* menu,
 // The memo or task window's refresh after the private-records switch (a section module's
 // RefreshPrivate).
 void RefreshMemoTaskWindow(QWidget* window);
+// The memo or task window under the idle time-out's cover, and back from it (a section module's
+// CoverRecords and UncoverRecords).
+void CoverMemoTaskWindow(QWidget* window, TextSeal& seal);
+void UncoverMemoTaskWindow(QWidget* window);
 
 } // namespace kv

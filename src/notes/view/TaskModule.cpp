@@ -41,6 +41,16 @@ void TaskModule::RefreshPrivate(QWidget* window)
     RefreshMemoTaskWindow(window);
 }
 
+void TaskModule::CoverRecords(QWidget* window, TextSeal& seal)
+{
+    CoverMemoTaskWindow(window, seal);
+}
+
+void TaskModule::UncoverRecords(QWidget* window)
+{
+    UncoverMemoTaskWindow(window);
+}
+
 void TaskModule::ConnectActions(SectionActions& actions)
 {
     const auto on = [&](const char* entry, auto handler) {

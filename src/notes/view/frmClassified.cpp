@@ -11,6 +11,7 @@
 #include "shell/controls/CategoryCombo.h"
 #include "shell/controls/ListHelpers.h"
 #include "shell/guards/ClipboardGuard.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/DialogState.h"
@@ -438,6 +439,11 @@ void frmClassified::cmdAdd_Click()
     record_ = NewConfidentialRecord(kind, Session().CurrentUser.Number);
     padFrame_->show();
     EditClassifiedRecord(2);
+}
+
+void frmClassified::CoverRecords(TextSeal& seal)
+{
+    TakeFieldTexts(seal, ConfidentialFields, record_);
 }
 
 void frmClassified::cmdEdit_Click()

@@ -29,6 +29,8 @@ class QPushButton;
 
 namespace kv {
 
+class TextSeal;
+
 class frmClassified : public QWidget {
 public:
     explicit frmClassified(QWidget* parent = nullptr);
@@ -49,6 +51,10 @@ public:
     void cmdDelete_Click();
     void ListSelect_Click();
     void chkPlainPW_Click();
+
+    // The idle time-out covers the record's editor over the window: the record in hand goes into
+    // the seal (SectionModule::CoverRecords).
+    void CoverRecords(TextSeal& seal);
 
     // --- State, for the module and for tests.
     // The record shown in the pane: its id while its payload was read, nothing otherwise (no

@@ -11,6 +11,7 @@
 #include "shell/controls/ListHelpers.h"
 #include "shell/dialogs/frmInputbox.h"
 #include "shell/guards/ShownTexts.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/Twips.h"
@@ -431,6 +432,18 @@ void frmNotepad::RunImport(const SectionImport& import)
     UpdateButtons(CurrentRow() >= 0);
 });
 } // namespace kv
+
+void frmNotepad::CoverRecords(TextSeal& seal)
+{
+    // The memo in hand, which an editor over the window edits, and the list's entries.
+    TakeFieldTexts(seal, MemoFields, memo_);
+    listRows_->Cover();
+}
+
+void frmNotepad::UncoverRecords()
+{
+    listRows_->Uncover();
+}
 
 void frmNotepad::PrivateRecordsSwitched()
 {

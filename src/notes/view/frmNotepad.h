@@ -45,6 +45,8 @@ public:
     void ShowSearchHit(std::int32_t key, int category);
 
     void PrivateRecordsSwitched() override;
+    void CoverRecords(TextSeal& seal) override;
+    void UncoverRecords() override;
 
     const MemoRecord& CurrentMemo() const { return memo_; }
 

@@ -7,6 +7,7 @@
 #include "shell/controls/CategoryCombo.h"
 #include "shell/controls/ListColumns.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/Twips.h"
@@ -390,6 +391,13 @@ void frmTodo::TodoList_ColumnClick(int column)
 }
 
 // --- Reading and writing tasks.
+
+void frmTodo::CoverRecords(TextSeal& seal)
+{
+    // The task in hand: an editor over the window edits it, and it is stored when that editor
+    // is left with OK after the passphrase.
+    TakeFieldTexts(seal, kv::TaskFields, task_);
+}
 
 void frmTodo::ClearTask()
 {

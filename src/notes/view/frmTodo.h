@@ -71,6 +71,7 @@ public:
     void ShowSearchHit(std::int32_t key, int category);
 
     void PrivateRecordsSwitched() override;
+    void CoverRecords(TextSeal& seal) override;
 
     QTreeWidget* TodoList() const { return TodoList_; }
     int SortKey() const { return sortKey_; }

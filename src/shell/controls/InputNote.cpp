@@ -294,6 +294,11 @@ void HideInputNote(QWidget* box)
         label->hide();
 }
 
+bool IsInputNote(const QWidget* widget)
+{
+    return dynamic_cast<const NoteLabel*>(widget) != nullptr;
+}
+
 QString ShownInputNote(const QWidget* box)
 {
     const NoteLabel* label = NoteOf(box);

@@ -21,5 +21,7 @@ void ShowInputNote(QWidget* box, const QString& note);
 void HideInputNote(QWidget* box);
 // The text of the note shown for a box; empty when none is shown.
 QString ShownInputNote(const QWidget* box);
+// Whether the widget is the note of a box.
+bool IsInputNote(const QWidget* widget);
 
 } // namespace kv

@@ -72,6 +72,12 @@ void frmInputbox::cmdOK_Click()
     Accept();
 }
 
+QString frmInputbox::DiscardedText() const
+{
+    const QString typed = txtInput_->text();
+    return typed.trimmed().isEmpty() ? windowTitle() : typed;
+}
+
 void frmInputbox::Closing(bool accepted)
 {
     if (accepted)

@@ -3,8 +3,9 @@
 // the keyboard guard of ProtectedEntry while it is in front. It stands on the editor frame, so
 // that what was typed into it is kept as in any editor: every way out but OK asks "Discard
 // changes?" once something was typed, and the idle time-out covers a prompt that holds typed
-// text until the passphrase is given (one that holds none it closes as Cancel). The prompt stores
-// nothing itself: what its caller stores of the answer is checked by the caller's editor.
+// text until the passphrase is given (one that holds none it closes as Cancel). Its question
+// names what was typed. The prompt stores nothing itself: what its caller stores of the answer
+// is checked by the caller's editor.
 #include "shell/guards/EditorFrame.h"
 
 #include <QString>
@@ -30,6 +31,8 @@ public:
 protected:
     void cmdOK_Click() override;
     void Closing(bool accepted) override;
+    // What was typed; the prompt's title while the box is empty.
+    QString DiscardedText() const override;
 
 private:
     QLabel* lblPrompt_ = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/SecureBytes.h"
 #include "shell/controls/TextLimit.h"
 #include "shell/guards/ShownTexts.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/StorableText.h"
@@ -209,168 +210,6 @@ void AddControl(Digest& digest, const QWidget* widget, const QList<QPointer<QLab
 
 } // namespace
 
-// What the covered boxes held: each box's text, the editable drop-downs' entries too. The texts
-// stay masked with a random pad of the same length while the editor is covered; where the caret
-// stood and the drop-downs' item values are kept as they are.
-class EditorFrame::Seal {
-public:
-    // Takes what the boxes hold and empties them.
-    Seal(const QList<QWidget*>& controls)
-    {
-        SecureBytes plain;
-        for (QWidget* widget : controls) {
-            if (IsPartOfAnotherControl(widget))
-                continue;
-            if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-                Append(plain, line->text());
-                held_.emplace_back(line, Kind::Line, line->cursorPosition(), line->isModified());
-                const QSignalBlocker quiet(line);
-                ReplaceLineText(line, QString());
-            } else if (auto* plainBox = qobject_cast<QPlainTextEdit*>(widget)) {
-                AppendMade(plain, plainBox->toPlainText());
-                const QTextCursor cursor = plainBox->textCursor();
-                held_.emplace_back(plainBox, Kind::Plain, cursor.position(), false,
-                                   cursor.anchor());
-                const QSignalBlocker quiet(plainBox);
-                WipeTextDocument(plainBox->document());
-            } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-                AppendMade(plain, rich->toHtml());
-                const QTextCursor cursor = rich->textCursor();
-                held_.emplace_back(rich, Kind::Rich, cursor.position(), false, cursor.anchor());
-                const QSignalBlocker quiet(rich);
-                WipeTextDocument(rich->document());
-            } else if (auto* combo = qobject_cast<QComboBox*>(widget);
-                       combo && combo->isEditable()) {
-                Held held(combo, Kind::Combo, combo->currentIndex());
-                Append(plain, combo->currentText());
-                QList<QString> released;
-                for (int i = 0; i < combo->count(); ++i) {
-                    Append(plain, combo->itemText(i));
-                    released << combo->itemText(i);
-                    held.items << combo->itemData(i);
-                }
-                held_.push_back(held);
-                const QSignalBlocker quiet(combo);
-                if (QLineEdit* edit = combo->lineEdit()) {
-                    const QSignalBlocker quietEdit(edit);
-                    ReplaceLineText(edit, QString());
-                }
-                combo->clear();
-                for (QString& text : released)
-                    WipeString(text);
-            }
-        }
-        pad_.resize(plain.size());
-        if (!pad_.empty() && RAND_bytes(pad_.data(), static_cast<int>(pad_.size())) != 1)
-            std::fill(pad_.begin(), pad_.end(), static_cast<unsigned char>(0x5a));
-        masked_.resize(plain.size());
-        for (std::size_t i = 0; i < plain.size(); ++i)
-            masked_[i] = plain[i] ^ pad_[i];
-    }
-
-    // Puts every text back where it was taken from, with the caret where it stood.
-    void Restore()
-    {
-        SecureBytes plain(masked_.size());
-        for (std::size_t i = 0; i < masked_.size(); ++i)
-            plain[i] = masked_[i] ^ pad_[i];
-        std::size_t at = 0;
-        for (const Held& held : held_) {
-            QWidget* widget = held.widget.data();
-            if (held.kind == Kind::Combo) {
-                QString edit = Next(plain, at);
-                QList<QString> items;
-                for (qsizetype i = 0; i < held.items.size(); ++i)
-                    items << Next(plain, at);
-                if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-                    const QSignalBlocker quiet(combo);
-                    for (qsizetype i = 0; i < items.size(); ++i)
-                        combo->addItem(items[i], held.items[i]);
-                    combo->setCurrentIndex(held.position);
-                    combo->setEditText(edit);
-                }
-                for (QString& text : items)
-                    WipeString(text);
-                WipeString(edit);
-                continue;
-            }
-            QString text = Next(plain, at);
-            if (!widget) {
-                WipeString(text);
-                continue;
-            }
-            const QSignalBlocker quiet(widget);
-            if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-                line->setText(text);
-                line->setCursorPosition(held.position);
-                line->setModified(held.modified);
-            } else if (auto* plainBox = qobject_cast<QPlainTextEdit*>(widget)) {
-                plainBox->setPlainText(text);
-                plainBox->setTextCursor(CursorIn(plainBox->document(), held));
-            } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-                rich->setHtml(text);
-                rich->setTextCursor(CursorIn(rich->document(), held));
-            }
-            // The box keeps its own copy; one made here for it alone is overwritten.
-            WipeString(text);
-        }
-    }
-
-private:
-    enum class Kind { Line, Plain, Rich, Combo };
-    struct Held {
-        Held(QWidget* control, Kind type, int caret, bool wasModified = false, int start = 0)
-            : widget(control), kind(type), position(caret), modified(wasModified), anchor(start)
-        {
-        }
-        QPointer<QWidget> widget;
-        Kind kind;
-        int position; // the caret, or the drop-down's chosen entry
-        bool modified;
-        int anchor;
-        QList<QVariant> items; // a drop-down's item values, none of them typed text
-    };
-
-    static void Append(SecureBytes& plain, const QString& text)
-    {
-        const auto length = static_cast<std::uint32_t>(text.size());
-        const auto* size = reinterpret_cast<const unsigned char*>(&length);
-        plain.insert(plain.end(), size, size + sizeof length);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
-        plain.insert(plain.end(), bytes, bytes + length * sizeof(QChar));
-    }
-    static void AppendMade(SecureBytes& plain, QString text)
-    {
-        Append(plain, text);
-        WipeString(text);
-    }
-    static QString Next(const SecureBytes& plain, std::size_t& at)
-    {
-        std::uint32_t length = 0;
-        if (at + sizeof length > plain.size())
-            return QString();
-        std::copy_n(plain.data() + at, sizeof length, reinterpret_cast<unsigned char*>(&length));
-        at += sizeof length;
-        const std::size_t bytes = std::min<std::size_t>(length * sizeof(QChar), plain.size() - at);
-        QString text(static_cast<qsizetype>(bytes / sizeof(QChar)), Qt::Uninitialized);
-        std::copy_n(plain.data() + at, bytes, reinterpret_cast<unsigned char*>(text.data()));
-        at += bytes;
-        return text;
-    }
-    static QTextCursor CursorIn(QTextDocument* document, const Held& held)
-    {
-        QTextCursor cursor(document);
-        const int end = std::max(0, document->characterCount() - 1);
-        cursor.setPosition(std::min(held.anchor, end));
-        cursor.setPosition(std::min(held.position, end), QTextCursor::KeepAnchor);
-        return cursor;
-    }
-
-    std::vector<Held> held_;
-    SecureBytes pad_;
-    SecureBytes masked_;
-};
-
 EditorFrame::EditorFrame(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {
     setModal(true);
@@ -410,7 +249,7 @@ bool EditorFrame::LeaveOpenEditors()
     const QList<EditorFrame*> leaving = OpenEditors();
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
         EditorFrame* frame = *it;
-        if (frame->asks_ && frame->HoldsChanges() && !ConfirmDiscard(frame->QuestionText()))
+        if (frame->asks_ && frame->HoldsChanges() && !frame->AskDiscard())
             return false;
     }
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it)
@@ -532,16 +371,21 @@ void EditorFrame::reject()
         QDialog::reject();
         return;
     }
-    if (asks_ && HoldsChanges() && !ConfirmDiscard(QuestionText()))
+    if (asks_ && HoldsChanges() && !AskDiscard())
         return;
     Discard();
 }
 
-QString EditorFrame::QuestionText() const
+bool EditorFrame::AskDiscard() const
 {
-    // A covered editor's boxes are empty, and what they held is for the passphrase's giver to
-    // see: the question names the editor only.
-    return covered_ ? windowTitle() : DiscardedText();
+    // A covered editor's boxes are empty: the question names what it named when the cover came,
+    // taken out of the seal for the moment it is asked.
+    QString what = covered_ && seal_ ? seal_->Peek(questionPlace_) : DiscardedText();
+    if (what.isEmpty())
+        what = windowTitle();
+    const bool discard = ConfirmDiscard(what);
+    WipeString(what);
+    return discard;
 }
 
 void EditorFrame::Discard()
@@ -586,7 +430,6 @@ void EditorFrame::Cover()
     heldAtCover_ = HoldsChanges();
     BeforeCover();
     focusBeforeCover_ = focusWidget();
-    seal_ = std::make_unique<Seal>(ControlsOf(this, nullptr));
 
     auto* cover = new QFrame(this);
     // Framed, so that it stands apart from the window behind a pop-up editor without a frame.
@@ -608,6 +451,21 @@ void EditorFrame::Cover()
     layout->addStretch(1);
     connect(resume, &QPushButton::clicked, this, [this] { cmdResume_Click(); });
     resume->installEventFilter(this);
+    PlaceCover();
+    cover_->show();
+    cover_->raise();
+    // The box being typed into is left first, as a click elsewhere leaves it: it reads what it
+    // holds and says so in its note while what it holds is still there, so that the seal takes
+    // the note with the text.
+    resume->setFocus();
+
+    // What the controls show goes out of sight and out of memory; the question of a way out
+    // still names what it names now.
+    seal_ = std::make_unique<TextSeal>();
+    coveredQuestion_ = DiscardedText();
+    questionPlace_ = seal_->Take(coveredQuestion_);
+    seal_->TakeShown(this, cover_);
+    TakeHeldTexts(*seal_);
 
     // Nothing under the cover takes a key or a click meanwhile.
     disabled_.clear();
@@ -627,7 +485,6 @@ void EditorFrame::Cover()
         resize(width(), needed);
     }
     PlaceCover();
-    cover_->show();
     cover_->raise();
     resume->setFocus();
 }
@@ -640,17 +497,22 @@ void EditorFrame::Uncover()
     if (seal_)
         seal_->Restore();
     seal_.reset();
-    delete cover_;
-    cover_ = nullptr;
+    WipeString(coveredQuestion_);
     for (const QPointer<QWidget>& widget : disabled_)
         if (widget)
             widget->setEnabled(true);
     disabled_.clear();
+    // The focus leaves the cover before the cover goes: what follows the focus (a box's note
+    // placing itself) must not meet the cover half destroyed.
+    if (focusBeforeCover_)
+        focusBeforeCover_->setFocus();
+    if (QWidget* focus = focusWidget(); focus && cover_->isAncestorOf(focus))
+        focus->clearFocus();
+    delete cover_;
+    cover_ = nullptr;
     if (grownFrom_.isValid())
         resize(grownFrom_);
     grownFrom_ = QSize();
-    if (focusBeforeCover_)
-        focusBeforeCover_->setFocus();
     AfterUncover();
 }
 

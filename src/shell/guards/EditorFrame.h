@@ -28,12 +28,12 @@
 //   and over the texts it keeps elsewhere (AddStoredTexts): the user is told which characters the
 //   file's code page cannot keep and goes back, or has them stored as "?".
 // - The idle time-out. An editor that holds no changes is closed as discarded. One that does is
-//   covered: what its boxes hold is sealed (kept only masked with a random pad of its own), the
-//   boxes are emptied, and a notice covers the controls until the passphrase is given, when every
-//   box gets back what it held, as it held it. What the editor shows besides (a list of records
-//   found) it lets go of before the cover (BeforeCover). Leaving a covered editor any other way
-//   asks "Discard changes?" as above. The idle monitor waits meanwhile
-//   (shell/guards/IdleMonitor.h).
+//   covered: what its controls show (boxes, lists, notes) and the texts of records it holds
+//   besides (TakeHeldTexts) are sealed (shell/guards/TextSeal.h), and a notice covers the
+//   controls until the passphrase is given, when everything comes back as it was. What the
+//   editor shows besides (a list of records found) it lets go of before the cover (BeforeCover).
+//   Leaving a covered editor any other way asks "Discard changes?" as above, naming what it named
+//   when the cover came. The idle monitor waits meanwhile (shell/guards/IdleMonitor.h).
 // - The end. Closing runs Closing(accepted) once; destroying the editor overwrites what its
 //   controls showed.
 #include <QDialog>
@@ -41,6 +41,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,7 @@ class QPushButton;
 namespace kv {
 
 class StorableTextCheck;
+class TextSeal;
 
 class EditorFrame : public QDialog {
 public:
@@ -133,13 +135,16 @@ protected:
     virtual void cmdOK_Click() = 0;
     // The Esc key; an editor with a panel of its own closes that first.
     virtual void EscapePressed() { reject(); }
-    // What "Discard changes?" names.
+    // What "Discard changes?" names; while covered, what it named when the cover came.
     virtual QString DiscardedText() const;
     // Run once when the editor closes.
     virtual void Closing(bool /*accepted*/) {}
     // Before the time-out's cover seals the boxes: the editor lets go of what it shows that is
     // no typed work of the user's (records found), and stops what it runs.
     virtual void BeforeCover() {}
+    // The texts of records the editor holds outside its controls (values it was filled with and
+    // shows nowhere), sealed with the controls' while covered.
+    virtual void TakeHeldTexts(TextSeal&) {}
     // Once the passphrase gave every box back what it held.
     virtual void AfterUncover() {}
 
@@ -148,16 +153,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    class Seal;
-
     QByteArray ControlsDigest() const;
     // The boxes whose text the editor stores: every text box but those read-only or named as
     // holding no stored text.
     QList<QWidget*> StoredTextBoxes() const;
     // Gives every stored box that has no limit of its own the limit of a record's text.
     void LimitStoredTexts();
-    // What the one question names: the editor's own text, or while covered its title.
-    QString QuestionText() const;
+    // The one question, naming what the editor holds; true for Yes.
+    bool AskDiscard() const;
     void WatchKeys();
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void PlaceCover();
@@ -166,7 +169,10 @@ private:
     QByteArray filled_;
     QList<QPointer<QWidget>> noText_;
     QList<QPointer<QLabel>> valueLabels_;
-    std::unique_ptr<Seal> seal_;
+    std::unique_ptr<TextSeal> seal_;
+    // What the question names while covered, kept in the seal.
+    QString coveredQuestion_;
+    std::size_t questionPlace_ = 0;
     QWidget* cover_ = nullptr;
     QList<QPointer<QWidget>> disabled_;
     QPointer<QWidget> focusBeforeCover_;

@@ -166,11 +166,17 @@ bool IdleMonitor::eventFilter(QObject* watched, QEvent* event)
 
 void IdleMonitor::timerTimeout_Timer()
 {
+    const qint64 minutes = handlers_.IdleMinutes ? handlers_.IdleMinutes() : 0;
     if (pending_) {
+        // The count is held while the action waits: once the editors are given back it starts
+        // again from the full time, and it never stands at zero meanwhile.
+        if (minutes > 0 && handlers_.ShowCountdown) {
+            handlers_.ShowCountdown(IdleCountdownText(minutes * 60));
+            countdownShown_ = true;
+        }
         ContinuePendingAction(true);
         return;
     }
-    const qint64 minutes = handlers_.IdleMinutes ? handlers_.IdleMinutes() : 0;
     // A negative count (a damaged settings row) means never, like 0. A count still shown from
     // before the time was set to never would stand still there as if it were running: it goes.
     if (minutes <= 0) {
@@ -218,14 +224,15 @@ void IdleMonitor::ContinuePendingAction(bool fromTick)
 {
     if (!pending_)
         return;
-    // Covered editors wait for the passphrase, or for the user to leave them, and then for the
-    // code that opened them to go on, whatever the tick: an editor's caller goes on with its
-    // window, which the action may end.
-    if (EditorFrame::AnyCovered() || (editorsLevel_ && CurrentLoopLevel() > *editorsLevel_))
+    // Covered editors wait for the passphrase, or for the user to leave them.
+    if (EditorFrame::AnyCovered())
         return;
     if (!EditorFrame::OpenEditors().isEmpty())
         editorsLevel_ = std::min(editorsLevel_.value_or(EditorFrame::OutermostLevel()),
                                  EditorFrame::OutermostLevel());
+    // Whatever stands above the editors goes first, wherever the tick comes: a question, a
+    // message, a nested dialog, a file dialog, a menu or an open list. The editors themselves
+    // are still open, and the code above them waits in their loops.
     if (const int closed = CloseModalWindows(); closed > 0) {
         // The closed dialogs' callers are still on the stack; act once their loops have
         // returned.
@@ -240,6 +247,10 @@ void IdleMonitor::ContinuePendingAction(bool fromTick)
             CoverEditors();
         return;
     }
+    // Editors were left (closed unchanged, or left covered without the passphrase): the code
+    // that opened them goes on with its window first, which the action may end.
+    if (editorsLevel_ && CurrentLoopLevel() > *editorsLevel_)
+        return;
     // Still inside the event loop of a dialog that was just closed: its caller goes on first.
     // A second later, at the next tick, every such loop has returned (a window closed without a
     // loop of its own leaves the level as it was, so the tick does not wait for the level).
@@ -291,13 +302,14 @@ void IdleMonitor::RunIdleAction(int action)
             ShowSections();
             return;
         }
+        // Covered sections get back what they showed first, so that hiding the private records
+        // lets go of what they held as it does anywhere; no event runs in between.
+        ShowSections();
         if (handlers_.HidePrivate)
             handlers_.HidePrivate();
         // The windows that showed private records go now, with what they held, not after the
         // message: no caller of theirs is running beneath the time-out's tick.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        // Only what may be seen now comes back into sight, before the message.
-        ShowSections();
         if (UiHooks().ShowMessage)
             UiHooks().ShowMessage(GetMessageText(kMessageTimedOut));
         break;

@@ -37,7 +37,8 @@ struct IdleTimeoutHandlers {
     // directly when it cannot be closed).
     std::function<void()> EndProgram;
     // While an editor waits covered for the passphrase, the section windows behind it are out of
-    // sight (true), and back once the wait is over (false).
+    // sight and hold no record (true), and get back what they showed once the wait is over
+    // (false).
     std::function<void(bool hidden)> HideSections;
 };
 

@@ -128,7 +128,7 @@ template <class Edit> void WipeDocument(Edit* edit)
 
 // The tool tip shown is a window of its own, outside every section window; the texts it shows
 // come from them.
-void WipeToolTip()
+void WipeToolTipLabels()
 {
     // Hidden or not, a tip's label keeps its text until its deferred end.
     QToolTip::hideText();
@@ -174,6 +174,11 @@ void ForgetDrawnValues(QAbstractItemView* view)
 
 } // namespace
 
+void WipeShownToolTip()
+{
+    WipeToolTipLabels();
+}
+
 void ReplaceLineText(QLineEdit* line, const QString& text)
 {
     Released released;
@@ -218,7 +223,7 @@ void ForgetShownEntries(QAbstractItemView* view)
         return;
     ForgetDrawnValues(view);
     ForgetLaidOutItem(view);
-    WipeToolTip();
+    WipeToolTipLabels();
 }
 
 void WipeShownTexts(QWidget* root)
@@ -246,7 +251,7 @@ void WipeShownTexts(QWidget* root)
         else if (auto* rich = qobject_cast<QTextEdit*>(widget))
             WipeDocument(rich);
     }
-    WipeToolTip();
+    WipeToolTipLabels();
 }
 
 } // namespace kv

@@ -30,6 +30,10 @@ void ForgetDrawnItems(QAbstractItemView* view);
 // rows' own wipe finds their texts held by the rows alone.
 void ForgetShownEntries(QAbstractItemView* view);
 
+// Hides the tool tip shown, overwriting its text: a tip shows what a window's entries and boxes
+// hold.
+void WipeShownToolTip();
+
 // Shows the text in the line box, overwriting what it showed before (its text and the copy it
 // drew) as it lets go of it.
 void ReplaceLineText(QLineEdit* line, const QString& text);

@@ -1,5 +1,6 @@
 #include "shell/services/Confirmations.h"
 
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 namespace kv {
@@ -29,8 +30,11 @@ bool ConfirmLoss(const QString& question, const QString& what, MessageButtons bu
         text += QStringLiteral("\r\n\r\n   ") + Named(what);
     const bool yesNo = buttons == MessageButtons::YesNo;
     const MessageAnswer keep = yesNo ? MessageAnswer::No : MessageAnswer::Cancel;
-    return Shell().ShowMessageWithDefault(text, buttons, icon, keep) ==
-           (yesNo ? MessageAnswer::Yes : MessageAnswer::Ok);
+    const bool confirmed = Shell().ShowMessageWithDefault(text, buttons, icon, keep) ==
+                           (yesNo ? MessageAnswer::Yes : MessageAnswer::Ok);
+    // What the question names is a record's text.
+    WipeString(text);
+    return confirmed;
 }
 
 bool ConfirmDiscard(const QString& what)

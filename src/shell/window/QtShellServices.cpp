@@ -1,6 +1,7 @@
 #include "shell/window/QtShellServices.h"
 
 #include "shell/dialogs/frmPW.h"
+#include "shell/guards/ShownTexts.h"
 #include "shell/services/DesktopActions.h"
 #include "shell/services/FormHelpers.h"
 #include "shell/services/MainWindowServices.h"
@@ -193,8 +194,11 @@ MessageAnswer QtShellServices::ShowMessage(const QString& text, MessageButtons b
     }
     QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
     box.exec();
+    const MessageAnswer answer = Answer(box.standardButton(box.clickedButton()));
+    // A question names the record it is about.
+    WipeShownTexts(&box);
     LetClosedDialogGo();
-    return Answer(box.standardButton(box.clickedButton()));
+    return answer;
 }
 
 MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, MessageButtons buttons,
@@ -205,8 +209,10 @@ MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, Messa
     if (box.button(preferred))
         box.setDefaultButton(preferred);
     box.exec();
+    const MessageAnswer answer = Answer(box.standardButton(box.clickedButton()));
+    WipeShownTexts(&box);
     LetClosedDialogGo();
-    return Answer(box.standardButton(box.clickedButton()));
+    return answer;
 }
 
 bool QtShellServices::ShowPassphraseDialog(const PassphraseDialogRequest& request)

@@ -46,6 +46,7 @@ class QWidget;
 namespace kv {
 
 class frmMDI;
+class TextSeal;
 
 // An import into a section's records: window is the section's shown window, which the import
 // holds busy while it runs; reload, when not empty, makes the window read its categories and
@@ -124,6 +125,18 @@ public:
     // Opens the record of the key in the section's editor when the section's window lists it
     // (another section's window asks, after switching to this section). Nothing otherwise.
     virtual void EditRecord(std::int32_t key) { (void)key; }
+
+    // The idle time-out covers an editor over the section's window until the passphrase is
+    // given: the window lets go of the records it holds besides what its controls show (the
+    // rows of its own models, the record in hand), into the seal or as at its end, and gets them
+    // back when uncovered, after the seal has given back what its controls showed. Should the
+    // window end meanwhile, the seal gives nothing back.
+    virtual void CoverRecords(QWidget* window, TextSeal& seal)
+    {
+        (void)window;
+        (void)seal;
+    }
+    virtual void UncoverRecords(QWidget* window) { (void)window; }
 
     // The section's window while it is shown; nullptr otherwise.
     virtual QWidget* ShownWindow() const { return nullptr; }

@@ -8,6 +8,7 @@
 #include "shell/dialogs/frmTip.h"
 #include "shell/guards/ClipboardGuard.h"
 #include "shell/guards/EditorFrame.h"
+#include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
 #include "shell/services/DesktopActions.h"
 #include "shell/services/DialogState.h"
@@ -1017,8 +1018,41 @@ IdleTimeoutHandlers frmMDI::IdleHandlers()
     handlers.HidePrivate = [this] { IdleHidePrivate(); };
     handlers.ShowStartScreen = [this] { IdleLock(); };
     handlers.EndProgram = [this] { IdleEndProgram(); };
-    handlers.HideSections = [this](bool hidden) { mdiArea_->setVisible(!hidden); };
+    handlers.HideSections = [this](bool hidden) { CoverSections(hidden); };
     return handlers;
+}
+
+void frmMDI::CoverSections(bool covered)
+{
+    if (covered) {
+        mdiArea_->setVisible(false);
+        if (sectionSeal_)
+            return;
+        sectionSeal_ = std::make_unique<TextSeal>();
+        sealedWindow_ = CurrentSectionWindow();
+        sealedSection_ = Session().CurrentSection;
+        if (sealedWindow_) {
+            // The controls first, which also has Qt let go of what it kept of the entries drawn;
+            // then what the window holds besides: its models' rows and the record in hand.
+            sectionSeal_->TakeShown(sealedWindow_);
+            if (SectionModule* module = FindSectionModule(sealedSection_))
+                module->CoverRecords(sealedWindow_, *sectionSeal_);
+        }
+        // Whatever was read again since the time-out began (a closed dialog's caller may have
+        // read records on its way out) goes too.
+        WipeSectionCaches();
+        return;
+    }
+    if (sectionSeal_) {
+        if (sealedWindow_) {
+            sectionSeal_->Restore();
+            if (SectionModule* module = FindSectionModule(sealedSection_))
+                module->UncoverRecords(sealedWindow_);
+        }
+        sectionSeal_.reset();
+    }
+    sealedWindow_.clear();
+    mdiArea_->setVisible(true);
 }
 
 void frmMDI::IdleHidePrivate()

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <array>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -28,6 +29,10 @@ class QMenu;
 class QStatusBar;
 class QTimer;
 class QToolBar;
+
+namespace kv {
+class TextSeal;
+}
 
 namespace kv {
 
@@ -202,6 +207,9 @@ private:
     void ReplaceShownWindowAfterLock();
     void IdleLock();
     void IdleEndProgram();
+    // While editors wait covered for the passphrase: the section window goes out of sight and
+    // lets go of the records it shows and holds (covered), and gets them back (not covered).
+    void CoverSections(bool covered);
 
     QString enabledSections_;
     InstanceLock instanceLock_;
@@ -234,6 +242,10 @@ private:
     QPointer<frmAbout> about_;
     IdleMonitor* idle_ = nullptr;
     ClipboardGuard* clipboard_ = nullptr;
+    // What the section window showed and held while the editors over it are covered.
+    std::unique_ptr<TextSeal> sectionSeal_;
+    QPointer<QWidget> sealedWindow_;
+    int sealedSection_ = 0;
 };
 
 // The main window while it exists.

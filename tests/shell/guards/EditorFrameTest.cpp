@@ -3,6 +3,7 @@
 // time-out's cover; and the text prompt, which stands on it for what was typed into it.
 #include "shell/guards/EditorFrame.h"
 
+#include "shell/controls/InputNote.h"
 #include "shell/dialogs/frmInputbox.h"
 #include "shell/services/ShellTestHooks.h"
 #include "shell/services/StorableText.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
@@ -34,7 +36,7 @@ using namespace kv;
 namespace {
 
 const QString kDiscard = QStringLiteral("Discard changes?\r\n\r\n   Standup at nine");
-const QString kDiscardCovered = QStringLiteral("Discard changes?\r\n\r\n   Sample");
+const QString kDiscardCovered = QStringLiteral("Discard changes?\r\n\r\n   Standup moved");
 
 // An editor with one control of each kind the frame reads, a box whose text is never stored
 // and a list entry stored outside any box.
@@ -309,7 +311,8 @@ TEST_F(EditorFrameTest, TheCoverEmptiesTheBoxesAndThePassphraseBringsThemBackAsT
     EXPECT_TRUE(editor->subject->text().isEmpty());
     EXPECT_TRUE(editor->note->toPlainText().isEmpty());
     EXPECT_TRUE(editor->fileAs->currentText().isEmpty());
-    EXPECT_EQ(editor->fileAs->count(), 0);
+    for (int i = 0; i < editor->fileAs->count(); ++i)
+        EXPECT_TRUE(editor->fileAs->itemText(i).isEmpty()) << i;
     auto* resume = editor->findChild<QPushButton*>(QStringLiteral("cmdResume"));
     ASSERT_NE(resume, nullptr);
     EXPECT_TRUE(resume->isVisible());
@@ -343,12 +346,49 @@ TEST_F(EditorFrameTest, TheCoverEmptiesTheBoxesAndThePassphraseBringsThemBackAsT
     EXPECT_TRUE(editor->closings.empty());
 }
 
+// A note that quotes what was typed and a tool tip go under the cover with the boxes, and so do
+// the entries of lists and drop-downs and the texts of labels; the passphrase gives the note back
+// where it stood.
+TEST_F(EditorFrameTest, TheCoverTakesNotesToolTipsListsAndLabelsOutOfSight)
+{
+    EditorFrame::Hooks().VerifyPassphrase = [] { return true; };
+    auto editor = Shown();
+    editor->amount->setText(QStringLiteral("12a"));
+    ShowInputNote(editor->amount, QStringLiteral("Cannot read \u201c12a\u201d as an amount."));
+    editor->subject->setFocus();
+    QToolTip::showText(editor->mapToGlobal(QPoint(4, 4)), QStringLiteral("Standup at nine"),
+                       editor.get());
+    ASSERT_FALSE(ShownInputNote(editor->amount).isEmpty());
+    ASSERT_TRUE(QToolTip::isVisible());
+
+    editor->Cover();
+    EXPECT_TRUE(ShownInputNote(editor->amount).isEmpty());
+    for (const QLabel* label : editor->findChildren<QLabel*>())
+        if (label->isVisible() && label->objectName() != QLatin1String("lblCovered")) {
+            EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
+        }
+    EXPECT_TRUE(QToolTip::text().isEmpty());
+    for (int row = 0; row < editor->names->count(); ++row)
+        EXPECT_TRUE(editor->names->item(row)->text().isEmpty());
+    for (int i = 0; i < editor->kind->count(); ++i)
+        EXPECT_TRUE(editor->kind->itemText(i).isEmpty());
+
+    editor->findChild<QPushButton*>(QStringLiteral("cmdResume"))->click();
+    EXPECT_EQ(editor->amount->text(), QStringLiteral("12a"));
+    EXPECT_EQ(ShownInputNote(editor->amount),
+              QStringLiteral("Cannot read \u201c12a\u201d as an amount."));
+    EXPECT_EQ(editor->caption->text(), QStringLiteral("30 minutes"));
+    EXPECT_EQ(editor->names->item(1)->text(), QStringLiteral("Work"));
+    EXPECT_EQ(editor->kind->currentText(), QStringLiteral("Call"));
+}
+
 TEST_F(EditorFrameTest, LeavingACoveredEditorAsksAndDiscardsWithoutThePassphrase)
 {
     auto editor = Shown();
     editor->subject->setText(QStringLiteral("Standup moved"));
     editor->Cover();
-    // The question names the editor, never what the cover hides.
+    // The question names what it names uncovered, taken from the seal for the moment it is
+    // asked.
     shell.answers = {MessageAnswer::No};
     QTest::keyClick(editor.get(), Qt::Key_Escape);
     EXPECT_TRUE(editor->Covered());
@@ -468,7 +508,8 @@ const std::vector<PromptWayOut>& PromptWaysOut()
 
 TEST_F(PromptTest, EveryWayOutAsksAboutTypedTextWithNoTheDefaultAndGivesNoAnswer)
 {
-    const QString question = QStringLiteral("Discard changes?\r\n\r\n   New Memo");
+    // The question names what was typed, as the record editors name their records.
+    const QString question = QStringLiteral("Discard changes?\r\n\r\n   ") + kPromptTyped;
     for (const PromptWayOut& way : PromptWaysOut()) {
         SCOPED_TRACE(way.name);
         // Only what it was opened with: it goes at once.
@@ -577,8 +618,9 @@ TEST_F(PromptTest, LeavingTheCoveredPromptAsksAndLetsGoOfTheText)
     shell.answers = {MessageAnswer::No};
     QTest::keyClick(prompt.get(), Qt::Key_Escape);
     EXPECT_TRUE(prompt->Covered());
+    // Named as uncovered: by what was typed, taken from the seal for the question alone.
     EXPECT_EQ(shell.messageTexts(),
-              QStringList{QStringLiteral("Discard changes?\r\n\r\n   New Memo")});
+              QStringList{QStringLiteral("Discard changes?\r\n\r\n   ") + kPromptTyped});
     shell.answers = {MessageAnswer::Yes};
     prompt->findChild<QPushButton*>(QStringLiteral("cmdResume"))->setFocus();
     prompt->windowHandle()->close();

@@ -8,14 +8,19 @@
 #include "support/ModalBound.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -469,6 +474,134 @@ TEST_F(IdleEditorFixture, APromptHoldingTypedTextIsCoveredAndThePassphraseGivesI
     TickAt(*monitor, 401000);
     EXPECT_EQ(calls, (std::vector<std::string>{"sections hidden", "sections shown"}));
     EXPECT_FALSE(ShellState().AppLocked);
+}
+
+// Whatever stands above a changed editor when the time is up (a question, a message, a nested
+// dialog or editor, a file dialog, a menu, an open list) goes with its keeping answer, and the
+// tick does not stop there: the editor is covered, the count is held at the full time, and the
+// passphrase gives back what was typed and starts the count again.
+TEST_F(IdleEditorFixture, WhateverStandsAboveAChangedEditorGoesAndTheEditorIsCovered)
+{
+    struct Above {
+        const char* name;
+        // Opens the window over the editor, runs the tick inside it, and returns what the code
+        // that opened it was answered.
+        std::function<QString(QWidget* editor, const std::function<void()>& tick)> open;
+        QString keeping;
+    };
+    const auto inLoop = [](const std::function<void()>& tick) { QTimer::singleShot(0, tick); };
+    const std::vector<Above> cases = {
+        {"the discard question",
+         [&](QWidget* editor, const std::function<void()>& tick) {
+             QMessageBox box(QMessageBox::Question, QStringLiteral("Kelvane"),
+                             QStringLiteral("Discard changes?"), QMessageBox::Yes | QMessageBox::No,
+                             editor);
+             box.setDefaultButton(QMessageBox::No);
+             inLoop(tick);
+             box.exec();
+             return box.clickedButton() == box.button(QMessageBox::Yes) ? QStringLiteral("Yes")
+                                                                        : QStringLiteral("kept");
+         },
+         QStringLiteral("kept")},
+        {"a message",
+         [&](QWidget* editor, const std::function<void()>& tick) {
+             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvane"),
+                             QStringLiteral("Date in the past!"), QMessageBox::Ok, editor);
+             inLoop(tick);
+             box.exec();
+             return QStringLiteral("closed");
+         },
+         QStringLiteral("closed")},
+        {"a nested dialog",
+         [&](QWidget* editor, const std::function<void()>& tick) {
+             QDialog nested(editor);
+             inLoop(tick);
+             return nested.exec() == QDialog::Rejected ? QStringLiteral("cancelled")
+                                                       : QStringLiteral("accepted");
+         },
+         QStringLiteral("cancelled")},
+        {"a nested editor holding nothing typed",
+         [&](QWidget*, const std::function<void()>& tick) {
+             OneBoxEditor nested;
+             inLoop(tick);
+             return nested.exec() == QDialog::Rejected ? QStringLiteral("cancelled")
+                                                       : QStringLiteral("accepted");
+         },
+         QStringLiteral("cancelled")},
+        {"a file dialog",
+         [&](QWidget* editor, const std::function<void()>& tick) {
+             QFileDialog files(editor, QStringLiteral("Import"));
+             files.setOption(QFileDialog::DontUseNativeDialog);
+             inLoop(tick);
+             return files.exec() == QDialog::Rejected ? QStringLiteral("cancelled")
+                                                      : QStringLiteral("chosen");
+         },
+         QStringLiteral("cancelled")},
+        {"a pop-up menu",
+         [&](QWidget* editor, const std::function<void()>& tick) {
+             QMenu menu(editor);
+             QAction* cut = menu.addAction(QStringLiteral("Cut"));
+             inLoop(tick);
+             return menu.exec(editor->mapToGlobal(QPoint(4, 4))) == cut ? QStringLiteral("Cut")
+                                                                        : QStringLiteral("none");
+         },
+         QStringLiteral("none")},
+        {"an open drop-down list",
+         [&](QWidget* editor, const std::function<void()>& tick) {
+             auto* combo = new QComboBox(editor);
+             combo->addItems({QStringLiteral("Unfiled"), QStringLiteral("Business")});
+             combo->show();
+             combo->showPopup();
+             tick();
+             const bool open = QApplication::activePopupWidget() != nullptr;
+             delete combo;
+             return open ? QStringLiteral("open") : QStringLiteral("closed");
+         },
+         QStringLiteral("closed")},
+    };
+    for (const Above& above : cases) {
+        SCOPED_TRACE(above.name);
+        calls.clear();
+        panel.clear();
+        now = 0;
+        ShellState() = ShellStateValues();
+        action = 1;
+        auto monitor = MakeMonitor();
+        EditorFrame::Hooks().VerifyPassphrase = [] { return true; };
+        OneBoxEditor editor;
+        QString answered;
+        bool coveredAfter = false;
+        bool emptiedAfter = false;
+        QTimer::singleShot(0, &editor, [&] {
+            editor.box->setText(QStringLiteral("Dentist at nine"));
+            answered = above.open(&editor, [&] { TickAt(*monitor, 300000); });
+            // The code that opened the window has gone on; the editor's own loop goes on next.
+            QCoreApplication::processEvents();
+            TickAt(*monitor, 301000);
+            coveredAfter = editor.Covered();
+            emptiedAfter = editor.box->text().isEmpty();
+            EXPECT_EQ(panel.back(), QStringLiteral("Idle Countdown:  05:00"))
+                << "held at the full time while covered";
+            if (auto* resume = editor.findChild<QPushButton*>(QStringLiteral("cmdResume")))
+                resume->click();
+            EXPECT_EQ(editor.box->text(), QStringLiteral("Dentist at nine"));
+            EXPECT_FALSE(monitor->ActionPending());
+            editor.cmdOK_Click();
+        });
+        const DiscardEditorsAfter bound(10000);
+        const kvtest::CloseModalsAfter modalBound(10000);
+        EXPECT_EQ(editor.exec(), QDialog::Accepted);
+        EXPECT_EQ(answered, above.keeping);
+        EXPECT_TRUE(coveredAfter);
+        EXPECT_TRUE(emptiedAfter);
+        EXPECT_EQ(calls, (std::vector<std::string>{"sections hidden", "sections shown"}));
+        // The passphrase was given at 301000: the count starts there from the full time.
+        TickAt(*monitor, 301000);
+        EXPECT_EQ(panel.back(), QStringLiteral("Idle Countdown:  05:00")) << "counts again";
+        TickAt(*monitor, 302000);
+        EXPECT_EQ(panel.back(), QStringLiteral("Idle Countdown:  04:59"));
+        EXPECT_FALSE(ShellState().AppLocked);
+    }
 }
 
 } // namespace
