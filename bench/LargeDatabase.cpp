@@ -1,5 +1,6 @@
 #include "LargeDatabase.h"
 
+#include "BenchContacts.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/TransactionRows.h"
 #include "calendar/records/AppointmentRecord.h"
@@ -19,11 +20,6 @@ namespace kvbench {
 namespace {
 
 using namespace kv;
-
-QString AtSign(const QString& text)
-{
-    return text.contains(QLatin1Char('@')) ? text.trimmed() : QString();
-}
 
 // Records of every section, through their save functions, on the open database.
 bool FillSections(long records)
@@ -72,7 +68,7 @@ bool FillSections(long records)
         c.Values[ContactField::Email1Address] = QStringLiteral("p%1@example.org").arg(i);
         c.FileAs = QStringLiteral("Last%1, First%1").arg(i);
         c.CategoryIds = QString::number(i % 20 + 1);
-        failures += SaveContact(db, c, &AtSign) != 0;
+        failures += SaveContact(db, c, &BenchEmailOf) != 0;
     }
     for (long i = 0; i < memos; ++i) {
         MemoRecord memo = NewMemoDefaults(owner, static_cast<int>(random() % 11), now);
