@@ -16,6 +16,9 @@
 namespace kv {
 namespace {
 
+// The first section code of the sections' own records; the codes below are the program's.
+constexpr std::int64_t kFirstSectionCode = 11;
+
 QString ListedMoment(const QDateTime& when)
 {
     return QLocale().toString(when, QLocale::ShortFormat);
@@ -26,8 +29,8 @@ QString ListedPath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// The newest time a row of the file at path was added, read from the table itself; invalid when
-// none records one or the file cannot be read.
+// The newest time a row of a section was added to the file at path; invalid when none records
+// one or the file cannot be read.
 QDateTime NewestEntryOf(const QString& path)
 {
     try {
@@ -35,11 +38,13 @@ QDateTime NewestEntryOf(const QString& path)
         double newest = 0;
         bool any = false;
         {
-            RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fD1 FROM tt"));
+            // The table itself, not an index a damaged copy may have wrong; only the sections'
+            // rows are the user's data, the program's own are as old as the file.
+            RowStream rs = db.OpenRowStream(QStringLiteral("SELECT fSec, fD1 FROM tt"));
             while (rs.Next()) {
-                if (rs.IsNull(0))
+                if (rs.Integer(0) < kFirstSectionCode || rs.IsNull(1))
                     continue;
-                const double added = rs.Real(0);
+                const double added = rs.Real(1);
                 if (!any || added > newest)
                     newest = added;
                 any = true;

@@ -18,8 +18,8 @@ struct KeptCopyDescription {
     KeptCopy Copy;
     // What the copy holds; nothing when it does not read as a database (damaged, or cut off).
     std::optional<RowsBySection> Rows;
-    // The newest time a row inside records (each row keeps the time it was added); invalid when
-    // the file cannot be read or no row records one.
+    // The newest time a section's row inside records (each row keeps the time it was added);
+    // invalid when the file cannot be read or no such row records one.
     QDateTime NewestEntry;
     // When the file took its kept name (the time its name or rights last changed).
     QDateTime PutAside;
