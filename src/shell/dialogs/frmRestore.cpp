@@ -438,6 +438,11 @@ void frmRestore::cmdRestore_Click()
     if (expanded.isEmpty())
         return;
 
+    // The file the restore replaces is kept beside those earlier restores replaced; where
+    // they have reached their number, the oldest may go, on the user's word only. Asked first,
+    // so that the restore's question names the name the replaced file then takes.
+    if (QFileInfo::exists(databasePath))
+        OfferToDeleteOldestKeptCopy(databasePath, KeptCopyKind::ReplacedByRestore);
     // The database in the restored file's place is replaced by an older copy: Enter keeps it,
     // and the question names where it would be kept.
     ShellServices& shell = Shell();
@@ -451,10 +456,6 @@ void frmRestore::cmdRestore_Click()
         return;
     }
 
-    // The file the restore replaces is kept beside those earlier restores replaced; where
-    // they have reached their number, the oldest may go, on the user's word only.
-    if (QFileInfo::exists(databasePath))
-        OfferToDeleteOldestKeptCopy(databasePath, KeptCopyKind::ReplacedByRestore);
     CloseDatabase();
     QString keptAs;
     const int code = PlaceRestoredFile(expanded, databasePath, &keptAs);
