@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStorageInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -193,6 +194,27 @@ QString KeptCopyTip(const KeptCopyDescription& copy)
     lines << QStringLiteral("Size: ") + QLocale().formattedDataSize(copy.Copy.Size) +
                  QLatin1Char('.');
     return lines.join(QLatin1Char('\n'));
+}
+
+QString NotEnoughSpaceText(const QString& folder, qint64 needed, std::optional<qint64> available)
+{
+    // Room for the engine's journal and the folder's own entries beside the file itself.
+    constexpr qint64 kMargin = qint64{1} << 20;
+    if (!available) {
+        const QStorageInfo disk(folder);
+        if (!disk.isValid() || !disk.isReady() || disk.bytesAvailable() < 0)
+            return QString();
+        available = disk.bytesAvailable();
+    }
+    if (needed < 0 || *available >= needed + kMargin)
+        return QString();
+    const QLocale locale;
+    return QStringLiteral("There is not enough free space on the disk of\n") + ListedPath(folder) +
+           QStringLiteral("\nfor this step: it needs about ") +
+           locale.formattedDataSize(needed + kMargin) + QStringLiteral(", and ") +
+           locale.formattedDataSize(std::max<qint64>(*available, 0)) +
+           QStringLiteral(" are free. Nothing has been written; free some space (the restore "
+                          "window can delete kept copies you no longer need) and try again.");
 }
 
 int KeptCopyLimit(KeptCopyKind kind)

@@ -57,6 +57,13 @@ struct PreparedKeptCopy {
 PreparedKeptCopy PrepareKeptCopyForRestore(const QString& copyPath, const QString& expandedPath,
                                            std::string_view passphraseHash);
 
+// Before a step writes about `needed` bytes into folder: the message that the disk there has
+// not that much free space, naming both amounts, for the step to show before it writes anything;
+// empty when there is room (or the free space cannot be told). available stands in for the
+// disk's free space where given.
+QString NotEnoughSpaceText(const QString& folder, qint64 needed,
+                           std::optional<qint64> available = std::nullopt);
+
 // How many copies of a kind the program keeps beside a database before a step that adds another
 // asks whether the oldest of them may go (the README states these numbers); 0 for the kinds a
 // step replaces by name or the next start settles, which no step adds to.

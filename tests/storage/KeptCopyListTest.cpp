@@ -220,3 +220,21 @@ TEST_F(KeptCopyListTest, ADamagedCopyWithABrokenIndexIsPreparedForTheRestore)
     EXPECT_NE(PrepareKeptCopyForRestore(garbage, expanded, {}).Code, 0);
     EXPECT_FALSE(QFileInfo::exists(expanded));
 }
+
+// A step that would fill the disk says so before it writes, naming what it needs and what is
+// free; with room, or a size the disk cannot be asked about, nothing is said.
+TEST_F(KeptCopyListTest, AStepThatWouldFillTheDiskSaysSoFirst)
+{
+    const qint64 mib = qint64{1} << 20;
+    const QString full = NotEnoughSpaceText(folder.path(), 5 * mib, 2 * mib);
+    for (const QString& part :
+         {QStringLiteral("not enough free space"), QDir::toNativeSeparators(folder.path()),
+          QStringLiteral("needs about ") + QLocale().formattedDataSize(6 * mib),
+          QLocale().formattedDataSize(2 * mib) + QStringLiteral(" are free"),
+          QStringLiteral("Nothing has been written")})
+        EXPECT_TRUE(full.contains(part)) << part.toStdString() << "\nin\n" << full.toStdString();
+    EXPECT_TRUE(NotEnoughSpaceText(folder.path(), 5 * mib, 7 * mib).isEmpty());
+    // The real disk: no test folder holds an exabyte, and every one holds a byte.
+    EXPECT_FALSE(NotEnoughSpaceText(folder.path(), qint64{1} << 60).isEmpty());
+    EXPECT_TRUE(NotEnoughSpaceText(folder.path(), 1).isEmpty());
+}

@@ -381,6 +381,12 @@ QString frmRestore::CopyAndCheck(const QString& copyPath, QString& databasePath)
     QString expanded = ExpandedBackupPath(databasePath);
     if (QFileInfo(copyPath).absoluteFilePath() == QFileInfo(expanded).absoluteFilePath())
         expanded = FreeFileName(expanded + QStringLiteral("-copy"));
+    if (const QString full =
+            NotEnoughSpaceText(QFileInfo(expanded).absolutePath(), QFileInfo(copyPath).size());
+        !full.isEmpty()) {
+        ShowOkMessage(full);
+        return QString();
+    }
     const PreparedKeptCopy prepared = PrepareKeptCopyForRestore(copyPath, expanded, held_.Hash());
     if (prepared.Code < 0) {
         ShowOkMessage(GetMessageText(-prepared.Code));
@@ -407,6 +413,11 @@ QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databaseP
     const QString folder = TargetFolder(trailer.backup.storedPath);
     if (folder.isEmpty())
         return QString();
+    if (const QString full = NotEnoughSpaceText(folder, trailer.backup.uncompressedSize);
+        !full.isEmpty()) {
+        ShowOkMessage(full);
+        return QString();
+    }
     const ExpandedRestore restore =
         ExpandBackupForRestore(backupPath, trailer.backup, folder, held_.Hash());
     if (!restore.ok()) {
