@@ -180,7 +180,10 @@ QString KeptCopyTip(const KeptCopyDescription& copy)
     if (!kind.isEmpty())
         kind[0] = kind[0].toUpper();
     lines << kind + QLatin1Char('.');
-    lines << QStringLiteral("Holds ") + KeptCopyContents(copy) + QLatin1Char('.');
+    lines << (copy.Rows ? QStringLiteral("Holds ") + KeptCopyContents(copy)
+                        : QStringLiteral("Contents unknown: the file does not read as a database "
+                                         "(damaged, or cut off while it was written)")) +
+                 QLatin1Char('.');
     if (copy.NewestEntry.isValid())
         lines << QStringLiteral("Newest entry inside: ") + ListedMoment(copy.NewestEntry) +
                      QLatin1Char('.');

@@ -80,8 +80,11 @@ QString OpenFileDamageText(int code, DamageMoment moment)
                                "settings of this session were not written to it.");
         break;
     }
-    text += QStringLiteral("\n\nOnce closed, the file does not open as it is: the next opening "
-                           "names this damage again");
+    text += moment == DamageMoment::Close
+                ? QStringLiteral("\n\nIt does not open as it is: the next opening names this "
+                                 "damage again")
+                : QStringLiteral("\n\nOnce closed, the file does not open as it is: the next "
+                                 "opening names this damage again");
     if (const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(Session().DbPath, false))
         text += QStringLiteral(" and offers the sound copy in its place, keeping the damaged "
                                "file beside it.\n\n") +

@@ -121,7 +121,7 @@ TEST_F(KeptCopyListTest, CopiesThatDoNotReadAreListedWithTheirSizeAndTime)
         EXPECT_EQ(copy.DataTime(), day);
         EXPECT_EQ(KeptCopyContents(copy, true), QStringLiteral("contents unknown (damaged)"));
         const QString tip = KeptCopyTip(copy);
-        EXPECT_TRUE(tip.contains(QStringLiteral("contents unknown"))) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("Contents unknown"))) << tip.toStdString();
         EXPECT_TRUE(tip.contains(QLocale().formattedDataSize(3000))) << tip.toStdString();
         tips << tip.section(QLatin1Char('\n'), 1, 1);
     }

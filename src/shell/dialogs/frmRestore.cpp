@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTreeWidget>
@@ -52,6 +53,11 @@ constexpr int kHoldsRole = Qt::UserRole + 2;
 constexpr int kColumnCount = 4;
 constexpr int kSizeColumn = 2;
 constexpr int kHoldsColumn = 3;
+// How much of the list's width a long file name and what a copy holds claim when the dialog
+// opens, and the room the dialog's frame and margins take beside the list.
+constexpr int kWidestNameColumn = 320;
+constexpr int kHoldsColumnShown = 220;
+constexpr int kScreenMargin = 80;
 
 QString FormatStamp(const QDateTime& stamp)
 {
@@ -277,12 +283,14 @@ void frmRestore::FillBackupList()
         SetRowTip(item, KeptCopyTip(copy));
     }
     columns_->Fit();
-    // The list is as wide as its dates and sizes need, for the dialog to open at that width; the
-    // names and contents give way where the screen is narrow.
-    int needed =
-        2 * LV_->frameWidth() + LV_->verticalScrollBar()->sizeHint().width() + (1740 + 2400) / 15;
+    // The list is as wide as its names, dates and sizes need, for the dialog to open at that
+    // width, but never wider than the screen: there the names and contents give way.
+    int needed = 2 * LV_->frameWidth() + LV_->verticalScrollBar()->sizeHint().width() +
+                 std::min(columns_->NeededWidth(0), kWidestNameColumn) + kHoldsColumnShown;
     for (int column : {1, kSizeColumn})
         needed += columns_->NeededWidth(column);
+    if (const QScreen* screen = LV_->screen())
+        needed = std::min(needed, screen->availableGeometry().width() - kScreenMargin);
     LV_->setMinimumWidth(std::max(LV_->minimumWidth(), needed));
     const bool any = LV_->topLevelItemCount() > 0;
     if (any) {
