@@ -555,6 +555,7 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
         // Only the ".bak" is ever replaced by a later safety copy; the copies kept under other
         // names stay where they are.
         if (lacking > 0 && copy->Kind == KeptCopyKind::SafetyCopy) {
+            OfferToDeleteOldestKeptCopy(path, KeptCopyKind::BeforeRepair);
             const QString kept = SafetyCopyKeptAtRepairPath(path);
             if (std::rename(QFile::encodeName(copy->Path).constData(),
                             QFile::encodeName(kept).constData()) == 0)

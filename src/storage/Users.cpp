@@ -237,11 +237,13 @@ bool VerifyPassphrase(bool keepHash)
         // as the login names it, never taken for a wrong passphrase.
         if (const int damage = MissingOpeningRecords(); damage != 0) {
             matched = MatchesSessionPassphrase(s.PassphraseText.Text());
-            Shell().ShowMessage(OpenFileDamageText(damage, matched ? DamageMoment::Unlock
-                                                                   : DamageMoment::WrongUnlock),
-                                MessageButtons::Ok, MessageIcon::Exclamation);
-            damageNamed = true;
+            QString text = OpenFileDamageText(damage, matched ? DamageMoment::Unlock
+                                                              : DamageMoment::WrongUnlock);
             // Nothing new is sealed into a damaged file: the passphrase stays as it is.
+            if (keepHash && matched)
+                text += QStringLiteral("\n\nThe passphrase is not changed in a damaged file.");
+            Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::Exclamation);
+            damageNamed = true;
             if (keepHash)
                 matched = false;
         }

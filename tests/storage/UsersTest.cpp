@@ -258,6 +258,8 @@ TEST_F(Users, UnlockWithOpeningRecordsGoneNamesTheDamage)
             << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
         EXPECT_EQ(shell.messageTexts().contains(notCorrect), !c.rightPassphrase);
+        EXPECT_EQ(text.contains(QStringLiteral("The passphrase is not changed")),
+                  c.keepHash && c.rightPassphrase);
         EXPECT_EQ(shell.shutdowns, 0);
         EXPECT_EQ(Session().PassphraseHash256.Bytes(), held);
         EXPECT_EQ(FileBytes(path), damaged);
