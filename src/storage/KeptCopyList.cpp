@@ -3,6 +3,7 @@
 #include "platform/Dao.h"
 #include "platform/DateTime.h"
 #include "storage/DatabaseMaintenance.h"
+#include "storage/DatabaseUpgrade.h"
 #include "storage/ShellServices.h"
 #include "texts/FormTexts.h"
 
@@ -107,6 +108,8 @@ KeptCopyDescription DescribeKeptCopy(const KeptCopy& copy)
 
 std::vector<KeptCopyDescription> DescribeKeptCopies(const QString& databasePath)
 {
+    // A copy the opening is still putting in place is read only once it is whole.
+    SafetyCopy::WaitForPlacing();
     std::vector<KeptCopyDescription> list;
     for (const KeptCopy& copy : KeptCopies(databasePath))
         list.push_back(DescribeKeptCopy(copy));
