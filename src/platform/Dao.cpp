@@ -373,6 +373,13 @@ std::int64_t RowStream::Integer(int column) const
     return sqlite3_column_int64(impl_->Row(), column);
 }
 
+double RowStream::Real(int column) const
+{
+    if (!impl_)
+        throw DaoError(DaoErr::ObjectClosed);
+    return sqlite3_column_double(impl_->Row(), column);
+}
+
 std::string_view RowStream::Bytes(int column) const
 {
     if (!impl_)

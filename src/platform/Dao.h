@@ -299,6 +299,8 @@ public:
     bool IsNull(int column) const;
     // A number column of the current row (Null gives 0).
     std::int64_t Integer(int column) const;
+    // A number or Date column of the current row as a real number (Null gives 0).
+    double Real(int column) const;
     // The bytes of a Text or Memo column of the current row (Null gives none); valid until the
     // next step.
     std::string_view Bytes(int column) const;

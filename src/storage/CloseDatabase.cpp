@@ -4,6 +4,7 @@
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/FieldCodec.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -46,11 +47,19 @@ int CloseDatabase()
     EnableDatabaseUi(false);
     int result = 0;
     if (s.DatabaseOpen) {
-        result = SaveDatabaseInfo();
-        ByteString settings;
-        const int settingsCode = SaveUserSettings(settings);
-        if (result == 0)
-            result = settingsCode;
+        // Records an opening needs, gone while the file was open, are damage: named, and
+        // nothing more written into that file; the close itself goes on.
+        if (const int damage = MissingOpeningRecords(); damage != 0) {
+            result = damage;
+            Shell().ShowMessage(OpenFileDamageText(damage, DamageMoment::Close), MessageButtons::Ok,
+                                MessageIcon::Exclamation);
+        } else {
+            result = SaveDatabaseInfo();
+            ByteString settings;
+            const int settingsCode = SaveUserSettings(settings);
+            if (result == 0)
+                result = settingsCode;
+        }
     }
     WipeSectionCaches();
     // With the file, the passphrase hash alone would unlock everything; the tools that open the

@@ -9,6 +9,7 @@
 #include "storage/DatabaseFile.h"
 #include "storage/DatabaseInfo.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/KeptCopyList.h"
 #include "storage/KeyRecords.h"
 #include "storage/OpeningSteps.h"
 #include "storage/PassphraseEntry.h"
@@ -266,10 +267,15 @@ int OpenOnce(Attempt& attempt, bool offerCopy, bool& checked)
         return abandon(repair);
     };
     // A sound safety copy in place of the file, which is kept as keptPath; the caller opens the
-    // copy afresh.
+    // copy afresh. Where that kind of kept file has reached its number, the oldest is offered
+    // for deletion first.
     const auto useSafetyCopy = [&](const SoundSafetyCopy& copy, const QString& keptPath) {
         opening.End();
         safetyCopy.Drop();
+        OfferToDeleteOldestKeptCopy(s.DbPath,
+                                    keptPath.startsWith(s.DbPath + QStringLiteral(".changed"))
+                                        ? KeptCopyKind::ChangedFile
+                                        : KeptCopyKind::DamagedFile);
         const int placed = PutSafetyCopyInPlace(s.DbPath, copy.Path, keptPath);
         if (placed == 0) {
             attempt = Attempt::CopyInPlace;

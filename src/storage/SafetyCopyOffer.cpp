@@ -5,6 +5,7 @@
 #include "storage/DatabaseFile.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/KeptCopyList.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -226,6 +227,13 @@ std::vector<KeptCopy> KeptCopies(const QString& databasePath)
         {QRegularExpression::escape(QFileInfo(ReplacedDatabasePath(databasePath)).fileName()) +
              QStringLiteral("(-\\d+)?"),
          KeptCopyKind::ReplacedByRestore},
+        {name + QStringLiteral("\\.damaged(-\\d+)?"), KeptCopyKind::DamagedFile},
+        {name + QStringLiteral("\\.placing(\\.writing)?"), KeptCopyKind::PlacingLeftover},
+        {QRegularExpression::escape(QFileInfo(ExpandedBackupPath(databasePath)).fileName()),
+         KeptCopyKind::RestoreLeftover},
+        {QRegularExpression::escape(QFileInfo(ReplacedDatabasePath(databasePath)).fileName()) +
+             QStringLiteral("\\.new(-\\d+)?"),
+         KeptCopyKind::ReplacedLeftover},
     };
     const QDir folder = database.absoluteDir();
     for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
@@ -258,6 +266,16 @@ QString DescribeKeptCopyKind(KeptCopyKind kind)
         return QStringLiteral("the changed file a safety copy took the place of");
     case KeptCopyKind::ReplacedByRestore:
         return QStringLiteral("a database file a restore replaced");
+    case KeptCopyKind::DamagedFile:
+        return QStringLiteral("the damaged file a safety copy took the place of");
+    case KeptCopyKind::PlacingLeftover:
+        return QStringLiteral("a copy left on its way into the database's place by a step that "
+                              "was cut off");
+    case KeptCopyKind::RestoreLeftover:
+        return QStringLiteral("an expanded backup a restore did not put in place (cancelled or "
+                              "cut off)");
+    case KeptCopyKind::ReplacedLeftover:
+        return QStringLiteral("the database a restore that was cut off was putting aside");
     }
     return QString();
 }
@@ -382,6 +400,7 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
     if (offerCopy && !path.isEmpty()) {
         if (const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false)) {
             if (AskToPutSafetyCopyInPlace(damage, *copy)) {
+                OfferToDeleteOldestKeptCopy(path, KeptCopyKind::DamagedFile);
                 const int placed =
                     PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path));
                 if (placed != 0) {
@@ -472,6 +491,7 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
         if (!AskToPutCopyInPlace(text, *copy, QStringLiteral("damaged file"),
                                  DamagedFileKeptPath(path)))
             return code;
+        OfferToDeleteOldestKeptCopy(path, KeptCopyKind::DamagedFile);
         const int placed = PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path));
         if (placed != 0) {
             ShowOkMessage(QStringLiteral("The safety copy could not be put in place (") +
@@ -535,6 +555,7 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
         // Only the ".bak" is ever replaced by a later safety copy; the copies kept under other
         // names stay where they are.
         if (lacking > 0 && copy->Kind == KeptCopyKind::SafetyCopy) {
+            OfferToDeleteOldestKeptCopy(path, KeptCopyKind::BeforeRepair);
             const QString kept = SafetyCopyKeptAtRepairPath(path);
             if (std::rename(QFile::encodeName(copy->Path).constData(),
                             QFile::encodeName(kept).constData()) == 0)

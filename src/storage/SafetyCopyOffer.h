@@ -40,6 +40,12 @@ enum class KeptCopyKind {
                        // rows it holds
     ChangedFile,       // "<file>.changed": a changed file a sound copy took the place of
     ReplacedByRestore, // "<name>.kvb": a file a restore put aside
+    DamagedFile,       // "<file>.damaged": a damaged file a safety copy took the place of
+    // Left by a step that was cut off, until the next start settles it; may hold the only copy
+    // of what it was made from.
+    PlacingLeftover,  // "<file>.placing", "<file>.placing.writing": a copy on its way into place
+    RestoreLeftover,  // "<name>.kvr": an expanded backup a restore did not put in place
+    ReplacedLeftover, // "<name>.kvb.new": a file a restore was putting aside
 };
 
 struct KeptCopy {
@@ -86,8 +92,8 @@ bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& cop
 
 // Moves the closed file at databasePath aside as keptPath and puts a copy of copyPath in its
 // place; the copy itself stays. The copy is finished beside the file before the file's name
-// changes, so the path never stands empty. The file is no longer what the program last closed soundly
-// (SoundFiles.h forgets it). 0, or the error's number with the file back in its place.
+// changes, so the path never stands empty. The file is no longer what the program last closed
+// soundly (SoundFiles.h forgets it). 0, or the error's number with the file back in its place.
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
                          const QString& keptPath);
 

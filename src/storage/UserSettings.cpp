@@ -5,6 +5,7 @@
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/UserFieldNames.h"
+#include "storage/Users.h"
 #include "storage/ValueConvert.h"
 
 #include <QLocale>
@@ -78,8 +79,9 @@ int LoadUserSettings()
         Recordset rs = s.CurrentDatabase.OpenRecordset(
             QStringLiteral("SELECT * FROM tt WHERE fPK=? WITH OWNERACCESS OPTION;"), dbOpenSnapshot,
             {s.CurrentUser.Id});
+        // Removed by something else while the file was open: damage for the caller to name.
         if (rs.Eof())
-            return FatalError(QStringLiteral("779"));
+            return NoUserRowCode;
         const auto id = static_cast<std::int32_t>(rs.Value("fPK").AsInteger());
         plain =
             FieldCodec(id, FieldMode::DecryptBound, std::string_view(rs.Value("fT1").AsBytes()));
@@ -182,7 +184,7 @@ int SaveUserSettings(ByteString& packed)
         if (!rs.FindFirst(QStringLiteral("fPK=?"), {s.CurrentUser.Id})) {
             rs.Close();
             db.Close();
-            return FatalError(QStringLiteral("778"));
+            return NoUserRowCode;
         }
         rs.Edit();
         rs.SetValue("AE", rs.Value("AE").AsInteger() | 2);

@@ -9,8 +9,9 @@
 namespace kv {
 
 // Reads the user's row through CurrentDatabase. A settings column that is not this user's or
-// cannot be read is replaced by the defaults, which are stored at once. 0; ProgramEndingCode
-// after "Fatal Error #779" when the user's row is missing; an engine error's number.
+// cannot be read is replaced by the defaults, which are stored at once. 0; NoUserRowCode when
+// the user's row is missing (damage the caller names; nothing ends the program); an engine
+// error's number.
 int LoadUserSettings();
 
 // Fills Session().UserSettings from packed settings (without the record id). A missing field
@@ -26,8 +27,8 @@ ByteString DefaultUserSettings();
 
 // Stores packed settings in the user's row; empty packed settings are first replaced by the
 // current ones, which the caller then gets back. 0; -34 with nothing written when no key
-// material is loaded; ProgramEndingCode after "Fatal Error #778" when the user's row is missing;
-// an engine error's number.
+// material is loaded; NoUserRowCode with nothing written when the user's row is missing (damage
+// the caller names, OpenFileDamage.h); an engine error's number.
 int SaveUserSettings(ByteString& packed);
 
 } // namespace kv

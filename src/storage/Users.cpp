@@ -4,6 +4,7 @@
 #include "storage/DatabaseFile.h"
 #include "storage/Encodings.h"
 #include "storage/Hashes.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/PassphraseEntry.h"
 #include "storage/PassphraseVerifier.h"
 #include "storage/PayloadCodec.h"
@@ -64,6 +65,15 @@ ByteString VerifierWithoutTail(std::string_view passphraseHash256)
     ByteString verifier = MakePassphraseVerifier(passphraseHash256);
     verifier.resize(std::min(verifier.size(), VerifierBlockLength));
     return verifier;
+}
+
+// Whether the typed passphrase is the one the open session logged in with: the check of an
+// unlock whose user row is gone from the file.
+bool MatchesSessionPassphrase(const QString& typed)
+{
+    const SecretBytes hash(HashString256(typed));
+    const std::string_view held = Session().PassphraseHash256.View();
+    return !held.empty() && hash.View() == held;
 }
 
 } // namespace
@@ -221,7 +231,24 @@ bool VerifyPassphrase(bool keepHash)
         return false;
 
     bool matched = false;
+    bool damageNamed = false;
     if (code == 0) {
+        // Rows something else removed or moved while the database was open are damage, named
+        // as the login names it, never taken for a wrong passphrase.
+        if (const int damage = MissingOpeningRecords(); damage != 0) {
+            matched = MatchesSessionPassphrase(s.PassphraseText.Text());
+            QString text = OpenFileDamageText(damage, matched ? DamageMoment::Unlock
+                                                              : DamageMoment::WrongUnlock);
+            // Nothing new is sealed into a damaged file: the passphrase stays as it is.
+            if (keepHash && matched)
+                text += QStringLiteral("\n\nThe passphrase is not changed in a damaged file.");
+            Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::Exclamation);
+            damageNamed = true;
+            if (keepHash)
+                matched = false;
+        }
+    }
+    if (code == 0 && !damageNamed) {
         ByteString stored;
         try {
             Recordset rs = s.CurrentDatabase.OpenRecordset(
@@ -244,7 +271,7 @@ bool VerifyPassphrase(bool keepHash)
         WipeString(block);
     }
     s.PassphraseText.Wipe();
-    if (!matched) {
+    if (!matched && !(damageNamed && keepHash)) {
         ShowOkMessage(GetMessageText(85));
         ShowStandBy();
     }

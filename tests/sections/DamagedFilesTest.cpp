@@ -13,6 +13,7 @@
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/KeptCopyList.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/OpeningSteps.h"
 #include "storage/SafetyCopyOffer.h"
@@ -684,6 +685,55 @@ TEST_F(DamagedFiles, TenChangedOpeningsLeaveAtMostTwoSoundCopies)
     }
     EXPECT_EQ(Files(), (QStringList{QFileInfo(path).fileName(), QFileInfo(Backup()).fileName(),
                                     QFileInfo(kept).fileName()}));
+}
+
+// Ten changed openings answered Yes: each keeps the changed file (the session before, which may
+// hold the user's own entries) under a name of its own. Once as many are kept as the program
+// keeps of that kind, each further Yes asks whether the oldest may go, naming it and what it
+// holds, No being the default; No keeps every one, and only a Yes deletes, the oldest alone.
+TEST_F(DamagedFiles, TenChangedOpeningsAnsweredYesDeleteNoKeptFileWithoutTheUsersYes)
+{
+    const int limit = KeptCopyLimit(KeptCopyKind::ChangedFile);
+    ASSERT_GE(limit, 1);
+    const QString first = path + QStringLiteral(".changed");
+    const auto changedFiles = [&] {
+        int n = 0;
+        for (const KeptCopy& copy : KeptCopies(path))
+            n += copy.Kind == KeptCopyKind::ChangedFile;
+        return n;
+    };
+    for (int opening = 1; opening <= 11; ++opening) {
+        SCOPED_TRACE(opening);
+        const bool bounded = opening > limit;
+        // The eleventh answers Yes to the deletion; the others No.
+        const bool deleteOldest = opening == 11;
+        MoveDateOnDisk(path, keys[MemoSectionCode], opening);
+        const QByteArray changed = FileBytes(path);
+        shell.entries = {passphrase, passphrase};
+        shell.answers = {MessageAnswer::Yes};
+        if (bounded)
+            shell.answers.push_back(deleteOldest ? MessageAnswer::Yes : MessageAnswer::No);
+        ASSERT_EQ(OpenDatabaseChecked(), 0);
+        SafetyCopy::WaitForPlacing();
+        ASSERT_EQ(shell.messages.size(), bounded ? 2u : 1u)
+            << shell.messageTexts().join("\n").toStdString();
+        if (bounded) {
+            const QString question = shell.messages[1].text;
+            EXPECT_EQ(shell.messages[1].buttons, MessageButtons::YesNo);
+            EXPECT_EQ(shell.defaultButtons.back().second, MessageAnswer::No);
+            EXPECT_TRUE(question.contains(QStringLiteral("The oldest of them is\n") +
+                                          QDir::toNativeSeparators(first)))
+                << question.toStdString();
+            EXPECT_TRUE(question.contains(QStringLiteral("It holds 7 records (")))
+                << question.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(first), !deleteOldest);
+        EXPECT_EQ(changedFiles(), deleteOldest ? 10 : opening);
+        // This opening's changed file is kept whole, whatever the answer about the oldest.
+        const QString keptNow = opening == 1 ? first : first + QStringLiteral("-%1").arg(opening);
+        EXPECT_EQ(FileBytes(keptNow), changed);
+        StartAfresh();
+    }
 }
 
 // A session that ends without its close (the program killed while it writes) leaves nothing the

@@ -94,23 +94,54 @@ TEST_F(CloseDatabaseTest, CloseWithNoDatabaseOpenWritesNothing)
     EXPECT_FALSE(shell.enabled.at(DatabaseControl::Find));
 }
 
-TEST_F(CloseDatabaseTest, FatalSaveEndsTheProgramAndTheCloseStillFinishes)
+// Rows an opening needs, gone while the file was open, are damage: the close names it as the
+// login would, writes nothing more into the file, ends no program and still closes.
+TEST_F(CloseDatabaseTest, OpeningRecordsGoneWhileOpenAreNamedAndTheCloseFinishes)
 {
-    const QString path = NewFile();
-    OpenCurrentDatabase();
-    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
-    // The shell's exit routine closes a database that is still open: that close must not start
-    // over while this one runs.
-    int nested = -1;
-    shell.duringShutdown = [&] { nested = CloseDatabase(); };
-    EXPECT_EQ(CloseDatabase(), ProgramEndingCode);
-    EXPECT_EQ(nested, 0);
-    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Fatal Error #778")});
-    EXPECT_EQ(shell.shutdowns, 1);
-    EXPECT_EQ(shell.databaseOpenAtShutdown, 1);
-    EXPECT_FALSE(MasterKeyLoaded());
-    EXPECT_FALSE(Session().DatabaseOpen);
-    EXPECT_FALSE(Session().CurrentDatabase.IsOpen());
+    struct Case {
+        const char* name;
+        const char* removal;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"user row removed", "DELETE * FROM tt WHERE fSec=2", "it holds no user record"},
+        {"user row moved", "UPDATE tt SET fPK=fPK+1000 WHERE fSec=2",
+         "your user record is no longer where this session found it"},
+        {"key records removed", "DELETE * FROM tt WHERE fSec=1 And fSub<3",
+         "its key records are missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStorageSession();
+        shell.messages.clear();
+        shell.shutdowns = 0;
+        const QString path = NewFile(QString::fromLatin1(c.name) + QStringLiteral(".kvn"));
+        OpenCurrentDatabase();
+        ExecuteOn(path, QStringLiteral("INSERT INTO tt (fSec, fSub) VALUES (13, 0)"));
+        ExecuteOn(path, QString::fromLatin1(c.removal));
+        const QByteArray damaged = FileBytes(path);
+        int nested = -1;
+        shell.duringShutdown = [&] { nested = CloseDatabase(); };
+
+        EXPECT_NE(CloseDatabase(), 0);
+        EXPECT_EQ(shell.shutdowns, 0);
+        ASSERT_EQ(shell.messages.size(), 1U);
+        const QString text = shell.messages.front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("every record you saved is in it")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Fatal Error"))) << text.toStdString();
+        EXPECT_FALSE(MasterKeyLoaded());
+        EXPECT_FALSE(Session().DatabaseOpen);
+        EXPECT_FALSE(Session().CurrentDatabase.IsOpen());
+        EXPECT_EQ(FileBytes(path), damaged) << "nothing more is written into a damaged file";
+        Database db = DBEngine::OpenDatabase(path, true);
+        EXPECT_FALSE(
+            db.OpenRecordset(QStringLiteral("SELECT fPK FROM tt WHERE fSec=13"), dbOpenSnapshot)
+                .Eof());
+    }
 }
 
 TEST_F(CloseDatabaseTest, DatabaseUiFollowsTheOpenStateAndShowPrivate)

@@ -491,8 +491,9 @@ TEST_F(SafetyCopyOfferTest, ARepairThatLosesTheKeysIsAFailureNamingTheCopy)
     EXPECT_EQ(shell.shutdowns, 0);
 }
 
-// Every copy the program keeps beside a database is known by its name, newest first; names of
-// work in progress, of damaged files and of other databases are not copies of it.
+// Every copy the program keeps beside a database is known by its name, newest first, with the
+// damaged files and the leftovers of a step that was cut off; names of the opening's own work in
+// progress and of other databases are not copies of it.
 TEST_F(SafetyCopyOfferTest, TheCopiesKeptBesideADatabaseAreKnownByName)
 {
     Prepare();
@@ -507,10 +508,17 @@ TEST_F(SafetyCopyOfferTest, TheCopiesKeptBesideADatabaseAreKnownByName)
         {"data.kvn.before-repair.bak-3", KeptCopyKind::BeforeRepair},
         {"data.kvn.changed", KeptCopyKind::ChangedFile},
         {"data.kvb", KeptCopyKind::ReplacedByRestore},
+        {"data.kvn.damaged", KeptCopyKind::DamagedFile},
+        {"data.kvn.damaged-2", KeptCopyKind::DamagedFile},
+        {"data.kvn.placing", KeptCopyKind::PlacingLeftover},
+        {"data.kvn.placing.writing", KeptCopyKind::PlacingLeftover},
+        {"data.kvr", KeptCopyKind::RestoreLeftover},
+        {"data.kvb.new", KeptCopyKind::ReplacedLeftover},
+        {"data.kvb.new-2", KeptCopyKind::ReplacedLeftover},
         {"data.kvn.bak-pending", std::nullopt},
         {"data.kvn.bak-sound-x", std::nullopt},
-        {"data.kvn.damaged", std::nullopt},
-        {"data.kvr", std::nullopt},
+        {"data.kvn.damaged-x", std::nullopt},
+        {"data.kvr.x", std::nullopt},
         {"other.kvn.bak", std::nullopt},
         {"xdata.kvn.bak", std::nullopt},
     };

@@ -174,25 +174,21 @@ TEST_F(UserSettings, SavingGivenTextLeavesTheSettingsInMemory)
     EXPECT_EQ(Session().UserSettings.IdleMinutes, 2);
 }
 
-TEST_F(UserSettings, MissingUserRowIsFatal)
+// A user row removed by something else is damage for the caller to name, never the end of the
+// program while the database is open.
+TEST_F(UserSettings, MissingUserRowIsDamageNotAnEnd)
 {
     const QString path = OpenFile();
     ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
-    EXPECT_EQ(LoadUserSettings(), ProgramEndingCode);
-    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Fatal Error #779")});
-    EXPECT_EQ(shell.shutdowns, 1);
+    const QByteArray before = FileBytes(path);
+    EXPECT_EQ(LoadUserSettings(), NoUserRowCode);
+    ByteString packed;
+    EXPECT_EQ(SaveUserSettings(packed), NoUserRowCode);
+    EXPECT_TRUE(shell.messageTexts().isEmpty());
+    EXPECT_EQ(shell.shutdowns, 0);
+    EXPECT_EQ(FileBytes(path), before);
 
     ResetStorageSession();
     // At an opening, a file without a user row is damage for the opening to name.
     ASSERT_EQ(UnlockDatabase(path, passphrase), NoUserRowCode);
-}
-
-TEST_F(UserSettings, SaveWithTheUserRowGoneIsFatal778)
-{
-    const QString path = OpenFile();
-    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
-    ByteString packed;
-    EXPECT_EQ(SaveUserSettings(packed), ProgramEndingCode);
-    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Fatal Error #778")});
-    EXPECT_EQ(shell.shutdowns, 1);
 }

@@ -6,6 +6,7 @@
 #include "storage/ProgramVersion.h"
 #include "storage/SealedString.h"
 #include "storage/UserFieldNames.h"
+#include "texts/MessageTable.h"
 
 using namespace kv;
 using namespace kvtest;
@@ -208,4 +209,73 @@ TEST_F(Users, OldUserRowGetsItsIdAtTheFirstRightLogin)
     Database db = DBEngine::OpenDatabase(path);
     EXPECT_EQ(db.GetProperty(QStringLiteral("KvnVersion")).AsText(),
               VersionString(kProgramVersionMajor, kProgramVersionMinor, kProgramVersionRevision));
+}
+
+// Something other than the program removes or moves the rows an opening needs while the
+// database is open (locked): the unlock names that damage as the login would, the passphrase the
+// session opened with still unlocks, a wrong one is told as wrong, and no passphrase is sealed
+// anew into the damaged file.
+TEST_F(Users, UnlockWithOpeningRecordsGoneNamesTheDamage)
+{
+    struct Case {
+        const char* name;
+        const char* removal;
+        const char* named;
+        bool rightPassphrase;
+        bool keepHash;
+        bool unlocks;
+    };
+    const char* noUser = "it holds no user record";
+    const Case cases[] = {
+        {"user row removed", "DELETE * FROM tt WHERE fSec=2", noUser, true, false, true},
+        {"user row removed, wrong entry", "DELETE * FROM tt WHERE fSec=2", noUser, false, false,
+         false},
+        {"user row removed, passphrase change", "DELETE * FROM tt WHERE fSec=2", noUser, true, true,
+         false},
+        {"user row moved", "UPDATE tt SET fPK=fPK+1000 WHERE fSec=2",
+         "your user record is no longer where this session found it", true, false, true},
+        {"key records removed", "DELETE * FROM tt WHERE fSec=1 And fSub<3",
+         "its key records are missing", true, false, true},
+    };
+    const QString notCorrect = GetMessageText(85);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStorageSession();
+        shell.messages.clear();
+        shell.shutdowns = 0;
+        const QString path = NewFile(QString::fromLatin1(c.name) + QStringLiteral(".kvn"));
+        OpenCurrentDatabase();
+        ExecuteOn(path, QString::fromLatin1(c.removal));
+        const QByteArray damaged = FileBytes(path);
+        const ByteString held(Session().PassphraseHash256.Bytes());
+        shell.entries.push_back(c.rightPassphrase ? passphrase
+                                                  : QStringLiteral("Another phrase 7"));
+
+        EXPECT_EQ(VerifyPassphrase(c.keepHash), c.unlocks);
+        ASSERT_FALSE(shell.messages.empty());
+        const QString text = shell.messages.front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+        EXPECT_EQ(shell.messageTexts().contains(notCorrect), !c.rightPassphrase);
+        EXPECT_EQ(text.contains(QStringLiteral("The passphrase is not changed")),
+                  c.keepHash && c.rightPassphrase);
+        EXPECT_EQ(shell.shutdowns, 0);
+        EXPECT_EQ(Session().PassphraseHash256.Bytes(), held);
+        EXPECT_EQ(FileBytes(path), damaged);
+        Session().CurrentDatabase.Close();
+    }
+}
+
+// With the rows in place the unlock is as before: no damage named, a wrong entry is wrong.
+TEST_F(Users, UnlockOfASoundFileNamesNoDamage)
+{
+    NewFile();
+    OpenCurrentDatabase();
+    shell.entries.push_back(passphrase);
+    EXPECT_TRUE(VerifyPassphrase(false));
+    EXPECT_TRUE(shell.messages.empty());
+    shell.entries.push_back(QStringLiteral("Another phrase 7"));
+    EXPECT_FALSE(VerifyPassphrase(false));
+    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(85)});
 }

@@ -13,6 +13,7 @@
 #include "shell/services/SystemServices.h"
 #include "shell/services/UiHooks.h"
 #include "storage/Encodings.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/PassphraseChange.h"
 #include "storage/PayloadCodec.h"
 #include "storage/Session.h"
@@ -616,8 +617,13 @@ bool frmOptions::Stored(int code)
 {
     if (code == ProgramEndingCode || ProgramEnding())
         return false;
-    if (code != 0)
+    if (code == NoUserRowCode) {
+        const int damage = MissingOpeningRecords();
+        Shell().ShowMessage(OpenFileDamageText(damage != 0 ? damage : code, DamageMoment::Settings),
+                            MessageButtons::Ok, MessageIcon::Exclamation);
+    } else if (code != 0) {
         ShowOkMessage(code < 0 ? GetMessageText(std::abs(code)) : DaoErrorText(code));
+    }
     return true;
 }
 

@@ -15,7 +15,9 @@
 #include "shell/services/RestoreBackup.h"
 #include "shell/services/SystemServices.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DatabaseFile.h"
 #include "storage/DatabaseMaintenance.h"
+#include "storage/KeptCopyList.h"
 #include "storage/SafetyCopyOffer.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTreeWidget>
@@ -45,6 +48,16 @@ constexpr int kStampLength = 12;
 constexpr int kTagRole = Qt::UserRole;
 // Set on the rows of the copies kept beside the database, which need no expanding.
 constexpr int kKeptCopyRole = Qt::UserRole + 1;
+// What a kept copy holds, in words, for the question that deletes it.
+constexpr int kHoldsRole = Qt::UserRole + 2;
+constexpr int kColumnCount = 4;
+constexpr int kSizeColumn = 2;
+constexpr int kHoldsColumn = 3;
+// How much of the list's width a long file name and what a copy holds claim when the dialog
+// opens, and the room the dialog's frame and margins take beside the list.
+constexpr int kWidestNameColumn = 320;
+constexpr int kHoldsColumnShown = 220;
+constexpr int kScreenMargin = 80;
 
 QString FormatStamp(const QDateTime& stamp)
 {
@@ -61,6 +74,18 @@ QString FormatStamp(const QDateTime& stamp)
 void ShowCodecMessage(const BackupResult& result)
 {
     ShowOkMessage(GetMessageText(result.message != 0 ? result.message : 131));
+}
+
+// The size column counts whole kilobytes, a started one as one.
+QString SizeInKilobytes(qint64 bytes)
+{
+    return QLocale().toString((bytes + 1023) / 1024);
+}
+
+void SetRowTip(QTreeWidgetItem* item, const QString& tip)
+{
+    for (int column = 0; column < item->columnCount(); ++column)
+        item->setToolTip(column, tip);
 }
 
 } // namespace
@@ -134,17 +159,18 @@ frmRestore::frmRestore(QWidget* parent) : QDialog(parent), previousPath_(Session
     LV_->setRootIsDecorated(false);
     LV_->setSelectionMode(QAbstractItemView::SingleSelection);
     LV_->setHeaderLabels({QStringLiteral("Original Filename"), QStringLiteral("Backup Date/Time"),
-                          QStringLiteral("Dimensions (kByte)")});
+                          QStringLiteral("Dimensions (kByte)"), QStringLiteral("Holds")});
     LV_->header()->setSectionsMovable(false);
-    const int widths[] = {1740, 2040, 1620};
+    const int widths[] = {1740, 2040, 1620, 2400};
     std::vector<int> design;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kColumnCount; ++i) {
         LV_->setColumnWidth(i, widths[i] / 15);
         LV_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
         design.push_back(widths[i] / 15);
     }
-    // The date and the size show whole; a long file name gives way.
-    columns_ = new ListColumnLayout(LV_, std::move(design), {0});
+    LV_->headerItem()->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    // The date and the size show whole; a long file name and what a copy holds give way.
+    columns_ = new ListColumnLayout(LV_, std::move(design), {0, kHoldsColumn});
     LV_->setMinimumWidth((1740 + 2040 + 1620) / 15 + 8);
 
     txtBackupFolder_ = new QLineEdit(picture2);
@@ -231,26 +257,40 @@ void frmRestore::FillBackupList()
             : dir.entryInfoList({QStringLiteral("*.kvz")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
         const BackupListEntry entry = ReadBackupFileName(file.fileName());
-        auto* item =
-            new QTreeWidgetItem(LV_, {entry.OriginalName, FormatStamp(entry.Stamp), QString()});
+        auto* item = new QTreeWidgetItem(LV_, {entry.OriginalName, FormatStamp(entry.Stamp),
+                                               SizeInKilobytes(file.size()), QString()});
         item->setData(0, kTagRole, dir.filePath(file.fileName()));
+        item->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        SetRowTip(item,
+                  QDir::toNativeSeparators(dir.filePath(file.fileName())) +
+                      QStringLiteral("\nA backup") +
+                      (entry.Stamp.isValid() ? QStringLiteral(" made ") + FormatStamp(entry.Stamp)
+                                             : QString()) +
+                      QStringLiteral(", compressed; it is expanded beside the database "
+                                     "it restores.\nSize: ") +
+                      QLocale().formattedDataSize(file.size()) + QLatin1Char('.'));
     }
-    // Every copy the program keeps beside the database, whichever folder the backups are in.
-    for (const KeptCopy& copy : KeptCopies(databasePath_)) {
+    // Every copy the program keeps beside the database, whichever folder the backups are in,
+    // the one with the newest data first.
+    for (const KeptCopyDescription& copy : DescribeKeptCopies(databasePath_)) {
         auto* item = new QTreeWidgetItem(
-            LV_, {QFileInfo(copy.Path).fileName(), FormatStamp(copy.Made), QString()});
-        item->setData(0, kTagRole, copy.Path);
+            LV_, {QFileInfo(copy.Copy.Path).fileName(), FormatStamp(copy.DataTime()),
+                  SizeInKilobytes(copy.Copy.Size), KeptCopyContents(copy, true)});
+        item->setData(0, kTagRole, copy.Copy.Path);
         item->setData(0, kKeptCopyRole, true);
-        const QString tip = QDir::toNativeSeparators(copy.Path) + QLatin1Char('\n') +
-                            DescribeKeptCopyKind(copy.Kind);
-        for (int column = 0; column < LV_->columnCount(); ++column)
-            item->setToolTip(column, tip);
+        item->setData(0, kHoldsRole, KeptCopyContents(copy));
+        item->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        SetRowTip(item, KeptCopyTip(copy));
     }
     columns_->Fit();
-    // The list is as wide as its columns need, for the dialog to open at that width.
-    int needed = 2 * LV_->frameWidth() + LV_->verticalScrollBar()->sizeHint().width();
-    for (int column = 0; column < LV_->columnCount(); ++column)
+    // The list is as wide as its names, dates and sizes need, for the dialog to open at that
+    // width, but never wider than the screen: there the names and contents give way.
+    int needed = 2 * LV_->frameWidth() + LV_->verticalScrollBar()->sizeHint().width() +
+                 std::min(columns_->NeededWidth(0), kWidestNameColumn) + kHoldsColumnShown;
+    for (int column : {1, kSizeColumn})
         needed += columns_->NeededWidth(column);
+    if (const QScreen* screen = LV_->screen())
+        needed = std::min(needed, screen->availableGeometry().width() - kScreenMargin);
     LV_->setMinimumWidth(std::max(LV_->minimumWidth(), needed));
     const bool any = LV_->topLevelItemCount() > 0;
     if (any) {
@@ -276,10 +316,27 @@ void frmRestore::cmdDelete_Click()
     QTreeWidgetItem* item = LV_->currentItem();
     if (!item || !item->isSelected())
         return;
-    if (!ConfirmLoss(GetMessageText(145), QFileInfo(item->data(0, kTagRole).toString()).fileName(),
-                     MessageButtons::YesNo, MessageIcon::None))
+    const QString path = item->data(0, kTagRole).toString();
+    if (item->data(0, kKeptCopyRole).toBool()) {
+        // A kept copy may hold the only copy of what it holds: the question says what goes.
+        const QString question =
+            GetMessageText(145) + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) +
+            QStringLiteral("\nholds ") + item->data(0, kHoldsRole).toString() +
+            QStringLiteral(".\nIt may hold the only copy of some of your entries; deleted, it "
+                           "cannot be restored.");
+        if (Shell().ShowMessageWithDefault(question, MessageButtons::YesNo,
+                                           MessageIcon::Exclamation,
+                                           MessageAnswer::No) != MessageAnswer::Yes)
+            return;
+    } else if (!ConfirmLoss(GetMessageText(145), QFileInfo(path).fileName(), MessageButtons::YesNo,
+                            MessageIcon::None)) {
         return;
-    QFile::remove(item->data(0, kTagRole).toString());
+    }
+    if (!QFile::remove(path) && QFileInfo::exists(path)) {
+        ShowOkMessage(QStringLiteral("The file\n") + QDir::toNativeSeparators(path) +
+                      QStringLiteral("\ncould not be deleted; it stays where it is."));
+        return;
+    }
     delete item;
     const bool any = LV_->topLevelItemCount() > 0;
     cmdRestore_->setEnabled(any);
@@ -326,26 +383,31 @@ QString frmRestore::TargetFolder(const QString& storedPath)
 QString frmRestore::CopyAndCheck(const QString& copyPath, QString& databasePath)
 {
     // A kept copy goes back to the database it was kept beside, through the restore's own
-    // steps: copied to the name an expanded backup waits under, checked, then put in place.
+    // steps: copied to the name an expanded backup waits under, checked, then put in place. An
+    // expanded backup left behind is itself copied, under a name of its own.
     databasePath = databasePath_;
-    const QString expanded = ExpandedBackupPath(databasePath);
-    QFile::remove(expanded);
-    int check = 0;
-    try {
-        DBEngine::BackupDatabase(copyPath, expanded);
-        check = CheckRestoredFile(expanded, held_.Hash());
-    } catch (const DaoError& e) {
+    QString expanded = ExpandedBackupPath(databasePath);
+    if (QFileInfo(copyPath).absoluteFilePath() == QFileInfo(expanded).absoluteFilePath())
+        expanded = FreeFileName(expanded + QStringLiteral("-copy"));
+    if (const QString full =
+            NotEnoughSpaceText(QFileInfo(expanded).absolutePath(), QFileInfo(copyPath).size());
+        !full.isEmpty()) {
+        ShowOkMessage(full);
+        return QString();
+    }
+    const PreparedKeptCopy prepared = PrepareKeptCopyForRestore(copyPath, expanded, held_.Hash());
+    if (prepared.Code < 0) {
+        ShowOkMessage(GetMessageText(-prepared.Code));
+        return QString();
+    }
+    if (prepared.Code != 0) {
         ShowOkMessage(QStringLiteral("The copy ") + QDir::toNativeSeparators(copyPath) +
-                      QStringLiteral(" cannot be read (") + e.description() +
+                      QStringLiteral(" cannot be read (") + DaoErrorText(prepared.Code) +
                       QStringLiteral("). Nothing has been changed."));
-        QFile::remove(expanded);
         return QString();
     }
-    if (check != 0) {
-        QFile::remove(expanded);
-        ShowOkMessage(GetMessageText(-check));
-        return QString();
-    }
+    if (!prepared.Note.isEmpty())
+        ShowOkMessage(prepared.Note);
     return expanded;
 }
 
@@ -359,6 +421,11 @@ QString frmRestore::ExpandAndCheck(const QString& backupPath, QString& databaseP
     const QString folder = TargetFolder(trailer.backup.storedPath);
     if (folder.isEmpty())
         return QString();
+    if (const QString full = NotEnoughSpaceText(folder, trailer.backup.uncompressedSize);
+        !full.isEmpty()) {
+        ShowOkMessage(full);
+        return QString();
+    }
     const ExpandedRestore restore =
         ExpandBackupForRestore(backupPath, trailer.backup, folder, held_.Hash());
     if (!restore.ok()) {
@@ -390,6 +457,11 @@ void frmRestore::cmdRestore_Click()
     if (expanded.isEmpty())
         return;
 
+    // The file the restore replaces is kept beside those earlier restores replaced; where
+    // they have reached their number, the oldest may go, on the user's word only. Asked first,
+    // so that the restore's question names the name the replaced file then takes.
+    if (QFileInfo::exists(databasePath))
+        OfferToDeleteOldestKeptCopy(databasePath, KeptCopyKind::ReplacedByRestore);
     // The database in the restored file's place is replaced by an older copy: Enter keeps it,
     // and the question names where it would be kept.
     ShellServices& shell = Shell();

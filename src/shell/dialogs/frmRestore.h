@@ -1,12 +1,13 @@
 #pragma once
-// The restore dialog: the backups (*.kvz) of a folder and the copies the program keeps beside
-// the database (its safety copies, the file a restore replaced), and the restore of the one
-// chosen. A restore expands the backup (or copies the kept copy) beside the database it
-// replaces under a temporary name, checks
-// that the result opens as a database (and, while a database is open, that the current
-// passphrase unlocks it), and only after the user's consent closes the open database and puts
-// the restored file in its place. The stored path inside a backup only names the file; its
-// folders are never used.
+// The restore dialog: the backups (*.kvz) of a folder and every copy the program keeps beside
+// the database (its safety copies, the changed and damaged files a copy took the place of, the
+// files restores replaced, the leftovers of a step that was cut off), each with its size, what
+// it holds and the time of its newest entry, the newest data first; and the restore or the
+// deletion of the one chosen. A restore expands the backup (or copies the kept copy) beside the
+// database it replaces under a temporary name, checks that the result opens as a database (and,
+// while a database is open, that the current passphrase unlocks it), and only after the user's
+// consent closes the open database and puts the restored file in its place. The stored path inside
+// a backup only names the file; its folders are never used.
 #include "storage/DatabaseMaintenance.h"
 
 #include <QDateTime>

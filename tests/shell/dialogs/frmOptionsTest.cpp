@@ -787,3 +787,21 @@ TEST_F(Preferences, OpeningTheGuardedControlsIsNoChange)
     EXPECT_EQ(shell.messageTexts(),
               QStringList{GetMessageText(20) + QStringLiteral("\r\n\r\n   Preferences")});
 }
+
+// The user row removed by something else while the database is open: OK names the damage as the
+// login would, and the program goes on; nothing ends it.
+TEST_F(Preferences, OkWithTheUserRowGoneNamesTheDamage)
+{
+    Open();
+    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+    Click("cmdOK");
+    EXPECT_EQ(shell.shutdowns, 0);
+    ASSERT_FALSE(shell.messages.empty());
+    const QString text = shell.messages.back().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: it holds no user "
+                                               "record")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Your settings could not be saved")))
+        << text.toStdString();
+    EXPECT_FALSE(shell.messageTexts().join(QString()).contains(QStringLiteral("Fatal Error")));
+}

@@ -9,9 +9,11 @@
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/UiHooks.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DamagedFiles.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/FieldCodec.h"
+#include "storage/KeptCopyList.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "texts/MessageTable.h"
 
@@ -765,4 +767,202 @@ TEST_F(DatabaseToolsTest, TwoRestoresInARowKeepTheNewestFileAndItComesBackFromTh
     EXPECT_EQ(RowsOf(kvb), newest);
     EXPECT_EQ(CountRows(kvb + QStringLiteral("-3"), QStringLiteral("fSec=14")), 40);
     CloseDatabase();
+}
+
+namespace {
+
+// The rows of the list, each as its columns joined by "|".
+QStringList ListedRows(QDialog& dialog)
+{
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    QStringList rows;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        QStringList columns;
+        for (int c = 0; c < list->columnCount(); ++c)
+            columns << list->topLevelItem(i)->text(c);
+        rows << columns.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void Choose(QDialog& dialog, const QString& name)
+{
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == name)
+            list->setCurrentItem(list->topLevelItem(i));
+}
+
+} // namespace
+
+// Twenty restores in a row from one backup. The file in place before the first holds the newest
+// data, and is never offered for deletion; once the program keeps as many replaced files as its
+// number, each restore asks whether the oldest may go, naming what it holds, No the default.
+// With No every replaced file stays; with Yes their number stays where it was.
+TEST_F(DatabaseToolsTest, TwentyRestoresInARowDeleteNoReplacedFileWithoutTheUsersYes)
+{
+    DbBackup();
+    ASSERT_EQ(Backups().size(), 1);
+    // Entries made after the backup, the newest data of all.
+    for (int i = 0; i < 2; ++i)
+        Session().CurrentDatabase.Execute(
+            QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx, fD1) VALUES (14, 0, ?, ?)"),
+            {ByteString(300, static_cast<char>('A' + i)),
+             DbValue(ToOleDate(QDateTime::currentDateTime().addSecs(120)))});
+    const Rows newest = RowsOf(db);
+    const QString kvb = folder.file(QStringLiteral("mydata.kvb"));
+    const int limit = KeptCopyLimit(KeptCopyKind::ReplacedByRestore);
+    const int declined = limit + 3;
+    const auto replacedFiles = [&] {
+        return static_cast<int>(KeptCopiesOfKind(db, KeptCopyKind::ReplacedByRestore).size());
+    };
+    onRestoreDialog = [&](QDialog& dialog) {
+        Choose(dialog, QStringLiteral("mydata.kvn"));
+        Click(dialog, "cmdRestore");
+    };
+    for (int restore = 1; restore <= 20; ++restore) {
+        SCOPED_TRACE(restore);
+        const int before = replacedFiles();
+        const bool asked = before >= limit;
+        const bool yes = restore > declined;
+        // Where the replaced file goes: the first free name once the oldest has gone.
+        const QString deleted =
+            asked && yes ? KeptCopiesOfKind(db, KeptCopyKind::ReplacedByRestore).front().Copy.Path
+                         : QString();
+        QString keptAs = kvb;
+        for (int n = 2; QFileInfo::exists(keptAs) && keptAs != deleted; ++n)
+            keptAs = kvb + QStringLiteral("-%1").arg(n);
+        shell.messages.clear();
+        shell.defaultButtons.clear();
+        shell.answers.clear();
+        if (asked)
+            shell.answers.push_back(yes ? MessageAnswer::Yes : MessageAnswer::No);
+        shell.answers.push_back(MessageAnswer::Ok);  // 138
+        shell.answers.push_back(MessageAnswer::Yes); // 141
+        DbRestore();
+        ASSERT_TRUE(Opened()) << shell.messageTexts().join("\n").toStdString();
+        ASSERT_EQ(shell.messages.size(), asked ? 3u : 2u)
+            << shell.messageTexts().join("\n").toStdString();
+        if (asked) {
+            const QString question = shell.messages[0].text;
+            EXPECT_TRUE(question.contains(QStringLiteral("database files restores replaced")))
+                << question.toStdString();
+            EXPECT_TRUE(question.contains(QStringLiteral("It holds 40 records (Memo: 40)")))
+                << question.toStdString();
+            EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+        }
+        // The restore's question names the name the replaced file takes.
+        EXPECT_EQ(shell.messages[asked ? 1 : 0].text, RestoreQuestion(db, keptAs));
+        EXPECT_EQ(replacedFiles(), yes ? before : before + 1);
+        EXPECT_EQ(RowsOf(kvb), newest) << "the newest data is never the oldest copy";
+    }
+    EXPECT_EQ(replacedFiles(), declined);
+    CloseDatabase();
+}
+
+// The window lists the copy with the newest data first, whatever the files' own times say: a
+// replaced file with five memos, two of them newer, above a later-written one with three older
+// memos. Each row shows its size and what it holds, and the tips tell them apart.
+TEST_F(DatabaseToolsTest, TheRestoreWindowListsTheNewestDataFirst)
+{
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    const QDateTime day = MakeDateTime(QDate(2026, 3, 2), QTime(9, 30));
+    const auto addMemo = [&](int days) {
+        Session().CurrentDatabase.Execute(
+            QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx, fD1) VALUES (14, 0, ?, ?)"),
+            {ByteString(30, 'm'), DbValue(ToOleDate(day.addDays(days)))});
+    };
+    for (int i = 0; i < 3; ++i)
+        addMemo(i);
+    CloseDatabase();
+    const QString older = folder.file(QStringLiteral("mydata.kvb-6"));
+    ASSERT_TRUE(QFile::copy(db, older));
+    ASSERT_EQ(UnlockDatabase(db, passphrase), 0);
+    ASSERT_EQ(AfterDatabaseOpen(), 0);
+    addMemo(10);
+    addMemo(11);
+    CloseDatabase();
+    const QString newer = folder.file(QStringLiteral("mydata.kvb-5"));
+    ASSERT_TRUE(QFile::copy(db, newer));
+    for (const auto& [file, days] : {std::pair{newer, 20}, std::pair{older, 30}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(day.addDays(days), QFileDevice::FileModificationTime));
+    }
+
+    frmRestore dialog;
+    const QStringList rows = ListedRows(dialog);
+    ASSERT_EQ(rows.size(), 2) << rows.join("\n").toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("mydata.kvb-5|"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|5 records (Memo: 5)"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("mydata.kvb-6|"))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral("|3 records (Memo: 3)"))) << rows[1].toStdString();
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    const QString size = QLocale().toString((QFileInfo(newer).size() + 1023) / 1024);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), size);
+    EXPECT_NE(list->topLevelItem(0)->toolTip(0), list->topLevelItem(1)->toolTip(0));
+    EXPECT_TRUE(list->topLevelItem(0)->toolTip(0).contains(QStringLiteral("Newest entry inside")));
+}
+
+// A damaged file a safety copy took the place of is listed, and comes back from the window: its
+// rows read though its index is broken, so the file restored is repaired from a copy of it, and
+// the damaged file itself stays as it is.
+TEST_F(DatabaseToolsTest, ADamagedCopyComesBackFromTheWindow)
+{
+    const Rows rows = RowsOf(db);
+    CloseDatabase();
+    const QString damaged = db + QStringLiteral(".damaged");
+    ASSERT_TRUE(QFile::copy(db, damaged));
+    RedeclareIndex(damaged, "fSec", "fSec + 100");
+    ASSERT_TRUE(DBEngine::CheckDatabase(damaged));
+    const QByteArray damagedBytes = FileBytes(damaged);
+    ASSERT_EQ(UnlockDatabase(db, passphrase), 0);
+    ASSERT_EQ(AfterDatabaseOpen(), 0);
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+
+    QStringList listed;
+    onRestoreDialog = [&](QDialog& dialog) {
+        listed = ListedRows(dialog);
+        Choose(dialog, QStringLiteral("mydata.kvn.damaged"));
+        Click(dialog, "cmdRestore");
+    };
+    shell.messages.clear();
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Ok, MessageAnswer::Yes}; // note, 138, 141
+    DbRestore();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].startsWith(QStringLiteral("mydata.kvn.damaged|")));
+    EXPECT_TRUE(listed[0].endsWith(QStringLiteral("|40 records (Memo: 40)")))
+        << listed[0].toStdString();
+    ASSERT_GE(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("repaired from it")))
+        << shell.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(Opened());
+    EXPECT_EQ(RowsOf(db), rows);
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+    CloseDatabase();
+}
+
+// A kept copy is deleted from the window only after a question that names it and what it holds,
+// No being the default.
+TEST_F(DatabaseToolsTest, DeletingAKeptCopyNamesWhatItHolds)
+{
+    const QString kept = folder.file(QStringLiteral("mydata.kvb"));
+    ASSERT_TRUE(QFile::copy(db, kept));
+    frmRestore dialog;
+    Choose(dialog, QStringLiteral("mydata.kvb"));
+    shell.answers = {MessageAnswer::No};
+    Click(dialog, "cmdDelete");
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    const QString question = shell.messages[0].text;
+    EXPECT_TRUE(question.startsWith(GetMessageText(145)));
+    EXPECT_TRUE(question.contains(QDir::toNativeSeparators(kept)));
+    EXPECT_TRUE(question.contains(QStringLiteral("holds 40 records (Memo: 40)")))
+        << question.toStdString();
+    ASSERT_EQ(shell.defaultButtons.size(), 1u);
+    EXPECT_EQ(shell.defaultButtons[0].second, MessageAnswer::No);
+    shell.answers = {MessageAnswer::Yes};
+    Click(dialog, "cmdDelete");
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_TRUE(ListedRows(dialog).isEmpty());
 }
