@@ -1,5 +1,7 @@
 #include "platform/LargeBuffer.h"
 
+#include "platform/SecretMemory.h"
+
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -46,6 +48,8 @@ void* TakeMapped(std::size_t size)
     if (data == MAP_FAILED)
         throw std::bad_alloc();
     AdviseLargePages(data, size);
+    // A working set holds records' rows: never in a core file.
+    ExcludeFromDumps(data, size);
     return data;
 #else
     return ::operator new(size);

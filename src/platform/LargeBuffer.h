@@ -16,7 +16,7 @@ void AdviseLargePages(void* data, std::size_t size);
 // Room for a working set of many megabytes held for a while (the rows a check reads before it
 // decrypts them), taken straight from the system and given back to it whole when it goes: the
 // heap would keep such room for the rest of the program once it was let go of, and hand it out
-// again only to what fits into its pieces. It is advised large pages.
+// again only to what fits into its pieces. It is advised large pages and left out of core files.
 class MappedBytes {
 public:
     MappedBytes() = default;

@@ -1,6 +1,7 @@
 #include "platform/SecretArena.h"
 
 #include "platform/LargeBuffer.h"
+#include "platform/SecretMemory.h"
 
 #include <atomic>
 #include <cstddef>
@@ -52,7 +53,8 @@ std::size_t RoundUp(std::size_t size, std::size_t to)
 
 std::atomic<std::size_t> g_mapped{0};
 
-// A mapping of size bytes (a multiple of kChunk) aligned to kChunk, advised large pages.
+// A mapping of size bytes (a multiple of kChunk) aligned to kChunk, advised large pages and
+// left out of core files.
 Chunk* Map(std::size_t size)
 {
 #if defined(__unix__)
@@ -73,6 +75,8 @@ Chunk* Map(std::size_t size)
     std::memset(memory, 0, size);
 #endif
     AdviseLargePages(memory, size);
+    // What the pieces hold is decrypted: never in a core file.
+    ExcludeFromDumps(memory, size);
     auto* chunk = new (memory) Chunk;
     chunk->Mapped = size;
     chunk->Used = kFirstPiece;

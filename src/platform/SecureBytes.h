@@ -1,7 +1,10 @@
 #pragma once
 // Byte buffers for keys, digests of passphrases and plaintext: the memory is overwritten with
-// zeros before it goes back to the heap, whether the buffer is destroyed, cleared and shrunk,
-// or outgrown by a reallocation.
+// zeros before it is given back, whether the buffer is destroyed, cleared and shrunk, or
+// outgrown by a reallocation. It is taken from the secrets' own pages (platform/SecretMemory.h),
+// kept out of core files and, while the limit allows, locked in memory.
+#include "platform/SecretMemory.h"
+
 #include <cstddef>
 #include <memory>
 #include <openssl/crypto.h>
@@ -9,7 +12,7 @@
 
 namespace kv {
 
-template <class T, class Base = std::allocator<T>> struct WipingAllocator {
+template <class T, class Base = SecretRoomAllocator<T>> struct WipingAllocator {
     using value_type = T;
     template <class U> struct rebind {
         using other =

@@ -1,6 +1,7 @@
 #include "storage/FieldCodec.h"
 
 #include "platform/Cipher.h"
+#include "platform/SecretMemory.h"
 #include "platform/SecureBytes.h"
 #include "storage/RandomValues.h"
 #include "storage/ValueConvert.h"
@@ -54,7 +55,8 @@ LastKeyRegistry& Registry()
 }
 
 struct LastFieldKey {
-    unsigned char bytes[FieldKeyLength] = {};
+    // In the secrets' pages, with the material it was derived from.
+    unsigned char* const bytes = static_cast<unsigned char*>(TakeSecretRoom(FieldKeyLength));
     bool usable = false;
 
     LastFieldKey()
@@ -66,9 +68,12 @@ struct LastFieldKey {
     ~LastFieldKey()
     {
         Forget();
-        LastKeyRegistry& r = Registry();
-        std::lock_guard guard(r.lock);
-        r.keys.erase(std::remove(r.keys.begin(), r.keys.end(), this), r.keys.end());
+        {
+            LastKeyRegistry& r = Registry();
+            std::lock_guard guard(r.lock);
+            r.keys.erase(std::remove(r.keys.begin(), r.keys.end(), this), r.keys.end());
+        }
+        GiveBackSecretRoom(bytes, FieldKeyLength);
     }
     LastFieldKey(const LastFieldKey&) = delete;
     LastFieldKey& operator=(const LastFieldKey&) = delete;
@@ -80,7 +85,7 @@ struct LastFieldKey {
     }
     void Forget()
     {
-        OPENSSL_cleanse(bytes, sizeof bytes);
+        OPENSSL_cleanse(bytes, FieldKeyLength);
         usable = false;
     }
 };

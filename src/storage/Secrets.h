@@ -4,38 +4,44 @@
 // overwritten first. A value handed in by copy leaves the caller's copy behind, so callers move
 // their only copy in and read through the references given out.
 #include "platform/ByteString.h"
+#include "platform/SecretMemory.h"
 #include "storage/Wipe.h"
 
 #include <QString>
+#include <string>
 #include <string_view>
 #include <utility>
 
 namespace kv {
 
-// A secret byte string: a key, a digest of a passphrase, material.
+// A secret byte string: a key, a digest of a passphrase, material, a decrypted value. It is kept
+// in the secrets' own pages (platform/SecretMemory.h): out of core files, and locked in memory
+// while the limit allows.
 class SecretBytes {
 public:
     SecretBytes() = default;
-    explicit SecretBytes(ByteString&& bytes) : bytes_(std::move(bytes)) {}
+    // Copied into the secrets' pages; the buffer handed in is wiped.
+    explicit SecretBytes(ByteString&& bytes) { Assign(std::move(bytes)); }
     ~SecretBytes() { Wipe(); }
     SecretBytes(const SecretBytes&) = delete;
     SecretBytes& operator=(const SecretBytes&) = delete;
 
-    // Wipes the old value and takes the new one over (its buffer, not a copy).
+    // Wipes the old value and takes the new one over; the buffer handed in is wiped.
     void Assign(ByteString&& bytes)
     {
         Wipe();
-        bytes_ = std::move(bytes);
+        bytes_.assign(bytes.data(), bytes.size());
+        WipeString(bytes);
     }
     void Wipe() { WipeString(bytes_); }
 
-    const ByteString& Bytes() const { return bytes_; }
+    std::string_view Bytes() const { return bytes_; }
     std::string_view View() const { return bytes_; }
     bool empty() const { return bytes_.empty(); }
     std::size_t size() const { return bytes_.size(); }
 
 private:
-    ByteString bytes_;
+    std::basic_string<char, std::char_traits<char>, SecretRoomAllocator<char>> bytes_;
 };
 
 // A secret text: what was typed into the passphrase or PIN dialog.

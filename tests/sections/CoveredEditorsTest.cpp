@@ -35,7 +35,9 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
+#include <QWindow>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the sections' tests are compiled together.
@@ -511,6 +513,8 @@ Above ThePaymentModesThreeDeep()
 // A section's record and its editor.
 struct SectionCase {
     const char* name;
+    // What a question on the covered editor names in place of the record.
+    const char* kind;
     int code;
     std::function<Marked()> add;
     // Selects the record and opens its editor; returns when the editor has closed.
@@ -535,11 +539,12 @@ std::vector<SectionCase> Sections()
         return all;
     };
     return {
-        {"task", TaskSectionCode, AddMarkedTask, firstRecord("mnuTodoEdit"), "ctlTask",
-         with({TheCategoryEditor(false), AnOpenDropDown()})},
-        {"memo", MemoSectionCode, AddMarkedMemo, firstRecord("mnuMemoEdit"), "ctlSubject",
-         with({TheCategoryEditor(true), AnOpenDropDown()})},
-        {"confidential record", ConfidentialSectionCode, AddMarkedConfidential,
+        {"task", "a changed task", TaskSectionCode, AddMarkedTask, firstRecord("mnuTodoEdit"),
+         "ctlTask", with({TheCategoryEditor(false), AnOpenDropDown()})},
+        {"memo", "a changed memo", MemoSectionCode, AddMarkedMemo, firstRecord("mnuMemoEdit"),
+         "ctlSubject", with({TheCategoryEditor(true), AnOpenDropDown()})},
+        {"confidential record", "a changed confidential record", ConfidentialSectionCode,
+         AddMarkedConfidential,
          [](CoveredEditors&) {
              frmClassified* w = SectionOf<ConfidentialModule>(ConfidentialSectionCode).Window();
              w->cat_Click(1);
@@ -547,9 +552,10 @@ std::vector<SectionCase> Sections()
              Child<QPushButton>(*w, "cmdEdit")->click();
          },
          "txtCtl_0", with({})},
-        {"contact", ContactSectionCode, AddMarkedContact, firstRecord("mnuAddressEdit"),
-         "ctlLastName", with({ADateBoxNote(), TheCategoryEditor(false)})},
-        {"appointment", CalendarSectionCode, AddMarkedAppointment,
+        {"contact", "a changed contact", ContactSectionCode, AddMarkedContact,
+         firstRecord("mnuAddressEdit"), "ctlLastName",
+         with({ADateBoxNote(), TheCategoryEditor(false)})},
+        {"appointment", "a changed appointment", CalendarSectionCode, AddMarkedAppointment,
          [](CoveredEditors& t) {
              Recordset rs = Session().CurrentDatabase.OpenRecordset(
                  QStringLiteral("SELECT Max(fPK) FROM tt WHERE fSec=12"), dbOpenSnapshot);
@@ -558,7 +564,7 @@ std::vector<SectionCase> Sections()
              t.Trigger("mnuCalendarAppoRCOpen");
          },
          "ctlSubject", with({ADateBoxNote()})},
-        {"diary entry", DiarySectionCode, AddMarkedDiaryEntry,
+        {"diary entry", "a changed diary entry", DiarySectionCode, AddMarkedDiaryEntry,
          [](CoveredEditors&) {
              frmDiary* w = SectionOf<DiaryModule>(DiarySectionCode).Window();
              for (int i = 0; i < 7; ++i) {
@@ -571,7 +577,8 @@ std::vector<SectionCase> Sections()
              ADD_FAILURE() << "the diary shows no entry of today";
          },
          "txt", with({})},
-        {"budget transaction", BudgetSectionCode, [] { return AddMarkedTransactions(1); },
+        {"budget transaction", "a changed transaction", BudgetSectionCode,
+         [] { return AddMarkedTransactions(1); },
          [](CoveredEditors& t) {
              auto* month = Child<QTreeView>(*MainWindow()->CurrentSectionWindow(), "LV1");
              ASSERT_GT(month->model()->rowCount(), 0);
@@ -635,16 +642,35 @@ void TheTimeOutCoversEveryEditorOfEverySection(CoveredEditors& t, kvtest::Script
                             scan->Counts(marked.code, marked.markers, true);
                         EXPECT_EQ(held, std::vector<int>(held.size(), 0));
                     }
-                    // A way out of the covered editor names what it named uncovered.
+                    // Every way out of the covered editors asks, naming only the kind of what
+                    // the innermost holds: whoever sits at the screen reads no text of the
+                    // record or of what was typed. No keeps them covered.
                     t.boxes->realBoxes = false;
-                    shell.answers = {MessageAnswer::No};
-                    QTest::keyClick(open.back(), Qt::Key_Escape);
-                    EXPECT_TRUE(open.back()->Covered()) << "No keeps it covered";
-                    ASSERT_EQ(shell.messages.size(), 1);
-                    if (open.size() == 1) {
-                        EXPECT_EQ(Digest(shell.messages.front()), uncoveredQuestion);
-                    } else if (open.back()->objectName() == QLatin1String("frmInputbox")) {
-                        EXPECT_TRUE(shell.messages.front().endsWith(kTypedName));
+                    EditorFrame* innermost = open.back();
+                    const QString kind = open.size() == 1 ? QString::fromUtf8(section.kind)
+                                         : innermost->objectName() == QLatin1String("frmInputbox")
+                                             ? QStringLiteral("the typed text")
+                                             : innermost->windowTitle();
+                    const std::vector<std::pair<const char*, std::function<void()>>> waysOut = {
+                        {"Esc", [&] { QTest::keyClick(innermost, Qt::Key_Escape); }},
+                        {"Alt+F4 on the editor", [&] { innermost->windowHandle()->close(); }},
+                        {"Alt+F4 on the main window", [&] { main.windowHandle()->close(); }},
+                    };
+                    for (const auto& [way, leave] : waysOut) {
+                        SCOPED_TRACE(way);
+                        shell.messages.clear();
+                        shell.answers = {MessageAnswer::No};
+                        leave();
+                        for (EditorFrame* frame : open)
+                            EXPECT_TRUE(frame->Covered()) << "No keeps it covered";
+                        EXPECT_TRUE(main.isVisible());
+                        ASSERT_EQ(shell.messages.size(), 1);
+                        const QString& asked = shell.messages.front();
+                        EXPECT_EQ(asked, GetMessageText(20) + QStringLiteral("\r\n\r\n   ") + kind);
+                        EXPECT_NE(Digest(asked), uncoveredQuestion);
+                        EXPECT_FALSE(asked.contains(QLatin1String("zWpX")));
+                        for (const QString& text : typed)
+                            EXPECT_FALSE(asked.contains(text)) << text.toStdString();
                     }
                     shell.messages.clear();
                     main.Idle()->timerTimeout_Timer();

@@ -122,7 +122,7 @@ TEST_F(Users, VerifyPassphraseTable)
 {
     NewFile();
     OpenCurrentDatabase();
-    const ByteString hash = Session().PassphraseHash256.Bytes();
+    const ByteString hash(Session().PassphraseHash256.Bytes());
 
     struct Case {
         std::optional<QString> entry;

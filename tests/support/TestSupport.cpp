@@ -1,7 +1,9 @@
 #include "support/TestSupport.h"
 
 #include <cctype>
+#include <cstdint>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -126,6 +128,29 @@ std::string ToHex(const std::string& bytes)
         out.push_back(digits[b & 15]);
     }
     return out;
+}
+
+std::string MappingFlags(const void* address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        // A mapping's first line begins with its range, "start-end", in hex digits.
+        const std::size_t dash = line.find('-');
+        const std::size_t blank = line.find(' ');
+        if (dash != std::string::npos && blank != std::string::npos && dash < blank &&
+            std::isxdigit(static_cast<unsigned char>(line[0])) && line.find(':') > blank) {
+            const std::uintptr_t start = std::stoull(line.substr(0, dash), nullptr, 16);
+            const std::uintptr_t end =
+                std::stoull(line.substr(dash + 1, blank - dash - 1), nullptr, 16);
+            inside = start <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + ' ';
+        }
+    }
+    return {};
 }
 
 } // namespace kvtest

@@ -72,6 +72,11 @@ QStringList ChildArguments(const char* name, const QStringList& arguments);
 // Run by the test entry: the child's result when the command line asks for one, else -1.
 int RunChildIfAsked(const QStringList& commandLine);
 
+// The flags the system shows for the mapping that holds the address ("rd wr mr mw me ac dd"):
+// its VmFlags line in /proc/self/smaps, each flag between blanks (" rd wr dd "), so that a flag
+// is found as " dd ". Empty when no mapping holds it.
+std::string MappingFlags(const void* address);
+
 // Bytes from a hex text such as "68 C5 FF" or "68c5ff"; blanks are ignored.
 std::string Hex(const std::string& hex);
 // Hex text of bytes, upper case, separated by blanks.

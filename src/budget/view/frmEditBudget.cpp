@@ -422,6 +422,11 @@ QString frmEditBudget::DiscardedText() const
     return what;
 }
 
+QString frmEditBudget::CoveredText() const
+{
+    return QStringLiteral("a changed transaction");
+}
+
 bool frmEditBudget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ctlAmount_ && event->type() == QEvent::KeyRelease) {

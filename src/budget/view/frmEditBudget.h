@@ -97,6 +97,7 @@ protected:
     bool ValuesChanged() const override;
     // What the discard question names: the description and the amount.
     QString DiscardedText() const override;
+    QString CoveredText() const override;
     void TakeHeldTexts(TextSeal& seal) override;
     void Closing(bool accepted) override;
 

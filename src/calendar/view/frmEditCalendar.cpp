@@ -905,6 +905,11 @@ QString frmEditCalendar::DiscardedText() const
     return subject.isEmpty() ? QStringLiteral("The appointment") : subject;
 }
 
+QString frmEditCalendar::CoveredText() const
+{
+    return QStringLiteral("a changed appointment");
+}
+
 void frmEditCalendar::Closing(bool accepted)
 {
     tmrDuration_->Stop();

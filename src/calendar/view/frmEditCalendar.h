@@ -121,6 +121,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     QString DiscardedText() const override;
+    QString CoveredText() const override;
     void TakeHeldTexts(TextSeal& seal) override;
     void Closing(bool accepted) override;
 

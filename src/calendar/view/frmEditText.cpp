@@ -240,6 +240,11 @@ QString frmEditText::DiscardedText() const
     return heading.isEmpty() ? edited : heading + QStringLiteral(": ") + edited;
 }
 
+QString frmEditText::CoveredText() const
+{
+    return QStringLiteral("a changed diary entry");
+}
+
 bool frmEditText::eventFilter(QObject* watched, QEvent* event)
 {
     // Any key in the text counts, a caret move too; the ways out and OK are no edit.

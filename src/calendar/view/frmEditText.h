@@ -51,6 +51,7 @@ protected:
     bool ValuesChanged() const override;
     // What the discard question names: the heading and the length of the edited text.
     QString DiscardedText() const override;
+    QString CoveredText() const override;
     void TakeHeldTexts(TextSeal& seal) override;
     void Closing(bool accepted) override;
 

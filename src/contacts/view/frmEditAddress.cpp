@@ -1065,6 +1065,11 @@ QString frmEditAddress::DiscardedText() const
     return ctlFileAs_->currentText();
 }
 
+QString frmEditAddress::CoveredText() const
+{
+    return QStringLiteral("a changed contact");
+}
+
 void frmEditAddress::Closing(bool accepted)
 {
     if (!accepted)

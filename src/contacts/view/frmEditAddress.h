@@ -95,6 +95,7 @@ protected:
     bool ValuesChanged() const override;
     void AddStoredTexts(StorableTextCheck& check) override;
     QString DiscardedText() const override;
+    QString CoveredText() const override;
     void Closing(bool accepted) override;
     void TakeHeldTexts(TextSeal& seal) override;
 

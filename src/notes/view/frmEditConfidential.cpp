@@ -151,6 +151,11 @@ QString frmEditConfidential::DiscardedText() const
     return txtCtl_[0]->text();
 }
 
+QString frmEditConfidential::CoveredText() const
+{
+    return QStringLiteral("a changed confidential record");
+}
+
 void frmEditConfidential::cmdOK_Click()
 {
     if (!secondSingleLine_) {

@@ -52,6 +52,7 @@ public:
 
     void cmdOK_Click() override;
     QString DiscardedText() const override;
+    QString CoveredText() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -110,6 +110,11 @@ QString frmEditNotepad::DiscardedText() const
     return ctlSubject_->text();
 }
 
+QString frmEditNotepad::CoveredText() const
+{
+    return QStringLiteral("a changed memo");
+}
+
 void frmEditNotepad::Closed()
 {
     if (Accepted())

@@ -200,6 +200,11 @@ QString frmEditTodo::DiscardedText() const
     return ctlTask_->text();
 }
 
+QString frmEditTodo::CoveredText() const
+{
+    return QStringLiteral("a changed task");
+}
+
 void frmEditTodo::cmdOK_Click()
 {
     // Ctrl+Enter may come while a date is still being typed.

@@ -53,6 +53,7 @@ public:
 
     void cmdOK_Click() override;
     QString DiscardedText() const override;
+    QString CoveredText() const override;
     void ctlDateDue_Change();
     void ctlDateCompleted_Change();
 

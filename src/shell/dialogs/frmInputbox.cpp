@@ -78,6 +78,11 @@ QString frmInputbox::DiscardedText() const
     return typed.trimmed().isEmpty() ? windowTitle() : typed;
 }
 
+QString frmInputbox::CoveredText() const
+{
+    return QStringLiteral("the typed text");
+}
+
 void frmInputbox::Closing(bool accepted)
 {
     if (accepted)

@@ -33,6 +33,7 @@ protected:
     void Closing(bool accepted) override;
     // What was typed; the prompt's title while the box is empty.
     QString DiscardedText() const override;
+    QString CoveredText() const override;
 
 private:
     QLabel* lblPrompt_ = nullptr;

@@ -378,9 +378,8 @@ void EditorFrame::reject()
 
 bool EditorFrame::AskDiscard() const
 {
-    // A covered editor's boxes are empty: the question names what it named when the cover came,
-    // taken out of the seal for the moment it is asked.
-    QString what = covered_ && seal_ ? seal_->Peek(questionPlace_) : DiscardedText();
+    // A covered editor's question is read by whoever sits at the screen: it names no text.
+    QString what = covered_ ? CoveredText() : DiscardedText();
     if (what.isEmpty())
         what = windowTitle();
     const bool discard = ConfirmDiscard(what);
@@ -423,6 +422,11 @@ QString EditorFrame::DiscardedText() const
     return windowTitle();
 }
 
+QString EditorFrame::CoveredText() const
+{
+    return windowTitle();
+}
+
 void EditorFrame::Cover()
 {
     if (covered_ || closed_)
@@ -459,11 +463,8 @@ void EditorFrame::Cover()
     // the note with the text.
     resume->setFocus();
 
-    // What the controls show goes out of sight and out of memory; the question of a way out
-    // still names what it names now.
+    // What the controls show goes out of sight and out of memory.
     seal_ = std::make_unique<TextSeal>();
-    coveredQuestion_ = DiscardedText();
-    questionPlace_ = seal_->Take(coveredQuestion_);
     seal_->TakeShown(this, cover_);
     TakeHeldTexts(*seal_);
 
@@ -497,7 +498,6 @@ void EditorFrame::Uncover()
     if (seal_)
         seal_->Restore();
     seal_.reset();
-    WipeString(coveredQuestion_);
     for (const QPointer<QWidget>& widget : disabled_)
         if (widget)
             widget->setEnabled(true);

@@ -32,8 +32,9 @@
 //   besides (TakeHeldTexts) are sealed (shell/guards/TextSeal.h), and a notice covers the
 //   controls until the passphrase is given, when everything comes back as it was. What the
 //   editor shows besides (a list of records found) it lets go of before the cover (BeforeCover).
-//   Leaving a covered editor any other way asks "Discard changes?" as above, naming what it named
-//   when the cover came. The idle monitor waits meanwhile (shell/guards/IdleMonitor.h).
+//   Leaving a covered editor any other way asks "Discard changes?" as above, naming only the kind
+//   of record it holds (CoveredText): whoever sits at the screen meanwhile reads no text of it.
+//   The idle monitor waits meanwhile (shell/guards/IdleMonitor.h).
 // - The end. Closing runs Closing(accepted) once; destroying the editor overwrites what its
 //   controls showed.
 #include <QDialog>
@@ -135,8 +136,12 @@ protected:
     virtual void cmdOK_Click() = 0;
     // The Esc key; an editor with a panel of its own closes that first.
     virtual void EscapePressed() { reject(); }
-    // What "Discard changes?" names; while covered, what it named when the cover came.
+    // What "Discard changes?" names while the editor is not covered.
     virtual QString DiscardedText() const;
+    // What it names while covered: the kind of record held ("a changed task"), never a text of
+    // it or of what was typed. The window's title, the program's own caption, unless the editor
+    // says otherwise.
+    virtual QString CoveredText() const;
     // Run once when the editor closes.
     virtual void Closing(bool /*accepted*/) {}
     // Before the time-out's cover seals the boxes: the editor lets go of what it shows that is
@@ -170,9 +175,6 @@ private:
     QList<QPointer<QWidget>> noText_;
     QList<QPointer<QLabel>> valueLabels_;
     std::unique_ptr<TextSeal> seal_;
-    // What the question names while covered, kept in the seal.
-    QString coveredQuestion_;
-    std::size_t questionPlace_ = 0;
     QWidget* cover_ = nullptr;
     QList<QPointer<QWidget>> disabled_;
     QPointer<QWidget> focusBeforeCover_;

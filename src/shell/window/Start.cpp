@@ -1,5 +1,6 @@
 #include "shell/window/Start.h"
 
+#include "platform/ProcessGuard.h"
 #include "shell/dialogs/frmInputbox.h"
 #include "shell/dialogs/frmOptions.h"
 #include "shell/guards/ClipboardGuard.h"
@@ -82,6 +83,9 @@ bool OpenHelpFile()
 
 int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& install)
 {
+    // Before anything is read: no core file and no other process of the user sees what the
+    // program decrypts.
+    GuardProcess();
     QApplication app(argc, argv);
     InstallProgramStyle();
     InstallEmptyPasteGuard();

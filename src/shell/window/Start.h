@@ -28,10 +28,12 @@ QString BuildEditionTitle(const QString& enabledSections);
 // Opens the help file when it exists; false (and nothing opened) otherwise.
 bool OpenHelpFile();
 
-// Sets up the application (names, version, icon), the edition title and the help file
-// ("KvnHelp.chm" beside the program), then loads and shows the main window and runs the event
-// loop. install runs on the main window before its load: later parts register their section
-// windows and menu operations there (MainWindowSlots). Returns the program's exit code.
+// First makes the process undumpable, closed to other processes of the user, with no core file
+// (platform/ProcessGuard.h). Then sets up the application (names, version, icon), the edition
+// title and the help file ("KvnHelp.chm" beside the program), then loads and shows the main
+// window and runs the event loop. install runs on the main window before its load: later parts
+// register their section windows and menu operations there (MainWindowSlots). Returns the
+// program's exit code.
 int Main(int argc, char** argv, const std::function<void(frmMDI& window)>& install = {});
 
 // The shell's side of the one exit routine kv::ShutdownProgram() (storage/ShellServices.h),

@@ -36,7 +36,8 @@ using namespace kv;
 namespace {
 
 const QString kDiscard = QStringLiteral("Discard changes?\r\n\r\n   Standup at nine");
-const QString kDiscardCovered = QStringLiteral("Discard changes?\r\n\r\n   Standup moved");
+// Under the cover the question names the window, never what was typed.
+const QString kDiscardCovered = QStringLiteral("Discard changes?\r\n\r\n   Sample");
 
 // An editor with one control of each kind the frame reads, a box whose text is never stored
 // and a list entry stored outside any box.
@@ -387,8 +388,7 @@ TEST_F(EditorFrameTest, LeavingACoveredEditorAsksAndDiscardsWithoutThePassphrase
     auto editor = Shown();
     editor->subject->setText(QStringLiteral("Standup moved"));
     editor->Cover();
-    // The question names what it names uncovered, taken from the seal for the moment it is
-    // asked.
+    // The question names no text of the editor: whoever sits at the screen reads it.
     shell.answers = {MessageAnswer::No};
     QTest::keyClick(editor.get(), Qt::Key_Escape);
     EXPECT_TRUE(editor->Covered());
@@ -618,9 +618,9 @@ TEST_F(PromptTest, LeavingTheCoveredPromptAsksAndLetsGoOfTheText)
     shell.answers = {MessageAnswer::No};
     QTest::keyClick(prompt.get(), Qt::Key_Escape);
     EXPECT_TRUE(prompt->Covered());
-    // Named as uncovered: by what was typed, taken from the seal for the question alone.
+    // Named by what it holds, never by what was typed: whoever sits at the screen reads it.
     EXPECT_EQ(shell.messageTexts(),
-              QStringList{QStringLiteral("Discard changes?\r\n\r\n   ") + kPromptTyped});
+              QStringList{QStringLiteral("Discard changes?\r\n\r\n   the typed text")});
     shell.answers = {MessageAnswer::Yes};
     prompt->findChild<QPushButton*>(QStringLiteral("cmdResume"))->setFocus();
     prompt->windowHandle()->close();
