@@ -1,5 +1,6 @@
 #include "calendar/view/frmEditText.h"
 
+#include "shell/controls/InputNote.h"
 #include "shell/controls/TextLimit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/guards/TextSeal.h"
@@ -178,8 +179,9 @@ void frmEditText::TakeInputs()
 void frmEditText::LayOut()
 {
     const int width = this->width();
-    const int height = this->height();
-    margin_->setGeometry(0, 0, width, height);
+    // A note of the text box may have taken a band at the foot: the buttons stay above it.
+    const int height = this->height() - InputNoteBand(this);
+    margin_->setGeometry(0, 0, width, this->height());
     margin_->lower();
     const int buttonWidth = TwipsToPixelsX(kButtonWidthTwips, this);
     const int buttonHeight = TwipsToPixelsY(kButtonHeightTwips, this);
