@@ -77,6 +77,7 @@ public:
 
     // What the walk is at ("de_DE, 800x600"), for the messages and pictures.
     void SetPlace(const QString& place) { place_ = place; }
+    QString Place() const { return place_; }
     // Texts at their limits: a window is checked for its place and its ways out, its controls
     // showing the start of what they hold.
     void SetLongTexts(bool longTexts) { longTexts_ = longTexts; }
@@ -166,6 +167,19 @@ private:
     std::map<QString, Script> scripts_;
     std::map<QString, std::function<void(QWidget&)>> answers_;
 };
+
+// The diary pop-up's caption (the day) shows whole between its Esc and OK buttons.
+void CheckCaptionBetweenButtons(QWidget& d, const QString& place)
+{
+    auto* caption = Child<QLabel>(d, "margin");
+    const QRect esc = Child<QPushButton>(d, "cmdEsc")->geometry();
+    const QRect ok = Child<QPushButton>(d, "cmdOK")->geometry();
+    const int room = ok.left() - esc.right() - 1;
+    const int needed = caption->fontMetrics().horizontalAdvance(caption->text());
+    EXPECT_FALSE(caption->text().isEmpty()) << place.toStdString();
+    EXPECT_LE(needed, room) << place.toStdString() << ": \"" << caption->text().toStdString()
+                            << "\" between the buttons";
+}
 
 class ScreenFitWalk : public kvtest::WholeProgramFixture {
 protected:
@@ -285,6 +299,9 @@ protected:
                                 Child<QAbstractButton>(d, "cmdNew")->click();
                                 check();
                             });
+        inspector.SetScript(QStringLiteral("frmEditText"), [&inspector](QWidget& d, const auto&) {
+            CheckCaptionBetweenButtons(d, inspector.Place());
+        });
         // A new memo's subject is given, so that the memo's editor comes next.
         inspector.SetAnswer(QStringLiteral("frmInputbox"), [](QWidget& d) {
             Child<QLineEdit>(d, "txtInput")->setText(QStringLiteral("Garden plan"));
@@ -617,6 +634,7 @@ TEST_F(ScreenFitWalk, EveryWindowKeepsItsShapeWithTextsAtTheirLimits)
     AddLongRecords();
     LookInside(inspector);
     inspector.SetScript(QStringLiteral("frmEditText"), [](QWidget& d, const auto& check) {
+        CheckCaptionBetweenButtons(d, QStringLiteral("en_US"));
         const QPoint before = d.pos();
         auto* box = Child<QPlainTextEdit>(d, "txt");
         const QRect boxAt = box->geometry();

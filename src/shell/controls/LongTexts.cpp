@@ -54,15 +54,21 @@ public:
         Fit();
     }
 
-    // Room for the longest entry up to the characters asked for: a list of short names looks
-    // as it would sized to its entries.
+    // Room for the widest entry up to the characters asked for: a list of short names looks
+    // as it would sized to its entries. The toolkit counts the room in widths of "X".
     void Fit()
     {
-        qsizetype longest = 1;
-        for (int i = 0; i < combo_->count(); ++i)
-            longest = std::max(longest, combo_->itemText(i).size());
+        const QFontMetrics metrics = combo_->fontMetrics();
+        const int most = characters_ * metrics.averageCharWidth();
+        int widest = 0;
+        for (int i = 0; i < combo_->count() && widest < most; ++i)
+            widest = std::max(
+                widest, metrics.horizontalAdvance(OneLine(combo_->itemText(i).left(kLongestTip))));
+        // The toolkit keeps room for an icon besides, which these lists do not show.
+        const int icon = combo_->iconSize().width() + 4;
+        const int x = std::max(1, metrics.horizontalAdvance(QLatin1Char('X')));
         combo_->setMinimumContentsLength(
-            static_cast<int>(std::min<qsizetype>(longest, characters_)));
+            std::max(1, (std::min(widest, most) - icon + x - 1) / x));
     }
 
 protected:
