@@ -105,8 +105,12 @@ public:
         if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
             QString file = what_ + QLatin1Char('-') + place_ + QLatin1Char('-') + name;
             file.replace(QLatin1Char(' '), QLatin1Char('_'));
-            window.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + file +
-                               QStringLiteral(".png"));
+            // A window checked again (the next tab) keeps the picture before.
+            QString path = QString::fromLocal8Bit(folder) + QLatin1Char('/') + file;
+            for (int next = 2; QFile::exists(path + QStringLiteral(".png")); ++next)
+                path = QString::fromLocal8Bit(folder) + QLatin1Char('/') + file +
+                       QStringLiteral("-%1").arg(next);
+            window.grab().save(path + QStringLiteral(".png"));
         }
     }
 
