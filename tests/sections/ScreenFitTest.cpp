@@ -273,6 +273,18 @@ protected:
         ASSERT_EQ(Session().CurrentSection, section);
     }
 
+    // The budget's Balance tab, then back to the transactions.
+    void ShowBalanceTab(WindowInspector& inspector)
+    {
+        auto* tabs = window->findChild<QTabBar*>(QStringLiteral("tbsOptions"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(1);
+        WindowInspector::Settle();
+        inspector.Check(*window, QStringLiteral("frmMDI-budget-balance"));
+        tabs->setCurrentIndex(0);
+        WindowInspector::Settle();
+    }
+
     // The scripts that open what a window holds besides its first view.
     void LookInside(WindowInspector& inspector)
     {
@@ -550,15 +562,7 @@ protected:
         SectionOf<BudgetModule>(BudgetSectionCode).OpenSearchHit(HitOf(BudgetSectionCode));
         WindowInspector::Settle();
         inspector.Check(*window, QStringLiteral("frmMDI-budget"));
-        auto* tabs = window->findChild<QTabBar*>(QStringLiteral("tbsOptions"));
-        EXPECT_NE(tabs, nullptr);
-        if (tabs) {
-            tabs->setCurrentIndex(1);
-            WindowInspector::Settle();
-            inspector.Check(*window, QStringLiteral("frmMDI-budget-balance"));
-            tabs->setCurrentIndex(0);
-            WindowInspector::Settle();
-        }
+        ShowBalanceTab(inspector);
         Trigger("mnuBudgetEdit");
         Trigger("mnuBudgetAdd_0");
         Trigger("mnuBudgetPayment");
