@@ -37,6 +37,8 @@ QString StartThatFits(const QFontMetrics& metrics, const QString& text, int widt
     const qsizetype most =
         std::max<qsizetype>(8, width / std::max(1, metrics.averageCharWidth()) * 4 + 8);
     QString shown = OneLine(text.size() > most ? text.left(most) + kEllipsis : text);
+    if (shown.size() == text.size() && metrics.horizontalAdvance(shown) <= width)
+        return shown;
     return metrics.elidedText(shown, Qt::ElideRight, std::max(0, width));
 }
 
