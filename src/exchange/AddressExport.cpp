@@ -6,6 +6,7 @@
 #include "platform/Dao.h"
 #include "platform/LargeBuffer.h"
 #include "records/PoolSort.h"
+#include "records/TypedDates.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/Wipe.h"
@@ -43,9 +44,7 @@ QString OneLine(QString text)
 QString TimeText(const QTime& time)
 {
     // The locale's long time form without a time zone: contact dates carry none.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    QString text = QLocale().toString(time, format.trimmed());
+    QString text = QLocale().toString(time, LongTimeFormatWithoutZone(QLocale()));
     // Locales that set the day period apart with a narrow or fixed blank: the code page has
     // neither.
     text.replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' '));

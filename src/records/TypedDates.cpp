@@ -4,6 +4,7 @@
 #include "storage/SystemCalendar.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -519,6 +520,28 @@ QString DateFormHint(const QDate& near, const QString& shortFormat)
     const QLocale locale;
     return QStringLiteral("Expected form: %1 or %2")
         .arg(locale.toString(example, shortFormat), locale.toString(example, QLocale::LongFormat));
+}
+
+QString LongTimeFormatWithoutZone(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    // The zone, bracketed or not, and the blanks and comma that set it apart; what is quoted
+    // stays as it is.
+    static const QRegularExpression zone(QStringLiteral(
+        "('[^']*')|[\\s,]*(?:\\(\\s*t+\\s*\\)|\\[\\s*t+\\s*\\]|\\bt+\\b)"));
+    QString kept;
+    qsizetype from = 0;
+    for (auto it = zone.globalMatch(format); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        kept += format.mid(from, match.capturedStart() - from);
+        if (match.hasCaptured(1))
+            kept += match.captured(1);
+        from = match.capturedEnd();
+    }
+    kept += format.mid(from);
+    // A zone that came first leaves what set it apart from the time.
+    static const QRegularExpression ends(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+    return kept.remove(ends);
 }
 
 } // namespace kv

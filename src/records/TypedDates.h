@@ -3,6 +3,7 @@
 // formats): every form the locale writes a date in, short or long, in its own digits or in ASCII
 // ones, and the usual ways people shorten them.
 #include <QDate>
+#include <QLocale>
 #include <QString>
 
 namespace kv {
@@ -28,5 +29,9 @@ QDate DateFromTypedText(const QString& text, TwoDigitYears years = TwoDigitYears
 // long one. The example is the 26th of the month of `near` (of today when it is invalid): a day
 // past the twelfth shows which number is the day.
 QString DateFormHint(const QDate& near, const QString& shortFormat);
+
+// The locale's long time form without its time zone, which a stored time does not have: the
+// zone goes with the brackets and blanks around it ("H:mm:ss (t)" gives "H:mm:ss").
+QString LongTimeFormatWithoutZone(const QLocale& locale);
 
 } // namespace kv

@@ -181,3 +181,43 @@ TEST(TypedDates, IsoAndTheLocalesNumericOrderReadAsMeantInEveryLocale)
         }
     }
 }
+
+// A stored time has no zone: in every locale of the system its long form is written without the
+// zone and without what held it (es_ES once showed "4:44:00 ()"), and reads back the same.
+TEST(TypedDates, TheLongTimeWithoutItsZoneLeavesNoEmptyBracketsAndReadsBack)
+{
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty()) << "locale -a lists nothing";
+    const QTime time(16, 44, 7);
+    for (const QString& name : names) {
+        const QLocale locale(name);
+        const QString format = LongTimeFormatWithoutZone(locale);
+        const QString text = locale.toString(time, format);
+        SCOPED_TRACE(name.toStdString() + ": " + format.toStdString() + " -> " +
+                     text.toStdString());
+        for (const char* empty : {"()", "( )", "[]", "[ ]"})
+            EXPECT_FALSE(text.contains(QLatin1String(empty)));
+        EXPECT_EQ(text, text.trimmed());
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.endsWith(QLatin1Char(',')));
+        // Read back wherever the toolkit reads the locale's own short time.
+        if (locale.toTime(locale.toString(time, QLocale::ShortFormat), QLocale::ShortFormat)
+                .isValid())
+            EXPECT_EQ(locale.toTime(text, format), time);
+    }
+}
+
+TEST(TypedDates, TheZoneGoesWithItsBracketsAndQuotedWordsStay)
+{
+    struct Case {
+        const char* locale;
+        const char* zoneFree;
+    };
+    // Written out by hand from the locales' long time forms.
+    for (const Case& c :
+         {Case{"es_ES", "H:mm:ss"}, Case{"en_US", "h:mm:ss AP"}, Case{"de_DE", "HH:mm:ss"}}) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(LongTimeFormatWithoutZone(QLocale(QLatin1String(c.locale))),
+                  QLatin1String(c.zoneFree));
+    }
+}

@@ -9,6 +9,7 @@
 #include "OpenedEditorsFixture.h"
 #include "SectionSamples.h"
 #include "budget/view/frmBudget.h"
+#include "calendar/view/frmCalendar.h"
 #include "calendar/view/frmDiary.h"
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
 #include "notes/view/frmClassified.h"
@@ -24,14 +25,17 @@
 #include "texts/MessageTable.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QWindow>
 
 using namespace kv;
@@ -569,3 +573,120 @@ TEST_F(EditorWaysOut, TheSearchKeepsItsTypedTextAndLetsGoOfTheRecordsItFound)
 }
 
 #undef EXPECT_COVERED_AND_GIVEN_BACK
+
+// What the user does to read a long note changes nothing it would store: the wheel, Ctrl+End,
+// the caret moved, a selection and a drop-down opened and closed leave the editor unchanged, and
+// Esc closes it without the question. A letter typed still asks.
+TEST_F(EditorWaysOut, ReadingALongNoteIsNoChange)
+{
+    QString note;
+    for (int line = 1; line <= 200; ++line)
+        note += QStringLiteral("Line %1 of a note that scrolls\n").arg(line);
+    struct ReadCase {
+        const char* form;
+        int section;
+        const char* box;
+        std::function<void(EditorWaysOut&, const QString&)> open;
+    };
+    const std::vector<ReadCase> cases = {
+        {"frmEditTodo", TaskSectionCode, "ctlNote",
+         [](EditorWaysOut& t, const QString& text) {
+             TaskRecord task;
+             task.Subject = QStringLiteral("Pay rent");
+             task.Note = text;
+             ASSERT_EQ(SaveTask(Session().CurrentDatabase, task, Owner()).Message, 0);
+             SectionOf<TaskModule>(TaskSectionCode)
+                 .OpenSearchHit(SearchHit{task.Key, {}, {}, {}, {}});
+             t.Trigger("mnuTodoEdit");
+         }},
+        {"frmEditNotepad", MemoSectionCode, "ctlNote",
+         [](EditorWaysOut& t, const QString& text) {
+             MemoRecord memo;
+             memo.Subject = QStringLiteral("Garden plan");
+             memo.Memo = text;
+             ASSERT_EQ(
+                 SaveMemo(Session().CurrentDatabase, memo, Owner(), QDateTime::currentDateTime())
+                     .Message,
+                 0);
+             SectionOf<MemoModule>(MemoSectionCode)
+                 .OpenSearchHit(SearchHit{memo.Key, {}, {}, {}, {}});
+             t.Trigger("mnuMemoEdit");
+         }},
+        {"frmEditConfidential", ConfidentialSectionCode, "txtNotes",
+         [](EditorWaysOut&, const QString& text) {
+             ConfidentialRecord record;
+             record.Kind = 3;
+             record.Fields[0] = QStringLiteral("Bank login");
+             record.Notes = text;
+             ASSERT_EQ(SaveConfidential(Session().CurrentDatabase, record, Owner(),
+                                        QDateTime::currentDateTime())
+                           .Message,
+                       0);
+             SectionOf<ConfidentialModule>(ConfidentialSectionCode)
+                 .OpenSearchHit(SearchHit{record.Key, {}, {}, {}, {}});
+             frmClassified* w = SectionOf<ConfidentialModule>(ConfidentialSectionCode).Window();
+             Child<QPushButton>(*w, "cmdEdit")->click();
+         }},
+        {"frmEditCalendar", CalendarSectionCode, "ctlNotes",
+         [](EditorWaysOut&, const QString& text) {
+             AppointmentRecord a;
+             a.Owner = Owner();
+             a.Start = Minutes(QDateTime(QDate(2024, 5, 20), QTime(9, 30)));
+             a.End = a.Start + 60;
+             a.Subject = QStringLiteral("Dentist");
+             a.Notes = text;
+             ASSERT_EQ(SaveAppointment(Session().CurrentDatabase, a), 0);
+             SectionOf<CalendarModule>(CalendarSectionCode).Window()->OpenAppointment(a.Key);
+         }},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.form);
+        for (const bool typed : {false, true}) {
+            Show(c.section);
+            shell.messages.clear();
+            shell.answers = {MessageAnswer::Yes};
+            bool opened = false;
+            Walk([&] { c.open(*this, note); },
+                 [&](QDialog& d) {
+                     opened = true;
+                     EXPECT_EQ(d.objectName(), QLatin1String(c.form));
+                     auto* box = Child<QPlainTextEdit>(d, c.box);
+                     ASSERT_NE(box, nullptr);
+                     ASSERT_TRUE(box->toPlainText().startsWith(QStringLiteral("Line 1 ")));
+                     box->setFocus();
+                     // The caret moved, a selection, a drop-down opened and closed.
+                     QTest::keyClick(box, Qt::Key_Down);
+                     QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+                     box->selectAll();
+                     box->moveCursor(QTextCursor::Start);
+                     for (QComboBox* list : d.findChildren<QComboBox*>()) {
+                         if (!list->isVisible())
+                             continue;
+                         list->showPopup();
+                         list->hidePopup();
+                     }
+                     // Ctrl+End and the wheel: the note stays scrolled down.
+                     QScrollBar* bar = box->verticalScrollBar();
+                     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+                     QWheelEvent wheel(
+                         QPointF(10, 10), box->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                         QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                     QApplication::sendEvent(box->viewport(), &wheel);
+                     EXPECT_GT(bar->value(), 0) << "the note shows its end";
+                     auto& editor = dynamic_cast<EditorFrame&>(d);
+                     if (typed)
+                         QTest::keyClicks(box, QStringLiteral("x"));
+                     EXPECT_EQ(editor.HoldsChanges(), typed);
+                     QTest::keyClick(&d, Qt::Key_Escape);
+                     EXPECT_FALSE(d.isVisible());
+                 });
+            EXPECT_TRUE(opened);
+            if (typed) {
+                ASSERT_EQ(shell.messages.size(), 1);
+                EXPECT_TRUE(shell.messages[0].startsWith(GetMessageText(20)));
+            } else {
+                EXPECT_EQ(shell.messages, QStringList()) << "no question after reading";
+            }
+        }
+    }
+}

@@ -9,7 +9,11 @@
 
 #include "SectionSamples.h"
 #include "WholeProgramFixture.h"
+#include "budget/records/BudgetNames.h"
+#include "budget/records/BudgetRecords.h"
+#include "budget/records/PaymentModes.h"
 #include "budget/view/frmBudget.h"
+#include "calendar/view/frmCalendar.h"
 #include "calendar/view/frmDiary.h"
 #include "calendar/view/frmInputCalendarDeleteRedo.h"
 #include "contacts/records/ContactLayout.h"
@@ -25,13 +29,16 @@
 #include "shell/services/SystemServices.h"
 #include "shell/window/DatabaseTools.h"
 #include "storage/Session.h"
+#include "storage/UserFieldNames.h"
 #include "support/WindowFit.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -51,6 +58,8 @@ namespace {
 const QString kFitPassphrase = QStringLiteral("Seven quiet harbours at dusk");
 // The walk runs only in the process a size's test starts for it, which names the screen here.
 const char* const kWalkScreen = "KELVANE_SCREEN_FIT_WALK";
+// "long": the walk with every text at its limit.
+const char* const kWalkTexts = "KELVANE_SCREEN_FIT_TEXTS";
 const char* const kLocales[] = {"en_US", "de_DE", "es_ES", "pt_PT", "ja_JP"};
 
 // Every window of the program shown while it is watched: checked where it stands once the show
@@ -68,6 +77,10 @@ public:
 
     // What the walk is at ("de_DE, 800x600"), for the messages and pictures.
     void SetPlace(const QString& place) { place_ = place; }
+    QString Place() const { return place_; }
+    // Texts at their limits: a window is checked for its place and its ways out, its controls
+    // showing the start of what they hold.
+    void SetLongTexts(bool longTexts) { longTexts_ = longTexts; }
     void SetScript(const QString& window, Script script) { scripts_[window] = std::move(script); }
     // A window closed by the inspector ends as Cancel, except where it answers otherwise.
     void SetAnswer(const QString& window, std::function<void(QWidget&)> answer)
@@ -81,7 +94,10 @@ public:
     {
         Settle();
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        for (const QString& problem : kvtest::WindowFitProblems(window, screen))
+        QStringList problems = kvtest::WindowFitProblems(window, screen, !longTexts_);
+        if (longTexts_)
+            problems << kvtest::ExitButtonProblems(window, screen);
+        for (const QString& problem : problems)
             // The start screen keeps its caret in a box out of sight on purpose.
             if (!problem.startsWith(QLatin1String("txtCursor ")))
                 ADD_FAILURE() << place_.toStdString() << ", " << name.toStdString() << ": "
@@ -89,8 +105,12 @@ public:
         if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty()) {
             QString file = what_ + QLatin1Char('-') + place_ + QLatin1Char('-') + name;
             file.replace(QLatin1Char(' '), QLatin1Char('_'));
-            window.grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + file +
-                               QStringLiteral(".png"));
+            // A window checked again (the next tab) keeps the picture before.
+            QString path = QString::fromLocal8Bit(folder) + QLatin1Char('/') + file;
+            for (int next = 2; QFile::exists(path + QStringLiteral(".png")); ++next)
+                path = QString::fromLocal8Bit(folder) + QLatin1Char('/') + file +
+                       QStringLiteral("-%1").arg(next);
+            window.grab().save(path + QStringLiteral(".png"));
         }
     }
 
@@ -145,11 +165,25 @@ private:
 
     QString what_;
     QString place_;
+    bool longTexts_ = false;
     QStringList seen_;
     QSet<QWidget*> handled_; // shown and not yet hidden
     std::map<QString, Script> scripts_;
     std::map<QString, std::function<void(QWidget&)>> answers_;
 };
+
+// The diary pop-up's caption (the day) shows whole between its Esc and OK buttons.
+void CheckCaptionBetweenButtons(QWidget& d, const QString& place)
+{
+    auto* caption = Child<QLabel>(d, "margin");
+    const QRect esc = Child<QPushButton>(d, "cmdEsc")->geometry();
+    const QRect ok = Child<QPushButton>(d, "cmdOK")->geometry();
+    const int room = ok.left() - esc.right() - 1;
+    const int needed = caption->fontMetrics().horizontalAdvance(caption->text());
+    EXPECT_FALSE(caption->text().isEmpty()) << place.toStdString();
+    EXPECT_LE(needed, room) << place.toStdString() << ": \"" << caption->text().toStdString()
+                            << "\" between the buttons";
+}
 
 class ScreenFitWalk : public kvtest::WholeProgramFixture {
 protected:
@@ -239,6 +273,18 @@ protected:
         ASSERT_EQ(Session().CurrentSection, section);
     }
 
+    // The budget's Balance tab, then back to the transactions.
+    void ShowBalanceTab(WindowInspector& inspector)
+    {
+        auto* tabs = window->findChild<QTabBar*>(QStringLiteral("tbsOptions"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(1);
+        WindowInspector::Settle();
+        inspector.Check(*window, QStringLiteral("frmMDI-budget-balance"));
+        tabs->setCurrentIndex(0);
+        WindowInspector::Settle();
+    }
+
     // The scripts that open what a window holds besides its first view.
     void LookInside(WindowInspector& inspector)
     {
@@ -269,6 +315,9 @@ protected:
                                 Child<QAbstractButton>(d, "cmdNew")->click();
                                 check();
                             });
+        inspector.SetScript(QStringLiteral("frmEditText"), [&inspector](QWidget& d, const auto&) {
+            CheckCaptionBetweenButtons(d, inspector.Place());
+        });
         // A new memo's subject is given, so that the memo's editor comes next.
         inspector.SetAnswer(QStringLiteral("frmInputbox"), [](QWidget& d) {
             Child<QLineEdit>(d, "txtInput")->setText(QStringLiteral("Garden plan"));
@@ -352,7 +401,181 @@ protected:
         Show(0);
     }
 
+    // A text of the length given, of words as people write them.
+    static QString LongText(int length, const QString& words)
+    {
+        QString text;
+        text.reserve(length + words.size());
+        while (text.size() < length)
+            text += words;
+        text.truncate(length);
+        return text;
+    }
+
+    // Every name and record text at its limit: the categories of every section, the payment
+    // modes, the budgets' names, the contact fields' names, and a record of each section.
+    void AddLongRecords()
+    {
+        const QString full = LongText(MaxTextLength, QStringLiteral("Wide names of many words "));
+        for (const int code :
+             {ContactSectionCode, MemoSectionCode, TaskSectionCode, CalendarSectionCode})
+            ASSERT_EQ(SaveCategory(full + QStringLiteral(";3"), code, 0), 0);
+        ASSERT_EQ(SaveCategory(full + QStringLiteral(";3"), BudgetSectionCode, 0), 0);
+        std::array<QString, UserFieldLabelCount> names;
+        names.fill(full);
+        ASSERT_EQ(SaveUserFieldLabels(names), 0);
+        PaymentModeList modes;
+        ASSERT_GT(GetPaymentModes(Session().CurrentDatabase, CurrentBudgetUser(), modes), 0);
+        modes.push_back(PaymentMode{99, full});
+        ASSERT_EQ(SavePaymentModes(Session().CurrentDatabase, CurrentBudgetUser(), modes), 0);
+        BudgetNameList budgets;
+        ASSERT_GT(LoadBudgetNames(Session().CurrentDatabase, CurrentBudgetUser(), budgets), 0);
+        budgets.front().Name = full;
+        ASSERT_EQ(SaveBudgetNames(Session().CurrentDatabase, CurrentBudgetUser(), budgets), 0);
+
+        TaskRecord task;
+        task.Subject = full;
+        task.Note = full;
+        task.Category = 3;
+        ASSERT_EQ(SaveTask(Session().CurrentDatabase, task, Owner()).Message, 0);
+        longKeys[TaskSectionCode] = task.Key;
+
+        MemoRecord memo;
+        memo.Subject = full;
+        memo.Memo = full;
+        memo.Category = 3;
+        ASSERT_EQ(SaveMemo(Session().CurrentDatabase, memo, Owner(), QDateTime::currentDateTime())
+                      .Message,
+                  0);
+        longKeys[MemoSectionCode] = memo.Key;
+
+        Contact c;
+        c.Values[ContactField::Owner] = Owner();
+        for (const int field :
+             {ContactField::Title, ContactField::FirstName, ContactField::MiddleName,
+              ContactField::LastName, ContactField::Suffix, ContactField::CompanyName,
+              ContactField::Department, ContactField::JobTitle, ContactField::BusinessAddressStreet,
+              ContactField::BusinessAddressCity, ContactField::HomeAddressStreet,
+              ContactField::Spouse, ContactField::Children, ContactField::GovernmentIDNumber,
+              ContactField::BusinessTelephoneNumber, ContactField::HomeTelephoneNumber,
+              ContactField::MobileTelephoneNumber, ContactField::WebPage, ContactField::Notes})
+            c.Values[field] = full;
+        for (int field = ContactField::FirstUserField; field <= ContactField::LastUserField;
+             ++field)
+            c.Values[field] = full;
+        c.Values[ContactField::Email1Address] = QStringLiteral("ada@example.com");
+        c.FileAs = full;
+        c.CategoryIds = QStringLiteral("3");
+        ASSERT_EQ(SaveContact(Session().CurrentDatabase, c, &CheckEmailPattern), 0);
+        longKeys[ContactSectionCode] = c.Key;
+
+        ConfidentialRecord record;
+        record.Kind = 3;
+        for (QString& field : record.Fields)
+            field = full;
+        record.Notes = full;
+        ASSERT_EQ(SaveConfidential(Session().CurrentDatabase, record, Owner(),
+                                   QDateTime(QDate(2026, 12, 18), QTime(4, 44)))
+                      .Message,
+                  0);
+        longKeys[ConfidentialSectionCode] = record.Key;
+
+        AppointmentRecord a;
+        a.Owner = Owner();
+        a.Start = Minutes(QDateTime(QDate::currentDate(), QTime(9, 30)));
+        a.End = a.Start + 60;
+        a.Subject = full;
+        a.Location = full;
+        a.Notes = full;
+        ASSERT_EQ(SaveAppointment(Session().CurrentDatabase, a), 0);
+        longKeys[CalendarSectionCode] = a.Key;
+
+        BudgetTransaction t =
+            InitTransaction(Session().CurrentUser.Number, 0, QDate::currentDate());
+        t.Amount = *ParseAmount(QStringLiteral("1234567.89"));
+        t.Description = full;
+        t.BizPartner = full;
+        t.Note = full;
+        t.PayMode = 99;
+        t.Category = 3;
+        ASSERT_EQ(SaveTransaction(Session().CurrentDatabase, t, 0), 0);
+        longKeys[BudgetSectionCode] = t.Key;
+    }
+
+    SearchHit HitOf(int section) const
+    {
+        SearchHit hit;
+        hit.Key = longKeys.at(section);
+        hit.SectionKey =
+            section == BudgetSectionCode ? QStringLiteral("$0") : QString::number(section);
+        hit.Date = QDate::currentDate();
+        return hit;
+    }
+
+    // Every window with the long texts in it: the main window with each section showing the
+    // long record, each record's editor, the lists' dialogs and the preferences.
+    void WalkLongTexts(WindowInspector& inspector)
+    {
+        Show(TaskSectionCode);
+        SectionOf<TaskModule>(TaskSectionCode).OpenSearchHit(HitOf(TaskSectionCode));
+        inspector.Check(*window, QStringLiteral("frmMDI-tasks"));
+        Trigger("mnuTodoEdit");
+        Trigger("mnuTodoNew");
+        {
+            DialogState().CategorySection = TaskSectionCode;
+            frmEditCategories categories(window->CurrentSectionWindow());
+            categories.exec();
+        }
+
+        Show(ContactSectionCode);
+        SectionOf<ContactsModule>(ContactSectionCode).OpenSearchHit(HitOf(ContactSectionCode));
+        inspector.Check(*window, QStringLiteral("frmMDI-contacts"));
+        Trigger("mnuAddressEdit");
+
+        Show(MemoSectionCode);
+        SectionOf<MemoModule>(MemoSectionCode).OpenSearchHit(HitOf(MemoSectionCode));
+        inspector.Check(*window, QStringLiteral("frmMDI-memos"));
+        Trigger("mnuMemoEdit");
+
+        Show(CalendarSectionCode);
+        SectionOf<CalendarModule>(CalendarSectionCode).OpenSearchHit(HitOf(CalendarSectionCode));
+        inspector.Check(*window, QStringLiteral("frmMDI-calendar"));
+        SectionOf<CalendarModule>(CalendarSectionCode)
+            .Window()
+            ->OpenAppointment(longKeys.at(CalendarSectionCode));
+        WindowInspector::Settle();
+
+        Show(DiarySectionCode);
+        inspector.Check(*window, QStringLiteral("frmMDI-diary"));
+        SectionOf<DiaryModule>(DiarySectionCode).Window()->EditDay(3);
+
+        Show(ConfidentialSectionCode);
+        SectionOf<ConfidentialModule>(ConfidentialSectionCode)
+            .OpenSearchHit(HitOf(ConfidentialSectionCode));
+        WindowInspector::Settle();
+        inspector.Check(*window, QStringLiteral("frmMDI-confidential"));
+        frmClassified* records = SectionOf<ConfidentialModule>(ConfidentialSectionCode).Window();
+        Child<QPushButton>(*records, "cmdEdit")->click();
+        WindowInspector::Settle();
+
+        Show(BudgetSectionCode);
+        SectionOf<BudgetModule>(BudgetSectionCode).OpenSearchHit(HitOf(BudgetSectionCode));
+        WindowInspector::Settle();
+        inspector.Check(*window, QStringLiteral("frmMDI-budget"));
+        ShowBalanceTab(inspector);
+        Trigger("mnuBudgetEdit");
+        Trigger("mnuBudgetAdd_0");
+        Trigger("mnuBudgetPayment");
+        shell.entries = {kFitPassphrase};
+        Trigger("mnuBudgetBudgets");
+
+        ShowPreferences();
+        WindowInspector::Settle();
+        Show(0);
+    }
+
     QString screenName;
+    std::map<int, std::int32_t> longKeys;
 };
 
 TEST_F(ScreenFitWalk, EveryWindowInsideTheScreenWithItsTextsWhole)
@@ -403,8 +626,53 @@ TEST_F(ScreenFitWalk, EveryWindowInsideTheScreenWithItsTextsWhole)
     }
 }
 
+// Every text at its limit, in every window: each keeps its size and place on the screen, its
+// controls inside their containers and its ways out in reach. The diary's pop-up takes a paste
+// longer than the limit where it stands, the note of the cut text clear of its buttons.
+TEST_F(ScreenFitWalk, EveryWindowKeepsItsShapeWithTextsAtTheirLimits)
+{
+    if (qgetenv(kWalkTexts) != "long")
+        GTEST_SKIP() << "run by the ScreenFitLongTexts suites";
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    WindowInspector inspector(QStringLiteral("long-") + screenName);
+    inspector.SetPlace(QStringLiteral("en_US"));
+    inspector.SetLongTexts(true);
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    StartProgram();
+    AddLongRecords();
+    LookInside(inspector);
+    inspector.SetScript(QStringLiteral("frmEditText"), [](QWidget& d, const auto& check) {
+        CheckCaptionBetweenButtons(d, QStringLiteral("en_US"));
+        const QPoint before = d.pos();
+        auto* box = Child<QPlainTextEdit>(d, "txt");
+        const QRect boxAt = box->geometry();
+        const QRect okAt = Child<QPushButton>(d, "cmdOK")->geometry();
+        const QRect escAt = Child<QPushButton>(d, "cmdEsc")->geometry();
+        box->setFocus();
+        QApplication::clipboard()->setText(
+            LongText(MaxTextLength + 5000, QStringLiteral("A day by the sea ")));
+        box->paste();
+        WindowInspector::Settle();
+        EXPECT_EQ(d.pos(), before) << "the pop-up stays where it stood";
+        EXPECT_EQ(box->geometry(), boxAt);
+        EXPECT_EQ(Child<QPushButton>(d, "cmdOK")->geometry(), okAt);
+        EXPECT_EQ(Child<QPushButton>(d, "cmdEsc")->geometry(), escAt);
+        check();
+        QApplication::clipboard()->clear();
+    });
+    WalkLongTexts(inspector);
+    const QStringList seen = inspector.Seen();
+    for (const char* dialog :
+         {"frmEditTodo", "frmEditCategories", "frmEditAddress", "frmEditNotepad", "frmEditCalendar",
+          "frmEditText", "frmEditConfidential", "frmEditBudget", "frmEditBudgetPaymode",
+          "frmEditBudgetNames", "frmOptions"})
+        EXPECT_TRUE(seen.contains(QLatin1String(dialog))) << dialog << " was not shown";
+    EXPECT_GE(seen.count(QStringLiteral("frmEditBudget")), 2) << "the transaction and a new one";
+    (void)screen;
+}
+
 // Runs the walk in a process whose one screen has the size.
-void WalkOnScreen(int width, int height)
+void WalkOnScreen(int width, int height, const char* texts = "")
 {
     QTemporaryDir config;
     ASSERT_TRUE(config.isValid());
@@ -422,10 +690,13 @@ void WalkOnScreen(int width, int height)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        QStringLiteral("offscreen:configfile=") + file);
     environment.insert(QLatin1String(kWalkScreen), QStringLiteral("%1x%2").arg(width).arg(height));
+    environment.insert(QLatin1String(kWalkTexts), QLatin1String(texts));
     walk.setProcessEnvironment(environment);
     walk.setProcessChannelMode(QProcess::MergedChannels);
     walk.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=ScreenFitWalk.*")});
+               {QStringLiteral("--gtest_filter=ScreenFitWalk.") +
+                (*texts ? QStringLiteral("EveryWindowKeepsItsShape*")
+                        : QStringLiteral("EveryWindowInside*"))});
     ASSERT_TRUE(walk.waitForStarted(30000));
     const bool ended = walk.waitForFinished(540000);
     if (!ended)
@@ -452,4 +723,14 @@ TEST(ScreenFit820x588, AScreenOfTheMainWindowsLeastSize)
 TEST(ScreenFit1600x1000, ALargeScreen)
 {
     WalkOnScreen(1600, 1000);
+}
+
+TEST(ScreenFitLongTexts800x600, TheSmallScreen)
+{
+    WalkOnScreen(800, 600, "long");
+}
+
+TEST(ScreenFitLongTexts1600x1000, ALargeScreen)
+{
+    WalkOnScreen(1600, 1000, "long");
 }

@@ -6,6 +6,8 @@
 // box or option, a text box's or date box's text, a drop-down's choice, a frame's title, a tab,
 // a list's column heading. The program's controls are those with names of their own (not
 // Qt's "qt_..."): their containers are checked on the way up to the window.
+#include "shell/controls/InputNote.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -20,6 +22,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QStringList>
 #include <QStyle>
@@ -300,8 +303,11 @@ inline void CheckText(const QWidget* widget, QStringList& problems)
 } // namespace windowfit
 
 // Every problem of a shown window on a screen whose available area is screen; empty when the
-// whole window is in reach and every text whole.
-inline QStringList WindowFitProblems(const QWidget& window, const QRect& screen)
+// whole window is in reach and, where textsWhole, every text whole. A window that shows texts
+// longer than any control (the user's, at their limits) is checked for its place alone: it shows
+// their start.
+inline QStringList WindowFitProblems(const QWidget& window, const QRect& screen,
+                                     bool textsWhole = true)
 {
     using namespace windowfit;
     QStringList problems;
@@ -327,7 +333,8 @@ inline QStringList WindowFitProblems(const QWidget& window, const QRect& screen)
         CheckMenusAndToolbars(control, problems);
         if (!IsProgramControl(control))
             continue;
-        CheckText(control, problems);
+        if (textsWhole)
+            CheckText(control, problems);
         // In reach: inside the shown part of each container up to the window; in a scrolling
         // area, where the area is.
         for (const QWidget* child = control; child != &window && child->parentWidget();) {
@@ -355,6 +362,50 @@ inline QStringList WindowFitProblems(const QWidget& window, const QRect& screen)
         }
     }
     problems.removeDuplicates();
+    return problems;
+}
+
+// The buttons that leave a window (OK, Esc, Cancel), where it shows them: each lies on the screen
+// and inside the window, under no note, and the window shows at least one way out of it. A form
+// that scrolls sideways on a large screen was pushed wide by a text.
+inline QStringList ExitButtonProblems(const QWidget& window, const QRect& screen)
+{
+    QStringList problems;
+    int shown = 0;
+    const QRect inWindow = window.rect().adjusted(-windowfit::kSlack, -windowfit::kSlack,
+                                                  windowfit::kSlack, windowfit::kSlack);
+    for (const char* name : {"cmdOK", "cmdEsc", "cmdCancel", "cmdOK_Edit", "cmdEsc_Edit"}) {
+        for (const QAbstractButton* button :
+             window.findChildren<const QAbstractButton*>(QLatin1String(name))) {
+            if (!button->isVisible() || button->window() != &window)
+                continue;
+            ++shown;
+            const QRect place(button->mapTo(&window, QPoint(0, 0)), button->size());
+            const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (!inWindow.contains(place) || !screen.contains(global))
+                problems << QStringLiteral("%1 (%2, %3 on the screen) is out of reach")
+                                .arg(QLatin1String(name))
+                                .arg(global.x())
+                                .arg(global.y());
+            for (const QLabel* note : window.findChildren<const QLabel*>()) {
+                if (note->isVisible() && kv::IsInputNote(note) &&
+                    QRect(note->mapTo(&window, QPoint(0, 0)), note->size()).intersects(place))
+                    problems << QStringLiteral("the note \"%1\" lies over %2")
+                                    .arg(note->text().left(60), QLatin1String(name));
+            }
+        }
+    }
+    if (shown == 0 && !window.findChildren<const QAbstractButton*>().isEmpty() &&
+        (window.findChild<const QAbstractButton*>(QStringLiteral("cmdOK")) ||
+         window.findChild<const QAbstractButton*>(QStringLiteral("cmdEsc")) ||
+         window.findChild<const QAbstractButton*>(QStringLiteral("cmdCancel"))))
+        problems << QStringLiteral("no way out of the window is shown");
+    if (screen.width() >= 1600) {
+        for (const QAbstractScrollArea* area :
+             window.findChildren<const QAbstractScrollArea*>(QStringLiteral("FormScroller")))
+            if (area->isVisible() && area->horizontalScrollBar()->isVisible())
+                problems << QStringLiteral("the form scrolls sideways");
+    }
     return problems;
 }
 

@@ -6,6 +6,7 @@
 #include "storage/DateUnits.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -41,8 +42,16 @@ struct SteppedPeriod {
 SteppedPeriod StepPeriod(bool later, int unit, int periodCode, const QDate& from, const QDate& to,
                          const QString& yearLabel);
 
-// The caption of the year-to-date label: "1 JAN - 13 DEC" on 13 December.
+// The caption of the year-to-date label, from the first of January to today, each day in the
+// locale's own order without the year, the month abbreviated, in upper case: "JAN 1 - DEC 13" in
+// en_US on 13 December, "1. JAN. - 13. DEZ." in de_DE, "1月1日 - 12月13日" in ja_JP.
 QString YearToDateCaption(const QDate& today);
+// The locale's form of a day of the year without the year and the weekday, the month
+// abbreviated ("MMM d" in en_US, "d. MMM" in de_DE, "M月d日" in ja_JP).
+QString DayAndMonthFormat(const QLocale& locale);
+// The label of a month in the row of twelve: the locale's narrow name where the twelve differ,
+// else the month's number as the locale writes it (English "J" stands for three months).
+QString MonthInitial(int month);
 // The locale's abbreviated month name in upper case.
 QString UpperMonthName(int month);
 

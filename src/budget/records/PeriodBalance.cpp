@@ -95,8 +95,9 @@ std::array<QString, 9> BalanceRowTexts(const KindTotals& totals, bool withPrivat
     std::array<QString, 9> texts;
     for (int column = 1; column <= 9; ++column)
         if (withPrivate || !IsPrivateBalanceColumn(column))
+            // Grouped, as the transaction list shows amounts.
             texts[static_cast<std::size_t>(column - 1)] =
-                FormatPlainAmount(sums[static_cast<std::size_t>(column - 1)]);
+                FormatGroupedAmount(sums[static_cast<std::size_t>(column - 1)]);
     return texts;
 }
 

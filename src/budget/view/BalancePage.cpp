@@ -4,6 +4,7 @@
 #include "budget/view/PaymentCombo.h"
 #include "shell/controls/ListColumns.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/LongTexts.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/services/DialogState.h"
 #include "storage/BaseDates.h"
@@ -27,6 +28,19 @@
 
 namespace kv {
 namespace {
+
+// Set on a total of the result row that the layout shows (the split's columns).
+const char* const kWantedShown = "kelvaneWantedShown";
+
+// A caption over or a total under the list's columns, as much of it as the row shows: where the
+// list scrolls sideways, the part past the row's edge is cut and one wholly past it is hidden.
+void ShowInRow(QLabel* label, const QRect& place, bool wanted)
+{
+    const QRect shown = place.intersected(label->parentWidget()->rect());
+    if (wanted && !shown.isEmpty())
+        label->setGeometry(shown);
+    label->setVisible(wanted && !shown.isEmpty());
+}
 
 using budgetview::Colours;
 using budgetview::NewLabel;
@@ -149,6 +163,7 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     labPayment->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ctlPayment_ = new QComboBox(dateFrame_);
     ctlPayment_->setObjectName(QStringLiteral("ctlPayment"));
+    KeepDropDownWidth(ctlPayment_);
     place(labPayment, 5000, dateTop, 2250, 375);
     place(ctlPayment_, 7400, dateTop, 2445, 375);
     connect(ctlFrom_, &QDateEdit::dateChanged, this, [this] {
@@ -222,7 +237,7 @@ void BalancePage::Load()
         cPeriod_[static_cast<std::size_t>(i)]->setText(GetMessageText(267) +
                                                        QString::number(i - 2));
     for (int i = 7; i <= 18; ++i)
-        cPeriod_[static_cast<std::size_t>(i)]->setText(UpperMonthName(i - 6).left(1));
+        cPeriod_[static_cast<std::size_t>(i)]->setText(MonthInitial(i - 6));
     cPeriod_[PeriodYearToDate]->setText(YearToDateCaption(today));
     cPeriod_[PeriodDay]->setText(GetMessageText(271));
     cPeriod_[PeriodWeek]->setText(GetMessageText(269));
@@ -339,7 +354,7 @@ void BalancePage::SetupColumns(bool split)
         }
         QLabel* label = result_[static_cast<std::size_t>(j)];
         label->setStyleSheet(Colours(background, text));
-        label->setVisible(j % 3 == 0 || s == 1);
+        label->setProperty(kWantedShown, j % 3 == 0 || s == 1);
     }
     headerRow_->setVisible(s == 1);
     ColumnsResize2();
@@ -360,12 +375,14 @@ void BalancePage::ColumnsResize2()
         }
         groupWidth[static_cast<std::size_t>(j / 3)] += w;
         QLabel* label = result_[static_cast<std::size_t>(j)];
-        label->setGeometry(x, 0, w > 0 ? w + 1 : 0, resultRow_->height());
+        ShowInRow(label, QRect(x, 0, w > 0 ? w + 1 : 0, resultRow_->height()),
+                  label->property(kWantedShown).toBool());
     }
     for (int g = 0; g < 3; ++g)
-        gridHeader_[static_cast<std::size_t>(g)]->setGeometry(
-            groupLeft[static_cast<std::size_t>(g)], 0, groupWidth[static_cast<std::size_t>(g)] + 1,
-            headerRow_->height());
+        ShowInRow(gridHeader_[static_cast<std::size_t>(g)],
+                  QRect(groupLeft[static_cast<std::size_t>(g)], 0,
+                        groupWidth[static_cast<std::size_t>(g)] + 1, headerRow_->height()),
+                  true);
 }
 
 void BalancePage::ShowBalance(const BalanceResult& balance, bool withPrivateRows,

@@ -12,6 +12,7 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/LongTexts.h"
 #include "shell/controls/MonthPicker.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
@@ -110,6 +111,7 @@ void frmBudget::BuildControls()
     labBudget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cboBudget_ = new QComboBox(this);
     cboBudget_->setObjectName(QStringLiteral("cboBudget"));
+    KeepDropDownWidth(cboBudget_);
     cboBudget_->setMinimumWidth(Px(2505, this));
     QPushButton* cmdEditBudget =
         NewButton(this, QStringLiteral("cmdEditBudget"), QStringLiteral("..."));

@@ -8,6 +8,7 @@
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/LongTexts.h"
 #include "shell/controls/TextLimit.h"
 #include "shell/controls/WholeDateEdit.h"
 #include "shell/dialogs/frmEditCategories.h"
@@ -132,6 +133,9 @@ void frmEditBudget::BuildControls()
     cboCategory_->setObjectName(QStringLiteral("cboCategory"));
     ctlPayment_ = new QComboBox(EditBudgetFrame_);
     ctlPayment_->setObjectName(QStringLiteral("ctlPayment"));
+    // The names are the user's, of any length: the window does not grow for them.
+    KeepDropDownWidth(cboCategory_);
+    KeepDropDownWidth(ctlPayment_);
     QPushButton* cmdEditCat = NewButton(EditBudgetFrame_, "cmdEditCat", QStringLiteral("..."));
     QPushButton* cmdEditPayment =
         NewButton(EditBudgetFrame_, "cmdEditPayment", QStringLiteral("..."));

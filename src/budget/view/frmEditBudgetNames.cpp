@@ -17,6 +17,7 @@
 #include "texts/MessageTable.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -187,6 +189,21 @@ void frmEditBudgetNames::Form_Load()
 {
     ApplyFormTexts(this);
     ApplyFormFont(this);
+    // The "Show Private" heading wraps to its words; its column is as wide as the widest of
+    // them and a gap, so that it stands apart from the names' heading.
+    if (auto* labShow = findChild<QLabel*>(QStringLiteral("labLV_0"))) {
+        const QFontMetrics metrics = labShow->fontMetrics();
+        int widest = 0;
+        for (const QString& word : labShow->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+        const int width = std::max(labShow->width(), widest + metrics.averageCharWidth() + 4);
+        if (width > labShow->width()) {
+            const int grown = width - labShow->width();
+            labShow->setFixedWidth(width);
+            LV1_->setColumnWidth(kShowColumn, width);
+            LV1_->setMinimumWidth(LV1_->minimumWidth() + grown);
+        }
+    }
     DialogState().DialogCancelled = false;
     LV1_->clear();
 

@@ -1,5 +1,6 @@
 #include "calendar/view/frmEditText.h"
 
+#include "shell/controls/InputNote.h"
 #include "shell/controls/TextLimit.h"
 #include "shell/guards/ProtectedEntry.h"
 #include "shell/guards/TextSeal.h"
@@ -9,11 +10,14 @@
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/Twips.h"
 #include "storage/PayloadCodec.h"
+#include "storage/SystemCalendar.h"
 #include "storage/Wipe.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -54,6 +58,23 @@ Selection TargetSelection(const QWidget* target)
         return Selection{line->cursorPosition(), 0};
     }
     return Selection{};
+}
+
+// The heading as much as the room between the buttons holds: whole, else the day in the short
+// date form, else the start of that.
+QString FittedHeading(const QString& heading, const QFontMetrics& metrics, int room)
+{
+    if (metrics.horizontalAdvance(heading) <= room)
+        return heading;
+    QString shorter = heading;
+    const QLocale locale;
+    const QDate day = locale.toDate(heading, SystemCalendar().LongDateFormat());
+    if (day.isValid()) {
+        shorter = locale.toString(day, SystemCalendar().ShortDateFormat());
+        if (metrics.horizontalAdvance(shorter) <= room)
+            return shorter;
+    }
+    return metrics.elidedText(shorter, Qt::ElideRight, std::max(0, room));
 }
 
 } // namespace
@@ -134,7 +155,7 @@ void frmEditText::TakeInputs()
 {
     const DialogStateValues& state = DialogState();
     QWidget* target = state.TextEditorTarget;
-    margin_->setText(state.TextEditorHeading);
+    heading_ = state.TextEditorHeading;
 
     {
         const QSignalBlocker blockText(txt_);
@@ -178,10 +199,12 @@ void frmEditText::TakeInputs()
 void frmEditText::LayOut()
 {
     const int width = this->width();
-    const int height = this->height();
+    // A note of the text box may have taken a band at the foot: the buttons stay above it.
+    const int height = this->height() - InputNoteBand(this);
     margin_->setGeometry(0, 0, width, height);
     margin_->lower();
     const int buttonWidth = TwipsToPixelsX(kButtonWidthTwips, this);
+    margin_->setText(FittedHeading(heading_, margin_->fontMetrics(), width - 2 * buttonWidth - 8));
     const int buttonHeight = TwipsToPixelsY(kButtonHeightTwips, this);
     cmdEsc_->setGeometry(0, height - buttonHeight, buttonWidth, buttonHeight);
     cmdOK_->setGeometry(width - buttonWidth, height - buttonHeight, buttonWidth, buttonHeight);
@@ -236,7 +259,7 @@ QString frmEditText::DiscardedText() const
     const QString edited = CountText(txt_->toPlainText().size(), QStringLiteral("character"),
                                      QStringLiteral("characters")) +
                            QStringLiteral(" of edited text");
-    const QString heading = margin_->text().trimmed();
+    const QString heading = heading_.trimmed();
     return heading.isEmpty() ? edited : heading + QStringLiteral(": ") + edited;
 }
 

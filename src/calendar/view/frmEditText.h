@@ -62,6 +62,9 @@ private:
     void LayOut();
 
     QLabel* margin_ = nullptr;
+    // The day the editor was opened for, as its window wrote it; the margin shows the form of it
+    // that fits between the buttons.
+    QString heading_;
     QPlainTextEdit* txt_ = nullptr;
     QLineEdit* txtSubject_ = nullptr;
     QPushButton* cmdOK_ = nullptr;

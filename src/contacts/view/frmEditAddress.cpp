@@ -6,6 +6,7 @@
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/LongTexts.h"
 #include "shell/controls/TextLimit.h"
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/guards/TextSeal.h"
@@ -197,12 +198,16 @@ void frmEditAddress::BuildControls()
     auto* right = new QVBoxLayout;
     right->addWidget(user);
     right->addWidget(categories, 1);
-    right->addLayout(buttons);
     // Where the screen is smaller than the form, the form scrolls: its boxes keep their widths.
     auto* columns = new QHBoxLayout(ScrollingFormBody(this));
     columns->addLayout(left, 5);
     columns->addLayout(middle, 5);
     columns->addLayout(right, 4);
+    // OK and Esc stay in sight under the scrolling body, however small the screen.
+    const QMargins around = columns->contentsMargins();
+    buttons->setContentsMargins(around.left(), 0, around.right(), around.bottom());
+    if (auto* form = qobject_cast<QBoxLayout*>(layout()))
+        form->addLayout(buttons);
 
     for (int i = 0; i < ContactField::Count; ++i) {
         if (auto* box = findChild<QLineEdit*>(QStringLiteral("ctl") + ContactFieldName(i)))
@@ -252,6 +257,7 @@ QGroupBox* frmEditAddress::BuildNameFrame()
     ctlFileAs_->setEditable(true);
     ctlFileAs_->setInsertPolicy(QComboBox::NoInsert);
     LimitText(ctlFileAs_, MaxTextLength);
+    KeepDropDownWidth(ctlFileAs_);
 
     grid->addWidget(NewLabel(frame, QStringLiteral("labN_0")), 0, 0);
     grid->addWidget(ctlFirstName_, 0, 1);
@@ -355,6 +361,7 @@ QGroupBox* frmEditAddress::BuildComFrame()
 
     ctlComDisplay_ = new QComboBox(frame);
     ctlComDisplay_->setObjectName(QStringLiteral("ctlComDisplay"));
+    KeepDropDownWidth(ctlComDisplay_);
     auto* display = new QHBoxLayout;
     display->addWidget(NewLabel(frame, QStringLiteral("Label1")));
     display->addWidget(ctlComDisplay_, 1);
@@ -425,7 +432,9 @@ QGroupBox* frmEditAddress::BuildUserFrame()
     frame->setObjectName(QStringLiteral("fraUser"));
     auto* grid = new QGridLayout(frame);
     for (int i = 0; i < UserFieldCount; ++i) {
-        QLabel* label = NewLabel(frame, QStringLiteral("lblUserDef_%1").arg(i));
+        // The field's name is the user's: a long one is shown by its start.
+        auto* label = new ElidedLabel(frame);
+        label->setObjectName(QStringLiteral("lblUserDef_%1").arg(i));
         lblUserDef_[static_cast<std::size_t>(i)] = label;
         grid->addWidget(label, i, 0);
         grid->addWidget(NewBox(frame, QStringLiteral("ctlUser%1").arg(i + 1)), i, 1);

@@ -63,7 +63,7 @@ void PlaceConfidentialPane(const ConfidentialPaneControls& pane, int kind, int p
     const ConfidentialFieldGeometry g = ConfidentialFieldLayout(kind);
     if (paneHeight <= 0)
         paneHeight = ConfidentialDesignPaneHeight(kind);
-    const int width = std::max(paneWidth, ConfidentialPaneWidth);
+    const int width = std::max(paneWidth, ConfidentialLeastPaneWidth);
     const int boxWidth = ConfidentialBoxWidth + width - ConfidentialPaneWidth;
     PlaceTwips(pane.Heading, ConfidentialLabelLeft, 150, 4800, 300);
     PlaceTwips(pane.LeftButton, width - 2 * kButtonWidth - 180, 90, kButtonWidth, 360);

@@ -25,6 +25,8 @@ struct ConfidentialFieldGeometry {
 inline constexpr int ConfidentialFieldTop = 900;
 // Across: the labels' column and the boxes' column of a pane this wide.
 inline constexpr int ConfidentialPaneWidth = 7620;
+// The least width the pane gives up to on a small screen rather than run past its window.
+inline constexpr int ConfidentialLeastPaneWidth = ConfidentialPaneWidth * 3 / 4;
 inline constexpr int ConfidentialLabelLeft = 120;
 inline constexpr int ConfidentialLabelWidth = 2160;
 inline constexpr int ConfidentialBoxLeft = 2340;

@@ -7,9 +7,11 @@
 #include "notes/view/NotesStore.h"
 #include "notes/view/frmEditConfidential.h"
 #include "platform/DaoErrors.h"
+#include "records/TypedDates.h"
 #include "shell/controls/AddressBox.h"
 #include "shell/controls/CategoryCombo.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/LongTexts.h"
 #include "shell/guards/ClipboardGuard.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/ApplyFormTexts.h"
@@ -35,7 +37,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -62,6 +63,7 @@ constexpr int kMinimumMainHeight = 470;
 
 constexpr int kConfirmDeletionMessage = 79;
 constexpr int kLastModifiedMessage = 263;
+constexpr int kLastModifiedWidth = 3600;
 constexpr QRgb kChosenKindColour = qRgb(255, 255, 0);
 
 // The system's general date: the short date, and the time unless it is midnight.
@@ -72,10 +74,7 @@ QString GeneralDateText(const QDateTime& date)
     const QLocale locale;
     QString text = locale.toString(date.date(), QLocale::ShortFormat);
     if (date.time() != QTime(0, 0)) {
-        // The long time without its zone, which a stored date does not have.
-        QString format = locale.timeFormat(QLocale::LongFormat);
-        format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
-        text += QLatin1Char(' ') + locale.toString(date.time(), format.trimmed());
+        text += QLatin1Char(' ') + locale.toString(date.time(), LongTimeFormatWithoutZone(locale));
     }
     return text;
 }
@@ -233,7 +232,8 @@ void frmClassified::BuildControls()
     connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
 
     PlaceTwips(chkPlainPW_, 1500, 510, 2200, 300);
-    PlaceTwips(lblLastModified_, 3840, 510, 3600, 255, true);
+    PlaceTwips(lblLastModified_, ConfidentialPaneWidth - kLastModifiedWidth - 180, 510,
+               kLastModifiedWidth, 255, true);
     PlaceTwips(padFrame_, kPaneLeft, kPaneTop, ConfidentialPaneWidth,
                ConfidentialDesignPaneHeight(1));
     LayOutKind(1);
@@ -304,9 +304,13 @@ void frmClassified::PlacePane(int kind)
     pane.Boxes = txtCtl_;
     pane.NotesLabel = lblNotes_;
     pane.Notes = txtNotes_;
-    PlaceConfidentialPane(pane, kind,
-                          static_cast<int>(PixelsToTwipsY(padFrame_->height(), padFrame_)),
-                          static_cast<int>(PixelsToTwipsX(padFrame_->width(), padFrame_)));
+    const int paneWidth = static_cast<int>(PixelsToTwipsX(padFrame_->width(), padFrame_));
+    PlaceConfidentialPane(
+        pane, kind, static_cast<int>(PixelsToTwipsY(padFrame_->height(), padFrame_)), paneWidth);
+    // "Last modified" ends where the Delete button does, however wide the pane.
+    PlaceTwips(lblLastModified_,
+               std::max(ConfidentialLeastPaneWidth, paneWidth) - kLastModifiedWidth - 180, 510,
+               kLastModifiedWidth, 255, true);
 }
 
 // --- The list and the pane.
@@ -651,19 +655,26 @@ void frmClassified::Form_Resize()
         return;
     const int paneHeight = static_cast<int>(inner) - kPaneTop - kBottomMargin;
     // The list is as wide as its longest title needs, from its designed width up to a third of
-    // the window; the pane takes the rest of the window's width.
+    // the window and no further than leaves the pane its designed width; the pane takes the rest
+    // of the window's width. A longer title is cut in the list.
     const int innerWidth = static_cast<int>(PixelsToTwipsX(width(), this));
     int needed = 0;
     const QFontMetrics metrics(ListSelect_->font());
-    for (int i = 0; i < ListSelect_->count(); ++i)
-        needed = std::max(needed, metrics.horizontalAdvance(ListSelect_->item(i)->text()));
+    const int widest = width();
+    for (int i = 0; i < ListSelect_->count() && needed < widest; ++i)
+        needed = std::max(
+            needed, metrics.horizontalAdvance(ListSelect_->item(i)->text().left(kLongestTip)));
     needed += 2 * ListSelect_->frameWidth() + 12 +
               ListSelect_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int listRoom = innerWidth - 2 * kLeft - 100 - ConfidentialPaneWidth;
     const int listWidth = std::max(
-        kListWidth, std::min(static_cast<int>(PixelsToTwipsX(needed, this)), innerWidth / 3));
+        kListWidth,
+        std::min({static_cast<int>(PixelsToTwipsX(needed, this)), innerWidth / 3, listRoom}));
     const int paneLeft = kLeft + listWidth + 100;
+    // On a small screen the pane gives up some of its designed width rather than run past the
+    // window's edge.
     PlaceTwips(padFrame_, paneLeft, kPaneTop,
-               std::max(ConfidentialPaneWidth, innerWidth - paneLeft - kLeft), paneHeight);
+               std::max(ConfidentialLeastPaneWidth, innerWidth - paneLeft - kLeft), paneHeight);
     PlacePane(kind);
     PlaceTwips(ListSelect_, kLeft, kListTop, listWidth,
                static_cast<int>(inner) - kListTop - kBottomMargin);

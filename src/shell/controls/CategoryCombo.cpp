@@ -2,6 +2,7 @@
 
 #include "platform/DaoErrors.h"
 #include "shell/controls/ListHelpers.h"
+#include "shell/controls/LongTexts.h"
 #include "shell/services/DialogState.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
@@ -117,9 +118,11 @@ template <typename Control, typename Widget> void SelectId(Control control, Widg
 int LoadCategoryCombo(QComboBox* combo, int section, bool withAll, bool withUnfiled, bool withEdit,
                       std::optional<int> budget)
 {
-    return combo ? FillCategories(ComboControl{combo}, section, withAll, withUnfiled, withEdit,
-                                  budget)
-                 : 0;
+    if (!combo)
+        return 0;
+    // Category names are the user's, of any length: the window does not grow for them.
+    KeepDropDownWidth(combo);
+    return FillCategories(ComboControl{combo}, section, withAll, withUnfiled, withEdit, budget);
 }
 
 int LoadCategoryCombo(QListWidget* list, int section, bool withAll, bool withUnfiled, bool withEdit,

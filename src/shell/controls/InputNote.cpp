@@ -25,6 +25,8 @@ constexpr int kLongestShownText = 40;
 // The widest a note is made, and the step its search for a free place takes (pixels).
 constexpr int kWidest = 420;
 constexpr int kScanStep = 8;
+// Set on a window grown for a note: the height of the band at its foot.
+const char* const kNoteBand = "kelvaneNoteBand";
 
 class NoteLabel final : public QLabel {
 public:
@@ -123,7 +125,9 @@ private:
         int foot = boxAt.bottom();
         for (const QRect& o : obstacles)
             foot = std::max(foot, o.bottom());
-        const int bandWidth = std::min(sizeHint().width(), kWidest);
+        // The note wraps to the window's width rather than widen it, down to a width it reads in.
+        const int bandWidth =
+            std::min({sizeHint().width(), kWidest, std::max(160, window->width() - 8)});
         const QRect band(4, foot + 4, bandWidth, HeightFor(bandWidth));
         if (!window->rect().adjusted(2, 2, -2, -2).contains(band))
             Grow(window, QSize(std::max(0, band.right() + 5 - window->width()),
@@ -203,6 +207,7 @@ protected:
         Shrink();
         grownWindow_ = window;
         grown_ = extra;
+        window->setProperty(kNoteBand, extra.height());
         if (QLayout* layout = window->layout()) {
             QMargins margins = layout->contentsMargins();
             margins.setRight(margins.right() + extra.width());
@@ -226,6 +231,7 @@ protected:
         grown_ = QSize();
         if (!window || (extra.width() <= 0 && extra.height() <= 0))
             return;
+        window->setProperty(kNoteBand, QVariant());
         if (QLayout* layout = window->layout()) {
             QMargins margins = layout->contentsMargins();
             margins.setRight(margins.right() - extra.width());
@@ -303,6 +309,11 @@ QString ShownInputNote(const QWidget* box)
 {
     const NoteLabel* label = NoteOf(box);
     return label && label->isVisibleTo(label->parentWidget()) ? label->text() : QString();
+}
+
+int InputNoteBand(const QWidget* window)
+{
+    return window ? window->property(kNoteBand).toInt() : 0;
 }
 
 } // namespace kv

@@ -21,6 +21,9 @@ void ShowInputNote(QWidget* box, const QString& note);
 void HideInputNote(QWidget* box);
 // The text of the note shown for a box; empty when none is shown.
 QString ShownInputNote(const QWidget* box);
+// The height of the band a window was grown by at its foot to hold a note; 0 when it holds
+// none. A window that places its controls itself keeps them above the band.
+int InputNoteBand(const QWidget* window);
 // Whether the widget is the note of a box.
 bool IsInputNote(const QWidget* widget);
 

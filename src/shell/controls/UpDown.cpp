@@ -25,6 +25,8 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->addWidget(up_);
     layout->addWidget(down_);
+    // The pair takes no more room than its arrows, so that it stands against what it changes.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(up_, &QToolButton::clicked, this, [this] { Step(1); });
     connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
 }

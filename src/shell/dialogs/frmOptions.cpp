@@ -287,6 +287,9 @@ void frmOptions::BuildCalendarPage(QWidget* page)
     workdayGrid->addWidget(WorkdayEnd_, 1, 1);
     workdayGrid->addWidget(udHN_[1], 1, 2);
     workdayGrid->addWidget(udHN_[4], 1, 3);
+    // Both pairs of arrows stand against the time they change; the frame's spare width goes
+    // after them.
+    workdayGrid->setColumnStretch(4, 1);
 
     auto* duration = Frame(page, "AppDurationFrame");
     AppDuration_ = new QButtonGroup(this);

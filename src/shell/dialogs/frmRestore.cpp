@@ -4,6 +4,7 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "records/TypedDates.h"
 #include "shell/controls/ListColumns.h"
 #include "shell/dialogs/frmBackup.h"
 #include "shell/services/ApplyFormTexts.h"
@@ -64,11 +65,8 @@ QString FormatStamp(const QDateTime& stamp)
     if (!stamp.isValid())
         return QString();
     const QLocale locale;
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    // The time zone part of the long format means nothing for a naive time.
-    timeFormat.remove(QLatin1Char('t'));
     return locale.toString(stamp.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
-           locale.toString(stamp.time(), timeFormat.trimmed());
+           locale.toString(stamp.time(), LongTimeFormatWithoutZone(locale));
 }
 
 void ShowCodecMessage(const BackupResult& result)

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -181,6 +182,9 @@ void AddControl(Digest& digest, const QWidget* widget, const QList<QPointer<QLab
         digest.Add(5);
         digest.Add(spin->text());
     } else if (const auto* slider = qobject_cast<const QAbstractSlider*>(widget)) {
+        // A scroll bar only shows another part of what a box or list holds: nothing saved.
+        if (qobject_cast<const QScrollBar*>(slider))
+            return;
         digest.Add(6);
         digest.Add(slider->value());
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -91,7 +92,16 @@ public:
             return QScrollArea::sizeHint();
         QSize hint = widget()->sizeHint();
         const QMargins frame = WindowFrameEstimate();
-        const QRect area = AvailableArea(window()).marginsRemoved(frame);
+        QRect area = AvailableArea(window()).marginsRemoved(frame);
+        // What the form shows below or above the body (its buttons) takes its height first.
+        if (const QLayout* form = parentWidget() ? parentWidget()->layout() : nullptr) {
+            int others = 0;
+            for (int i = 0; i < form->count(); ++i)
+                if (const QLayoutItem* item = form->itemAt(i); item && item->widget() != this)
+                    others += item->sizeHint().height() + std::max(0, form->spacing());
+            const QMargins margins = form->contentsMargins();
+            area.setHeight(area.height() - others - margins.top() - margins.bottom());
+        }
         if (area.isValid()) {
             const bool tall = hint.height() > area.height();
             if (tall)

@@ -1,6 +1,7 @@
 #include "budget/records/PeriodBalance.h"
 
 #include "BudgetFixture.h"
+#include "budget/records/BudgetFormat.h"
 
 using namespace kv;
 using kvtest::Amount;
@@ -120,4 +121,26 @@ TEST_F(Balance, TheTotalPeriodCoversEveryAcceptedDate)
     EXPECT_EQ(request_.From, QDate(1907, 7, 3));
     EXPECT_EQ(request_.To, QDate(2076, 3, 31));
     EXPECT_EQ(Compute().GrandTotals[0], Amount("7"));
+}
+
+// The balance groups thousands as the transaction list does, in the user's locale.
+TEST_F(Balance, AmountsAreGroupedAsTheTransactionListShowsThem)
+{
+    struct Case {
+        const char* locale;
+        const char* row;    // public credit, written out by hand
+        const char* result; // its grand total
+    };
+    Add(1, QDate(2007, 3, 1), "1235905.74", TransactionKind::PublicCredit, 7);
+    const BalanceResult result = Compute();
+    for (const Case& c : {Case{"es_ES", "1.235.905,74", " 1.235.905,74"},
+                          Case{"en_US", "1,235,905.74", " 1,235,905.74"},
+                          Case{"de_DE", "1.235.905,74", " 1.235.905,74"}}) {
+        QLocale::setDefault(QLocale(QLatin1String(c.locale)));
+        EXPECT_EQ(BalanceRowTexts(result.Totals[0], true)[0], QLatin1String(c.row)) << c.locale;
+        EXPECT_EQ(BalanceResultTexts(result.GrandTotals, true)[0], QLatin1String(c.result))
+            << c.locale;
+        EXPECT_EQ(BalanceRowTexts(result.Totals[0], true)[0],
+                  FormatGroupedAmount(Amount("1235905.74")));
+    }
 }

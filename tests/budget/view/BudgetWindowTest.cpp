@@ -223,14 +223,14 @@ TEST_F(BudgetWindow, BalanceSumsPerCategoryAndKind)
     EXPECT_EQ(To(), QDate(2024, 2, 29));
     EXPECT_EQ(BalanceRow(0).mid(7), (QStringList{"15.00", "0.00", "15.00"}));
     ClickLabel(QStringLiteral("cPeriod_22")); // total: every date the program holds
-    EXPECT_EQ(BalanceRow(0)[1], QStringLiteral("1025.00"));
+    EXPECT_EQ(BalanceRow(0)[1], QStringLiteral("1,025.00"));
 
     // With private records hidden the private sums still count but are not shown in the
     // result row.
     Session().ShowPrivate = false;
     window->PrivateRecordsSwitched();
     EXPECT_EQ(Results()[1], QString());
-    EXPECT_EQ(Results()[6], QStringLiteral(" 1014.00"));
+    EXPECT_EQ(Results()[6], QStringLiteral(" 1,014.00"));
 }
 
 TEST_F(BudgetWindow, PeriodStepsAndTypedDates)

@@ -805,3 +805,33 @@ TEST_F(Preferences, OkWithTheUserRowGoneNamesTheDamage)
         << text.toStdString();
     EXPECT_FALSE(shell.messageTexts().join(QString()).contains(QStringLiteral("Fatal Error")));
 }
+
+// Each pair of arrows stands against the time it changes, the minutes' pair against the hours'.
+TEST_F(Preferences, TheWorkdaysArrowsStandAgainstTheirTime)
+{
+    Open();
+    Tabs()->setCurrentIndex(1);
+    // The frames of a column are as wide as its widest (a long title in another language).
+    for (const char* frame : {"WorkdayFrame", "DisplayFromFrame"})
+        Get<QWidget>(QLatin1String(frame))->setMinimumWidth(400);
+    form->resize(form->width() + 300, form->height());
+    QApplication::processEvents();
+    const auto right = [](const QWidget* w) {
+        return w->mapTo(w->window(), QPoint(w->width(), 0)).x();
+    };
+    const auto left = [](const QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)).x(); };
+    for (const auto& [time, hours, minutes] : {std::tuple{"WorkdayStart", "udHN_0", "udHN_3"},
+                                               std::tuple{"WorkdayEnd", "udHN_1", "udHN_4"},
+                                               std::tuple{"DisplayFrom", "udHN_2", "udHN_5"}}) {
+        SCOPED_TRACE(time);
+        // Measured on the arrows as drawn.
+        const auto arrow = [this](const char* pair) {
+            return Get<QWidget>(QLatin1String(pair))->findChild<QWidget*>(QStringLiteral("up"));
+        };
+        auto* value = Get<QLabel>(QLatin1String(time));
+        const int gapToHours = left(arrow(hours)) - right(value);
+        const int gapToMinutes = left(arrow(minutes)) - right(arrow(hours));
+        EXPECT_LE(gapToMinutes, 12);
+        EXPECT_LE(gapToHours, 40);
+    }
+}
