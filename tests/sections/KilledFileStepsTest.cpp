@@ -29,6 +29,7 @@
 #include "storage/SectionHooks.h"
 #include "storage/SoundFiles.h"
 #include "support/KillPoints.h"
+#include "support/SmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -377,6 +378,7 @@ protected:
 class KilledChangedFileSteps : public KilledFileSteps {};
 class KilledMaintenanceSteps : public KilledFileSteps {};
 class KilledArchiveSteps : public KilledFileSteps {};
+class FullDiskSteps : public KilledFileSteps {};
 
 } // namespace
 
@@ -590,4 +592,45 @@ TEST_F(KilledArchiveSteps, APartMadeArchiveIsKeptAsideAndANewOneMade)
         StartAfresh();
         EXPECT_EQ(CalendarKeysOf(Archive()).size(), appointments.size());
     }
+}
+
+// A step that would fill the disk says so before it starts and writes nothing: the copy put in a
+// file's place, a compaction and the first archive, on a disk with room for less than they write.
+TEST_F(FullDiskSteps, AStepThatWouldFillTheDiskWritesNothing)
+{
+    const QString small = elsewhere.file(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    const qint64 size = (closed.size() + soundCopy.size()) / 4096 * 4096 + 96 * 1024;
+    const std::optional<int> outcome = OnSmallDisk(small, size, [&] {
+        const QString db = small + QStringLiteral("/data.kvn");
+        PutBytes(db, closed);
+        PutBytes(SafetyCopy::BackupPath(db), soundCopy);
+        const QStringList files = QDir(small).entryList(QDir::Files | QDir::Hidden);
+        const auto untouched = [&] {
+            return QDir(small).entryList(QDir::Files | QDir::Hidden) == files &&
+                   FileBytes(db) == closed && FileBytes(SafetyCopy::BackupPath(db)) == soundCopy;
+        };
+        if (PutSafetyCopyInPlace(db, SafetyCopy::BackupPath(db), ChangedFileKeptPath(db)) !=
+            DaoErr::DiskFull)
+            return 1;
+        if (!untouched())
+            return 2;
+        if (CompactDatabaseFile(db) != DaoErr::DiskFull)
+            return 3;
+        if (!untouched())
+            return 4;
+        StartAfresh();
+        Session().DbPath = db;
+        if (!CreateArchiveDatabase().isEmpty())
+            return 5;
+        if (shell.messages.size() != 1 || !shell.messages[0].text.contains(ArchivePathOf(db)) ||
+            !shell.messages[0].text.contains(QStringLiteral("no room")))
+            return 6;
+        if (!untouched())
+            return 7;
+        return 0;
+    });
+    if (!outcome)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    EXPECT_EQ(*outcome, 0);
 }
