@@ -165,6 +165,9 @@ FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
         for (const QString& file : {temporary, temporary + QStringLiteral("-journal")})
             if ((QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !QFile::remove(file))
                 throw DaoError(DaoErr::CannotOpen, file);
+        // A copy that would fill the disk writes nothing.
+        if (!DBEngine::HasRoomFor(destination, QFileInfo(source).size()))
+            throw DaoError(DaoErr::DiskFull, destination);
         // A fresh file of this program's own: never one that a link placed at the name leads to.
         out = ::open(QFile::encodeName(temporary).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

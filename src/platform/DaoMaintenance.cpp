@@ -349,6 +349,9 @@ void BackupDatabase(const QString& source, const QString& destination)
     RawDb from(OpenForReading(source));
     if (const int rc = dao::ValidateFile(from.db, false); rc != SQLITE_OK)
         ThrowSqlite(from.db, rc);
+    // A copy that would fill the disk writes nothing.
+    if (!HasRoomFor(destination, QFileInfo(source).size()))
+        throw DaoError(DaoErr::DiskFull, destination);
 
     const QString temporary = FreshTemporary(destination, ".writing");
     try {

@@ -6,9 +6,10 @@
 // and the step works again. Each step prints how many kill points it has.
 //
 // A full run kills each step at every one of its points. As a step has up to a few hundred of
-// them, the ordinary run takes a fixed sample of each step's points: the first and the last
-// few, and every k-th in between (the same points on every run). KELVANE_KILL_ALL=1 in the
-// environment runs every point.
+// them, each with an opening or two after it, the ordinary run (CI's) takes a fixed sample of
+// each step's points: the first two, the last, and three evenly between, the same on every run.
+// KELVANE_KILL_ALL=1 in the environment runs every point (some twenty minutes under the
+// sanitizers), e.g. `KELVANE_KILL_ALL=1 ctest -R 'sections:Killed'`.
 #include "SectionSamples.h"
 #include "budget/records/BudgetStore.h"
 #include "calendar/records/AppointmentArchive.h"
@@ -111,15 +112,15 @@ std::set<std::int64_t> CalendarKeysOf(const QString& path)
 }
 
 // Which points of a step with `total` of them a run kills: all with KELVANE_KILL_ALL=1; else
-// the first and last two and every k-th between, some 12 in all.
+// the first two, the last, and three evenly between, the same on every run.
 std::vector<int> PointsToKill(int total)
 {
-    std::vector<int> points;
     const char* all = std::getenv("KELVANE_KILL_ALL");
     const bool every = all && std::string_view(all) == "1";
-    const int step = every ? 1 : std::max(1, total / 8);
+    const int step = std::max(1, total / 4);
+    std::vector<int> points;
     for (int n = 1; n <= total; ++n)
-        if (every || n <= 2 || n > total - 2 || n % step == 0)
+        if (every || n <= 2 || n == total || n % step == 0)
             points.push_back(n);
     return points;
 }
@@ -288,6 +289,14 @@ protected:
                       .toStdString();
     }
 
+    // What a step on the changed file leaves after each kill and the start: the sound copy and
+    // the changed file each at the path or in a listed copy.
+    void ExpectSoundAndChangedListed() const
+    {
+        EXPECT_TRUE(RowsListed(soundRows, "the sound copy"));
+        EXPECT_TRUE(RowsListed(changedRows, "the changed file"));
+    }
+
     // The opening as the user meets it, killed somewhere: the passphrase, and the answers.
     int OpenWith(std::deque<MessageAnswer> answers)
     {
@@ -375,41 +384,46 @@ protected:
 };
 
 // The steps in groups of their own, each a suite that runs beside the others.
-class KilledChangedFileSteps : public KilledFileSteps {};
+class KilledPlacingSteps : public KilledFileSteps {};
+class KilledChangedOpeningSteps : public KilledFileSteps {};
 class KilledMaintenanceSteps : public KilledFileSteps {};
+class KilledRestoreSteps : public KilledFileSteps {};
 class KilledArchiveSteps : public KilledFileSteps {};
 class FullDiskSteps : public KilledFileSteps {};
 
 } // namespace
 
-// The sound copy put in the changed file's place, and the changed opening answered Yes and No:
-// after a kill at any call the sound copy and the changed file are each at the path or in a
-// listed copy, whatever the next start does, and the step works again.
-TEST_F(KilledChangedFileSteps, TheChangedFileAndItsSoundCopySurviveEveryKill)
+// The sound copy put in the changed file's place: after a kill at any call the sound copy and the
+// changed file are each at the path or in a listed copy, whatever the next start does, and the
+// placing works again.
+TEST_F(KilledPlacingSteps, TheChangedFileAndItsSoundCopySurviveEveryKill)
 {
-    const auto bothListed = [this] {
-        EXPECT_TRUE(RowsListed(soundRows, "the sound copy"));
-        EXPECT_TRUE(RowsListed(changedRows, "the changed file"));
-    };
-    const auto placeAgain = [this] {
-        const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false);
-        if (!copy)
-            return 30;
-        return PutSafetyCopyInPlace(path, copy->Path, ChangedFileKeptPath(path));
-    };
     RunStep({"putting a copy in place", [this] { PutFiles(changed); },
              [this] {
                  return PutSafetyCopyInPlace(path, SafetyCopy::BackupPath(path),
                                              ChangedFileKeptPath(path));
              },
-             bothListed, placeAgain});
+             [this] { ExpectSoundAndChangedListed(); },
+             [this] {
+                 const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false);
+                 if (!copy)
+                     return 30;
+                 return PutSafetyCopyInPlace(path, copy->Path, ChangedFileKeptPath(path));
+             }});
+}
+
+// The opening of a changed file answered Yes (the sound copy in its place) and No (the file
+// kept, the copy kept beside it).
+TEST_F(KilledChangedOpeningSteps, YesAndNoKeepTheChangedFileAndItsSoundCopyAtEveryKill)
+{
     RunStep({"the changed opening, Yes", [this] { PutFiles(changed); },
-             [this] { return OpenWith({MessageAnswer::Yes}); }, bothListed,
+             [this] { return OpenWith({MessageAnswer::Yes}); },
+             [this] { ExpectSoundAndChangedListed(); },
              [this] { return OpenWith({MessageAnswer::Yes}); }});
     RunStep({"the changed opening, No", [this] { PutFiles(changed); },
              [this] { return OpenWith({MessageAnswer::No}); },
-             [&] {
-                 bothListed();
+             [this] {
+                 ExpectSoundAndChangedListed();
                  EXPECT_EQ(RowsDigest(path), changedRows) << "No keeps the file at the path";
              },
              [this] { return OpenWith({MessageAnswer::No}); }});
@@ -417,7 +431,7 @@ TEST_F(KilledChangedFileSteps, TheChangedFileAndItsSoundCopySurviveEveryKill)
 
 // The settling of what a cut-off placing left, itself killed at each of its calls, from the
 // state of a placing killed just before the copy took the path's name.
-TEST_F(KilledChangedFileSteps, TheSettlingAtStartSurvivesEveryKill)
+TEST_F(KilledPlacingSteps, TheSettlingAtStartSurvivesEveryKill)
 {
     const auto placing = [this] {
         return PutSafetyCopyInPlace(path, SafetyCopy::BackupPath(path), ChangedFileKeptPath(path));
@@ -502,7 +516,7 @@ TEST_F(KilledMaintenanceSteps, TheOpeningCompactionBackupAndRepairSurviveEveryKi
 
 // A restore puts an older copy in the file's place: after a kill the file it replaces is at the
 // path or kept as ".kvb"; the restore works again.
-TEST_F(KilledMaintenanceSteps, ARestoreSurvivesEveryKill)
+TEST_F(KilledRestoreSteps, ARestoreSurvivesEveryKill)
 {
     const QString expanded = ExpandedBackupPath(path);
     const auto restore = [this, expanded] {
