@@ -536,6 +536,43 @@ TEST_F(KilledRestoreSteps, ARestoreSurvivesEveryKill)
              }});
 }
 
+// The settling at start of a restore cut off after the restored file took the path: the file it
+// replaced waits under its second name, and the settling gives it its ".kvb" name.
+TEST_F(KilledRestoreSteps, TheSettlingOfACutOffRestoreSurvivesEveryKill)
+{
+    const QString expanded = ExpandedBackupPath(path);
+    const auto restore = [this, expanded] {
+        StartAfresh();
+        return PlaceRestoredFile(expanded, path);
+    };
+    PutFiles(closed);
+    PutBytes(expanded, older);
+    const std::optional<KilledRun> whole = RunKilledAtFileCall(INT_MAX, restore);
+    if (!whole)
+        GTEST_SKIP() << "the child cannot be traced here";
+    ASSERT_EQ(whole->ExitCode, 0);
+    const auto settle = [this] {
+        StartAfresh();
+        return TryOpenDatabaseFile(path);
+    };
+    RunStep({"the settling of a cut-off restore at start",
+             [&] {
+                 PutFiles(closed);
+                 PutBytes(expanded, older);
+                 // Killed as the replaced file is to take its ".kvb" name.
+                 ASSERT_TRUE(RunKilledAtFileCall(whole->Calls, restore));
+                 ClearSettingsLocks();
+                 ASSERT_FALSE(
+                     QDir(folder.path()).entryList({QStringLiteral("data.kvb.new*")}).isEmpty());
+             },
+             settle,
+             [this] {
+                 EXPECT_TRUE(RowsListed(closedRows, "the file the restore replaced"));
+                 EXPECT_EQ(RowsDigest(path), olderRows);
+             },
+             settle});
+}
+
 // The calendar archived into a new archive file and into one that holds rows already: after a
 // kill every appointment is in the database or in the archive, the archive opens (a part-made
 // one is kept aside and a new one made), and archiving works again.
