@@ -1496,9 +1496,9 @@ RepairResult RepairInPlace(const QString& path)
             throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
     }
 
-    // The repaired file, and a copy of the damaged one where the file system keeps no second
-    // link: a repair that would fill the disk writes nothing.
-    if (!HasRoomFor(path, 2 * QFileInfo(path).size()))
+    // A repair that would fill the disk writes nothing. The damaged file is kept as a second
+    // link, which takes no room.
+    if (!HasRoomFor(path, QFileInfo(path).size()))
         throw DaoError(DaoErr::DiskFull, path);
     const QString temporary = FreshTemporary(path, ".repairing");
     try {

@@ -342,10 +342,9 @@ int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
     const QString placing = PlacingPath(databasePath);
     if (QFileInfo::exists(placing) || QFileInfo(placing).isSymLink())
         return DaoErr::DatabaseExists;
-    // The copy, and a copy of the file where the file system keeps no second link: a step that
-    // would fill the disk writes nothing.
-    if (!DBEngine::HasRoomFor(databasePath,
-                              QFileInfo(copyPath).size() + QFileInfo(databasePath).size()))
+    // A placing that would fill the disk writes nothing. The file itself is kept as a second
+    // link, which takes no room.
+    if (!DBEngine::HasRoomFor(databasePath, QFileInfo(copyPath).size()))
         return DaoErr::DiskFull;
     // Each step leaves what the next start settles (SettleInterruptedPlacing), and no step
     // leaves a copy the user has only in a name the next start would remove: first the file at
