@@ -8,8 +8,9 @@
 // A full run kills each step at every one of its points. As a step has up to a few hundred of
 // them, each with an opening or two after it, the ordinary run (CI's) takes a fixed sample of
 // each step's points: the first two, the last, and three evenly between, the same on every run.
-// KELVANE_KILL_ALL=1 in the environment runs every point (some twenty minutes under the
-// sanitizers), e.g. `KELVANE_KILL_ALL=1 ctest -R 'sections:Killed'`.
+// KELVANE_KILL_ALL=1 in the environment runs every point, e.g.
+// `KELVANE_KILL_ALL=1 tests/kelvane_sections_tests --gtest_filter='Killed*'` (under the
+// sanitizers the archive's suite alone takes some twenty minutes, longer than CTest's bound).
 #include "SectionSamples.h"
 #include "budget/records/BudgetStore.h"
 #include "calendar/records/AppointmentArchive.h"
