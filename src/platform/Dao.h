@@ -402,6 +402,17 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Keeps the file at path also under keptPath, a name no file has: a second link to it, or,
+// where the file system has no links, a whole copy written and synced under a name of its own
+// first. The folder is synced after, so that the kept name is on the disk before anything
+// replaces or removes the file at path; a later rename over path leaves keptPath with the bytes
+// it had. False, with nothing new at keptPath, when neither could be made.
+bool KeepFileAs(const QString& path, const QString& keptPath);
+
+// Whether the disk of the folder of path has room for bytes more (with a margin): a step that
+// would fill it says so before it writes anything. True when the room cannot be told.
+bool HasRoomFor(const QString& path, qint64 bytes);
+
 // Removes what an interrupted operation of this layer can have left beside path: the
 // temporary files of a copy to path (BackupDatabase), of compacting and of repairing path,
 // with their journals, under the fixed names used now and the numbered ones of earlier

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -164,6 +165,9 @@ FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
         for (const QString& file : {temporary, temporary + QStringLiteral("-journal")})
             if ((QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !QFile::remove(file))
                 throw DaoError(DaoErr::CannotOpen, file);
+        // A copy that would fill the disk writes nothing.
+        if (!DBEngine::HasRoomFor(destination, QFileInfo(source).size()))
+            throw DaoError(DaoErr::DiskFull, destination);
         // A fresh file of this program's own: never one that a link placed at the name leads to.
         out = ::open(QFile::encodeName(temporary).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -234,6 +238,90 @@ std::optional<FileFingerprint> EndWatch(const QString& path)
 void DropWatch(const QString& path)
 {
     dao::TakeWatch(path);
+}
+
+namespace {
+
+bool SyncFolderOfFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A whole copy of from at to, a name no file has: written under a name of its own, synced, and
+// only then given its name, so that to never names a part of the file.
+bool CopyWhole(const QByteArray& from, const QByteArray& to)
+{
+    const QByteArray writing = to + ".writing";
+    ::unlink(writing.constData());
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out =
+        ::open(writing.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    // Never over a file that took the name meanwhile.
+    ok = ok && ::link(writing.constData(), to.constData()) == 0;
+    ::unlink(writing.constData());
+    return ok;
+}
+
+} // namespace
+
+bool KeepFileAs(const QString& path, const QString& keptPath)
+{
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(keptPath);
+    if (::link(from.constData(), to.constData()) != 0 && (errno == EEXIST || !CopyWhole(from, to)))
+        return false;
+    if (!SyncFolderOfFile(keptPath)) {
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
+}
+
+bool HasRoomFor(const QString& path, qint64 bytes)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &disk) != 0)
+        return true;
+    const auto free = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
+    // A file system's own pages and the journals of the step need some room of their own.
+    constexpr qint64 kMargin = 64 << 10;
+    return free >= bytes + bytes / 16 + kMargin;
 }
 
 bool SyncDatabaseFile(const QString& path)

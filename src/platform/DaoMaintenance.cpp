@@ -328,6 +328,9 @@ void CompactDatabase(const QString& path)
     dao::CheckExistingFile(path);
     RefuseWhileOpen(path);
     // The compacted copy refuses to write over any file, a link placed there included.
+    // A compaction that would fill the disk writes nothing.
+    if (!HasRoomFor(path, QFileInfo(path).size()))
+        throw DaoError(DaoErr::DiskFull, path);
     const QString temporary = ClearedTemporary(path, ".compacting");
     CompactDatabase(path, temporary);
     Replace(temporary, path);
@@ -346,6 +349,9 @@ void BackupDatabase(const QString& source, const QString& destination)
     RawDb from(OpenForReading(source));
     if (const int rc = dao::ValidateFile(from.db, false); rc != SQLITE_OK)
         ThrowSqlite(from.db, rc);
+    // A copy that would fill the disk writes nothing.
+    if (!HasRoomFor(destination, QFileInfo(source).size()))
+        throw DaoError(DaoErr::DiskFull, destination);
 
     const QString temporary = FreshTemporary(destination, ".writing");
     try {
@@ -1490,6 +1496,10 @@ RepairResult RepairInPlace(const QString& path)
             throw DaoError(DaoErr::NotADatabase, QStringLiteral("the table list cannot be read"));
     }
 
+    // A repair that would fill the disk writes nothing. The damaged file is kept as a second
+    // link, which takes no room.
+    if (!HasRoomFor(path, QFileInfo(path).size()))
+        throw DaoError(DaoErr::DiskFull, path);
     const QString temporary = FreshTemporary(path, ".repairing");
     try {
         {
@@ -1536,13 +1546,13 @@ RepairResult RepairInPlace(const QString& path)
         throw;
     }
 
+    // The damaged file keeps a name of its own, on the disk, before the repaired one takes its
+    // place: a second link, which the rename below leaves with the damaged bytes.
     result.DamagedCopy = FreeName(path, QStringLiteral(".damaged"));
-    if (!QFile::copy(path, result.DamagedCopy)) {
+    if (!KeepFileAs(path, result.DamagedCopy)) {
         QFile::remove(temporary);
-        QFile::remove(result.DamagedCopy);
         throw DaoError(DaoErr::DiskError, result.DamagedCopy);
     }
-    QFile::setPermissions(result.DamagedCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A journal of the damaged file must never be played onto the repaired one.
     const QString journal = path + QStringLiteral("-journal");
     if (QFileInfo::exists(journal) &&
@@ -1553,7 +1563,16 @@ RepairResult RepairInPlace(const QString& path)
         QFile::remove(result.DamagedCopy);
         throw DaoError(DaoErr::DiskError, journal);
     }
-    Replace(temporary, path);
+    try {
+        Replace(temporary, path);
+    } catch (...) {
+        // The damaged file is still in its place: the second name goes, the journal comes back.
+        QFile::rename(result.DamagedCopy + QStringLiteral("-journal"), journal);
+        QFile::remove(result.DamagedCopy);
+        throw;
+    }
+    // The kept file is the user's alone, whatever the damaged file allowed.
+    QFile::setPermissions(result.DamagedCopy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return result;
 }
 

@@ -80,7 +80,7 @@ int TestOpen(const QString& file)
         Session().DbPath.clear();
         return DaoErr::CannotOpen;
     }
-    SettleInterruptedRestore(file);
+    SettleInterruptedSteps(file);
     if (!ConfirmOpeningWithoutLock(file)) {
         Session().DbPath.clear();
         return DaoErr::CannotLock;

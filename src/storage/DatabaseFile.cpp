@@ -300,6 +300,65 @@ bool IsSameFile(const QString& a, const QString& b)
     return !canonicalFirst.isEmpty() && canonicalFirst == second.canonicalFilePath();
 }
 
+namespace {
+
+// What keeps the file at path from being an archive of this program, in words; empty when it is
+// one. A file an archiving cut off while making it, damage, or a file of something else.
+QString ArchiveProblem(const QString& path)
+{
+    bool ours = false;
+    try {
+        Database archive = DBEngine::OpenDatabase(path, true);
+        ours = HasProgramTable(archive);
+        archive.Close();
+    } catch (const DaoError& e) {
+        const QString problem = FileProblemText(path);
+        return problem.isEmpty() ? e.description() : problem;
+    }
+    if (const QString problem = FileProblemText(path, ours); !problem.isEmpty())
+        return problem;
+    if (const std::optional<DaoError> damage = DBEngine::CheckDatabase(path))
+        return QStringLiteral("The file is damaged: ") + damage->description();
+    return QString();
+}
+
+void ShowArchiveMessage(const QString& text)
+{
+    Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::Exclamation);
+}
+
+// Makes a new, empty archive file at archive, a name no file has: it is made whole under a name
+// of its own, synced, and only then given the archive's name, never over a file that took that
+// name meanwhile. 0 or the engine error's number, with nothing left at either name.
+int MakeArchiveFile(const QString& archive, const QString& databasePath)
+{
+    // An empty file of the layout is small; the rows that archiving copies into it are at most
+    // those of the database.
+    if (!DBEngine::HasRoomFor(archive, QFileInfo(databasePath).size()))
+        return DaoErr::DiskFull;
+    // What a cut-off making left under this name never holds a row: rows go into the archive
+    // only once it has its own name.
+    const QString making = archive + QStringLiteral(".making");
+    for (const QString& file : {making, making + QStringLiteral("-journal")})
+        if ((QFileInfo::exists(file) || QFileInfo(file).isSymLink()) && !QFile::remove(file))
+            return DaoErr::CannotOpen;
+    if (const int code = CreateDatabaseFile(making); code != 0)
+        return code;
+    if (!DBEngine::SyncDatabaseFile(making)) {
+        QFile::remove(making);
+        return DaoErr::DiskError;
+    }
+    if (!RenameWithoutReplacing(QFile::encodeName(making), QFile::encodeName(archive))) {
+        const int code = errno == EEXIST ? DaoErr::DatabaseExists : DaoErr::DiskError;
+        QFile::remove(making);
+        return code;
+    }
+    SyncFolderOf(archive);
+    return 0;
+}
+
+} // namespace
+
 QString CreateArchiveDatabase()
 {
     const QString dbPath = Session().DbPath;
@@ -308,15 +367,53 @@ QString CreateArchiveDatabase()
     // Rows archived into the database itself and then deleted from it would be lost.
     const QString archive = ArchivePathOf(dbPath);
     if (archive.isEmpty()) {
-        Shell().ShowMessage(QStringLiteral("The archive file would be the database itself: "
-                                           "nothing was archived."),
-                            MessageButtons::Ok, MessageIcon::Exclamation);
+        ShowArchiveMessage(QStringLiteral("The archive file would be the database itself: "
+                                          "nothing was archived."));
         return QString();
     }
-    if (QFileInfo::exists(archive) || CreateDatabaseFile(archive) == 0)
-        return archive;
-    Shell().ShowMessage(GetMessageText(154), MessageButtons::Ok, MessageIcon::None);
-    return QString();
+    const QFileInfo there(archive);
+    if (there.exists() || there.isSymLink()) {
+        if (const std::optional<QString> kind = DBEngine::NotARegularFile(archive)) {
+            ShowArchiveMessage(QStringLiteral("The archive path\n") +
+                               QDir::toNativeSeparators(archive) + QStringLiteral("\nis ") + *kind +
+                               QStringLiteral(", not a file: nothing was archived. Move it away "
+                                              "and archive again."));
+            return QString();
+        }
+        const QString problem = ArchiveProblem(archive);
+        if (problem.isEmpty())
+            return archive;
+        // Never written into, nor removed: it may hold rows archived before. It is kept aside
+        // and a new archive is made in its place.
+        const QString kept = MoveToFreeName(archive, archive + QStringLiteral(".damaged"));
+        if (kept.isEmpty()) {
+            ShowArchiveMessage(
+                QStringLiteral("The archive file\n") + QDir::toNativeSeparators(archive) +
+                QStringLiteral("\nis not an archive Kelvane can write to (") + problem +
+                QStringLiteral(") and could not be moved aside: nothing was "
+                               "archived. Move it away and archive again."));
+            return QString();
+        }
+        SyncFolderOf(archive);
+        ShowArchiveMessage(QStringLiteral("The archive file\n") +
+                           QDir::toNativeSeparators(archive) +
+                           QStringLiteral("\nis not a whole archive of Kelvane (") + problem +
+                           QStringLiteral(" An archiving cut off while it made the file, or "
+                                          "damage, leaves such a file.) It is kept as\n") +
+                           QDir::toNativeSeparators(kept) +
+                           QStringLiteral("\nand a new archive file is made in its place."));
+    }
+    if (const int code = MakeArchiveFile(archive, dbPath); code != 0) {
+        QString text = GetMessageText(154) + QStringLiteral("\n\n") +
+                       QDir::toNativeSeparators(archive) + QStringLiteral(": ") +
+                       DaoErrorText(code);
+        if (code == DaoErr::DiskFull)
+            text += QStringLiteral(" (the disk has no room for the appointments to archive; "
+                                   "nothing was written)");
+        Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::None);
+        return QString();
+    }
+    return archive;
 }
 
 QString FileNameOfPath(const QString& path, bool folderWanted)

@@ -340,12 +340,9 @@ int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath, 
     QString previous;
     if (QFileInfo::exists(databasePath)) {
         previous = FreeFileName(ReplacedDatabasePath(databasePath) + QStringLiteral(".new"));
-        const QByteArray from = QFile::encodeName(databasePath);
-        const QByteArray to = QFile::encodeName(previous);
-        if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(databasePath, previous)) {
-            QFile::remove(previous);
+        // On the disk before the mark goes or the name changes (a second link, or a whole copy).
+        if (!DBEngine::KeepFileAs(databasePath, previous))
             return DaoErr::DiskError;
-        }
     }
     // The program puts it there: no change by anything else for the next opening to name.
     SoundMarkAsideWhileRewritten aside(databasePath);

@@ -1,12 +1,16 @@
 #include "storage/RestoreLeftovers.h"
 
+#include "storage/DatabaseFile.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseUpgrade.h"
+#include "storage/SafetyCopyOffer.h"
 #include "storage/ShellServices.h"
+#include "storage/SoundFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -72,6 +76,22 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// The name a placing gave the file before the copy took its place: a changed or damaged
+// file's kept name (numbered where the name was taken) that is still a second link to the file
+// at databasePath. Empty when there is none.
+QString SecondLinkOfPlacing(const QString& databasePath)
+{
+    const QFileInfo database(databasePath);
+    const QRegularExpression kept(QStringLiteral("^") +
+                                  QRegularExpression::escape(database.fileName()) +
+                                  QStringLiteral("\\.(changed|damaged)(-[0-9]+)?$"));
+    const QDir folder = database.absoluteDir();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (kept.match(entry).hasMatch() && SameFile(folder.filePath(entry), databasePath))
+            return folder.filePath(entry);
+    return QString();
+}
+
 } // namespace
 
 void SettleInterruptedRestore(const QString& databasePath)
@@ -107,6 +127,92 @@ void SettleInterruptedRestore(const QString& databasePath)
                                          "is kept as ") +
                           Native(kept) + QStringLiteral("."));
     }
+}
+
+} // namespace kv
+
+namespace kv {
+
+void SettleInterruptedPlacing(const QString& databasePath)
+{
+    if (databasePath.isEmpty())
+        return;
+    SafetyCopy::WaitForPlacing();
+    const QString placing = PlacingPath(databasePath);
+    const QString part = placing + QStringLiteral(".writing");
+    const QString journal = databasePath + QStringLiteral("-journal");
+    QString kept = SecondLinkOfPlacing(databasePath);
+    const QString head = QStringLiteral("Putting a safety copy in the place of ") +
+                         Native(databasePath) + QStringLiteral(" was cut off");
+    if (QFileInfo(placing).isFile()) {
+        // The copy is whole: it only ever gets this name once written and synced.
+        if (QFileInfo(databasePath).isFile() && kept.isEmpty()) {
+            // Cut off where an earlier version left the file without a second name: the file
+            // is kept before the copy takes its place.
+            const QString name = ChangedFileKeptPath(databasePath);
+            if (!DBEngine::KeepFileAs(databasePath, name)) {
+                ShowOkMessage(head + QStringLiteral(". The whole copy waits beside it as ") +
+                              Native(placing) +
+                              QStringLiteral("; the file could not be kept under a second name, "
+                                             "so both stay as they are."));
+                return;
+            }
+            kept = name;
+        }
+        if (!kept.isEmpty() && QFileInfo::exists(journal))
+            QFile::rename(journal, kept + QStringLiteral("-journal"));
+        // The program puts the copy there: no change by anything else for an opening to name.
+        ForgetSound(databasePath);
+        try {
+            DBEngine::MoveDatabaseFileIntoPlace(placing, databasePath);
+        } catch (const DaoError& e) {
+            ShowOkMessage(head + QStringLiteral(". The whole copy waits beside it as ") +
+                          Native(placing) + QStringLiteral(", but could not take its place (") +
+                          DaoErrorText(e.number()) +
+                          QStringLiteral("). Both files stay as they are."));
+            return;
+        }
+        ShowOkMessage(head + QStringLiteral(" after the copy was whole. It has been finished: ") +
+                      Native(databasePath) + QStringLiteral(" is the copy now") +
+                      (kept.isEmpty() ? QStringLiteral(".")
+                                      : QStringLiteral(", and the file it replaced is kept as ") +
+                                            Native(kept) + QLatin1Char('.')));
+        return;
+    }
+    if (!QFileInfo(databasePath).isFile())
+        return;
+    // Not whole: the file is still in its place, and the kept copy the part was read from
+    // stands where it stood.
+    const bool partLeft = QFileInfo::exists(part);
+    if (partLeft) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+    }
+    if (!kept.isEmpty()) {
+        const QString keptJournal = kept + QStringLiteral("-journal");
+        if (QFileInfo::exists(keptJournal) && !QFileInfo::exists(journal))
+            QFile::rename(keptJournal, journal);
+        QFile::remove(kept);
+    }
+    if (!partLeft && kept.isEmpty())
+        return;
+    SyncFolderOf(databasePath);
+    ShowOkMessage(head +
+                  QStringLiteral(" before the copy was whole. It has been undone: the file "
+                                 "is as it was") +
+                  (partLeft ? QStringLiteral(", and the part of the copy (") + Native(part) +
+                                  QStringLiteral(") is removed")
+                            : QString()) +
+                  (kept.isEmpty() ? QString()
+                                  : QStringLiteral("; the second name it had been given (") +
+                                        Native(kept) + QStringLiteral(") is removed")) +
+                  QStringLiteral(". The safety copies stay where they were."));
+}
+
+void SettleInterruptedSteps(const QString& databasePath)
+{
+    SettleInterruptedPlacing(databasePath);
+    SettleInterruptedRestore(databasePath);
 }
 
 } // namespace kv

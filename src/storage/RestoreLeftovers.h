@@ -17,4 +17,18 @@ namespace kv {
 // - there is no database file: the second name is the database; it is put back (undone).
 void SettleInterruptedRestore(const QString& databasePath);
 
+// Finishes or undoes a copy's placing in the file's place (PutSafetyCopyInPlace) that was cut
+// off, and tells the user which, naming the files. By the files there:
+// - the whole copy waits beside the file (PlacingPath): the file was kept under its kept name
+//   first (or is kept now), so the copy takes the path's name (finished);
+// - only a part of the copy ("<PlacingPath>.writing"), or none: the file is still in its
+//   place, and so is the kept copy the part was read from; the part goes, and so does the
+//   second name the file had been given (undone).
+// Nothing that may be the only copy of something is removed.
+void SettleInterruptedPlacing(const QString& databasePath);
+
+// Every leftover of an interrupted step on the file at databasePath, settled as the two above
+// say; the start of every opening runs it before anything reads or writes the file.
+void SettleInterruptedSteps(const QString& databasePath);
+
 } // namespace kv

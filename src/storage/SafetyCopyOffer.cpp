@@ -6,6 +6,7 @@
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseUpgrade.h"
 #include "storage/KeptCopyList.h"
+#include "storage/RestoreLeftovers.h"
 #include "storage/SectionHooks.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -345,47 +346,55 @@ bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& cop
                                DamagedFileKeptPath(Session().DbPath));
 }
 
+QString PlacingPath(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".placing");
+}
+
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
                          const QString& keptPath)
 {
     SafetyCopy::WaitForPlacing();
-    // The program puts the copy there: no change by anything else for the next opening to name.
-    SoundMarkAsideWhileRewritten aside(databasePath);
-    // The copy is written whole beside the file first, and the file's own name only ever changes
-    // from the old file to the finished copy: a program ended at any step leaves a file at the
-    // path the user opens, never a gap until the copy is written.
-    const QString placing = databasePath + QStringLiteral(".placing");
-    QFile::remove(placing);
+    // A placing cut off before is finished or undone first: its copy is never written over.
+    SettleInterruptedPlacing(databasePath);
+    const QString placing = PlacingPath(databasePath);
+    if (QFileInfo::exists(placing) || QFileInfo(placing).isSymLink())
+        return DaoErr::DatabaseExists;
+    // A placing that would fill the disk writes nothing. The file itself is kept as a second
+    // link, which takes no room.
+    if (!DBEngine::HasRoomFor(databasePath, QFileInfo(copyPath).size()))
+        return DaoErr::DiskFull;
+    // Each step leaves what the next start settles (SettleInterruptedPlacing), and no step
+    // leaves a copy the user has only in a name the next start would remove: first the file at
+    // the path is kept under its kept name, on the disk; then the copy is written whole beside
+    // it; then the sound mark is set aside (the program puts the copy there: no change by
+    // anything else for the next opening to name); and only then the copy takes the path's name.
+    // The path never stands empty, and the copy itself stays where it is throughout.
+    if (!DBEngine::KeepFileAs(databasePath, keptPath))
+        return DaoErr::DiskError;
+    // The journal beside the file goes with it: it must never be played onto the copy.
+    const QString journal = databasePath + QStringLiteral("-journal");
+    const QString keptJournal = keptPath + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, keptJournal);
+    const auto undo = [&] {
+        QFile::remove(placing);
+        if (QFileInfo::exists(keptJournal) && !QFileInfo::exists(journal))
+            QFile::rename(keptJournal, journal);
+        QFile::remove(keptPath);
+        SyncFolderOf(databasePath);
+    };
     try {
         DBEngine::BackupDatabase(copyPath, placing);
     } catch (const DaoError& e) {
-        QFile::remove(placing);
+        undo();
         return e.number();
     }
-    const QByteArray from = QFile::encodeName(databasePath);
-    const QByteArray kept = QFile::encodeName(keptPath);
-    // The old file takes its kept name as a second link while it stays at the path; only where
-    // the file system has no links does it leave the path, for the moment of two renames.
-    const bool linked = ::link(from.constData(), kept.constData()) == 0;
-    if (!linked && std::rename(from.constData(), kept.constData()) != 0) {
-        QFile::remove(placing);
-        return DaoErr::DiskError;
-    }
-    // The journal beside the file goes with it: it must never be played onto the copy.
-    const QString journal = databasePath + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal))
-        QFile::rename(journal, keptPath + QStringLiteral("-journal"));
+    SoundMarkAsideWhileRewritten aside(databasePath);
     try {
         DBEngine::MoveDatabaseFileIntoPlace(placing, databasePath);
     } catch (const DaoError& e) {
-        QFile::remove(placing);
-        if (linked) {
-            if (QFileInfo::exists(keptPath + QStringLiteral("-journal")))
-                QFile::rename(keptPath + QStringLiteral("-journal"), journal);
-            QFile::remove(keptPath);
-        } else {
-            MoveBack(keptPath, databasePath);
-        }
+        undo();
         return e.number();
     }
     aside.Rewritten();

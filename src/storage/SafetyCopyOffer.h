@@ -90,10 +90,15 @@ QString ChangedFileKeptPath(const QString& databasePath);
 // place; No, which changes nothing, is the default. True for Yes.
 bool AskToPutSafetyCopyInPlace(const QString& damage, const SoundSafetyCopy& copy);
 
-// Moves the closed file at databasePath aside as keptPath and puts a copy of copyPath in its
-// place; the copy itself stays. The copy is finished beside the file before the file's name
-// changes, so the path never stands empty. The file is no longer what the program last closed
-// soundly (SoundFiles.h forgets it). 0, or the error's number with the file back in its place.
+// The name a copy is finished under beside the database before it takes the file's place.
+QString PlacingPath(const QString& databasePath);
+
+// Keeps the closed file at databasePath as keptPath and puts a copy of copyPath in its place;
+// the copy itself stays. The file is kept under its new name and the copy finished beside it
+// (as PlacingPath) before the file's mark (SoundFiles.h) goes or its name changes, so the path
+// never stands empty and a kill at any step leaves what the next start settles
+// (SettleInterruptedPlacing). 0, or the error's number with the file as it was (DiskFull,
+// before anything is written, when the disk has no room for the copy).
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
                          const QString& keptPath);
 

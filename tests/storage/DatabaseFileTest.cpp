@@ -276,7 +276,9 @@ TEST(DatabaseFile, ArchiveBesideTheDatabase)
         Session().DbPath = dir.file("gone/z.kvn");
         EXPECT_TRUE(CreateArchiveDatabase().isEmpty());
         ASSERT_EQ(shell.messages.size(), 2u);
-        EXPECT_EQ(shell.messages[1].text, GetMessageText(154));
+        // Message 154, with the file it could not make.
+        EXPECT_TRUE(shell.messages[1].text.startsWith(GetMessageText(154)));
+        EXPECT_TRUE(shell.messages[1].text.contains(dir.file("gone/z.kva")));
     }
     Session().DbPath.clear();
 }

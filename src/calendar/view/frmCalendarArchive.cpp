@@ -138,10 +138,13 @@ void frmCalendar::mnuArchive()
     const ArchiveOutcome outcome = ArchiveAppointments(Session().CurrentDatabase, request);
     if (!outcome.Succeeded())
         Shell().ShowMessage(
-            QStringLiteral("The appointments could not be %1; both files are "
-                           "unchanged.\n\n%2")
-                .arg(archive ? QStringLiteral("archived") : QStringLiteral("deleted"),
-                     outcome.Error->description()),
+            archive ? QStringLiteral("The appointments could not be archived into\n%1\nBoth "
+                                     "files are unchanged: the database and the archive.\n\n%2")
+                          .arg(QDir::toNativeSeparators(request.ArchivePath),
+                               outcome.Error->description())
+                    : QStringLiteral("The appointments could not be deleted; the database is "
+                                     "unchanged.\n\n%1")
+                          .arg(outcome.Error->description()),
             MessageButtons::Ok, MessageIcon::Exclamation);
     else if (!outcome.KeptDiffering.empty())
         Shell().ShowMessage(KeptInDatabaseText(outcome, request.ArchivePath), MessageButtons::Ok,

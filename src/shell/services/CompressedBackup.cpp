@@ -1,5 +1,6 @@
 #include "shell/services/CompressedBackup.h"
 
+#include "platform/Dao.h"
 #include "platform/Parallel.h"
 #include "storage/DatabaseMaintenance.h"
 
@@ -530,6 +531,9 @@ BackupResult ExpandFile(const QString& backupPath, const QString& outputPath)
         return result;
     if (SameExistingFile(backupPath, outputPath))
         return Failure(BackupError::OutputUnwritable, BackupNotRecognizedMessage);
+    // An expansion that would fill the disk writes nothing.
+    if (!DBEngine::HasRoomFor(outputPath, result.backup.uncompressedSize))
+        return Failure(BackupError::DiskFull);
 
     // QSaveFile writes beside the output and replaces it only on commit; the data is on disk
     // before the name changes, as the restore moves this file into the database's place.

@@ -152,7 +152,11 @@ void DbBackup()
             if (result.message != 0)
                 ShowOkMessage(GetMessageText(result.message));
             else if (compacted != 0)
-                ShowOkMessage(DaoErrorText(compacted));
+                ShowOkMessage(QStringLiteral("The database file\n") +
+                              QDir::toNativeSeparators(path) +
+                              QStringLiteral("\ncould not be compacted for its backup (") +
+                              DaoErrorText(compacted) +
+                              QStringLiteral("). The file is as it was; no backup was written."));
             else if (const QString reason = BackupFailureReason(backup, folder); !reason.isEmpty())
                 ShowOkMessage(reason);
             ShowOkMessage(GetMessageText(137));

@@ -10,7 +10,6 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -39,13 +38,6 @@ template <class T> T* Control(QDialog& dialog, const char* name)
     T* control = dialog.findChild<T*>(QLatin1String(name));
     EXPECT_NE(control, nullptr) << name;
     return control;
-}
-
-QByteArray Sha256(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -289,7 +281,10 @@ TEST_F(GotoDateArchiveTest, DeletingEverythingWithoutTheArchiveAsksTwice)
     EXPECT_TRUE(shell.defaultButtons.empty());
 }
 
-TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing)
+// A file at the archive's path that is no archive (one an archiving cut off while making it,
+// or something else) is never written into nor removed: it is kept aside under a name the
+// message gives, and the appointments go into a new archive.
+TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsKeptAsideAndANewOneMade)
 {
     Add(QDate(2008, 6, 2), 9, 0, 60, "Old");
     frmCalendar& w = Open(CalendarView::Week);
@@ -299,8 +294,6 @@ TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("not a database at all");
     }
-    const QByteArray dbBefore = Sha256(path);
-    const QByteArray archiveBefore = Sha256(archivePath);
     shell.answers = {MessageAnswer::Ok};
     OnDialog([](QDialog& d) {
         Control<QCheckBox>(d, "chkDeleteAll")->click();
@@ -312,11 +305,17 @@ TEST_F(GotoDateArchiveTest, AnArchiveThatIsNoDatabaseIsReportedAndChangesNothing
     EXPECT_EQ(shell.messages[0].text,
               GetMessageText(248) + " " + GetMessageText(162) +
                   "\r\n\r\n   1 appointment of every user (a recurring series counts once)");
-    EXPECT_TRUE(shell.messages[1].text.contains("unchanged"));
-    EXPECT_EQ(Sha256(path), dbBefore);
-    EXPECT_EQ(Sha256(archivePath), archiveBefore);
-    EXPECT_EQ(w.appo().size(), 1u);
-    EXPECT_EQ(sectionBar, QList<bool>({false, true}));
+    const QString kept = archivePath + QStringLiteral(".damaged");
+    EXPECT_TRUE(shell.messages[1].text.contains(archivePath));
+    EXPECT_TRUE(shell.messages[1].text.contains(kept));
+    QFile keptFile(kept);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), QByteArray("not a database at all"));
+    Database archive = DBEngine::OpenDatabase(archivePath, true);
+    Recordset rows =
+        archive.OpenRecordset(QStringLiteral("SELECT fPK FROM tt WHERE fSec=12"), dbOpenSnapshot);
+    EXPECT_EQ(rows.RecordCount(), 1);
+    EXPECT_TRUE(w.appo().empty());
 }
 
 TEST_F(GotoDateArchiveTest, TheDateIsTypedWholeWithCapitalsAndNoKeyComesBack)

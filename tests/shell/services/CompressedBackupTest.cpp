@@ -1,6 +1,7 @@
 #include "shell/services/CompressedBackup.h"
 
 #include "shell/services/RestoreBackup.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -609,45 +610,7 @@ TEST(CompressedBackupNames, TitleStampAndUniqueName)
     EXPECT_EQ(UniqueBackupPath(tmp.path(), db, stamp), tmp.file("mydata071208153045.3.kvz"));
 }
 
-namespace {
-
-constexpr int kNoSmallDisk = 77;
-
-// Runs body in a child process that sees a tmpfs of `bytes` mounted on `folder`, so that writes
-// there run out of space; body's result is the child's exit code. Nothing when no such disk can be
-// made here (mounting needs the right to). The child is killed after a minute.
-std::optional<int> OnSmallDisk(const QString& folder, qint64 bytes,
-                               const std::function<int()>& body)
-{
-    const QByteArray where = QFile::encodeName(folder);
-    const QByteArray options = "size=" + QByteArray::number(bytes);
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) != 0)
-            ::_exit(kNoSmallDisk);
-        ::_exit(body());
-    }
-    int status = 0;
-    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
-        if (waited > 60000) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        ::usleep(10000);
-    }
-    if (!WIFEXITED(status))
-        return -1;
-    if (WEXITSTATUS(status) == kNoSmallDisk)
-        return std::nullopt;
-    return WEXITSTATUS(status);
-}
-
-} // namespace
+using kvtest::OnSmallDisk;
 
 // A restore into a folder whose disk is full names the full disk, not an unreadable backup, and
 // leaves nothing behind there.
