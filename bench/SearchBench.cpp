@@ -81,15 +81,17 @@ SearchFigures TimeSearchAfterList(kv::SectionModule& module, const QString& need
         {
             FindWindowRun find(module.Code());
             const long before = MinorPageFaults();
+            const std::uint64_t listed = decrypts();
             figures.FirstWindows.push_back(find.Search(needle));
             faults.push_back(static_cast<double>(MinorPageFaults() - before));
+            figures.FirstDecrypted = figures.FirstDecrypted || decrypts() != listed;
             figures.Clicked = figures.Clicked && find.Ran();
-            const std::size_t listed = find.Listed();
+            const std::size_t hits = find.Listed();
             const std::uint64_t decrypted = decrypts();
             figures.SecondWindows.push_back(find.Search(needle));
-            figures.Clicked = figures.Clicked && find.Ran() && find.Listed() == listed;
+            figures.Clicked = figures.Clicked && find.Ran() && find.Listed() == hits;
             figures.SecondDecrypted = figures.SecondDecrypted || decrypts() != decrypted;
-            figures.Listed = listed;
+            figures.Listed = hits;
         }
         list();
         firstPasses.push_back(Seconds(pass));
@@ -142,14 +144,36 @@ std::string RunsText(const std::vector<double>& runs)
 
 void PrintSearchAfterList(const SearchFigures& f, const CacheFloors& floors, const char* noun)
 {
-    const double bound = floors.Bound(), D = floors.Decrypt;
-    const double firstRatio = f.FirstWindow / bound, secondRatio = f.SecondWindow / D;
+    const double bound = floors.PayloadBound(), D = floors.Decrypt;
+    const double secondRatio = f.SecondWindow / D;
     std::printf("  Find window after the %s list, first search, %zu hits listed: %s; %ld page "
                 "faults\n",
                 noun, f.Listed, RunsText(f.FirstWindows).c_str(), f.FirstFaults);
-    std::printf("     / max(R, P) %s (target <= 1.20: %s)\n",
-                FloorRatioText(f.FirstWindow, floors.Read, floors.Spread).c_str(),
-                Verdict(firstRatio, 1.2));
+    // The first search's floor is what it decrypts: the payloads of the rows the list read.
+    // Where the list kept all it needs, it decrypts nothing and is judged as a second search.
+    double firstRatio = 0, firstTarget = 0;
+    const char* firstAgainst = "";
+    if (f.FirstDecrypted) {
+        firstRatio = f.FirstWindow / bound;
+        firstTarget = 1.2;
+        firstAgainst = "max(R, P of the payloads)";
+        std::printf("     its floor: the payloads the list decrypted, again (R %.2f ms, P %.2f ms; "
+                    "P median %.2f, worst %.2f ms)\n",
+                    floors.Read * 1e3, floors.PayloadSpread.Best * 1e3,
+                    floors.PayloadSpread.Median * 1e3, floors.PayloadSpread.Worst * 1e3);
+        std::printf("     / max(R, P) %s (target <= 1.20: %s)\n",
+                    FloorRatioText(f.FirstWindow, floors.Read, floors.PayloadSpread).c_str(),
+                    Verdict(firstRatio, 1.2));
+    } else {
+        firstRatio = f.FirstWindow / D;
+        firstTarget = 0.05;
+        firstAgainst = "D (the list kept all the search needs: it decrypted nothing, a second "
+                       "search in effect)";
+        std::printf("     it decrypted nothing (the list kept every text it looks in): a second "
+                    "search in effect, / D %.3f (target <= 0.05: %s; / max(R, P) of the "
+                    "payloads %.3f)\n",
+                    firstRatio, Verdict(firstRatio, 0.05), f.FirstWindow / bound);
+    }
     std::printf("  Find window, second search, the text typed again: %s\n",
                 RunsText(f.SecondWindows).c_str());
     std::printf("     / D %.3f (target <= 0.05: %s)\n", secondRatio, Verdict(secondRatio, 0.05));
@@ -167,8 +191,8 @@ void PrintSearchAfterList(const SearchFigures& f, const CacheFloors& floors, con
     if (f.Listed != f.Hits)
         std::printf("  FAILED: the Find window lists %zu hits, the search found %zu\n", f.Listed,
                     f.Hits);
-    std::printf("  verdict, first search after the list: %.2f x max(R, P), target 1.20: %s\n",
-                firstRatio, Verdict(firstRatio, 1.2));
+    std::printf("  verdict, first search after the list: %.3f x %s, target %.2f: %s\n", firstRatio,
+                firstAgainst, firstTarget, Verdict(firstRatio, firstTarget));
     std::printf("  verdict, second search: %.3f x D, target 0.05: %s\n", secondRatio,
                 Verdict(secondRatio, 0.05));
 }
