@@ -41,8 +41,10 @@
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
 #include "platform/Parallel.h"
+#include "platform/SecretArena.h"
 #include "records/RecordSearch.h"
 #include "storage/BaseDates.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 
 #include <QApplication>
@@ -601,6 +603,106 @@ int RunSearchBench(int argc, char** argv)
     return result;
 }
 
+// The process's resident memory now (VmRSS), in MiB; 0 when it cannot be read.
+double ResidentMiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lf", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib / 1024.0;
+}
+
+// The memory of the program through a session: the file opened, the memo list shown, the Find
+// window's memo search, its contact search, then the lock (every cache wiped and what they held
+// given back, the memo list read again with private records hidden, as the lock replaces the
+// shown window).
+int RunLockMemory(long rows)
+{
+    const std::vector<SearchedSection> sections = Sections();
+    const auto section = [&](const char* name) -> const SearchedSection& {
+        return *std::find_if(sections.begin(), sections.end(),
+                             [&](const SearchedSection& s) { return std::string(s.Name) == name; });
+    };
+    const SearchedSection& memos = section("memos");
+    const SearchedSection& contacts = section("contacts");
+    KeyedBenchFile file(QStringLiteral("lock.kvn"));
+    if (!file.Made()) {
+        std::printf("lock: cannot create the file\n");
+        return 1;
+    }
+    file.Db().BeginTrans();
+    const long storedMemos = memos.Store(file.Db(), rows);
+    const long storedContacts = contacts.Store(file.Db(), rows);
+    file.Db().CommitTrans();
+    if (storedMemos < rows || storedContacts < rows) {
+        std::printf("lock: FAILED: rows were refused\n");
+        return 1;
+    }
+    const LentToSession lent(file.Db());
+    Database& db = Session().CurrentDatabase;
+    Session().ShowPrivate = true;
+    WipeSectionCaches();
+    const double opened = ResidentMiB();
+    std::vector<NoteListEntry> shown = ListMemos(db, -1);
+    const double listed = ResidentMiB();
+    double memoSearch = 0, contactSearch = 0;
+    std::size_t memoHits = 0, contactHits = 0;
+    {
+        RegisteredSection registered(memos.Module());
+        FindWindowRun find(memos.Code);
+        find.Search(kNeedle);
+        memoHits = find.Listed();
+    }
+    memoSearch = ResidentMiB();
+    {
+        RegisteredSection registered(contacts.Module());
+        FindWindowRun find(contacts.Code);
+        find.Search(kNeedle);
+        contactHits = find.Listed();
+    }
+    contactSearch = ResidentMiB();
+    // The lock: private records hidden, every cache wiped, the shown list read again.
+    shown.clear();
+    shown.shrink_to_fit();
+    Session().ShowPrivate = false;
+    WipeSectionCaches();
+    shown = ListMemos(db, -1);
+    const double locked = ResidentMiB();
+    const double ratio = listed > 0 ? locked / listed : 0;
+    std::printf("\nlock, %ld memos and %ld contacts; resident memory:\n", rows, rows);
+    std::printf("  the file opened                       %8.1f MiB\n", opened);
+    std::printf("  the memo list shown                   %8.1f MiB\n", listed);
+    std::printf("  after the memo search (%zu hits)      %8.1f MiB\n", memoHits, memoSearch);
+    std::printf("  after the contact search (%zu hits)   %8.1f MiB\n", contactHits, contactSearch);
+    std::printf("  after the lock, the memo list again   %8.1f MiB; the search texts' room %.1f "
+                "MiB\n",
+                locked, static_cast<double>(SecretArenaMappedBytes()) / (1 << 20));
+    std::printf("  verdict, %ld rows: after the lock %.2f x the list shown, target 1.10: %s\n",
+                rows, ratio, Verdict(ratio, 1.1));
+    shown.clear();
+    WipeSectionCaches();
+    return ratio <= 1.1 ? 0 : 1;
+}
+
+int RunLockMemoryBench(int argc, char** argv)
+{
+    const std::unique_ptr<QApplication> app = WidgetApplication();
+    std::string sizes = TextOption(argc, argv, "--lock-rows");
+    if (sizes.empty())
+        sizes = "100000";
+    int result = 0;
+    for (const std::string& size : Split(sizes))
+        if (const long rows = std::strtol(size.c_str(), nullptr, 10); rows > 0)
+            result |= RunLockMemory(rows);
+    return result;
+}
+
 } // namespace
 
 } // namespace kvbench
@@ -617,3 +719,12 @@ KELVANE_BENCH("search", kvbench::RunSearchBench,
               "budget (every one)\n"
               "  --search-runs=N             runs of each figure, the medians printed (3)\n"
               "  --search-first              each run times the first search before the fill")
+
+KELVANE_BENCH("lock", kvbench::RunLockMemoryBench,
+              "The process's resident memory through a session over a file of memos and "
+              "contacts: opened, the memo\n"
+              "list shown, after the Find window's memo search and its contact search, and after "
+              "the lock, against\n"
+              "the list shown (target 1.10).\n"
+              "  --lock-rows=N[,N...]        memos and as many contacts, a file of each size "
+              "(100000)")
