@@ -80,12 +80,13 @@
 // must agree on which payloads read.
 //
 // Search texts: a section with SearchTexts has the search look in its rows' texts as the file
-// stores them (records/SearchTexts.h) rather than in their records: a read that asks for
-// Decoded::Searched (the search) takes them from each readable row's payload and the store keeps
-// them with the row (CachedRecord::SearchTexts), so that the search's second pass decrypts
-// nothing. A row the lists read before has only its payload decrypted again for them, on the
-// decrypt workers, its record left as it is: what the lists decoded is not decoded twice, and
-// no text is widened into a string. They are decrypted contents, wiped with the row.
+// stores them (records/SearchTexts.h) rather than in their records: every read takes them from
+// each readable row's payload as it decrypts it, the lists' included, and the store keeps them
+// with the row (CachedRecord::SearchTexts), so that a search after the list decrypts nothing. A
+// row held without them (written without its payload at hand) has only its payload decrypted
+// again for them when a read asks for Decoded::Searched (the search), on the decrypt workers,
+// its record left as it is: what the lists decoded is not decoded twice, and no text is widened
+// into a string. They are decrypted contents, wiped with the row.
 //
 // Hidden rows: a fill that starts while private records are hidden (Session().ShowPrivate off,
 // read on the calling thread when the fill starts) has a section with Hide drop the secret
@@ -993,7 +994,10 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     }
     need = Needed(need);
     const bool listed = spec_.DecodeListed && need != Decoded::Whole;
-    const bool searched = need == Decoded::Searched;
+    // A section that keeps search texts takes them from every payload it decrypts, the lists'
+    // too: taken later, they cost the first search a second decrypt of every row the list has
+    // just decrypted, where taking them now costs a copy.
+    const bool searched = static_cast<bool>(spec_.SearchTexts);
     if (Covered(scope, need)) {
         if (look) {
             const std::size_t looked = LookAtCached(scope, look, lookRows);
