@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -37,28 +36,22 @@ void QuietSizeHints(QtMsgType type, const QMessageLogContext& context, const QSt
 // last: the toolkit paints a window at most every few milliseconds.
 constexpr auto kSettled = std::chrono::milliseconds(150);
 
-// The paints of one window after a click: when each one ended. A paint is the window's update
-// request, in which every widget of it that changed is painted; the time it ended is taken by a
-// call queued as it starts, which runs once it is done.
+// The paints of one window after a click: when the last one ended. Every widget of the window
+// painted counts, whether the toolkit's update timer or the window itself had it painted; the
+// time a paint ended is taken by a call queued as it starts, which runs once the event that
+// painted it is done.
 class PaintWatch final : public QObject {
 public:
     explicit PaintWatch(QWidget& window) : window_(window)
     {
-        window_.installEventFilter(this);
-        if (QWindow* handle = window_.windowHandle())
-            handle->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
-    ~PaintWatch() override
-    {
-        window_.removeEventFilter(this);
-        if (QWindow* handle = window_.windowHandle())
-            handle->removeEventFilter(this);
-    }
+    ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
     PaintWatch(const PaintWatch&) = delete;
     PaintWatch& operator=(const PaintWatch&) = delete;
 
-    // Runs the events until the window has asked for no paint for kSettled; returns when its
-    // last paint ended, or nothing when it painted none.
+    // Runs the events until the window has painted nothing for kSettled; returns when its last
+    // paint ended, or nothing when it painted none.
     std::optional<Clock::time_point> Settle()
     {
         QTimer tick; // wakes the loop while nothing else does
@@ -79,7 +72,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::UpdateRequest) {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_) {
             ++requests_;
             QMetaObject::invokeMethod(
                 this, [this] { lastEnd_ = Clock::now(); }, Qt::QueuedConnection);

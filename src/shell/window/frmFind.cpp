@@ -296,7 +296,6 @@ void frmFind::RunSearch(const QString& searchText)
     query.Text = searchText;
     query.CaseSensitive = chkCaseSensitive_->isChecked();
     query.ShowPrivate = Session().ShowPrivate;
-    const SearchMatcher matcher(query);
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -336,6 +335,58 @@ void frmFind::RunSearch(const QString& searchText)
     const auto going = [&] {
         return self && !stopRequested_ && Session().DatabaseOpen && !ShellState().AppLocked;
     };
+    // The section searched now.
+    QString caption, codeText;
+    // A section that tells no count of its rows searched counts as the records it handed.
+    std::size_t handed = 0;
+    bool counted = false;
+    // One visitor for every section: its matcher, worked out once, is the search's one.
+    // The section may leave out what the query does not match before it hands it over.
+    SearchVisitor visitor(query, [&](SearchCandidate& candidate) {
+        // A record handed over after Cancel is one of the rows searched before it (the
+        // section lists every hit of the rows it read); the lock lets go of them.
+        if (!self || !Session().DatabaseOpen || ShellState().AppLocked)
+            return false;
+        ++handed;
+        if (!counted)
+            rowsSearched_ = searchedBefore + handed;
+        if (visitor.Matcher()->Matches(candidate)) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(0, candidate.SectionText.isEmpty() ? caption : candidate.SectionText);
+            row->setText(1, candidate.Item);
+            row->setText(2, candidate.Spec);
+            row->setText(kKeyColumn,
+                         candidate.SectionKey.isEmpty() ? codeText : candidate.SectionKey);
+            row->setData(0, Qt::UserRole, candidate.Key);
+            row->setData(0, kDateRole, candidate.Date);
+            pending.Rows.push_back(row);
+        }
+        WipeCandidate(candidate);
+        // The user's clicks (Cancel) are looked at now and then, not after every record: a
+        // hundred thousand records would spend more time in the event loop than in the
+        // search. Inside a section's pause the pause itself lets them through.
+        if (!held && clock() - lastEvents >= kEventPauseMs)
+            letEventsThrough();
+        return going();
+    });
+    // While a section reads its rows, it stops after a batch of them whenever the pause is
+    // due, and hands over the hits found so far.
+    visitor.SetPace(
+        [&] {
+            held = clock() - lastEvents >= kEventPauseMs;
+            return held;
+        },
+        [&](std::size_t rows) {
+            counted = true;
+            rowsSearched_ = searchedBefore + rows;
+            letEventsThrough();
+            held = false;
+            return going();
+        },
+        [&](std::size_t rows) {
+            counted = true;
+            rowsSearched_ = searchedBefore + rows;
+        });
     for (int box = 0; box < SectionBoxes && !stopRequested_; ++box) {
         const int code = kFirstSection + box;
         if (!PinApp_[box]->isChecked())
@@ -345,62 +396,13 @@ void frmFind::RunSearch(const QString& searchText)
         // stay as closed as its window.
         if (!module || SectionPinOutstanding(code))
             continue;
-        const QString caption = SectionCaption(box);
-        const QString codeText = QString::number(code);
+        caption = SectionCaption(box);
+        codeText = QString::number(code);
+        handed = 0;
+        counted = false;
         const int firstRow = LV_->topLevelItemCount();
-        // A section that tells no count of its rows searched counts as the records it handed.
-        std::size_t handed = 0;
-        bool counted = false;
         // A section whose rows cannot be read says so and is left out; the others are searched.
         try {
-            // The section may leave out what the query does not match before it hands it over.
-            SearchVisitor visitor(query, [&](SearchCandidate& candidate) {
-                // A record handed over after Cancel is one of the rows searched before it
-                // (the section lists every hit of the rows it read); the lock lets go of them.
-                if (!self || !Session().DatabaseOpen || ShellState().AppLocked)
-                    return false;
-                ++handed;
-                if (!counted)
-                    rowsSearched_ = searchedBefore + handed;
-                if (matcher.Matches(candidate)) {
-                    auto* row = new QTreeWidgetItem;
-                    row->setText(0,
-                                 candidate.SectionText.isEmpty() ? caption : candidate.SectionText);
-                    row->setText(1, candidate.Item);
-                    row->setText(2, candidate.Spec);
-                    row->setText(kKeyColumn,
-                                 candidate.SectionKey.isEmpty() ? codeText : candidate.SectionKey);
-                    row->setData(0, Qt::UserRole, candidate.Key);
-                    row->setData(0, kDateRole, candidate.Date);
-                    pending.Rows.push_back(row);
-                }
-                WipeCandidate(candidate);
-                // The user's clicks (Cancel) are looked at now and then, not after every record:
-                // a hundred thousand records would spend more time in the event loop than in the
-                // search.
-                // Inside a section's pause the pause itself lets them through.
-                if (!held && clock() - lastEvents >= kEventPauseMs)
-                    letEventsThrough();
-                return going();
-            });
-            // While the section reads its rows, it stops after a batch of them whenever the
-            // pause is due, and hands over the hits found so far.
-            visitor.SetPace(
-                [&] {
-                    held = clock() - lastEvents >= kEventPauseMs;
-                    return held;
-                },
-                [&](std::size_t rows) {
-                    counted = true;
-                    rowsSearched_ = searchedBefore + rows;
-                    letEventsThrough();
-                    held = false;
-                    return going();
-                },
-                [&](std::size_t rows) {
-                    counted = true;
-                    rowsSearched_ = searchedBefore + rows;
-                });
             module->SearchRecords(visitor);
         } catch (const DaoError& error) {
             if (self) {
