@@ -3,12 +3,15 @@
 #include "BenchRegistry.h"
 #include "platform/Parallel.h"
 #include "records/BatchDecrypt.h"
+#include "records/FillPipeline.h"
 #include "storage/Wipe.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <span>
 #include <sys/resource.h>
 #include <thread>
@@ -84,6 +87,7 @@ MeasureCacheFloors(kv::Database& db, std::uint8_t section,
     }
     const ParallelTimes payloadTimes = ParallelDecryptTimes(payloads, floors.Cores);
     floors.PayloadParallel = payloadTimes.Best;
+    floors.PayloadSpread = payloadTimes;
     std::vector<kv::DecryptJob> every = std::move(payloads);
     every.insert(every.end(), std::make_move_iterator(owned.begin()),
                  std::make_move_iterator(owned.end()));
@@ -104,6 +108,14 @@ void PrintFloors(const CacheFloors& floors, const char* what)
                     (floors.Decrypt - floors.PayloadDecrypt) * 1e3);
     std::printf(")\n");
     PrintParallel(floors.Spread, floors.Decrypt, floors.Cores);
+    if (floors.Texts > 0)
+        std::printf("     P of the payloads alone                  %9.2f ms  (median %.2f, worst "
+                    "%.2f ms; best %.2f x their D / cores)\n",
+                    floors.PayloadSpread.Best * 1e3, floors.PayloadSpread.Median * 1e3,
+                    floors.PayloadSpread.Worst * 1e3,
+                    floors.PayloadDecrypt > 0
+                        ? floors.PayloadSpread.Best / (floors.PayloadDecrypt / floors.Cores)
+                        : 0.0);
     std::printf("     floor max(R, P)                          %9.2f ms\n", floors.Bound() * 1e3);
 }
 
@@ -121,10 +133,13 @@ std::string FloorRatioText(double seconds, double read, const ParallelTimes& p)
         const double floor = std::max(read, parallel);
         return floor > 0 ? seconds / floor : 0.0;
     };
-    char text[200];
+    const char* beaten = "";
+    if (ratio(p.Best) < 1.0)
+        beaten = read >= p.Best ? "; under 1.0: faster than R, the plain read of the rows"
+                                : "; under 1.0: faster than P, the rows' decrypt on every core";
+    char text[240];
     std::snprintf(text, sizeof text, "%.2f (%.2f with P's median, %.2f with its worst)%s",
-                  ratio(p.Best), ratio(p.Median), ratio(p.Worst),
-                  ratio(p.Best) < 1.0 ? "; under 1.0: inside the floor's noise" : "");
+                  ratio(p.Best), ratio(p.Median), ratio(p.Worst), beaten);
     return text;
 }
 
@@ -151,42 +166,64 @@ ParallelTimes ParallelDecryptTimes(std::vector<kv::DecryptJob>& jobs, int thread
     runs = std::max(runs, 10);
     const auto parts = static_cast<std::size_t>(std::max(threads, 1));
     const std::size_t count = jobs.size();
+    // The rows go in batches of the fill's size, each taken by whichever thread is free: a
+    // thread held up by something else on its core leaves its share to the others, as the
+    // fill's workers do, rather than keeping the run waiting for a fixed part.
+    constexpr std::size_t kBatch = kv::detail::kFillBatchRows;
     // Each run is a generation: the main thread raises it to let the workers go, and each
-    // worker counts itself done when its part is decrypted. A generation of -1 ends them.
-    std::atomic<long> generation{0};
-    std::atomic<std::size_t> done{0};
+    // worker counts itself done when no batch is left. A generation of -1 ends them. Every
+    // thread sleeps while it waits, the main thread too: a waiter that spins takes a core from
+    // the decrypt it waits for.
+    std::mutex lock;
+    std::condition_variable wake, finished;
+    long generation = 0;
+    std::size_t done = 0;
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> workers;
     workers.reserve(parts);
     for (std::size_t p = 0; p < parts; ++p)
-        workers.emplace_back([&, p] {
-            const std::size_t begin = count * p / parts;
-            const std::size_t end = count * (p + 1) / parts;
+        workers.emplace_back([&] {
             long seen = 0;
             for (;;) {
-                long now = 0;
-                while ((now = generation.load(std::memory_order_acquire)) == seen)
-                    std::this_thread::yield();
-                if (now < 0)
-                    return;
-                seen = now;
-                kv::DecryptBatch(std::span<kv::DecryptJob>(jobs.data() + begin, end - begin));
-                done.fetch_add(1, std::memory_order_acq_rel);
+                {
+                    std::unique_lock guard(lock);
+                    wake.wait(guard, [&] { return generation != seen; });
+                    if (generation < 0)
+                        return;
+                    seen = generation;
+                }
+                for (;;) {
+                    const std::size_t begin = next.fetch_add(kBatch, std::memory_order_relaxed);
+                    if (begin >= count)
+                        break;
+                    const std::size_t end = std::min(begin + kBatch, count);
+                    kv::DecryptBatch(std::span<kv::DecryptJob>(jobs.data() + begin, end - begin));
+                }
+                std::lock_guard guard(lock);
+                if (++done == parts)
+                    finished.notify_one();
             }
         });
     std::vector<double> timed;
     for (int run = 0; run < warmups + runs; ++run) {
-        done.store(0);
+        next.store(0);
         const double seconds = Seconds([&] {
-            generation.fetch_add(1, std::memory_order_release);
-            while (done.load(std::memory_order_acquire) < parts)
-                std::this_thread::yield();
+            std::unique_lock guard(lock);
+            done = 0;
+            ++generation;
+            wake.notify_all();
+            finished.wait(guard, [&] { return done == parts; });
         });
         if (run >= warmups)
             timed.push_back(seconds);
         for (kv::DecryptJob& job : jobs)
             kv::WipeString(job.Plain);
     }
-    generation.store(-1, std::memory_order_release);
+    {
+        std::lock_guard guard(lock);
+        generation = -1;
+    }
+    wake.notify_all();
     for (std::thread& worker : workers)
         worker.join();
     std::sort(timed.begin(), timed.end());

@@ -30,17 +30,18 @@ struct ParallelTimes {
 };
 
 struct CacheFloors {
-    double Read = 0;            // R, seconds
-    double Decrypt = 0;         // D, seconds on one core: the payloads and the owned texts
-    double PayloadDecrypt = 0;  // of D, the payloads alone
-    double Parallel = 0;        // P, seconds: D's values decrypted on Cores threads at once
-    double PayloadParallel = 0; // P of the payloads alone
-    ParallelTimes Spread;       // P's runs
-    int Cores = 1;              // the CPUs the process may use
-    double Decode = 0;          // the section's decode of the decrypted payloads, on one core
-    std::size_t Rows = 0;       // rows of the scope
-    std::size_t Decrypted = 0;  // of them, payloads that decrypted
-    std::size_t Texts = 0;      // owned texts decrypted beside the payloads
+    double Read = 0;             // R, seconds
+    double Decrypt = 0;          // D, seconds on one core: the payloads and the owned texts
+    double PayloadDecrypt = 0;   // of D, the payloads alone
+    double Parallel = 0;         // P, seconds: D's values decrypted on Cores threads at once
+    double PayloadParallel = 0;  // P of the payloads alone
+    ParallelTimes Spread;        // P's runs
+    ParallelTimes PayloadSpread; // the runs of P of the payloads alone
+    int Cores = 1;               // the CPUs the process may use
+    double Decode = 0;           // the section's decode of the decrypted payloads, on one core
+    std::size_t Rows = 0;        // rows of the scope
+    std::size_t Decrypted = 0;   // of them, payloads that decrypted
+    std::size_t Texts = 0;       // owned texts decrypted beside the payloads
 
     // The floor every first fill is judged against: max(R, P).
     double Bound() const { return std::max(Read, Parallel); }
@@ -84,8 +85,10 @@ void PrintParallel(const ParallelTimes& p, double decrypt, int cores);
 
 // A ratio against max(R, P) with P's spread beside it: "1.12 (0.95 with P's median, 0.60 with
 // its worst)". P is the best of its warm runs, and how far its median and worst lie from it tells
-// how steady the machine was; a ratio below 1.0 is marked as inside the floor's noise (the work
-// timed contains the floor, so it cannot take less), not as a result.
+// how steady the machine was. P's threads sleep while they wait and share the rows out in the
+// fill's batches, so its best lies within a few percent of D / cores on a quiet machine: a ratio
+// below 1.0 is a result, and the text says which floor it beat (the plain read, or the decrypt
+// on every core).
 std::string FloorRatioText(double seconds, double read, const ParallelTimes& p);
 // Whether a ratio meets its target, in words.
 const char* Verdict(double ratio, double target);
@@ -94,10 +97,11 @@ const char* Verdict(double ratio, double target);
 void PrintFloorVerdict(const char* oursDid, const char* floorDid, double ours, double read,
                        const ParallelTimes& p, double target);
 
-// The wall time of DecryptBatch over jobs split into threads equal parts, each part on a thread
-// of its own: the most a fill that decrypts the same values on that many threads could reach on
-// this machine, where D / cores assumes that every core decrypts as fast alone as beside the
-// others. The threads are made once and wait between runs, as the cache's workers do; the
+// The wall time of DecryptBatch over jobs on threads threads, each taking the next batch of the
+// fill's size while any is left: the most a fill that decrypts the same values on that many
+// threads could reach on this machine, where D / cores assumes that every core decrypts as fast
+// alone as beside the others. The threads are made once and sleep between runs, as the cache's
+// workers do, and the caller sleeps while they decrypt; the
 // warmups untimed runs first bring the cores to the speed a fill meets, since the cores of a
 // machine at rest take several runs to get there. Then runs timed runs (at least 10), each
 // from the moment the waiting threads are let go to the last one done; every Plain is wiped

@@ -6,8 +6,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace kvbench {
 namespace {
@@ -26,6 +31,61 @@ void QuietSizeHints(QtMsgType type, const QMessageLogContext& context, const QSt
     if (g_earlier)
         g_earlier(type, context, text);
 }
+
+// How long the window must stay without a paint request before its last paint counts as the
+// last: the toolkit paints a window at most every few milliseconds.
+constexpr auto kSettled = std::chrono::milliseconds(150);
+
+// The paints of one window after a click: when the last one ended. Every widget of the window
+// painted counts, whether the toolkit's update timer or the window itself had it painted; the
+// time a paint ended is taken by a call queued as it starts, which runs once the event that
+// painted it is done.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget& window) : window_(window)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    // Runs the events until the window has painted nothing for kSettled; returns when its last
+    // paint ended, or nothing when it painted none.
+    std::optional<Clock::time_point> Settle()
+    {
+        QTimer tick; // wakes the loop while nothing else does
+        tick.start(5);
+        auto quietSince = Clock::now();
+        std::uint64_t seen = requests_;
+        while (Clock::now() - quietSince < kSettled) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (requests_ != seen) {
+                seen = requests_;
+                quietSince = Clock::now();
+            }
+        }
+        return lastEnd_;
+    }
+    std::uint64_t Paints() const { return requests_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_) {
+            ++requests_;
+            QMetaObject::invokeMethod(
+                this, [this] { lastEnd_ = Clock::now(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget& window_;
+    std::uint64_t requests_ = 0;
+    std::optional<Clock::time_point> lastEnd_;
+};
 
 } // namespace
 
@@ -77,11 +137,15 @@ double FindWindowRun::Search(const QString& text)
     ran_ = find_->isEnabled() && text_->text() == text;
     auto* mark = new QTreeWidgetItem(list_);
     mark->setText(1, kMark);
-    // The events the click posts lay out and paint the hit list: the user's wait.
-    const double seconds = Seconds([&] {
-        find_->click();
-        QApplication::processEvents();
-    });
+    // The events the click posts lay out and paint the hit list, in several paints (the list,
+    // the window grown at the first search, the summary): the user's wait ends with the last.
+    PaintWatch paints(*window_);
+    const auto start = Clock::now();
+    find_->click();
+    const auto clicked = Clock::now();
+    const auto lastPaint = paints.Settle().value_or(clicked);
+    const double seconds =
+        std::chrono::duration<double>(std::max(lastPaint, clicked) - start).count();
     const QList<QTreeWidgetItem*> left = list_->findItems(kMark, Qt::MatchExactly, 1);
     ran_ = ran_ && left.isEmpty();
     qDeleteAll(left);

@@ -43,8 +43,9 @@ public:
     FindWindowRun& operator=(const FindWindowRun&) = delete;
 
     // Empties the text box and types text into it key by key (untimed), then clicks Find: the
-    // wait from the click to the hit list laid out and painted, every hit an item of it, in
-    // seconds. Ran tells whether the click ran a search.
+    // wait from the click to the end of the window's last paint (the hit list laid out and
+    // painted, every hit an item of it, the window grown, the summary shown), in seconds. Ran tells
+    // whether the click ran a search.
     double Search(const QString& text);
     bool Ran() const { return ran_; }
     std::size_t Listed() const;

@@ -41,8 +41,10 @@
 #include "notes/view/MemoModule.h"
 #include "notes/view/TaskModule.h"
 #include "platform/Parallel.h"
+#include "platform/SecretArena.h"
 #include "records/RecordSearch.h"
 #include "storage/BaseDates.h"
+#include "storage/SectionHooks.h"
 #include "storage/Session.h"
 
 #include <QApplication>
@@ -81,15 +83,17 @@ SearchFigures TimeSearchAfterList(kv::SectionModule& module, const QString& need
         {
             FindWindowRun find(module.Code());
             const long before = MinorPageFaults();
+            const std::uint64_t listed = decrypts();
             figures.FirstWindows.push_back(find.Search(needle));
             faults.push_back(static_cast<double>(MinorPageFaults() - before));
+            figures.FirstDecrypted = figures.FirstDecrypted || decrypts() != listed;
             figures.Clicked = figures.Clicked && find.Ran();
-            const std::size_t listed = find.Listed();
+            const std::size_t hits = find.Listed();
             const std::uint64_t decrypted = decrypts();
             figures.SecondWindows.push_back(find.Search(needle));
-            figures.Clicked = figures.Clicked && find.Ran() && find.Listed() == listed;
+            figures.Clicked = figures.Clicked && find.Ran() && find.Listed() == hits;
             figures.SecondDecrypted = figures.SecondDecrypted || decrypts() != decrypted;
-            figures.Listed = listed;
+            figures.Listed = hits;
         }
         list();
         firstPasses.push_back(Seconds(pass));
@@ -142,14 +146,36 @@ std::string RunsText(const std::vector<double>& runs)
 
 void PrintSearchAfterList(const SearchFigures& f, const CacheFloors& floors, const char* noun)
 {
-    const double bound = floors.Bound(), D = floors.Decrypt;
-    const double firstRatio = f.FirstWindow / bound, secondRatio = f.SecondWindow / D;
+    const double bound = floors.PayloadBound(), D = floors.Decrypt;
+    const double secondRatio = f.SecondWindow / D;
     std::printf("  Find window after the %s list, first search, %zu hits listed: %s; %ld page "
                 "faults\n",
                 noun, f.Listed, RunsText(f.FirstWindows).c_str(), f.FirstFaults);
-    std::printf("     / max(R, P) %s (target <= 1.20: %s)\n",
-                FloorRatioText(f.FirstWindow, floors.Read, floors.Spread).c_str(),
-                Verdict(firstRatio, 1.2));
+    // The first search's floor is what it decrypts: the payloads of the rows the list read.
+    // Where the list kept all it needs, it decrypts nothing and is judged as a second search.
+    double firstRatio = 0, firstTarget = 0;
+    const char* firstAgainst = "";
+    if (f.FirstDecrypted) {
+        firstRatio = f.FirstWindow / bound;
+        firstTarget = 1.2;
+        firstAgainst = "max(R, P of the payloads)";
+        std::printf("     its floor: the payloads the list decrypted, again (R %.2f ms, P %.2f ms; "
+                    "P median %.2f, worst %.2f ms)\n",
+                    floors.Read * 1e3, floors.PayloadSpread.Best * 1e3,
+                    floors.PayloadSpread.Median * 1e3, floors.PayloadSpread.Worst * 1e3);
+        std::printf("     / max(R, P) %s (target <= 1.20: %s)\n",
+                    FloorRatioText(f.FirstWindow, floors.Read, floors.PayloadSpread).c_str(),
+                    Verdict(firstRatio, 1.2));
+    } else {
+        firstRatio = f.FirstWindow / D;
+        firstTarget = 0.05;
+        firstAgainst = "D (the list kept all the search needs: it decrypted nothing, a second "
+                       "search in effect)";
+        std::printf("     it decrypted nothing (the list kept every text it looks in): a second "
+                    "search in effect, / D %.3f (target <= 0.05: %s; / max(R, P) of the "
+                    "payloads %.3f)\n",
+                    firstRatio, Verdict(firstRatio, 0.05), f.FirstWindow / bound);
+    }
     std::printf("  Find window, second search, the text typed again: %s\n",
                 RunsText(f.SecondWindows).c_str());
     std::printf("     / D %.3f (target <= 0.05: %s)\n", secondRatio, Verdict(secondRatio, 0.05));
@@ -167,8 +193,8 @@ void PrintSearchAfterList(const SearchFigures& f, const CacheFloors& floors, con
     if (f.Listed != f.Hits)
         std::printf("  FAILED: the Find window lists %zu hits, the search found %zu\n", f.Listed,
                     f.Hits);
-    std::printf("  verdict, first search after the list: %.2f x max(R, P), target 1.20: %s\n",
-                firstRatio, Verdict(firstRatio, 1.2));
+    std::printf("  verdict, first search after the list: %.3f x %s, target %.2f: %s\n", firstRatio,
+                firstAgainst, firstTarget, Verdict(firstRatio, firstTarget));
     std::printf("  verdict, second search: %.3f x D, target 0.05: %s\n", secondRatio,
                 Verdict(secondRatio, 0.05));
 }
@@ -577,6 +603,106 @@ int RunSearchBench(int argc, char** argv)
     return result;
 }
 
+// The process's resident memory now (VmRSS), in MiB; 0 when it cannot be read.
+double ResidentMiB()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %lf", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib / 1024.0;
+}
+
+// The memory of the program through a session: the file opened, the memo list shown, the Find
+// window's memo search, its contact search, then the lock (every cache wiped and what they held
+// given back, the memo list read again with private records hidden, as the lock replaces the
+// shown window).
+int RunLockMemory(long rows)
+{
+    const std::vector<SearchedSection> sections = Sections();
+    const auto section = [&](const char* name) -> const SearchedSection& {
+        return *std::find_if(sections.begin(), sections.end(),
+                             [&](const SearchedSection& s) { return std::string(s.Name) == name; });
+    };
+    const SearchedSection& memos = section("memos");
+    const SearchedSection& contacts = section("contacts");
+    KeyedBenchFile file(QStringLiteral("lock.kvn"));
+    if (!file.Made()) {
+        std::printf("lock: cannot create the file\n");
+        return 1;
+    }
+    file.Db().BeginTrans();
+    const long storedMemos = memos.Store(file.Db(), rows);
+    const long storedContacts = contacts.Store(file.Db(), rows);
+    file.Db().CommitTrans();
+    if (storedMemos < rows || storedContacts < rows) {
+        std::printf("lock: FAILED: rows were refused\n");
+        return 1;
+    }
+    const LentToSession lent(file.Db());
+    Database& db = Session().CurrentDatabase;
+    Session().ShowPrivate = true;
+    WipeSectionCaches();
+    const double opened = ResidentMiB();
+    std::vector<NoteListEntry> shown = ListMemos(db, -1);
+    const double listed = ResidentMiB();
+    double memoSearch = 0, contactSearch = 0;
+    std::size_t memoHits = 0, contactHits = 0;
+    {
+        RegisteredSection registered(memos.Module());
+        FindWindowRun find(memos.Code);
+        find.Search(kNeedle);
+        memoHits = find.Listed();
+    }
+    memoSearch = ResidentMiB();
+    {
+        RegisteredSection registered(contacts.Module());
+        FindWindowRun find(contacts.Code);
+        find.Search(kNeedle);
+        contactHits = find.Listed();
+    }
+    contactSearch = ResidentMiB();
+    // The lock: private records hidden, every cache wiped, the shown list read again.
+    shown.clear();
+    shown.shrink_to_fit();
+    Session().ShowPrivate = false;
+    WipeSectionCaches();
+    shown = ListMemos(db, -1);
+    const double locked = ResidentMiB();
+    const double ratio = listed > 0 ? locked / listed : 0;
+    std::printf("\nlock, %ld memos and %ld contacts; resident memory:\n", rows, rows);
+    std::printf("  the file opened                       %8.1f MiB\n", opened);
+    std::printf("  the memo list shown                   %8.1f MiB\n", listed);
+    std::printf("  after the memo search (%zu hits)      %8.1f MiB\n", memoHits, memoSearch);
+    std::printf("  after the contact search (%zu hits)   %8.1f MiB\n", contactHits, contactSearch);
+    std::printf("  after the lock, the memo list again   %8.1f MiB; the search texts' room %.1f "
+                "MiB\n",
+                locked, static_cast<double>(SecretArenaMappedBytes()) / (1 << 20));
+    std::printf("  verdict, %ld rows: after the lock %.2f x the list shown, target 1.10: %s\n",
+                rows, ratio, Verdict(ratio, 1.1));
+    shown.clear();
+    WipeSectionCaches();
+    return ratio <= 1.1 ? 0 : 1;
+}
+
+int RunLockMemoryBench(int argc, char** argv)
+{
+    const std::unique_ptr<QApplication> app = WidgetApplication();
+    std::string sizes = TextOption(argc, argv, "--lock-rows");
+    if (sizes.empty())
+        sizes = "100000";
+    int result = 0;
+    for (const std::string& size : Split(sizes))
+        if (const long rows = std::strtol(size.c_str(), nullptr, 10); rows > 0)
+            result |= RunLockMemory(rows);
+    return result;
+}
+
 } // namespace
 
 } // namespace kvbench
@@ -593,3 +719,12 @@ KELVANE_BENCH("search", kvbench::RunSearchBench,
               "budget (every one)\n"
               "  --search-runs=N             runs of each figure, the medians printed (3)\n"
               "  --search-first              each run times the first search before the fill")
+
+KELVANE_BENCH("lock", kvbench::RunLockMemoryBench,
+              "The process's resident memory through a session over a file of memos and "
+              "contacts: opened, the memo\n"
+              "list shown, after the Find window's memo search and its contact search, and after "
+              "the lock, against\n"
+              "the list shown (target 1.10).\n"
+              "  --lock-rows=N[,N...]        memos and as many contacts, a file of each size "
+              "(100000)")

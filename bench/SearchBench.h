@@ -23,7 +23,11 @@ struct SearchFigures {
     std::size_t Listed = 0; // the window's hit list
     int Runs = 0;
     bool SecondDecrypted = false; // a second search decrypted rows again
-    bool Clicked = true;          // every click found Find enabled and ran a search
+    // The first search after the list decrypted rows: false where the list kept all the search
+    // needs (it read every row whole, or kept the search texts), which makes that search a
+    // second one in effect.
+    bool FirstDecrypted = false;
+    bool Clicked = true; // every click found Find enabled and ran a search
     bool Ok() const { return !SecondDecrypted && Clicked && Hits > 0 && Listed == Hits; }
 };
 
@@ -44,8 +48,10 @@ SearchFigures TimeSearchAfterList(
     const std::function<std::uint64_t()>& decrypts, const std::function<void()>& wipe, int runs);
 
 // Prints the figures of TimeSearchAfterList against the section's floors: the first search
-// against max(R, P) (target 1.2), the second against D (target 0.05), each with its verdict;
-// noun names the records ("memo").
+// against what it must decrypt, the payloads of the rows the list read (max(R, P) of the
+// payloads alone: a row the list holds has only its payload decrypted again, never its owned
+// texts; target 1.2), or, where it decrypted nothing, as the second search it is in effect;
+// the second against D (target 0.05); each with its verdict; noun names the records ("memo").
 void PrintSearchAfterList(const SearchFigures& figures, const CacheFloors& floors,
                           const char* noun);
 

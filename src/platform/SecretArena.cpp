@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <openssl/crypto.h>
 #include <utility>
+#include <vector>
 
 #if defined(__unix__)
 #include <sys/mman.h>
@@ -104,50 +106,80 @@ void Retire(Chunk* chunk)
 }
 
 // Each thread fills a mapping of its own: the decrypt workers take the texts of a row each, and
-// one mapping shared by all of them had its header go from core to core with every row.
+// one mapping shared by all of them had its header go from core to core with every row. A thread
+// holds its mapping out of Current while it takes a piece, so that GiveBackSecretRoom, on another
+// thread, takes only a mapping no piece is being cut from.
+struct ThreadChunk;
+struct ThreadChunks {
+    std::mutex Lock;
+    std::vector<ThreadChunk*> Threads;
+};
+ThreadChunks& TheThreadChunks()
+{
+    // Never destroyed: threads may end after the program's statics are gone.
+    static auto* chunks = new ThreadChunks;
+    return *chunks;
+}
+
 struct ThreadChunk {
-    Chunk* Current = nullptr;
-    ThreadChunk() = default;
+    std::atomic<Chunk*> Current{nullptr};
+    ThreadChunk()
+    {
+        ThreadChunks& chunks = TheThreadChunks();
+        std::lock_guard guard(chunks.Lock);
+        chunks.Threads.push_back(this);
+    }
     ThreadChunk(const ThreadChunk&) = delete;
     ThreadChunk& operator=(const ThreadChunk&) = delete;
     ~ThreadChunk()
     {
-        if (Current)
-            Retire(Current);
+        ThreadChunks& chunks = TheThreadChunks();
+        {
+            std::lock_guard guard(chunks.Lock);
+            std::erase(chunks.Threads, this);
+        }
+        if (Chunk* current = Current.exchange(nullptr, std::memory_order_acq_rel))
+            Retire(current);
     }
 };
 
-char* Take(std::size_t size)
+// A piece of size bytes cut from the chunk, need bytes with its header.
+char* Cut(Chunk* chunk, std::size_t need, std::size_t size)
 {
-    const std::size_t need = RoundUp(sizeof(PieceHeader) + size, kAlign);
-    Chunk* chunk = nullptr;
-    if (need > kOwnMapping) {
-        chunk = Map(RoundUp(kFirstPiece + need, kChunk));
-        chunk->State.store(kRetired, std::memory_order_relaxed);
-    } else {
-        thread_local ThreadChunk mine;
-        Chunk*& current = mine.Current;
-        // Every piece of the thread's mapping given back (the rows wiped): filled again from
-        // its start, rather than kept and another mapped.
-        if (current && current->State.load(std::memory_order_acquire) == 0) {
-            // What the pieces held is overwritten already; their headers are not.
-            std::memset(reinterpret_cast<char*>(current) + kFirstPiece, 0,
-                        current->Used - kFirstPiece);
-            current->Used = kFirstPiece;
-        }
-        if (!current || current->Mapped - current->Used < need) {
-            // A full mapping left behind goes once its last piece does.
-            if (current)
-                Retire(std::exchange(current, nullptr));
-            current = Map(kChunk);
-        }
-        chunk = current;
-    }
     auto* piece = reinterpret_cast<char*>(chunk) + chunk->Used;
     chunk->Used += need;
     chunk->State.fetch_add(1, std::memory_order_acq_rel);
     reinterpret_cast<PieceHeader*>(piece)->Size = size;
     return piece + sizeof(PieceHeader);
+}
+
+char* Take(std::size_t size)
+{
+    const std::size_t need = RoundUp(sizeof(PieceHeader) + size, kAlign);
+    if (need > kOwnMapping) {
+        Chunk* chunk = Map(RoundUp(kFirstPiece + need, kChunk));
+        chunk->State.store(kRetired, std::memory_order_relaxed);
+        return Cut(chunk, need, size);
+    }
+    thread_local ThreadChunk mine;
+    Chunk* current = mine.Current.exchange(nullptr, std::memory_order_acq_rel);
+    // Every piece of the thread's mapping given back (the rows wiped): filled again from its
+    // start, rather than kept and another mapped.
+    if (current && current->State.load(std::memory_order_acquire) == 0) {
+        // What the pieces held is overwritten already; their headers are not.
+        std::memset(reinterpret_cast<char*>(current) + kFirstPiece, 0, current->Used - kFirstPiece);
+        current->Used = kFirstPiece;
+    }
+    if (!current || current->Mapped - current->Used < need) {
+        // A full mapping left behind goes once its last piece does.
+        if (current)
+            Retire(std::exchange(current, nullptr));
+        current = Map(kChunk);
+    }
+    // Cut before the mapping is handed back: the piece keeps it mapped.
+    char* piece = Cut(current, need, size);
+    mine.Current.store(current, std::memory_order_release);
+    return piece;
 }
 
 void Give(char* data)
@@ -182,6 +214,16 @@ void SecretPiece::Release()
 std::size_t SecretArenaMappedBytes()
 {
     return g_mapped.load();
+}
+
+void GiveBackSecretRoom()
+{
+    ThreadChunks& chunks = TheThreadChunks();
+    std::lock_guard guard(chunks.Lock);
+    for (ThreadChunk* thread : chunks.Threads)
+        // A thread cutting a piece now holds its mapping: it keeps it.
+        if (Chunk* current = thread->Current.exchange(nullptr, std::memory_order_acq_rel))
+            Retire(current);
 }
 
 } // namespace kv

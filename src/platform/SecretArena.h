@@ -46,4 +46,9 @@ private:
 // For tests and measurements: the bytes of the mappings the pieces lie in now.
 std::size_t SecretArenaMappedBytes();
 
+// Gives back to the system the mapping every thread is filling, once its last piece is back
+// (at once, for one whose pieces are all back): at the lock and the close, when every piece has
+// been, the arena then holds nothing. A thread takes a fresh mapping for its next piece.
+void GiveBackSecretRoom();
+
 } // namespace kv

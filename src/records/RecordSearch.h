@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringMatcher>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -119,9 +120,34 @@ public:
     // The query whose hits alone the visitor keeps; none: it looks at every candidate.
     const SearchMatcher* Matcher() const { return matcher_ ? &*matcher_ : nullptr; }
 
+    // The pace of a long pass, for a caller that shows hits as they come and takes the user's
+    // clicks meanwhile (optional). A section whose pass reads its rows asks due, on the
+    // searching thread, after every batch of rows read; when it says so, the section hands
+    // every hit found so far to the visitor, then calls pause with its rows searched so far:
+    // false ends the pass there. pause runs while the section's rows are held: it must not
+    // reach a record store. At the end of each section's pass searched gets its rows searched.
+    void SetPace(std::function<bool()> due, std::function<bool(std::size_t rows)> pause,
+                 std::function<void(std::size_t rows)> searched)
+    {
+        due_ = std::move(due);
+        pause_ = std::move(pause);
+        searched_ = std::move(searched);
+    }
+    bool Paced() const { return static_cast<bool>(due_); }
+    bool PauseDue() const { return due_ && due_(); }
+    bool Pause(std::size_t rows) const { return !pause_ || pause_(rows); }
+    void Searched(std::size_t rows) const
+    {
+        if (searched_)
+            searched_(rows);
+    }
+
 private:
     std::function<bool(SearchCandidate& candidate)> visit_;
     std::optional<SearchMatcher> matcher_;
+    std::function<bool()> due_;
+    std::function<bool(std::size_t rows)> pause_;
+    std::function<void(std::size_t rows)> searched_;
 };
 
 // Overwrites the candidate's texts before it is dropped: they are decrypted record contents.

@@ -80,12 +80,13 @@
 // must agree on which payloads read.
 //
 // Search texts: a section with SearchTexts has the search look in its rows' texts as the file
-// stores them (records/SearchTexts.h) rather than in their records: a read that asks for
-// Decoded::Searched (the search) takes them from each readable row's payload and the store keeps
-// them with the row (CachedRecord::SearchTexts), so that the search's second pass decrypts
-// nothing. A row the lists read before has only its payload decrypted again for them, on the
-// decrypt workers, its record left as it is: what the lists decoded is not decoded twice, and
-// no text is widened into a string. They are decrypted contents, wiped with the row.
+// stores them (records/SearchTexts.h) rather than in their records: every read takes them from
+// each readable row's payload as it decrypts it, the lists' included, and the store keeps them
+// with the row (CachedRecord::SearchTexts), so that a search after the list decrypts nothing. A
+// row held without them (written without its payload at hand) has only its payload decrypted
+// again for them when a read asks for Decoded::Searched (the search), on the decrypt workers,
+// its record left as it is: what the lists decoded is not decoded twice, and no text is widened
+// into a string. They are decrypted contents, wiped with the row.
 //
 // Hidden rows: a fill that starts while private records are hidden (Session().ShowPrivate off,
 // read on the calling thread when the fill starts) has a section with Hide drop the secret
@@ -104,6 +105,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -224,12 +226,25 @@ public:
               Decoded need = Decoded::Listed)
     {
         std::lock_guard guard(lock_);
-        SyncLocked(db, scope, look, LookRows::Readable, need);
+        SyncLocked(db, scope, look, LookRows::Readable, need, nullptr);
     }
 
     // The rows a look is handed: the readable ones, or every row of the scope, for a list
     // that also counts the rows that do not read (they still filter on their clear columns).
     enum class LookRows { Readable, All };
+
+    // A caller's pace through a long read (the search): Between runs on the reading thread
+    // after every batch of rows handed to the workers, with the rows read so far, while the
+    // store is held; it may read the rows its look picked so far (they stay in place), and
+    // false ends the read there: the rows read are kept, the scope is not known complete, and
+    // no row held is dropped for want of being read. Once the read is done, Rows holds the
+    // rows it read (or, for a scope known complete, looked at), and Stopped whether Between
+    // ended it.
+    struct ReadPace {
+        std::function<bool(std::size_t rowsRead)> Between;
+        std::size_t Rows = 0;
+        bool Stopped = false;
+    };
 
     // Sync with a look, then done() on the calling thread while the store is still held: every
     // row look was handed is the store's own and stays in place until done returns, so a caller
@@ -237,10 +252,11 @@ public:
     // in done, and never after. done is not called when the read fails.
     template <class Done>
     void SyncThen(Database& db, const RecordScope& scope, const RowLook& look, Done&& done,
-                  LookRows rows = LookRows::Readable, Decoded need = Decoded::Listed)
+                  LookRows rows = LookRows::Readable, Decoded need = Decoded::Listed,
+                  ReadPace* pace = nullptr)
     {
         std::lock_guard guard(lock_);
-        SyncLocked(db, scope, look, rows, need);
+        SyncLocked(db, scope, look, rows, need, pace);
         done();
     }
 
@@ -377,7 +393,7 @@ private:
     template <class> friend class RecordWriteGuard;
 
     void SyncLocked(Database& db, const RecordScope& scope, const RowLook& look, LookRows rows,
-                    Decoded need);
+                    Decoded need, ReadPace* pace);
 
     struct Row {
         CachedRecord<Record> Cached;
@@ -606,16 +622,24 @@ private:
     // The cached rows of a scope read before: looked at on the decrypt workers, a run of the
     // table's buckets at a time, since a look at every row of a large section is the search's
     // whole time then and a list of the rows made first would be walked on this thread alone.
-    void LookAtCached(const RecordScope& scope, const RowLook& look, LookRows lookRows) const
+    // Returns the rows looked at.
+    std::size_t LookAtCached(const RecordScope& scope, const RowLook& look, LookRows lookRows) const
     {
         const detail::ResolvedScope resolved = detail::Resolve(spec_.Columns, scope);
         const bool all = lookRows == LookRows::All;
+        std::atomic<std::size_t> looked{0};
         ForEachOnDecryptPool(rows_.bucket_count(), [&](std::size_t bucket) {
+            std::size_t here = 0;
             for (auto it = rows_.begin(bucket); it != rows_.end(bucket); ++it)
                 if ((all || it->second.Cached.Readable) &&
-                    resolved.Contains(it->second.Cached.Columns))
+                    resolved.Contains(it->second.Cached.Columns)) {
                     look(it->second.Cached);
+                    ++here;
+                }
+            if (here > 0)
+                looked.fetch_add(here, std::memory_order_relaxed);
         });
+        return looked.load();
     }
 
     void Attach(Database& db)
@@ -957,7 +981,7 @@ void RecordStore<Record>::ReadThrough(
 
 template <class Record>
 void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, const RowLook& look,
-                                     LookRows lookRows, Decoded need)
+                                     LookRows lookRows, Decoded need, ReadPace* pace)
 {
     Attach(db);
     const bool hide = spec_.Hide && detail::PrivateRecordsHidden();
@@ -970,10 +994,16 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     }
     need = Needed(need);
     const bool listed = spec_.DecodeListed && need != Decoded::Whole;
-    const bool searched = need == Decoded::Searched;
+    // A section that keeps search texts takes them from every payload it decrypts, the lists'
+    // too: taken later, they cost the first search a second decrypt of every row the list has
+    // just decrypted, where taking them now costs a copy.
+    const bool searched = static_cast<bool>(spec_.SearchTexts);
     if (Covered(scope, need)) {
-        if (look)
-            LookAtCached(scope, look, lookRows);
+        if (look) {
+            const std::size_t looked = LookAtCached(scope, look, lookRows);
+            if (pace)
+                pace->Rows = looked;
+        }
         return;
     }
 
@@ -991,6 +1021,7 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
     const std::size_t heldBefore = rows_.size();
     std::size_t heldSeen = 0; // rows read that the store held already
     std::size_t readRows = 0;
+    bool stopped = false; // the pace ended the read: the rows not read yet are left as they are
     std::vector<std::int32_t> seen;
     // A store that held nothing has room made once for as many rows as the last such read of
     // the scope brought: grown as it fills, the table would be rehashed over and over on the
@@ -1078,6 +1109,10 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
                     if (batch->Count() == detail::kFillBatchRows) {
                         pipeline.Submit(std::move(batch), true);
                         batch = nextBatch();
+                        if (pace && pace->Between && !pace->Between(readRows)) {
+                            stopped = true;
+                            break;
+                        }
                     }
                     continue;
                 }
@@ -1109,6 +1144,10 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
             if (batch->Count() == detail::kFillBatchRows) {
                 pipeline.Submit(std::move(batch), true);
                 batch = nextBatch();
+                if (pace && pace->Between && !pace->Between(readRows)) {
+                    stopped = true;
+                    break;
+                }
             }
         }
         if (batch->Count() > 0)
@@ -1123,6 +1162,13 @@ void RecordStore<Record>::SyncLocked(Database& db, const RecordScope& scope, con
         pipeline.Finish(merge);
         lastWorkers_ = pipeline.WorkersStarted();
     }
+
+    if (pace) {
+        pace->Rows = readRows;
+        pace->Stopped = stopped;
+    }
+    if (stopped)
+        return;
 
     // Rows of the scope that the read did not return are gone, or moved out of it; when the
     // read returned every row held before, there is none.

@@ -26,6 +26,7 @@
 #include "storage/RecordFields.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,14 +55,67 @@ private:
 namespace detail {
 
 // SearchStore's work, whichever way the rows are looked in: finds(matcher, row) tells a hit,
-// texts(row) gives a hit's texts.
+// texts(row) gives a hit's texts. A visitor with a pace (SearchVisitor::SetPace) gets the hits
+// found so far whenever it asks, between the batches of rows read, and may end the pass there;
+// the rows picked stay in place until the read is done, so their candidates are made as the
+// read goes on, on the calling thread. A pass the visitor stopped hands over the hits of every
+// row it read all the same, and tells those rows as searched.
 template <class Record, class Finds, class Texts, class Make>
 void SearchRows(RecordStore<Record>& store, Database& db, const RecordScope& scope,
                 const SearchVisitor& visit, Decoded need, Finds&& finds, Texts&& texts, Make&& make)
 {
     SearchCandidateList candidates;
     const SearchMatcher* matcher = visit.Matcher();
+    // A paced pass takes its picks while the workers still add to them: one lock per hit, which
+    // few rows are. An unpaced one takes them once the read is done, each worker into a list of
+    // its own.
     ThreadLists<const CachedRecord<Record>*> picked;
+    std::mutex pacedLock;
+    std::vector<const CachedRecord<Record>*> pacedPicks;
+    const bool paced = visit.Paced();
+    const auto takePicked = [&] {
+        if (!paced)
+            return picked.Take();
+        std::vector<const CachedRecord<Record>*> rows;
+        std::lock_guard guard(pacedLock);
+        rows.swap(pacedPicks);
+        return rows;
+    };
+    // The hits picked so far become candidates, in the order of their keys.
+    const auto makeCandidates = [&] {
+        std::vector<const CachedRecord<Record>*> rows = takePicked();
+        std::sort(rows.begin(), rows.end(),
+                  [](const auto* a, const auto* b) { return a->Key < b->Key; });
+        for (const CachedRecord<Record>* row : rows) {
+            std::optional<SearchCandidate> candidate = make(*row);
+            if (!candidate)
+                continue;
+            if (matcher && !matcher->Shows(candidate->Private)) {
+                WipeCandidate(*candidate);
+                continue;
+            }
+            candidate->Texts = texts(*row);
+            candidates.Add(std::move(*candidate));
+        }
+    };
+    typename RecordStore<Record>::ReadPace pace;
+    bool stopped = false;
+    if (paced)
+        pace.Between = [&](std::size_t rows) {
+            if (!visit.PauseDue())
+                return true;
+            makeCandidates();
+            // Every hit of the rows read so far is handed over, even once the visitor has
+            // asked the pass to stop: they are of the rows it counts as searched.
+            bool going = true;
+            candidates.Visit(SearchVisitor([&](SearchCandidate& candidate) {
+                going = visit(candidate) && going;
+                return true;
+            }));
+            going = going && visit.Pause(rows);
+            stopped = !going;
+            return going;
+        };
     store.SyncThen(
         db, scope,
         [&](const CachedRecord<Record>& row) {
@@ -71,27 +125,26 @@ void SearchRows(RecordStore<Record>& store, Database& db, const RecordScope& sco
             // Most rows miss: they are passed over without a copy of their texts.
             if (matcher && !finds(*matcher, row))
                 return;
-            picked.Add(&row);
-        },
-        [&] {
-            // The rows picked stay in place until this returns.
-            std::vector<const CachedRecord<Record>*> rows = picked.Take();
-            std::sort(rows.begin(), rows.end(),
-                      [](const auto* a, const auto* b) { return a->Key < b->Key; });
-            for (const CachedRecord<Record>* row : rows) {
-                std::optional<SearchCandidate> candidate = make(*row);
-                if (!candidate)
-                    continue;
-                if (matcher && !matcher->Shows(candidate->Private)) {
-                    WipeCandidate(*candidate);
-                    continue;
-                }
-                candidate->Texts = texts(*row);
-                candidates.Add(std::move(*candidate));
+            if (paced) {
+                std::lock_guard guard(pacedLock);
+                pacedPicks.push_back(&row);
+            } else {
+                picked.Add(&row);
             }
         },
-        RecordStore<Record>::LookRows::Readable, need);
-    candidates.Visit(visit);
+        // The rows picked stay in place until this returns.
+        makeCandidates, RecordStore<Record>::LookRows::Readable, need, paced ? &pace : nullptr);
+    // Stopped, the pass still hands over the hits of every row it read: the rows it says it
+    // searched.
+    if (stopped)
+        candidates.Visit(SearchVisitor([&](SearchCandidate& candidate) {
+            visit(candidate);
+            return true;
+        }));
+    else
+        candidates.Visit(visit);
+    if (paced)
+        visit.Searched(pace.Rows);
 }
 
 } // namespace detail

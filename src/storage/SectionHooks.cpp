@@ -1,5 +1,8 @@
 #include "storage/SectionHooks.h"
 
+#include "platform/LargeBuffer.h"
+#include "platform/SecretArena.h"
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -71,6 +74,8 @@ void WipeSectionCaches()
     for (auto& [name, wipe] : wipes)
         if (wipe)
             wipe();
+    GiveBackSecretRoom();
+    GiveBackFreedMemory();
 }
 
 } // namespace kv

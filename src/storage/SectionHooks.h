@@ -8,7 +8,8 @@
 // - Cache wipes: what keeps decrypted records (or other unlocked state) in memory registers a
 //   wipe here; the record cache (records/RecordRegistry.h) registers one for every section's
 //   store. CloseDatabase, the lock and the idle time-out call WipeSectionCaches, so that no
-//   decrypted record outlives the open, unlocked database.
+//   decrypted record outlives the open, unlocked database; the room the wiped records held
+//   goes back to the system with them.
 // - Record check: the deep check of an opening, which decrypts and decodes every row of every
 //   section the way the section itself reads it; the record cache installs it with its first
 //   store. Without it nothing is checked.
@@ -45,7 +46,9 @@ std::vector<UnreadableRows> RunRecordCheck(Database& db);
 
 // Registers a wipe under a name; a second registration under the same name replaces the first.
 void RegisterSectionCacheWipe(const char* name, std::function<void()> wipe);
-// Runs every registered wipe.
+// Runs every registered wipe, then gives what the wiped records held back to the system: the
+// search texts' room (platform/SecretArena.h) and the heap's freed pages. A program locked after
+// a few searches kept hundreds of megabytes it held for nothing until the next.
 void WipeSectionCaches();
 
 } // namespace kv

@@ -1,9 +1,11 @@
 #include "platform/SecretArena.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -105,4 +107,63 @@ TEST(SecretArena, ThreadsTakeAndGiveBackPiecesAtOnce)
             thread.join();
     }
     EXPECT_EQ(SecretArenaMappedBytes(), before);
+}
+
+// The give-back of the lock: the mapping each thread fills goes back to the system, at once when
+// its pieces are all back, else with its last piece; a thread that lives on takes a fresh one.
+TEST(SecretArena, TheRoomEveryThreadFillsGoesBackWithItsPieces)
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    int step = 0; // 1: the worker's pieces taken; 2: take one more; 3: it is taken; 4: end
+    std::vector<SecretPiece> pieces;
+    std::thread worker([&] {
+        std::unique_lock guard(lock);
+        for (int i = 0; i < 100; ++i)
+            pieces.emplace_back(static_cast<std::size_t>(10 + i));
+        step = 1;
+        wake.notify_all();
+        wake.wait(guard, [&] { return step == 2; });
+        pieces.emplace_back(std::size_t{64});
+        std::memset(pieces.back().Data(), 'w', 64);
+        step = 3;
+        wake.notify_all();
+        wake.wait(guard, [&] { return step == 4; });
+    });
+    {
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return step == 1; });
+    }
+    for (int i = 0; i < 100; ++i)
+        pieces.emplace_back(static_cast<std::size_t>(20 + i));
+    SecretPiece kept(std::size_t{50});
+    for (SecretPiece& piece : pieces)
+        piece.Release();
+    pieces.clear();
+    // Both threads keep the mapping they fill, this one for the piece still held too.
+    EXPECT_GE(SecretArenaMappedBytes(), 2 * kMapping);
+    GiveBackSecretRoom();
+    EXPECT_EQ(SecretArenaMappedBytes(), kMapping);
+    kept.Release();
+    EXPECT_EQ(SecretArenaMappedBytes(), 0u);
+
+    // The worker, still alive, takes a piece from a fresh mapping.
+    {
+        std::unique_lock guard(lock);
+        step = 2;
+        wake.notify_all();
+        wake.wait(guard, [&] { return step == 3; });
+    }
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces.front().View(), std::string(64, 'w'));
+    EXPECT_EQ(SecretArenaMappedBytes(), kMapping);
+    pieces.clear();
+    GiveBackSecretRoom();
+    EXPECT_EQ(SecretArenaMappedBytes(), 0u);
+    {
+        std::lock_guard guard(lock);
+        step = 4;
+    }
+    wake.notify_all();
+    worker.join();
 }

@@ -1831,10 +1831,9 @@ protected:
 
 } // namespace
 
-// The lists' read decodes what they show; the first search after it decrypts each readable row
-// once more, for its texts alone, leaving its record as the list read it; the next searches and
-// lists decrypt nothing and read no row.
-TEST_F(SearchedRows, TheFirstSearchAfterTheListTakesEachRowsTextsOnceAndTheNextNone)
+// The lists' read decodes what they show and takes each readable row's texts from the payload it
+// decrypts, once; the searches after it and the lists decrypt nothing and read no row.
+TEST_F(SearchedRows, TheListTakesEachRowsTextsAndTheSearchesAfterItDecryptNothing)
 {
     const std::int32_t a = AddNote(1, "alpha Käse und Brot");
     const std::int32_t b = AddNote(2, "beta ŒUVRES");
@@ -1842,12 +1841,12 @@ TEST_F(SearchedRows, TheFirstSearchAfterTheListTakesEachRowsTextsOnceAndTheNextN
     const std::uint64_t before = SearchedNotes().DecryptCount();
     SearchedNotes().Sync(db_, RecordScope());
     EXPECT_EQ(SearchedNotes().DecryptCount(), before + 3);
-    EXPECT_FALSE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
+    EXPECT_TRUE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
 
     EXPECT_EQ(Searched(),
               (std::map<std::int32_t, QString>{{a, QStringLiteral("alpha|alpha Käse und Brot")},
                                                {b, QStringLiteral("beta|beta ŒUVRES")}}));
-    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 5) << "the readable rows again, not the bad";
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 3) << "the list's decrypt took the texts";
     EXPECT_TRUE(SearchedNotes().Current(db_, RecordScope(), Decoded::Searched));
     EXPECT_TRUE(SearchedNotes().Current(db_, Category(1), Decoded::Searched));
     const std::optional<CachedRecord<SearchedNote>> held = SearchedNotes().Find(a);
@@ -1859,7 +1858,7 @@ TEST_F(SearchedRows, TheFirstSearchAfterTheListTakesEachRowsTextsOnceAndTheNextN
     const std::uint64_t reads = SearchedNotes().ScopeReads();
     EXPECT_EQ(Searched().size(), 2u);
     SearchedNotes().Sync(db_, Category(2));
-    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 5);
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 3);
     EXPECT_EQ(SearchedNotes().ScopeReads(), reads);
     (void)bad;
 
@@ -1885,8 +1884,8 @@ TEST_F(SearchedRows, TheFirstSearchAfterTheListTakesEachRowsTextsOnceAndTheNextN
 }
 
 // A row changed by another program after the list is decoded anew for the search, texts and
-// all; one whose clear columns alone changed keeps its record with the new columns and gets its
-// texts; one read while no key was loaded is read again.
+// all; one whose clear columns alone changed keeps its record with the new columns and the
+// texts the list took; one read while no key was loaded is read again.
 TEST_F(SearchedRows, RowsChangedAfterTheListAreReadAsTheyNowAre)
 {
     const std::int32_t a = AddNote(1, "alpha one");
@@ -1901,7 +1900,7 @@ TEST_F(SearchedRows, RowsChangedAfterTheListAreReadAsTheyNowAre)
               (std::map<std::int32_t, QString>{{a, QStringLiteral("alpha|alpha one")},
                                                {b, QStringLiteral("delta|delta four")},
                                                {c, QStringLiteral("gamma|gamma three")}}));
-    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 6);
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 4) << "the changed payload alone again";
     SearchedNotes().ForEach(Category(2), [&](const CachedRecord<SearchedNote>& row) {
         EXPECT_EQ(row.Key, c);
         EXPECT_EQ(row.Value.Category, 2);
@@ -1910,7 +1909,7 @@ TEST_F(SearchedRows, RowsChangedAfterTheListAreReadAsTheyNowAre)
     ASSERT_TRUE(changed.has_value());
     EXPECT_EQ(changed->Value.Text, QStringLiteral("delta"));
     EXPECT_EQ(Searched().size(), 3u);
-    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 6);
+    EXPECT_EQ(SearchedNotes().DecryptCount(), before + 4);
 }
 
 // What a write puts keeps the search texts of the payload it was given, and the scopes stay

@@ -7,6 +7,10 @@
 #include "records/RecordRegistry.h"
 #include "storage/KeyedDatabaseFixture.h"
 
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -407,5 +411,113 @@ TEST_F(SectionSearch, TheFindWindowFindsMemosAndContactsByWordsInAnyCase)
     EXPECT_EQ(Find(MemoSectionCode, QStringLiteral("dvořák")), QStringList());
     EXPECT_EQ(Find(MemoSectionCode, QStringLiteral("MOLDAU")),
               QStringList{QStringLiteral("Memos|Konzert|")});
+    EXPECT_EQ(messages, QStringList());
+}
+
+// The Find window over memos nothing has decrypted yet, its pauses timed by a clock of the
+// test's own that moves on at every look: the hits come into the list while the rows are read,
+// and a Cancel taken in a pause stops the read there and says how far it got.
+TEST_F(SectionSearch, TheFindWindowListsHitsAsTheyComeAndCancelStopsTheRead)
+{
+    Database& db = Session().CurrentDatabase;
+    constexpr int kRows = 640;
+    db.BeginTrans();
+    for (int i = 0; i < kRows; ++i) {
+        MemoRecord m = NewMemoDefaults(kUser, 0, QDateTime::currentDateTime());
+        m.Subject = QStringLiteral("Memo %1").arg(i, 3, 10, QLatin1Char('0'));
+        m.Memo = i % 4 == 0 ? QStringLiteral("a needle in the hay") : QStringLiteral("hay only");
+        ASSERT_TRUE(SaveMemo(db, m, kUser, QDateTime::currentDateTime()).ok());
+    }
+    db.CommitTrans();
+    Start();
+
+    struct Pauses {
+        qint64 now = 0;
+        std::vector<int> listed; // the hits listed at each pause
+        int cancelAt = -1;       // the pause that clicks Cancel; none while negative
+        // A timer started at the first pause: while the rows are held, no timer may run (the
+        // time-out's wipe would reach them), so it runs once the search is over.
+        QTimer timer;
+        bool timerRanInPass = false;
+        bool timerRan = false;
+    };
+    // The rows listed, and whether they stand in the order of their keys (the order the
+    // records were written), as the whole search lists them.
+    bool inKeyOrder = true;
+    const auto search = [&](Pauses& pauses, QString& summary) {
+        WipeRecordCache();
+        const auto choose = [&](QDialog& dialog) {
+            Child<QAbstractButton>(dialog, "cmdDeselect")->click();
+            Child<QCheckBox>(dialog, "PinApp_3")->setChecked(true);
+            auto* find = dynamic_cast<frmFind*>(&dialog);
+            ASSERT_NE(find, nullptr);
+            auto* list = Child<QTreeWidget>(dialog, "LV");
+            pauses.timer.setSingleShot(true);
+            QObject::connect(&pauses.timer, &QTimer::timeout,
+                             [&pauses] { pauses.timerRan = true; });
+            find->SetSearchPace([&pauses] { return pauses.now += 20; },
+                                [&pauses, list, &dialog](bool held) {
+                                    if (pauses.listed.empty())
+                                        pauses.timer.start(1);
+                                    else if (held && pauses.timerRan)
+                                        pauses.timerRanInPass = true;
+                                    pauses.listed.push_back(list->topLevelItemCount());
+                                    if (static_cast<int>(pauses.listed.size()) == pauses.cancelAt)
+                                        Child<QAbstractButton>(dialog, "cmdCancel")->click();
+                                });
+        };
+        QStringList rows =
+            FindRows(*main, modals, choose, QStringLiteral("NEEDLE"), false, [&](QDialog& dialog) {
+                summary = Child<QLabel>(dialog, "lblSummary")->text();
+                auto* list = Child<QTreeWidget>(dialog, "LV");
+                for (int row = 1; row < list->topLevelItemCount(); ++row)
+                    inKeyOrder =
+                        inKeyOrder && list->topLevelItem(row - 1)->data(0, Qt::UserRole).toInt() <
+                                          list->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+            });
+        return rows;
+    };
+
+    QStringList expected;
+    for (int i = 0; i < kRows; i += 4)
+        expected << QStringLiteral("Memos|Memo %1|").arg(i, 3, 10, QLatin1Char('0'));
+    const auto sorted = [](QStringList rows) {
+        rows.sort();
+        return rows;
+    };
+    Pauses whole;
+    QString summary;
+    EXPECT_EQ(sorted(search(whole, summary)), expected);
+    EXPECT_TRUE(inKeyOrder);
+    EXPECT_EQ(summary, QStringLiteral("160 items found"));
+    // The list showed hits while the rows were still read.
+    ASSERT_GE(whole.listed.size(), 3u);
+    EXPECT_FALSE(whole.timerRanInPass);
+    for (int tries = 0; tries < 200 && !whole.timerRan; ++tries)
+        QTest::qWait(5);
+    EXPECT_TRUE(whole.timerRan);
+    EXPECT_TRUE(std::any_of(whole.listed.begin(), whole.listed.end(),
+                            [](int listed) { return listed > 0 && listed < 160; }));
+
+    Pauses stopped;
+    stopped.cancelAt = 5;
+    const QStringList rows = search(stopped, summary);
+    // Stopped at the pause that took the Cancel, with the hits of every row read up to it, in
+    // the order of their keys.
+    ASSERT_GE(stopped.listed.size(), 5u);
+    EXPECT_TRUE(inKeyOrder);
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_LT(rows.size(), expected.size());
+    for (const QString& row : rows)
+        EXPECT_TRUE(expected.contains(row)) << row.toStdString();
+    // "N items found; stopped after M records were searched", M the rows read, fewer than all.
+    const QRegularExpression said(
+        QStringLiteral("^(\\d+) items found; stopped after (\\d+) records were searched$"));
+    const QRegularExpressionMatch match = said.match(summary);
+    ASSERT_TRUE(match.hasMatch()) << summary.toStdString();
+    EXPECT_EQ(match.captured(1).toInt(), rows.size());
+    const int searched = match.captured(2).toInt();
+    EXPECT_GE(searched, rows.size());
+    EXPECT_LT(searched, kRows);
     EXPECT_EQ(messages, QStringList());
 }

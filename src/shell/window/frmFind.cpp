@@ -27,11 +27,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kv {
 namespace {
@@ -46,8 +48,9 @@ constexpr int kMinimumText = 2;
 constexpr int kKeyColumn = 3;
 constexpr int kDateRole = Qt::UserRole + 1;
 constexpr int kColumnTwips[] = {1200, 3600, 2700, 0};
-// How long the search runs between two looks at the user's clicks.
-constexpr int kEventPauseMs = 15;
+// How long the search runs between two looks at the user's clicks: the hits found so far are
+// listed then, and a click on Cancel stops the pass within a batch of rows.
+constexpr qint64 kEventPauseMs = 15;
 
 QString SectionCaption(int boxIndex)
 {
@@ -271,9 +274,16 @@ void frmFind::cmdFind_Click()
     const int found = LV_->topLevelItemCount();
     columns_->Fit();
     // The table's " items found" would count one hit as "1 items".
-    lblSummary_->setText(QString::number(found) + (found == 1
-                                                       ? QStringLiteral(" item found")
-                                                       : GetMessageText(kMessageItemsFound)));
+    QString summary = QString::number(found) + (found == 1 ? QStringLiteral(" item found")
+                                                           : GetMessageText(kMessageItemsFound));
+    // A search stopped half-way says how far it got, so that the user knows the hits are not
+    // all there are.
+    if (stopped_)
+        summary += QStringLiteral("; stopped after %1 %2 searched")
+                       .arg(QLocale().toString(static_cast<qulonglong>(rowsSearched_)),
+                            rowsSearched_ == 1 ? QStringLiteral("record was")
+                                               : QStringLiteral("records were"));
+    lblSummary_->setText(summary);
     LV_->setEnabled(true);
     cmdGoto_->setEnabled(found > 0);
     if (found > 0 && !LV_->currentItem())
@@ -286,10 +296,15 @@ void frmFind::RunSearch(const QString& searchText)
     query.Text = searchText;
     query.CaseSensitive = chkCaseSensitive_->isChecked();
     query.ShowPrivate = Session().ShowPrivate;
-    const SearchMatcher matcher(query);
 
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::function<qint64()> clock =
+        paceClock_ ? paceClock_ : std::function<qint64()>([&elapsed] { return elapsed.elapsed(); });
+    qint64 lastEvents = clock();
+    stopped_ = false;
+    rowsSearched_ = 0;
+    std::size_t searchedBefore = 0; // rows of the sections searched so far
     QPointer<frmFind> self(this);
     // Hits join the list in runs: one insertion per row would have the list lay itself out
     // for every one of them. A run goes in before the user's clicks are looked at, so the list
@@ -303,6 +318,75 @@ void frmFind::RunSearch(const QString& searchText)
             LV_->addTopLevelItems(pending.Rows);
         pending.Rows.clear();
     };
+    // The hits found so far are listed and the user's clicks and the paints run. A section's
+    // rows are held while its pass pauses (held), and a timer may reach them (the time-out's
+    // wipe): timers then wait for the pass to end or stop, which Cancel does within a batch of
+    // rows.
+    bool held = false;
+    const auto letEventsThrough = [&] {
+        listPending();
+        if (paceHook_)
+            paceHook_(held);
+        QCoreApplication::processEvents(held ? QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers
+                                             : QEventLoop::AllEvents);
+        if (self)
+            lastEvents = clock();
+    };
+    const auto going = [&] {
+        return self && !stopRequested_ && Session().DatabaseOpen && !ShellState().AppLocked;
+    };
+    // The section searched now.
+    QString caption, codeText;
+    // A section that tells no count of its rows searched counts as the records it handed.
+    std::size_t handed = 0;
+    bool counted = false;
+    // One visitor for every section: its matcher, worked out once, is the search's one.
+    // The section may leave out what the query does not match before it hands it over.
+    SearchVisitor visitor(query, [&](SearchCandidate& candidate) {
+        // A record handed over after Cancel is one of the rows searched before it (the
+        // section lists every hit of the rows it read); the lock lets go of them.
+        if (!self || !Session().DatabaseOpen || ShellState().AppLocked)
+            return false;
+        ++handed;
+        if (!counted)
+            rowsSearched_ = searchedBefore + handed;
+        if (visitor.Matcher()->Matches(candidate)) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(0, candidate.SectionText.isEmpty() ? caption : candidate.SectionText);
+            row->setText(1, candidate.Item);
+            row->setText(2, candidate.Spec);
+            row->setText(kKeyColumn,
+                         candidate.SectionKey.isEmpty() ? codeText : candidate.SectionKey);
+            row->setData(0, Qt::UserRole, candidate.Key);
+            row->setData(0, kDateRole, candidate.Date);
+            pending.Rows.push_back(row);
+        }
+        WipeCandidate(candidate);
+        // The user's clicks (Cancel) are looked at now and then, not after every record: a
+        // hundred thousand records would spend more time in the event loop than in the
+        // search. Inside a section's pause the pause itself lets them through.
+        if (!held && clock() - lastEvents >= kEventPauseMs)
+            letEventsThrough();
+        return going();
+    });
+    // While a section reads its rows, it stops after a batch of them whenever the pause is
+    // due, and hands over the hits found so far.
+    visitor.SetPace(
+        [&] {
+            held = clock() - lastEvents >= kEventPauseMs;
+            return held;
+        },
+        [&](std::size_t rows) {
+            counted = true;
+            rowsSearched_ = searchedBefore + rows;
+            letEventsThrough();
+            held = false;
+            return going();
+        },
+        [&](std::size_t rows) {
+            counted = true;
+            rowsSearched_ = searchedBefore + rows;
+        });
     for (int box = 0; box < SectionBoxes && !stopRequested_; ++box) {
         const int code = kFirstSection + box;
         if (!PinApp_[box]->isChecked())
@@ -312,37 +396,14 @@ void frmFind::RunSearch(const QString& searchText)
         // stay as closed as its window.
         if (!module || SectionPinOutstanding(code))
             continue;
-        const QString caption = SectionCaption(box);
-        const QString codeText = QString::number(code);
+        caption = SectionCaption(box);
+        codeText = QString::number(code);
+        handed = 0;
+        counted = false;
+        const int firstRow = LV_->topLevelItemCount();
         // A section whose rows cannot be read says so and is left out; the others are searched.
         try {
-            // The section may leave out what the query does not match before it hands it over.
-            module->SearchRecords(SearchVisitor(query, [&](SearchCandidate& candidate) {
-                if (!self || stopRequested_ || !Session().DatabaseOpen || ShellState().AppLocked)
-                    return false;
-                if (matcher.Matches(candidate)) {
-                    auto* row = new QTreeWidgetItem;
-                    row->setText(0,
-                                 candidate.SectionText.isEmpty() ? caption : candidate.SectionText);
-                    row->setText(1, candidate.Item);
-                    row->setText(2, candidate.Spec);
-                    row->setText(kKeyColumn,
-                                 candidate.SectionKey.isEmpty() ? codeText : candidate.SectionKey);
-                    row->setData(0, Qt::UserRole, candidate.Key);
-                    row->setData(0, kDateRole, candidate.Date);
-                    pending.Rows.push_back(row);
-                }
-                WipeCandidate(candidate);
-                // The user's clicks (Cancel) are looked at now and then, not after every record:
-                // a hundred thousand records would spend more time in the event loop than in the
-                // search.
-                if (sinceEvents.elapsed() >= kEventPauseMs) {
-                    listPending();
-                    QCoreApplication::processEvents();
-                    sinceEvents.restart();
-                }
-                return self && !stopRequested_;
-            }));
+            module->SearchRecords(visitor);
         } catch (const DaoError& error) {
             if (self) {
                 listPending();
@@ -351,9 +412,39 @@ void frmFind::RunSearch(const QString& searchText)
         }
         if (!self)
             return;
+        held = false;
+        searchedBefore = rowsSearched_;
         listPending();
+        SortByKey(firstRow);
     }
+    stopped_ = stopRequested_;
     stopRequested_ = false;
+}
+
+void frmFind::SortByKey(int firstRow)
+{
+    // A section's hits come in the order of their keys a run at a time; the runs may cross.
+    const int count = LV_->topLevelItemCount();
+    const auto key = [](const QTreeWidgetItem* row) { return row->data(0, Qt::UserRole).toInt(); };
+    bool sorted = true;
+    for (int i = firstRow + 1; i < count && sorted; ++i)
+        sorted = key(LV_->topLevelItem(i - 1)) <= key(LV_->topLevelItem(i));
+    if (sorted)
+        return;
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(count - firstRow);
+    for (int i = count - 1; i >= firstRow; --i)
+        rows.push_back(LV_->takeTopLevelItem(i));
+    std::reverse(rows.begin(), rows.end());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto* a, const auto* b) { return key(a) < key(b); });
+    LV_->insertTopLevelItems(firstRow, rows);
+}
+
+void frmFind::SetSearchPace(std::function<qint64()> clock, std::function<void(bool held)> atPause)
+{
+    paceClock_ = std::move(clock);
+    paceHook_ = std::move(atPause);
 }
 
 void frmFind::reject()

@@ -11,6 +11,8 @@
 #include "shell/window/SectionModule.h"
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -35,6 +37,11 @@ public:
     // Stops a search that runs; otherwise closes.
     void reject() override;
 
+    // For tests: the clock the search's pauses are timed by, in milliseconds, and a call at
+    // every pause once the hits found so far are listed, before the user's events run; held
+    // tells a pause inside a section's read, which holds its rows (no timer runs then).
+    void SetSearchPace(std::function<qint64()> clock, std::function<void(bool held)> atPause);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Ctrl+Enter: what Enter does where the focus is.
@@ -54,6 +61,8 @@ private:
     // Overwrites the hits listed and their count.
     void WipeHits();
     void RunSearch(const QString& searchText);
+    // Puts the hits from firstRow on in the order of their keys.
+    void SortByKey(int firstRow);
     bool AnyBoxTicked() const;
 
     QLineEdit* txtFind_ = nullptr;
@@ -68,6 +77,10 @@ private:
     bool searching_ = false;
     bool stopRequested_ = false;
     bool searchedOnce_ = false;
+    bool stopped_ = false;         // the last search was stopped before its end
+    std::size_t rowsSearched_ = 0; // by the last search
+    std::function<qint64()> paceClock_;
+    std::function<void(bool held)> paceHook_;
     std::optional<SearchHit> chosen_;
 };
 

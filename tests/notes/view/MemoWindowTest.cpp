@@ -576,8 +576,8 @@ TEST_F(MemoTexts, ThePadShowsTheWholeTextOfAMemoTheListReadInPart)
     WipeMemo(titledRow->Value);
 }
 
-// Words deep in texts the list never decoded are found; the rows keep their texts after, so the
-// next search decrypts nothing, and the list reads as it did.
+// Words deep in texts the list never decoded are found, in the texts its decrypt took: no
+// search decrypts a row again, and the list reads as it did.
 TEST_F(MemoTexts, TheSearchFindsWordsInTextsTheListNeverDecoded)
 {
     const QString deep = Filler(4000) + QStringLiteral(" a Needle here");
@@ -597,13 +597,13 @@ TEST_F(MemoTexts, TheSearchFindsWordsInTextsTheListNeverDecoded)
     EXPECT_EQ(hits.at(titled), QStringLiteral("Plans|") + deep);
     EXPECT_EQ(hits.at(untitled), late);
     EXPECT_EQ(hits.at(subjectOnly), QStringLiteral("needle in the subject"));
-    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4) << "read whole once";
+    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts) << "the list's decrypt took the texts";
     EXPECT_EQ(Search(QStringLiteral("needle")), hits);
     EXPECT_EQ(Search(QStringLiteral("Shopping")).size(), 1u);
-    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4) << "the next searches read nothing";
+    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts) << "the next searches read nothing";
 
     EXPECT_EQ(ListedTexts(), before);
-    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts + 4);
+    EXPECT_EQ(MemoCache().DecryptCount(), listedDecrypts);
 
     // A text edited after the search is found as saved.
     MemoRecord memo;

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -244,10 +245,14 @@ TEST_F(FindTest, CancelStopsALongSearchAndKeepsItsRows)
     const int found = List().topLevelItemCount();
     EXPECT_GT(found, 0);
     // How many rows came before the Cancel depends on the machine's speed; one hit reads
-    // "1 item found".
+    // "1 item found". The Cancel is taken while the record in hand is looked at, which counts
+    // as searched.
+    const long searched = section->handed + 1;
     EXPECT_EQ(Control<QLabel>(QStringLiteral("lblSummary")).text(),
-              found == 1 ? QStringLiteral("1 item found")
-                         : QString::number(found) + QStringLiteral(" items found"));
+              (found == 1 ? QStringLiteral("1 item found")
+                          : QString::number(found) + QStringLiteral(" items found")) +
+                  QStringLiteral("; stopped after %1 records were searched")
+                      .arg(QLocale().toString(static_cast<qlonglong>(searched))));
     // The dialog stays open after a Cancel during the search.
     EXPECT_EQ(dialog->result(), 0);
     EXPECT_FALSE(dialog->ChosenHit());
