@@ -398,6 +398,19 @@ QString frmRestore::CopyAndCheck(const QString& copyPath, QString& databasePath)
         ShowOkMessage(GetMessageText(-prepared.Code));
         return QString();
     }
+    // The room may have gone since the check above: that is no fault of the copy.
+    if (prepared.Code == DaoErr::DiskFull) {
+        QString full =
+            NotEnoughSpaceText(QFileInfo(expanded).absolutePath(), QFileInfo(copyPath).size());
+        if (full.isEmpty())
+            full = QStringLiteral("The disk holding ") +
+                   QDir::toNativeSeparators(QFileInfo(expanded).absolutePath()) +
+                   QStringLiteral(" has no room for a copy of ") +
+                   QDir::toNativeSeparators(copyPath) +
+                   QStringLiteral(". Nothing has been changed.");
+        ShowOkMessage(full);
+        return QString();
+    }
     if (prepared.Code != 0) {
         ShowOkMessage(QStringLiteral("The copy ") + QDir::toNativeSeparators(copyPath) +
                       QStringLiteral(" cannot be read (") + DaoErrorText(prepared.Code) +
