@@ -216,12 +216,11 @@ int SaveUserRecord(bool keepVerifier)
 bool VerifyPassphrase(bool keepHash)
 {
     StorageSession& s = Session();
-    const int code = ShowPassphraseDialog(false);
-    if (code == PassphraseCancelledCode || code == ProgramEndingCode)
-        return false;
-
-    bool matched = false;
-    if (code == 0) {
+    // Whether the entry matches the verifier of the user's row; the hash of a match is kept in
+    // PassphraseHash256 when asked for.
+    const auto matches = [&s, keepHash](const QString& entry) {
+        if (entry.size() < MinimumPassphraseLength)
+            return false;
         ByteString stored;
         try {
             Recordset rs = s.CurrentDatabase.OpenRecordset(
@@ -234,20 +233,39 @@ bool VerifyPassphrase(bool keepHash)
         }
         if (stored.size() > VerifierBlockLength)
             stored.resize(VerifierBlockLength);
-        ByteString hash = HashString256(s.PassphraseText.Text());
+        ByteString hash = HashString256(entry);
         ByteString block = VerifierWithoutTail(hash);
-        matched = !stored.empty() && block == stored;
+        const bool matched = !stored.empty() && block == stored;
         if (matched && keepHash)
             s.PassphraseHash256.Assign(std::move(hash));
         WipeString(stored);
         WipeString(hash);
         WipeString(block);
-    }
-    s.PassphraseText.Wipe();
-    if (!matched) {
+        return matched;
+    };
+    const auto refuse = [] {
         ShowOkMessage(GetMessageText(85));
         ShowStandBy();
-    }
+    };
+    // A wrong entry is said over the dialog, which stays open for the next try: the user need
+    // not start again from the menu.
+    std::optional<bool> checked;
+    const int code =
+        ShowPassphraseDialog(false, MismatchCancel::EndsProgram, [&](const QString& entry) {
+            checked = matches(entry);
+            if (!*checked)
+                refuse();
+            return *checked;
+        });
+    if (code == PassphraseCancelledCode || code == ProgramEndingCode)
+        return false;
+
+    bool matched = false;
+    if (code == 0)
+        matched = checked ? *checked : matches(s.PassphraseText.Text());
+    s.PassphraseText.Wipe();
+    if (!matched)
+        refuse();
     return matched;
 }
 
