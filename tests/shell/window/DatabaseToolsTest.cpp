@@ -147,7 +147,9 @@ TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin
     ASSERT_EQ(Backups().size(), 1);
     const QString name = Backups().first();
     EXPECT_TRUE(name.startsWith(QStringLiteral("mydata")));
-    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(136) + QLatin1Char('\n') + name});
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{GetMessageText(136) + QLatin1Char('\n') +
+                          QDir::toNativeSeparators(QDir(backups).filePath(name))});
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
 
@@ -634,7 +636,8 @@ TEST_F(DatabaseToolsTest, ADatabaseAndBackupFolderWithNonLatinNamesAreBackedUp)
     ASSERT_EQ(made.size(), 1);
     EXPECT_TRUE(made.first().startsWith(QString::fromUtf8("\u03a9")));
     EXPECT_EQ(shell.messageTexts(),
-              QStringList{GetMessageText(136) + QLatin1Char('\n') + made.first()});
+              QStringList{GetMessageText(136) + QLatin1Char('\n') +
+                          QDir::toNativeSeparators(QDir(target).filePath(made.first()))});
     EXPECT_TRUE(Opened());
     EXPECT_EQ(Session().DbPath, moved);
 
