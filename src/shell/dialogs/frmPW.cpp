@@ -237,6 +237,8 @@ void frmPW::cmdOK_Click()
             done(Rejected);
             return;
         }
+        // The message and the pause took the focus away: the box gets it back for the next try.
+        activateWindow();
         txtInput_->setFocus();
         return;
     }
