@@ -97,19 +97,15 @@ FoldedCharacter FullCaseFold(char32_t c)
     return result;
 }
 
-bool FoldsToMany(char16_t c)
+std::vector<char16_t> ManyFoldingWithin(const QString& folded)
 {
-    return FindMany(c) != nullptr;
-}
-
-bool HoldsManyFolding(const QString& folded)
-{
+    std::vector<char16_t> found;
     for (const ManyFolding& many : kManyFoldings) {
         const qsizetype size = many.Folded[2] != 0 ? 3 : 2;
         if (folded.contains(QStringView(many.Folded.data(), size)))
-            return true;
+            found.push_back(many.Character);
     }
-    return false;
+    return found;
 }
 
 QString FullCaseFolded(const QString& text)

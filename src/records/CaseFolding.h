@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace kv {
 
@@ -19,9 +20,10 @@ FoldedCharacter FullCaseFold(char32_t c);
 // Whether the character of the basic plane folds to more than one character.
 bool FoldsToMany(char16_t c);
 
-// Whether the folded text holds what some character folds to when it folds to more than one
-// ("ss", "fi", "st", ...): only then may a text's character of that kind take part in a match.
-bool HoldsManyFolding(const QString& folded);
+// The characters that fold to more than one whose folding the folded text holds ("ß" and "ẞ"
+// for a text with "ss", "ﬁ" for one with "fi"): only such a character of a text may take part
+// in a match of it.
+std::vector<char16_t> ManyFoldingWithin(const QString& folded);
 
 // The text folded character by character; a half of a pair without its other half is kept.
 QString FullCaseFolded(const QString& text);

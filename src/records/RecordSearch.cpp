@@ -204,8 +204,9 @@ SearchMatcher::SearchMatcher(const SearchQuery& query) : showPrivate_(query.Show
     const QString pattern = exact ? query.Text : FullCaseFolded(query.Text);
     wanted_ = QStringMatcher(pattern, exact ? Qt::CaseSensitive : Qt::CaseInsensitive);
     length_ = pattern.size();
-    manyFolds_ = !exact && HoldsManyFolding(pattern);
-    shortest_ = manyFolds_ ? (length_ + 2) / 3 : length_;
+    if (!exact)
+        manyFolds_ = ManyFoldingWithin(pattern);
+    shortest_ = manyFolds_.empty() ? length_ : (length_ + 2) / 3;
 
     // Every character of the pattern has a place on the page (or, folded, a character that
     // folds to it has): the same length, the same places.
@@ -220,6 +221,24 @@ SearchMatcher::SearchMatcher(const SearchQuery& query) : showPrivate_(query.Show
     }
     const auto sClass = static_cast<char>(byteClass_[static_cast<unsigned char>('s')]);
     sharpS_ = !exact && bytePattern_.find(ByteString(2, sClass)) != ByteString::npos;
+    if (sharpS_) {
+        const auto s = static_cast<unsigned char>(sClass);
+        const auto at = [this](std::size_t k) {
+            return static_cast<unsigned char>(bytePattern_[k]);
+        };
+        sharpAnchor_ = 0;
+        while (sharpAnchor_ + 1 < bytePattern_.size() &&
+               (at(sharpAnchor_) == s || at(sharpAnchor_ + 1) == s))
+            ++sharpAnchor_;
+        if (sharpAnchor_ + 1 >= bytePattern_.size())
+            sharpAnchor_ = bytePattern_.size();
+        for (unsigned b = 0; b < 256 && sharpAnchor_ < bytePattern_.size(); ++b) {
+            if (byteClass_[b] == at(sharpAnchor_))
+                anchorFirstBytes_.push_back(static_cast<unsigned char>(b));
+            if (byteClass_[b] == at(sharpAnchor_ + 1))
+                anchorSecondBytes_.push_back(static_cast<unsigned char>(b));
+        }
+    }
     for (unsigned b = 0; b < 256 && !bytePattern_.empty(); ++b) {
         if (byteClass_[b] == static_cast<unsigned char>(bytePattern_[0]))
             firstBytes_.push_back(static_cast<unsigned char>(b));
@@ -251,6 +270,9 @@ SearchMatcher::~SearchMatcher()
     WipeString(bytePattern_);
     detail::ZeroAndRelease(firstBytes_);
     detail::ZeroAndRelease(secondBytes_);
+    detail::ZeroAndRelease(manyFolds_);
+    detail::ZeroAndRelease(anchorFirstBytes_);
+    detail::ZeroAndRelease(anchorSecondBytes_);
 }
 
 bool SearchMatcher::FindsFolded(const QString& text) const
@@ -369,23 +391,15 @@ bool SearchMatcher::FindsBytesWithSharpS(std::string_view text) const
         }
         return true;
     };
-    std::size_t anchor = 0;
-    while (anchor + 1 < length && (pattern[anchor] == s || pattern[anchor + 1] == s))
-        ++anchor;
-    if (anchor + 1 >= length || text.size() < 2) {
+    const std::size_t anchor = sharpAnchor_;
+    if (anchor >= length || text.size() < 2) {
         for (std::size_t at = 0; at < text.size(); ++at)
             if (matchesForward(at, 0))
                 return true;
         return false;
     }
-    std::vector<unsigned char> first;
-    std::vector<unsigned char> second;
-    for (unsigned b = 0; b < 256; ++b) {
-        if (classes[b] == pattern[anchor])
-            first.push_back(static_cast<unsigned char>(b));
-        if (classes[b] == pattern[anchor + 1])
-            second.push_back(static_cast<unsigned char>(b));
-    }
+    const std::vector<unsigned char>& first = anchorFirstBytes_;
+    const std::vector<unsigned char>& second = anchorSecondBytes_;
     const auto matchesAt = [&](std::size_t place) {
         return matchesBackward(place, anchor) && matchesForward(place, anchor);
     };
@@ -400,40 +414,50 @@ bool SearchMatcher::FindsBytesWithSharpS(std::string_view text) const
     return false;
 }
 
-bool SearchMatcher::FoldsAnyToMany(const QString& text)
+bool SearchMatcher::HoldsManyFolding(const QString& text) const
 {
     const auto* data = reinterpret_cast<const char16_t*>(text.constData());
-    return std::any_of(data, data + text.size(),
-                       [](char16_t c) { return c >= kSharpS && FoldsToMany(c); });
+    if (manyFolds_.size() <= kMostFolds)
+        return FirstOf(data, 0, text.size(), manyFolds_) < text.size();
+    return std::any_of(data, data + text.size(), [this](char16_t c) {
+        return std::find(manyFolds_.begin(), manyFolds_.end(), c) != manyFolds_.end();
+    });
 }
 
 bool SearchMatcher::FindsFoldingToMany(const QString& text) const
 {
-    const QString& pattern = wanted_.pattern();
-    const qsizetype length = pattern.size();
-    for (qsizetype start = 0; start < text.size(); ++start) {
-        if (text[start].isLowSurrogate() && start > 0 && text[start - 1].isHighSurrogate())
+    // The pattern's characters all lie in the basic plane and fold to themselves: a half of a
+    // pair, folded one unit at a time, matches none of them, and a character that folds to more
+    // than one can take part only when it is one of manyFolds_.
+    const std::array<char16_t, 0x10000>& folds = BasicPlaneFolds();
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const auto* pattern = reinterpret_cast<const char16_t*>(wanted_.pattern().constData());
+    const qsizetype length = wanted_.pattern().size();
+    const qsizetype size = text.size();
+    const auto foldsToMany = [this](char16_t c) {
+        return std::find(manyFolds_.begin(), manyFolds_.end(), c) != manyFolds_.end();
+    };
+    for (qsizetype start = 0; start < size; ++start) {
+        if (folds[data[start]] != pattern[0] && !foldsToMany(data[start]))
             continue;
         qsizetype k = 0;
-        qsizetype at = start;
-        while (k < length && at < text.size()) {
-            char32_t c = text[at].unicode();
-            qsizetype width = 1;
-            if (QChar::isHighSurrogate(c) && at + 1 < text.size() &&
-                text[at + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(static_cast<char16_t>(c), text[at + 1].unicode());
-                width = 2;
+        for (qsizetype at = start; k < length && at < size; ++at) {
+            const char16_t c = data[at];
+            if (!foldsToMany(c)) {
+                if (folds[c] != pattern[k])
+                    break;
+                ++k;
+                continue;
             }
             const FoldedCharacter folded = FullCaseFold(c);
             if (k + static_cast<qsizetype>(folded.Size) > length)
                 break;
             bool same = true;
             for (std::size_t j = 0; j < folded.Size && same; ++j)
-                same = folded.Folded[j] == pattern[k + static_cast<qsizetype>(j)].unicode();
+                same = folded.Folded[j] == pattern[k + static_cast<qsizetype>(j)];
             if (!same)
                 break;
             k += static_cast<qsizetype>(folded.Size);
-            at += width;
         }
         if (k == length)
             return true;

@@ -66,7 +66,7 @@ public:
     {
         if (empty_ || text.size() < shortest_)
             return false;
-        if (manyFolds_ && FoldsAnyToMany(text))
+        if (!manyFolds_.empty() && HoldsManyFolding(text))
             return FindsFoldingToMany(text);
         return firstFolds_.empty() ? wanted_.indexIn(text) >= 0 : FindsFolded(text);
     }
@@ -83,8 +83,8 @@ private:
     // Without regard to case: whether the text holds the query at one of the places where its
     // first two characters fold to the query's.
     bool FindsFolded(const QString& text) const;
-    // Whether one of the text's characters folds to more than one.
-    static bool FoldsAnyToMany(const QString& text);
+    // Whether the text holds one of manyFolds_.
+    bool HoldsManyFolding(const QString& text) const;
     // Character by character by the full folding, each of the text's characters whole.
     bool FindsFoldingToMany(const QString& text) const;
     // Whether the stored bytes of one text hold the query's.
@@ -96,9 +96,9 @@ private:
     qsizetype length_ = 0;  // of the query's pattern
     // The fewest characters a text folds to the query from (a character folds to at most three).
     qsizetype shortest_ = 0;
-    // Without regard to case, the query's folded form holds what a character folds to when it
-    // folds to more than one: a text with such a character is matched by the full folding.
-    bool manyFolds_ = false;
+    // Without regard to case, the characters that fold to more than one whose folding the
+    // query's folded form holds: a text with one of them is matched by the full folding.
+    std::vector<char16_t> manyFolds_;
     // Without regard to case, for a query of at least two characters, none of them half of a
     // surrogate pair: every character that folds to the query's first, and to its second (at
     // most four each). Looking for those first passes over most of a long text many times
@@ -116,6 +116,11 @@ private:
     // sixteen places at a time.
     std::vector<unsigned char> firstBytes_;
     std::vector<unsigned char> secondBytes_;
+    // With sharpS_: the first pair of the pattern's bytes of which neither is "s" (at
+    // sharpAnchor_, none when it is the pattern's size), and the bytes of their classes.
+    std::size_t sharpAnchor_ = 0;
+    std::vector<unsigned char> anchorFirstBytes_;
+    std::vector<unsigned char> anchorSecondBytes_;
 };
 
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);
