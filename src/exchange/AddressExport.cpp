@@ -12,6 +12,7 @@
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
+#include <QDir>
 #include <QFileDevice>
 #include <QLocale>
 #include <QSaveFile>
@@ -312,8 +313,12 @@ AddressExportOutcome WriteAddressExport(const QString& path, ImportUi& ui)
         failure = QString::fromLocal8Bit(error.what());
     }
     ui.SetBusy(false);
-    if (written)
+    if (written) {
+        // The save dialog may have been left at a folder the user no longer has in mind.
+        ui.ShowMessage(QStringLiteral("The address book was exported to:\n") +
+                       QDir::toNativeSeparators(path));
         return AddressExportOutcome::Written;
+    }
     ui.ShowMessage(QStringLiteral("The file could not be written:\n") + path +
                    QStringLiteral("\n") + failure);
     return AddressExportOutcome::Failed;

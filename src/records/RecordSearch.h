@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QStringMatcher>
 #include <cstddef>
 #include <cstdint>
@@ -38,10 +39,18 @@ struct SearchQuery {
     bool ShowPrivate = false;
 };
 
-// Whether a candidate is a hit: the text, in the form it would be stored in (StoredText),
-// occurs in one of its texts (exact characters, or without regard to case), and a private record
-// only while private records are shown. The query's stored form is worked out once, for all the
-// candidates it is matched against; a matcher may be used from several threads at once.
+// The characters of the query no stored text can hold, each once, in the order they first
+// occur: exactly, those the stored form lacks (platform/StoredText.h); without regard to case,
+// those none of whose cases it has (the Greek mu is found as the micro sign, the capital sharp s
+// as "ss", a Czech "ř" not at all). A query that holds one finds nothing: as "?", the form it
+// would be stored in, it found every question mark.
+QStringList UnfindableCharacters(const SearchQuery& query);
+
+// Whether a candidate is a hit: the text occurs in one of its texts (exact characters, or
+// without regard to case by the full case folding, where "ß" and "ss" are the same letters),
+// and a private record only while private records are shown. The query's folded form is worked
+// out once, for all the candidates it is matched against; a matcher may be used from several
+// threads at once.
 class SearchMatcher {
 public:
     explicit SearchMatcher(const SearchQuery& query);
@@ -52,13 +61,14 @@ public:
     bool Matches(const SearchCandidate& candidate) const;
     // Whether the text occurs in one of texts, whatever the record's privacy.
     bool MatchesAny(const std::vector<QString>& texts) const;
-    // Whether the text occurs in text. A text shorter than the query cannot hold it, with or
-    // without regard to case (folding keeps a text's length): most of a section's short texts
-    // are passed over without the matcher's call.
+    // Whether the text occurs in text. A text too short to fold to the query cannot hold it:
+    // most of a section's short texts are passed over without the matcher's call.
     bool Finds(const QString& text) const
     {
-        if (empty_ || text.size() < length_)
+        if (empty_ || text.size() < shortest_)
             return false;
+        if (!manyFolds_.empty() && HoldsManyFolding(text))
+            return FindsFoldingToMany(text);
         return firstFolds_.empty() ? wanted_.indexIn(text) >= 0 : FindsFolded(text);
     }
     // Whether the text occurs in one of a record's search texts (records/SearchTexts.h),
@@ -74,11 +84,22 @@ private:
     // Without regard to case: whether the text holds the query at one of the places where its
     // first two characters fold to the query's.
     bool FindsFolded(const QString& text) const;
+    // Whether the text holds one of manyFolds_.
+    bool HoldsManyFolding(const QString& text) const;
+    // Character by character by the full folding, each of the text's characters whole.
+    bool FindsFoldingToMany(const QString& text) const;
     // Whether the stored bytes of one text hold the query's.
     bool FindsBytes(std::string_view text) const;
+    // The same where the query's folded form holds "ss", which a stored "ß" folds to.
+    bool FindsBytesWithSharpS(std::string_view text) const;
 
-    QStringMatcher wanted_;
-    qsizetype length_ = 0; // of the query's stored form
+    QStringMatcher wanted_; // the query, or without regard to case its folded form
+    qsizetype length_ = 0;  // of the query's pattern
+    // The fewest characters a text folds to the query from (a character folds to at most three).
+    qsizetype shortest_ = 0;
+    // Without regard to case, the characters that fold to more than one whose folding the
+    // query's folded form holds: a text with one of them is matched by the full folding.
+    std::vector<char16_t> manyFolds_;
     // Without regard to case, for a query of at least two characters, none of them half of a
     // surrogate pair: every character that folds to the query's first, and to its second (at
     // most four each). Looking for those first passes over most of a long text many times
@@ -91,10 +112,16 @@ private:
     // without regard to case, the lowest byte whose character folds as its character does.
     ByteString bytePattern_;
     const unsigned char* byteClass_ = nullptr;
+    bool sharpS_ = false; // without regard to case, bytePattern_ holds "ss"
     // The bytes whose class is the query's first byte's, and its second's: looked for first,
     // sixteen places at a time.
     std::vector<unsigned char> firstBytes_;
     std::vector<unsigned char> secondBytes_;
+    // With sharpS_: the first pair of the pattern's bytes of which neither is "s" (at
+    // sharpAnchor_, none when it is the pattern's size), and the bytes of their classes.
+    std::size_t sharpAnchor_ = 0;
+    std::vector<unsigned char> anchorFirstBytes_;
+    std::vector<unsigned char> anchorSecondBytes_;
 };
 
 bool SearchMatches(const SearchQuery& query, const SearchCandidate& candidate);

@@ -198,10 +198,8 @@ int RepairDatabaseFile(bool* copyInPlace)
     return TryOpenDatabaseFile(s.DbPath);
 }
 
-int OpenDatabaseDialog()
+std::optional<QString> ChooseDatabaseFile()
 {
-    StorageSession& s = Session();
-    s.DbPath.clear();
     FileDialogRequest request;
     request.Save = false;
     request.Filter = QStringLiteral("Kelvane KVN (*.kvn)|*.kvn|") + GetMessageText(87) +
@@ -209,17 +207,30 @@ int OpenDatabaseDialog()
     request.Title = GetMessageText(88) + QStringLiteral(" KVN Velmora");
     request.FilterIndex = 1;
     request.FileMustExist = true;
-    const std::optional<QString> chosen = Shell().ShowFileDialog(request);
+    std::optional<QString> chosen = Shell().ShowFileDialog(request);
     if (!chosen || chosen->isEmpty())
-        return FileDialogCancelledCode;
-    s.DbPath = *chosen;
+        return std::nullopt;
+    return chosen;
+}
+
+int OpenChosenDatabaseFile(const QString& path)
+{
+    StorageSession& s = Session();
+    s.DbPath = path;
     const int code = TryOpenDatabaseFile(s.DbPath);
     // A file the user chose not to open without a lock is no unknown format.
     if (code != 0 && code != DaoErr::CannotLock)
         ShowOkMessage(GetMessageText(51));
-    if (code != 0)
-        return code;
-    return 0;
+    return code;
+}
+
+int OpenDatabaseDialog()
+{
+    Session().DbPath.clear();
+    const std::optional<QString> chosen = ChooseDatabaseFile();
+    if (!chosen)
+        return FileDialogCancelledCode;
+    return OpenChosenDatabaseFile(*chosen);
 }
 
 } // namespace kv

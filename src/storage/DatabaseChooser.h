@@ -52,6 +52,13 @@ int OfferRepair(const QString& description, bool* copyInPlace = nullptr);
 // lacks the records that open it (OpeningRecordsDamageText) is damaged in any case.
 std::optional<QString> DamageBehindFailure(int code, const QString& path);
 
+// The open dialog for a database file (the file must exist): the path chosen, or nothing when
+// the dialog was cancelled. DbPath is left as it is.
+std::optional<QString> ChooseDatabaseFile();
+
+// Sets DbPath to the chosen file and test-opens it, as OpenDatabaseDialog does after its dialog.
+int OpenChosenDatabaseFile(const QString& path);
+
 // Lets the user choose a database file (open dialog, the file must exist), sets DbPath to it
 // and test-opens it; message 51 after any failed test but a file the user chose not to open
 // without a lock. 0 when the test succeeded;

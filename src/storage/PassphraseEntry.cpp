@@ -26,7 +26,8 @@ void AttemptPause()
 
 } // namespace
 
-int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch)
+int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch,
+                         std::function<bool(const QString& entry)> accepts)
 {
     StorageSession& s = Session();
     PassphraseDialogRequest request;
@@ -39,6 +40,7 @@ int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch)
     request.MinimumLength = true;
     request.WindowBackground = newDatabase;
     request.OnMismatchCancel = onMismatch;
+    request.Accepts = std::move(accepts);
 
     const bool accepted = Shell().ShowPassphraseDialog(request);
     if (ProgramEnding()) {

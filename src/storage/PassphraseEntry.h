@@ -15,8 +15,10 @@ inline constexpr int MinimumPassphraseLength = 8;
 
 // One showing of the passphrase dialog. On 0 the entry is in Session().PassphraseText; on any
 // other code that holds nothing of this showing. onMismatch: what Cancel after a mismatching
-// confirmation does (a new passphrase only).
-int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch = MismatchCancel::EndsProgram);
+// confirmation does (a new passphrase only). accepts: an entry it refuses keeps the dialog open
+// for another try (PassphraseDialogRequest::Accepts).
+int ShowPassphraseDialog(bool newDatabase, MismatchCancel onMismatch = MismatchCancel::EndsProgram,
+                         std::function<bool(const QString& entry)> accepts = {});
 
 // Asks until an entry is accepted: on 0 PassphraseHash256 and PassphraseHash160 hold its hashes
 // and the typed text is wiped. A too short entry is shown as message 40 with Retry and Cancel;

@@ -5,6 +5,7 @@
 // program. The shell installs its implementation at start; tests install a scripted one.
 // Without one, a silent stand-in answers every question with Cancel.
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -32,6 +33,9 @@ struct PassphraseDialogRequest {
     // The dialog and its chkShowClear take the system's window background colour.
     bool WindowBackground = false;
     MismatchCancel OnMismatchCancel = MismatchCancel::EndsProgram;
+    // When set, an entry it refuses keeps the dialog open for another try, its box emptied (the
+    // check itself tells the user why); the dialog ends only with an entry it takes, or Cancel.
+    std::function<bool(const QString& entry)> Accepts;
 };
 
 // The main window's controls that follow the open state.

@@ -19,6 +19,7 @@
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -226,29 +227,11 @@ int SaveUserRecord(bool keepVerifier)
 bool VerifyPassphrase(bool keepHash)
 {
     StorageSession& s = Session();
-    const int code = ShowPassphraseDialog(false);
-    if (code == PassphraseCancelledCode || code == ProgramEndingCode)
-        return false;
-
-    bool matched = false;
-    bool damageNamed = false;
-    if (code == 0) {
-        // Rows something else removed or moved while the database was open are damage, named
-        // as the login names it, never taken for a wrong passphrase.
-        if (const int damage = MissingOpeningRecords(); damage != 0) {
-            matched = MatchesSessionPassphrase(s.PassphraseText.Text());
-            QString text = OpenFileDamageText(damage, matched ? DamageMoment::Unlock
-                                                              : DamageMoment::WrongUnlock);
-            // Nothing new is sealed into a damaged file: the passphrase stays as it is.
-            if (keepHash && matched)
-                text += QStringLiteral("\n\nThe passphrase is not changed in a damaged file.");
-            Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::Exclamation);
-            damageNamed = true;
-            if (keepHash)
-                matched = false;
-        }
-    }
-    if (code == 0 && !damageNamed) {
+    // Whether the entry matches the verifier of the user's row; the hash of a match is kept in
+    // PassphraseHash256 when asked for.
+    const auto matches = [&s, keepHash](const QString& entry) {
+        if (entry.size() < MinimumPassphraseLength)
+            return false;
         ByteString stored;
         try {
             Recordset rs = s.CurrentDatabase.OpenRecordset(
@@ -261,20 +244,63 @@ bool VerifyPassphrase(bool keepHash)
         }
         if (stored.size() > VerifierBlockLength)
             stored.resize(VerifierBlockLength);
-        ByteString hash = HashString256(s.PassphraseText.Text());
+        ByteString hash = HashString256(entry);
         ByteString block = VerifierWithoutTail(hash);
-        matched = !stored.empty() && block == stored;
+        const bool matched = !stored.empty() && block == stored;
         if (matched && keepHash)
             s.PassphraseHash256.Assign(std::move(hash));
         WipeString(stored);
         WipeString(hash);
         WipeString(block);
-    }
-    s.PassphraseText.Wipe();
-    if (!matched && !(damageNamed && keepHash)) {
+        return matched;
+    };
+    const auto refuse = [] {
         ShowOkMessage(GetMessageText(85));
         ShowStandBy();
+    };
+    // A wrong entry is said over the dialog, which stays open for the next try: the user need
+    // not start again from the menu. Rows something else removed or moved while the database
+    // was open are damage, never a wrong passphrase: the entry is then taken as it is, and the
+    // damage named once the dialog is closed.
+    std::optional<bool> checked;
+    const int code =
+        ShowPassphraseDialog(false, MismatchCancel::EndsProgram, [&](const QString& entry) {
+            if (MissingOpeningRecords() != 0) {
+                checked.reset();
+                return true;
+            }
+            checked = matches(entry);
+            if (!*checked)
+                refuse();
+            return *checked;
+        });
+    if (code == PassphraseCancelledCode || code == ProgramEndingCode)
+        return false;
+
+    if (code == 0) {
+        if (const int damage = MissingOpeningRecords(); damage != 0) {
+            const bool matched = MatchesSessionPassphrase(s.PassphraseText.Text());
+            s.PassphraseText.Wipe();
+            QString text = OpenFileDamageText(damage, matched ? DamageMoment::Unlock
+                                                              : DamageMoment::WrongUnlock);
+            // Nothing new is sealed into a damaged file: the passphrase stays as it is.
+            if (keepHash && matched)
+                text += QStringLiteral("\n\nThe passphrase is not changed in a damaged file.");
+            Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::Exclamation);
+            if (keepHash)
+                return false;
+            if (!matched)
+                refuse();
+            return matched;
+        }
     }
+
+    bool matched = false;
+    if (code == 0)
+        matched = checked ? *checked : matches(s.PassphraseText.Text());
+    s.PassphraseText.Wipe();
+    if (!matched)
+        refuse();
     return matched;
 }
 

@@ -8,6 +8,7 @@
 #include "storage/FieldCodec.h"
 #include "storage/PayloadCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -385,7 +386,9 @@ TEST_F(AddressExportTest, WritesThroughTheDialogReplacingTheFileForTheUserOnly)
     EXPECT_EQ(request.FilterIndex, 1);
     EXPECT_EQ(request.FileName, QStringLiteral("kvnAddress_Tab.txt"));
     EXPECT_EQ(ui.log, (QStringList{QStringLiteral("busy"), QStringLiteral("ready")}));
-    EXPECT_TRUE(ui.messages.isEmpty());
+    // The finished export says where the file is.
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("The address book was exported to:\n") +
+                                       QDir::toNativeSeparators(path)});
     EXPECT_EQ(FileBytes(path), Header() + Body(true));
     EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);

@@ -1115,6 +1115,14 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
     good.lastName = "Fine";
     Todo longNote;
     longNote.note = std::string(65001, 'n');
+    // A contact's field one character beyond the limit: refused as the to-do's note is, where
+    // it was cut to 65,000 without a word.
+    Address longAddressNote;
+    longAddressNote.lastName = "Long";
+    longAddressNote.note = std::string(65001, 'n');
+    Address longCustom;
+    longCustom.lastName = "Custom";
+    longCustom.custom[2] = std::string(65001, 'c');
     const std::string tabText =
         (TabLine({{0, QStringLiteral("One")}, {20, QStringLiteral("New")}}) + "\r\n" +
          TabLine({{0, QStringLiteral("Two")}}) + "\r\n" +
@@ -1142,6 +1150,18 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
          kSectionFailedMessage},
         {"a to-do note beyond the section's limit", TodoFile({Todo(), longNote}).bytes, "todo.tda",
          TaskSectionCode, [&] { return ImportPalmTodo(ui, {}); }, kSectionFailedMessage},
+        {"an address note beyond the section's limit", AddressFile({good, longAddressNote}).bytes,
+         "address.aba", ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
+         kSectionFailedMessage},
+        {"a custom field beyond the section's limit", AddressFile({good, longCustom}).bytes,
+         "address.aba", ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
+         kSectionFailedMessage},
+        {"a tab line's field beyond the section's limit",
+         (TabLine({{0, QStringLiteral("Fine")}}) + "\r\n" +
+          TabLine({{0, QStringLiteral("Long")}, {18, QString(65001, QLatin1Char('n'))}}) + "\r\n")
+             .toStdString(),
+         "address.txt", ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
+         kSectionFailedMessage},
         {"a tab line of 41 columns", tabText, "address.txt", ContactSectionCode,
          [&] { return ImportPalmAddressbook(ui, rules, {}); },
          QStringLiteral("Unrecognized file format.")},

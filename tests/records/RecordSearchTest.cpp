@@ -3,7 +3,11 @@
 #include "platform/StoredText.h"
 #include "records/SearchTexts.h"
 #include "storage/PayloadCodec.h"
+#include "support/SystemLocales.h"
 
+#include <QHash>
+#include <QLocale>
+#include <QSet>
 #include <QStringList>
 #include <QStringMatcher>
 #include <gtest/gtest.h>
@@ -41,24 +45,119 @@ TEST(RecordSearch, MatchesByCaseAndPrivacy)
     }
 }
 
-// A record keeps "?" for each character its stored form has no place for; the query is matched
-// the way it would have been stored.
-TEST(RecordSearch, MatchesTheQueryAsItWouldBeStored)
+// A record keeps "?" for each character its stored form has no place for: a query with such a
+// character finds nothing (as "?" it found every question mark), and its characters are named.
+TEST(RecordSearch, AQueryWithACharacterTheFileCannotStoreFindsNothing)
 {
     SearchCandidate candidate;
-    candidate.Texts = {QStringLiteral("Dvo?ák, Antonín"), QStringLiteral("?ód? Café SA")};
+    candidate.Texts = {QStringLiteral("Dvo?ák, Antonín"), QStringLiteral("?ód? Café SA"),
+                       QStringLiteral("Really??"), QStringLiteral("Why? Because.")};
     const struct {
         const char* text;
+        bool caseSensitive;
         bool expected;
+        QStringList unfindable;
     } cases[] = {
-        {"Dvořák", true},  {"DVOŘÁK", true},    {"Łódź", true},
-        {"Dvorak", false}, {"Dvořáček", false}, {"Café SA", true},
+        {"Dvořák", false, false, {QStringLiteral("ř")}},
+        {"DVOŘÁK", false, false, {QStringLiteral("Ř")}},
+        {"Dvořák", true, false, {QStringLiteral("ř")}},
+        {"Łódź", false, false, {QStringLiteral("Ł"), QStringLiteral("ź")}},
+        {"\xF0\x9F\x98\x80", false, false, {QStringLiteral("\U0001F600")}}, // an emoji
+        {"\xF0\x9F\x98\x80", true, false, {QStringLiteral("\U0001F600")}},
+        {"ř ", false, false, {QStringLiteral("ř")}},
+        {"řŘř", false, false, {QStringLiteral("ř"), QStringLiteral("Ř")}},
+        {"Σ", false, false, {QStringLiteral("Σ")}}, // no case of sigma on the page
+        {"ς", false, false, {QStringLiteral("ς")}},
+        {"Dvorak", false, false, {}},
+        {"Café SA", false, true, {}},
+        {"??", false, true, {}}, // a question mark typed is one
+        {"ly?", true, true, {}},
     };
     for (const auto& c : cases) {
         SearchQuery query;
         query.Text = QString::fromUtf8(c.text);
+        query.CaseSensitive = c.caseSensitive;
         EXPECT_EQ(SearchMatches(query, candidate), c.expected) << c.text;
+        EXPECT_EQ(UnfindableCharacters(query), c.unfindable) << c.text;
+        const SecretPiece stored = SearchTextsOf(candidate.Texts);
+        EXPECT_EQ(SearchMatcher(query).FindsIn(stored.View()), c.expected) << c.text;
     }
+}
+
+// Without regard to case, as a reader of German, Greek or any other language of the page
+// compares: the sharp s is "ss" in either direction, the micro sign and the Greek mu are one
+// letter, a capital sharp s or a ligature typed folds as its letters do; letters with other
+// accents stay other letters. Held in every locale of the system: the folding is the text's,
+// not the locale's.
+TEST(RecordSearch, WithoutRegardToCaseLettersFoldAsAReaderComparesThem)
+{
+    const struct {
+        const char* query;
+        const char* text;
+        bool caseSensitive;
+        bool expected;
+    } cases[] = {
+        {"STRASSE", "Hauptstraße", false, true},
+        {"HAUPTSTRASSE", "Hauptstraße", false, true},
+        {"bahnhofstrasse", "Hauptstraße", false, false},
+        {"bahnhofstrasse", "Bahnhofstraße 5", false, true},
+        {"straße", "STRASSENBAHN", false, true},
+        {"STRA\xE1\xBA\x9E"
+         "E",
+         "Straße", false, true}, // the capital sharp s
+        {"strasse", "STRAßE", false, true},
+        {"Maße", "MASSE", false, true},
+        {"masse", "Maße", false, true},
+        {"maß", "Masse", false, true},
+        {"ss", "ß", false, true},
+        {"ß", "ss", false, true},
+        {"sss", "sß", false, true},
+        {"sss", "ßs", false, true},
+        {"ssss", "ßß", false, true},
+        {"s", "ß", false, false}, // a letter of its own, never half of one
+        {"as", "aß", false, false},
+        {"sa", "ßa", false, false},
+        {"ß", "s", false, false},
+        {"STRASSE", "Hauptstraße", true, false}, // exact: the letters as typed
+        {"Straße", "STRASSE", true, false},
+        {"μ-maß", "µ-Maß", false, true},  // the Greek mu, the micro sign
+        {"Μ-MASS", "µ-Maß", false, true}, // the Greek capital mu
+        {"µ", "μ", false, true},          // the page has no Greek mu: as stored, a "?"
+        {"μ", "µ", true, false},
+        {"\xEF\xAC\x81le", "FILE", false, true}, // a ligature as its letters
+        {"\xE2\x84\xAA", "k", false, true},      // the Kelvin sign
+        {"\xE2\x84\xAB"
+         "NGSTRÖM",
+         "ångström", false, true}, // the Angstrom sign
+        {"strasse", "strase", false, false},
+        {"Müller", "Muller", false, false}, // other accents, other letters
+        {"muller", "MÜLLER", false, false},
+        {"résumé", "RESUME", false, false},
+        {"RÉSUMÉ", "résumé", false, true},
+        {"ŒUVRE", "œuvre", false, true},
+        {"ÿ", "Ÿ", false, true},
+        {"\xE1\xBA\x9E", "ß", true, false},
+    };
+    QStringList locales = kvtest::SystemLocaleNames();
+    locales << QStringLiteral("de_DE.utf8") << QStringLiteral("tr_TR.utf8");
+    for (const QString& name : locales) {
+        QLocale::setDefault(QLocale(name));
+        for (const auto& c : cases) {
+            SearchQuery query;
+            query.Text = QString::fromUtf8(c.query);
+            query.CaseSensitive = c.caseSensitive;
+            const SearchMatcher matcher(query);
+            const QString text = QString::fromUtf8(c.text);
+            const bool storable = UnstorableCharacters(text).isEmpty();
+            // As the file holds the text (the search's own form) and as a string.
+            const SecretPiece stored = SearchTextsOf({StoredText(text)});
+            EXPECT_EQ(matcher.FindsIn(stored.View()), c.expected && storable)
+                << c.query << " in " << c.text << " " << name.toStdString();
+            EXPECT_EQ(matcher.Finds(text), c.expected)
+                << c.query << " in " << c.text << " " << name.toStdString();
+        }
+    }
+    QLocale::setDefault(QLocale::c());
 }
 
 // A text as long as the query may be the query itself, in any case; a shorter one never holds
@@ -77,8 +176,10 @@ TEST(RecordSearch, FindsTextsAsLongAsTheQuery)
         {"Item 17", "", false, false},
         {"ä", "Ä", false, true},
         {"ä", "Ä", true, false},
-        {"Dvořák", "DVO?ÁK", false, true},
+        {"Dvořák", "DVO?ÁK", false, false},
         {"Dvořák", "Dvo?á", false, false},
+        {"ß", "ss", false, true},
+        {"ss", "ß", false, true},
         {"Item 17", "Item 170", true, true},
     };
     for (const auto& c : cases) {
@@ -92,10 +193,12 @@ TEST(RecordSearch, FindsTextsAsLongAsTheQuery)
 }
 
 // Without regard to case the search looks first for the characters that fold to the query's
-// first two, eight at a time; what it finds must be what the toolkit's folding matcher finds, for
-// characters with more than two cases (the Kelvin sign, the long s, the capital sharp s), pairs
-// of surrogates and halves of them, at every place in a text, the eight-wide part and the tail.
-TEST(RecordSearch, WithoutRegardToCaseFindsWhatTheToolkitsMatcherFinds)
+// first two, eight at a time, and takes a text with a character that folds to two one character
+// at a time; what it finds must be what a plain comparison of every piece of the text finds, by
+// the toolkit's folding with the sharp s as "ss", for characters with more than two cases (the
+// Kelvin sign, the long s, the capital sharp s), pairs of surrogates and halves of them, at
+// every place in a text, the eight-wide part and the tail.
+TEST(RecordSearch, WithoutRegardToCaseFindsWhatEachPieceOfTheTextFoldsTo)
 {
     const QString queryCharacters = QStringLiteral("aAkKsSß?éÉ");
     // The text's characters: the query's, the further cases of some of them, a pair of
@@ -140,17 +243,33 @@ TEST(RecordSearch, WithoutRegardToCaseFindsWhatTheToolkitsMatcherFinds)
         for (qsizetype at = 0; at <= filler.size(); ++at)
             texts << QString(filler).insert(at, variant);
 
+    // Each text's pieces of whole characters, folded, with the texts that hold them.
+    const auto fold = [](const QString& text) {
+        return text.toCaseFolded().replace(QChar(0xDF), QStringLiteral("ss"));
+    };
+    QHash<QString, QSet<qsizetype>> holders;
+    for (qsizetype t = 0; t < texts.size(); ++t) {
+        const QString& text = texts[t];
+        const auto boundary = [&text](qsizetype at) {
+            return at == 0 || at == text.size() || !text[at].isLowSurrogate() ||
+                   !text[at - 1].isHighSurrogate();
+        };
+        for (qsizetype from = 0; from < text.size(); ++from)
+            for (qsizetype to = from + 1; to <= text.size(); ++to)
+                if (boundary(from) && boundary(to))
+                    holders[fold(text.mid(from, to - from))].insert(t);
+    }
     std::size_t found = 0;
     for (const QString& text : queries) {
         SearchQuery query;
         query.Text = text;
         const SearchMatcher matcher(query);
-        const QStringMatcher toolkit(text, Qt::CaseInsensitive);
-        for (const QString& t : texts) {
-            const bool expected = toolkit.indexIn(t) >= 0;
+        const QSet<qsizetype> holding = holders.value(fold(text));
+        for (qsizetype t = 0; t < texts.size(); ++t) {
+            const bool expected = holding.contains(t);
             found += expected ? 1 : 0;
-            ASSERT_EQ(matcher.Finds(t), expected)
-                << "query " << text.toStdString() << " text " << t.toStdString();
+            ASSERT_EQ(matcher.Finds(texts[t]), expected)
+                << "query " << text.toStdString() << " text " << texts[t].toStdString();
         }
     }
     // Both sides were met often: the comparison is not one of misses alone.
@@ -203,7 +322,7 @@ TEST(RecordSearch, StoredTextsAreMatchedAsTheirStringsWouldBe)
                 << q.toStdString() << (exact ? " exactly" : "");
         }
     }
-    EXPECT_GT(found, 30u);
+    EXPECT_GT(found, 20u); // the queries with a character the page lacks find nothing
 
     // Written out: what folds and what does not.
     const struct {
@@ -211,16 +330,12 @@ TEST(RecordSearch, StoredTextsAreMatchedAsTheirStringsWouldBe)
         bool caseSensitive;
         bool expected;
     } cases[] = {
-        {"kÄsE", false, true},
-        {"kÄsE", true, false},
-        {"œuvres", false, true},
-        {"ÿ AND Ÿ", false, true},
-        {"maß und mass", false, true},
-        {"MASS UND MASS", false, false}, // "ß" folds to itself, not to "ss"
-        {"dvořák", false, true},
-        {"Dvořák", true, true}, // stored as "Dvo?ák" on both sides
-        {"bc", false, false},
-        {"abcd", false, false}, // never across two texts
+        {"kÄsE", false, true},          {"kÄsE", true, false},
+        {"œuvres", false, true},        {"ÿ AND Ÿ", false, true},
+        {"maß und mass", false, true},  {"MASS UND MASS", false, true}, // "ß" folds to "ss"
+        {"MASS UND MASS", true, false}, {"dvořák", false, false},
+        {"Dvořák", true, false},                                // a character the page lacks
+        {"bc", false, false},           {"abcd", false, false}, // never across two texts
         {"Señor SEÑOR", false, true},
     };
     for (const auto& c : cases) {
@@ -258,6 +373,39 @@ TEST(RecordSearch, StoredTextsAreMatchedAtEveryPlace)
             }
         }
     }
+}
+
+// A stored sharp s folds to "ss" where the query has it: found on the bytes as on the strings,
+// before, inside and after the sixteen-place blocks, on either side of the pair looked for first,
+// and for queries of nothing but "s".
+TEST(RecordSearch, StoredSharpSIsMatchedAtEveryPlace)
+{
+    const QString filler = QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+    const QStringList variants = {
+        QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("strase"),
+        QStringLiteral("ßtraße"), QStringLiteral("sßs"),     QStringLiteral("Maßstab"),
+        QStringLiteral("ß"),      QStringLiteral("SS"),      QStringLiteral("MASSSTAB")};
+    const QStringList queries = {QStringLiteral("straße"), QStringLiteral("STRASSE"),
+                                 QStringLiteral("ss"),     QStringLiteral("ssss"),
+                                 QStringLiteral("ßs"),     QStringLiteral("massstab"),
+                                 QStringLiteral("aßst"),   QStringLiteral("xß")};
+    std::size_t found = 0;
+    for (const QString& q : queries) {
+        SearchQuery query;
+        query.Text = q;
+        const SearchMatcher matcher(query);
+        for (const QString& variant : variants) {
+            for (qsizetype at = 0; at <= filler.size(); ++at) {
+                const QString text = QString(filler).insert(at, variant).left(at + 2 + at % 23);
+                const SecretPiece piece = SearchTextsOf({text});
+                const bool expected = matcher.Finds(text);
+                found += expected ? 1 : 0;
+                EXPECT_EQ(matcher.FindsIn(piece.View()), expected)
+                    << q.toStdString() << " in " << text.toStdString();
+            }
+        }
+    }
+    EXPECT_GT(found, 300u);
 }
 
 // A payload's search texts: of the fields asked for, the last of each number, as the readers

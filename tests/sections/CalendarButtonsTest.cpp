@@ -280,12 +280,26 @@ TEST_F(CalendarButtons, TheStartSectionOpenedAtStart)
     EXPECT_GE(window->CurrentSectionWindow()->height(), 508);
 }
 
-// File > Open… and File > New… close the database and show the chooser (as designed) over the
-// start screen: while it asks, none of the calendar's buttons is left in the toolbar, though the
-// calendar's window may not be gone yet. Close Database the same.
+// File > New… closes the database and shows the chooser (as designed) over the start screen:
+// while it asks, none of the calendar's buttons is left in the toolbar, though the calendar's
+// window may not be gone yet. Close Database the same. File > Open… keeps the database until a
+// file is chosen: cancelled, it leaves the calendar and its buttons as they were.
 TEST_F(CalendarButtons, TheFileCommandsLeaveNoneOfThemBehind)
 {
-    for (const char* command : {"mnuFileOpen", "mnuFileNew", "mnuFileCloseDB"}) {
+    {
+        StartProgram();
+        Choose(CalendarSectionCode);
+        auto* open = window->findChild<QAction*>(QStringLiteral("mnuFileOpen"));
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        Settle();
+        EXPECT_EQ(Session().CurrentSection, CalendarSectionCode);
+        EXPECT_TRUE(Session().DatabaseOpen);
+        ExpectButtons("calendar after a cancelled File > Open");
+        window.reset();
+        Settle();
+    }
+    for (const char* command : {"mnuFileNew", "mnuFileCloseDB"}) {
         SCOPED_TRACE(command);
         StartProgram();
         Choose(CalendarSectionCode);

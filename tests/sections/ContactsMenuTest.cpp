@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTreeView>
@@ -135,7 +136,10 @@ TEST_F(ContactsMenu, ExportWritesTheAddressBookAndReportsAFailedWrite)
     shell.fileAnswer = path;
     Trigger("mnuAddressExportTab");
     ASSERT_EQ(shell.fileDialogs.size(), 1u);
-    EXPECT_TRUE(shell.messages.empty());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, QStringLiteral("The address book was exported to:\n") +
+                                          QDir::toNativeSeparators(path));
+    shell.messages.clear();
     const QByteArray expected = AddressExportHeader() + AddressExportLine(ann.Values);
     EXPECT_EQ(FileBytes(path), expected);
 

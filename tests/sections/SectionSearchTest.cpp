@@ -382,14 +382,16 @@ TEST_F(SectionSearch, TheFindWindowFindsMemosAndContactsByWordsInAnyCase)
         {MemoSectionCode, "WÜRSTCHEN", {QStringLiteral("Memos|Einkaufsliste|")}},
         {MemoSectionCode, "molière", {QStringLiteral("Memos||")}},
         {MemoSectionCode, "Ÿ AT THE END", {QStringLiteral("Memos||")}},
-        {MemoSectionCode, "DVOŘÁK", {QStringLiteral("Memos|Konzert|")}},
+        {MemoSectionCode, "SINFONIE NR. 9", {QStringLiteral("Memos|Konzert|")}},
+        // A character the file cannot store: it would be a "?" there.
+        {MemoSectionCode, "DVOŘÁK", {}},
         {MemoSectionCode, "BLÅBÆR", {QStringLiteral("Memos|Geheimnis|")}},
         {MemoSectionCode, "Käsekuchen", {}},
         {ContactSectionCode, "jÜrgen", {QStringLiteral("Contacts|Weiß, Jürgen|")}},
         {ContactSectionCode, "MALMÖ", {QStringLiteral("Contacts|Weiß, Jürgen|")}},
         {ContactSectionCode, "škoda", {QStringLiteral("Contacts|Weiß, Jürgen|")}},
-        // Each character folds on its own: "ß" is not "ss".
-        {ContactSectionCode, "HAUPTSTRASSE", {}},
+        // "ß" folds to "ss", as a reader of German reads it.
+        {ContactSectionCode, "HAUPTSTRASSE", {QStringLiteral("Contacts|Weiß, Jürgen|")}},
         // The list name is no text of the payload.
         {ContactSectionCode, "Weiß", {}},
     };
@@ -408,10 +410,14 @@ TEST_F(SectionSearch, TheFindWindowFindsMemosAndContactsByWordsInAnyCase)
     ASSERT_EQ(LoadMemo(db, dvorak, changed), NoteLoad::Loaded);
     changed.Memo = QStringLiteral("Smetana, Die Moldau");
     ASSERT_TRUE(SaveMemo(db, changed, kUser, QDateTime::currentDateTime()).ok());
-    EXPECT_EQ(Find(MemoSectionCode, QStringLiteral("dvořák")), QStringList());
+    EXPECT_EQ(Find(MemoSectionCode, QStringLiteral("sinfonie")), QStringList());
     EXPECT_EQ(Find(MemoSectionCode, QStringLiteral("MOLDAU")),
               QStringList{QStringLiteral("Memos|Konzert|")});
-    EXPECT_EQ(messages, QStringList());
+    // Only the query the file cannot hold said why it found nothing, once for each search.
+    const QString unstorable = QStringLiteral(
+        "The database cannot store the character \"\u0158\", so no record holds it.\r\nNothing "
+        "was searched: take it out of the text to find.");
+    EXPECT_EQ(messages, QStringList({unstorable, unstorable}));
 }
 
 // The Find window over memos nothing has decrypted yet, its pauses timed by a clock of the

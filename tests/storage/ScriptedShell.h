@@ -34,6 +34,8 @@ public:
     // Script.
     std::deque<std::optional<QString>> entries;
     std::deque<kv::MessageAnswer> answers;
+    // Entries refused by a dialog's own check, the dialog staying open.
+    int refusedInDialog = 0;
     std::optional<QString> fileAnswer;
     // Runs inside the passphrase dialog, before it answers.
     std::function<void()> duringDialog;
@@ -95,15 +97,22 @@ public:
         dialogs.push_back(request);
         if (duringDialog)
             duringDialog();
-        std::optional<QString> entry;
-        if (!entries.empty()) {
-            entry = entries.front();
-            entries.pop_front();
+        // An entry the request's check refuses keeps the dialog open for the next one.
+        for (;;) {
+            std::optional<QString> entry;
+            if (!entries.empty()) {
+                entry = entries.front();
+                entries.pop_front();
+            }
+            if (!entry)
+                return false;
+            if (request.Accepts && !request.Accepts(*entry)) {
+                ++refusedInDialog;
+                continue;
+            }
+            kv::Session().PassphraseText.Assign(QString(*entry));
+            return true;
         }
-        if (!entry)
-            return false;
-        kv::Session().PassphraseText.Assign(QString(*entry));
-        return true;
     }
     void SetStatusComment(const QString& text, bool) override
     {

@@ -155,6 +155,33 @@ TEST_F(Users, VerifyPassphraseTable)
     }
 }
 
+// A wrong entry is refused inside the dialog, which stays open: the next entry, typed in the same
+// window, is taken; each wrong one says so and pauses.
+TEST_F(Users, VerifyPassphraseLetsTheUserTryAgainInTheSameDialog)
+{
+    NewFile();
+    OpenCurrentDatabase();
+    shell.messages.clear();
+    shell.log.clear();
+    shell.dialogs.clear();
+    shell.entries = {QStringLiteral("Wrong horse 9"), QStringLiteral("Wrong horse 10"), passphrase};
+    EXPECT_TRUE(VerifyPassphrase(false));
+    EXPECT_EQ(shell.dialogs.size(), 1u);
+    EXPECT_EQ(shell.refusedInDialog, 2);
+    EXPECT_EQ(shell.messageTexts(), QStringList({QStringLiteral("Password not correct!"),
+                                                 QStringLiteral("Password not correct!")}));
+    EXPECT_EQ(shell.log.count(QStringLiteral("timerPW")), 2);
+    EXPECT_TRUE(Session().PassphraseText.isEmpty());
+
+    // Cancel after a wrong entry: no more than the one message.
+    shell.messages.clear();
+    shell.dialogs.clear();
+    shell.entries = {QStringLiteral("Wrong horse 9"), std::nullopt};
+    EXPECT_FALSE(VerifyPassphrase(false));
+    EXPECT_EQ(shell.dialogs.size(), 1u);
+    EXPECT_EQ(shell.messageTexts(), QStringList{QStringLiteral("Password not correct!")});
+}
+
 TEST_F(Users, VerifyPassphraseWithKeepHashTakesTheNewHashOnlyOnAMatch)
 {
     NewFile();

@@ -638,6 +638,8 @@ void frmEditCalendar::ApplyBoxes(int index)
         ShowInputNote(ctlHH_[2], EndMovedNote(length));
     else if (moved == Moved::EndRefused)
         ShowInputNote(ctlHH_[2], EndRefusedNote());
+    else if (index != 0 && end > d + kDay)
+        ShowInputNote(ctlHH_[2], EndCappedNote(end, index == 2));
 }
 
 QString frmEditCalendar::TimeOfDayText(qint64 minutes) const
@@ -657,6 +659,19 @@ QString frmEditCalendar::EndMovedNote(qint64 length) const
                           .arg(TwoDigits(length / 60) + QLatin1Char(':') + TwoDigits(length % 60));
     return note + QStringLiteral(", the end of the day: the duration is %1 now.")
                       .arg(TwoDigits(now / 60) + QLatin1Char(':') + TwoDigits(now % 60));
+}
+
+QString frmEditCalendar::EndCappedNote(qint64 typedEnd, bool fromDuration) const
+{
+    const qint64 now = qint64{end_} - start_;
+    const qint64 typed = typedEnd - start_;
+    const QString asked =
+        fromDuration ? QStringLiteral("The duration %1 would end past 24:00")
+                           .arg(TwoDigits(typed / 60) + QLatin1Char(':') + TwoDigits(typed % 60))
+                     : QStringLiteral("The end %1 lay past 24:00").arg(TimeOfDayText(typedEnd));
+    return asked + QStringLiteral(": the end stops at 24:00, the end of the day: the duration is "
+                                  "%1 now.")
+                       .arg(TwoDigits(now / 60) + QLatin1Char(':') + TwoDigits(now % 60));
 }
 
 QString frmEditCalendar::EndRefusedNote() const

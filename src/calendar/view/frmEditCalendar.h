@@ -141,6 +141,8 @@ private:
     QString TimeOfDayText(qint64 minutes) const;
     QString EndMovedNote(qint64 length) const;
     QString EndRefusedNote() const;
+    // An end typed, or made from a duration typed, past 24:00 of the day: it stops there.
+    QString EndCappedNote(qint64 typedEnd, bool fromDuration) const;
     void Slider_Change(int index);
     void ctlAllday_Click();
     void ctlAlarmYN_Click();

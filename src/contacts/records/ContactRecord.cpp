@@ -100,6 +100,11 @@ CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* ba
             const std::optional<QDateTime> date = ValueToDate(value);
             if (date && IsStorableContactDate(*date))
                 field = PackField(QVariant(*date), type, static_cast<std::uint8_t>(i));
+        } else if (value.metaType() == QMetaType::fromType<QString>() &&
+                   value.toString().size() > MaxTextLength) {
+            // Refused as a memo's or a task's over-long text is: the packer would cut it short
+            // without a word.
+            field = CodecError::Overflow;
         } else {
             field = PackField(value, type, static_cast<std::uint8_t>(i));
         }

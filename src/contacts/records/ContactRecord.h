@@ -47,9 +47,9 @@ int ContactCategoryId(const Contact& contact);
 // ---- Payload ----
 
 // The payload: every field whose value is not empty, in field-number order, each under its
-// field's TypeTag. Texts longer than a payload field holds are cut to 65000 characters.
-// Fails, with badField set to the field, for a date field whose value is no storable date (a
-// text that is no date would otherwise be stored as the base date), and for a value its
+// field's TypeTag. Fails, with badField set to the field, for a date field whose value is no
+// storable date (a text that is no date would otherwise be stored as the base date), with
+// Overflow for a text longer than a payload field holds (MaxTextLength), and for a value its
 // TypeTag cannot hold (an owner beyond 255).
 CodecResult<ByteString> BuildContactPayload(const ContactValues& values, int* badField = nullptr);
 
@@ -123,7 +123,8 @@ struct ContactSaveResult {
 // the row's fPK. The list texts are the contact's FileAs, its ContactInfoText and the EmailList
 // of its e-mail fields under the rule. Returns 0, or a negative message number with nothing
 // written: -16 for a row of another section, -49 for a date that cannot be stored, -16 for
-// another value that cannot be packed, -34 (NoValidKeyMessage) when nothing can be encrypted.
+// another value that cannot be packed (a text longer than MaxTextLength among them), -34
+// (NoValidKeyMessage) when nothing can be encrypted.
 int SaveContact(Database& db, Contact& contact, EmailAddressRule rule,
                 ContactSaveResult* result = nullptr);
 

@@ -13,10 +13,12 @@
 #include "shell/guards/ShownTexts.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
+#include "shell/services/DialogState.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/Twips.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
+#include "storage/ShellServices.h"
 #include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
@@ -323,6 +325,12 @@ void frmNotepad::cmdAdd_Click()
 {
     const int filter = FilterId();
     QString subject = InputBoxSecure(GetMessageText(360), GetMessageText(361), QString());
+    // OK with an empty box ended the add without a word: the subject is asked for again until
+    // one is typed or the prompt is left.
+    while (subject.isEmpty() && !DialogState().DialogCancelled) {
+        ShowOkMessage(QStringLiteral("A memo needs a subject: type one, or leave with Cancel."));
+        subject = InputBoxSecure(GetMessageText(360), GetMessageText(361), QString());
+    }
     if (subject.isEmpty())
         return;
     WipeString(memo_.Subject);

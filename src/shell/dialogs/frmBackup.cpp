@@ -84,7 +84,6 @@ void frmBackup::Form_Load()
     setWindowTitle(GetMessageText(caption));
     heading_->setText(GetMessageText(restoreMode ? 275 : 278));
     cmdBackup_->setText(GetMessageText(restoreMode ? 276 : 277));
-    cmdCancel_->setVisible(!restoreMode);
 
     QString folder;
     if (restoreMode) {
@@ -132,8 +131,15 @@ void frmBackup::cmdBackup_Click()
 
 void frmBackup::cmdCancel_Click()
 {
-    DialogState().DialogResult = QString();
     reject();
+}
+
+void frmBackup::reject()
+{
+    // The preset folder of the restore stays in DialogResult until a way out empties it: left
+    // there, Esc would have restored to it as OK does.
+    DialogState().DialogResult = QString();
+    QDialog::reject();
 }
 
 } // namespace kv

@@ -2,8 +2,8 @@
 // The folder dialog of backup and restore. Its mode is chosen at load by DialogResult: empty
 // selects backup mode (the backup folder, proposed from the registry or beside the database,
 // written back to "BackupPath"); a folder selects restore-folder mode, preset with that folder.
-// On close DialogResult holds the folder accepted, or the empty text after Cancel; the close
-// box sets nothing.
+// On close DialogResult holds the folder accepted, or the empty text after Cancel, Esc or the
+// close box: in either mode a way out that acts on nothing.
 #include <QDialog>
 #include <QString>
 
@@ -29,6 +29,7 @@ public:
     void cmdChangeDir_Click();
     void cmdBackup_Click();
     void cmdCancel_Click();
+    void reject() override;
 
 private:
     void Form_Load();

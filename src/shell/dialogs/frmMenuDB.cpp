@@ -50,12 +50,14 @@ frmMenuDB::frmMenuDB(QWidget* parent) : QDialog(parent)
 void frmMenuDB::Choose(Choice choice)
 {
     chosen_ = choice;
-    QDialog::done(choice == Choice::Exit ? QDialog::Rejected : QDialog::Accepted);
+    QDialog::done(choice == Choice::Exit || choice == Choice::Dismissed ? QDialog::Rejected
+                                                                        : QDialog::Accepted);
 }
 
 void frmMenuDB::reject()
 {
-    Choose(Choice::Exit);
+    // Esc and the title bar's button choose nothing: the program asks before it ends over them.
+    Choose(Choice::Dismissed);
 }
 
 } // namespace kv

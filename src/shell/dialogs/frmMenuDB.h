@@ -13,12 +13,14 @@ namespace kv {
 
 class frmMenuDB : public QDialog {
 public:
-    enum class Choice { None, NewDatabase, OpenDatabase, RestoreDatabase, Exit };
+    // Dismissed: Esc or the window's close control, which the program asks about before it
+    // ends over them (while no database is open); None: the dialog ended without either.
+    enum class Choice { None, NewDatabase, OpenDatabase, RestoreDatabase, Exit, Dismissed };
 
     explicit frmMenuDB(QWidget* parent = nullptr);
 
-    // The button that closed the dialog. Esc and the window's close control count as Exit, so
-    // the chooser is never left without a database and without ending the program.
+    // The button that closed the dialog. Esc and the window's close control are Dismissed; the
+    // chooser is never left without a database and without ending the program or asking.
     Choice Chosen() const { return chosen_; }
 
     void reject() override;

@@ -122,6 +122,7 @@ void frmPW::Configure(const PassphraseDialogRequest& request)
     chkCheckPWquality_->setChecked(request.CheckQuality);
     chkPwLength_->setChecked(request.MinimumLength);
     onMismatchCancel_ = request.OnMismatchCancel;
+    accepts_ = request.Accepts;
     if (request.WindowBackground)
         SetBackground(QApplication::palette().color(QPalette::Base));
 }
@@ -227,6 +228,20 @@ void frmPW::cmdOK_Click()
 
     if (firstEntry_.isEmpty())
         firstEntry_ = std::move(entry);
+    if (accepts_ && !accepts_(firstEntry_)) {
+        // Refused (the check said why): the dialog stays for another try, its box empty.
+        WipeString(entry);
+        WipeHeldEntries();
+        WipeEntry();
+        if (ProgramEnding()) {
+            done(Rejected);
+            return;
+        }
+        // The message and the pause took the focus away: the box gets it back for the next try.
+        activateWindow();
+        txtInput_->setFocus();
+        return;
+    }
     Session().PassphraseText.Assign(std::move(firstEntry_));
     firstEntry_ = QString();
     WipeString(entry);

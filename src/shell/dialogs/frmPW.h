@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -63,6 +64,7 @@ private:
     QString confirmEntry_;            // its second pass
     bool activated_ = false;
     MismatchCancel onMismatchCancel_ = MismatchCancel::EndsProgram;
+    std::function<bool(const QString& entry)> accepts_; // PassphraseDialogRequest::Accepts
 };
 
 // Whether an entry is weak: it has no digit and no character other than letters and blanks,

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 
@@ -21,6 +22,8 @@ namespace {
 const QMargins kLeastFrame(5, 35, 5, 5);
 // The property that marks a form with a scrolling body.
 const char* const kScrollingForm = "kelvaneScrollingForm";
+// The property that marks a dialog between its show and its placing over its owner.
+const char* const kBeingPlaced = "kelvaneBeingPlaced";
 
 bool IsFramedWindow(const QWidget* widget)
 {
@@ -67,13 +70,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Resize) && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
+        if (!watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        auto* widget = static_cast<QWidget*>(watched);
+        if (type == QEvent::Show) {
+            FitWindowToScreen(widget);
+            // A message box sizes itself to its text in its own show, before the dialog's show
+            // centres it over its owner: kept inside then, at the screen's corner where it
+            // still stood, it counted as placed and opened there, far from its owner.
+            if (qobject_cast<QDialog*>(widget) && !widget->testAttribute(Qt::WA_Moved))
+                widget->setProperty(kBeingPlaced, true);
+        } else if (type == QEvent::ShowToParent) {
+            widget->setProperty(kBeingPlaced, QVariant());
+        } else if (type == QEvent::Resize && widget->isVisible() &&
+                   !widget->property(kBeingPlaced).toBool()) {
             // A shown window that grows (a panel opened in it) is kept inside as well.
-            if (type == QEvent::Show)
-                FitWindowToScreen(widget);
-            else if (widget->isVisible())
-                KeepOnScreen(widget);
+            KeepOnScreen(widget);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -19,6 +19,11 @@ const QString kBoxTitle = QStringLiteral("Kelvane");
 
 QWidget* DialogOwner()
 {
+    // The modal dialog being worked in owns a box it asks, even while it is disabled for its
+    // work or not yet active again after a dialog of its own closed: without it the box opened
+    // at the screen's corner, far from the window it belongs to.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
     if (QWidget* active = QApplication::activeWindow())
         return active;
     return MainWindowServices().MainWindow.data();

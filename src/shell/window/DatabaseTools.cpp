@@ -147,7 +147,8 @@ void DbBackup()
         const BackupResult& result = backup.Backup;
         const QString& target = backup.Target;
         if (!target.isEmpty() && result.ok()) {
-            ShowOkMessage(GetMessageText(136) + QLatin1Char('\n') + QFileInfo(target).fileName());
+            ShowOkMessage(GetMessageText(136) + QLatin1Char('\n') +
+                          QDir::toNativeSeparators(target));
         } else {
             if (result.message != 0)
                 ShowOkMessage(GetMessageText(result.message));

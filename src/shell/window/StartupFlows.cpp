@@ -30,6 +30,9 @@ namespace {
 constexpr int kMessageOpeningUnsuccessful = 97;
 constexpr int kMessageAlreadyRunning = 135;
 constexpr int kMessageOfferDefault = 160;
+constexpr const char* kEndWithoutDatabase =
+    "No database is open, and Kelvane cannot go on without one.\r\nEnd Kelvane now? No goes back "
+    "to the database menu.";
 
 // Whether the program is on its way out: every flow returns at once then.
 bool Ending()
@@ -83,6 +86,8 @@ DatabaseOpeningSteps DefaultOpeningSteps()
     steps.OpenDatabaseChecked = [] { return OpenDatabaseChecked(); };
     steps.NewDatabase = [] { return NewDatabase(); };
     steps.OpenDatabaseDialog = [] { return OpenDatabaseDialog(); };
+    steps.ChooseDatabaseFile = [] { return ChooseDatabaseFile(); };
+    steps.OpenChosenDatabaseFile = [](const QString& path) { return OpenChosenDatabaseFile(path); };
     return steps;
 }
 
@@ -189,12 +194,21 @@ void cmdCancel_Click()
 
 void ShowDatabaseChooser()
 {
-    frmMenuDB::Choice choice = frmMenuDB::Choice::Exit;
+    frmMenuDB::Choice choice = frmMenuDB::Choice::None;
     {
         frmMenuDB chooser(DialogOwner());
         ShowModalDialog(chooser);
-        if (chooser.Chosen() != frmMenuDB::Choice::None)
-            choice = chooser.Chosen();
+        choice = chooser.Chosen();
+    }
+    // Esc or the title bar's button while no database is open would end the program at once:
+    // it asks, and No (the default) shows the menu again.
+    if (choice == frmMenuDB::Choice::Dismissed && !Session().DatabaseOpen && !Ending() &&
+        Shell().ShowMessageWithDefault(QString::fromUtf8(kEndWithoutDatabase),
+                                       MessageButtons::YesNo, MessageIcon::Question,
+                                       MessageAnswer::No) != MessageAnswer::Yes) {
+        if (!Ending())
+            ShowDatabaseChooser();
+        return;
     }
     switch (choice) {
     case frmMenuDB::Choice::NewDatabase:
@@ -207,6 +221,7 @@ void ShowDatabaseChooser()
         cmdRestoreDB_Click();
         break;
     case frmMenuDB::Choice::Exit:
+    case frmMenuDB::Choice::Dismissed:
     case frmMenuDB::Choice::None:
         cmdCancel_Click();
         break;
@@ -292,12 +307,20 @@ void mnuFileNew_Click()
 void mnuFileOpen_Click()
 {
     const DatabaseOpeningSteps& steps = OpeningSteps();
+    // The open database stays as it is until another file is chosen: the dialog's Cancel leaves
+    // it open with the section that was shown, and never leads to the database menu.
+    const std::optional<QString> chosen =
+        steps.ChooseDatabaseFile ? steps.ChooseDatabaseFile() : std::nullopt;
+    if (Ending() || (!chosen && Session().DatabaseOpen))
+        return;
     SelectSection(0);
     SetSectionBarEnabled(false);
     CloseDatabase();
     if (Ending())
         return;
-    if (RunStep(steps.OpenDatabaseDialog) != 0) {
+    const int tried = chosen && steps.OpenChosenDatabaseFile ? steps.OpenChosenDatabaseFile(*chosen)
+                                                             : OpenDialogCancelled;
+    if (tried != 0) {
         if (!Ending())
             ShowDatabaseChooser();
     } else if (RunStep(steps.OpenDatabaseChecked) != 0) {

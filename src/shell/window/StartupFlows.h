@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -28,6 +29,11 @@ struct DatabaseOpeningSteps {
     // The open-file dialog and the test-open of the chosen file; 0 when it opens,
     // OpenDialogCancelled when the dialog was cancelled.
     std::function<int()> OpenDatabaseDialog;
+    // The same in two steps, for File > Open, which keeps the open database until a file is
+    // chosen: the open-file dialog alone (nothing when cancelled), then the test-open of the
+    // chosen file (DbPath set to it).
+    std::function<std::optional<QString>()> ChooseDatabaseFile;
+    std::function<int(const QString& path)> OpenChosenDatabaseFile;
 };
 
 inline constexpr int OpenDialogCancelled = FileDialogCancelledCode;

@@ -57,6 +57,23 @@ QString SectionCaption(int boxIndex)
     return GetMessageText(kMessageFirstCaption + boxIndex);
 }
 
+// Why a search finds nothing before it runs: the characters the file has no place for.
+QString UnfindableMessage(const QStringList& characters)
+{
+    const bool one = characters.size() == 1;
+    QStringList quoted;
+    for (const QString& character : characters)
+        quoted << QLatin1Char('"') + character + QLatin1Char('"');
+    return (one ? QStringLiteral("The database cannot store the character ")
+                : QStringLiteral("The database cannot store the characters ")) +
+           quoted.join(QStringLiteral(", ")) +
+           (one ? QStringLiteral(", so no record holds it.")
+                : QStringLiteral(", so no record holds them.")) +
+           QStringLiteral("\r\nNothing was searched: take ") +
+           (one ? QStringLiteral("it") : QStringLiteral("them")) +
+           QStringLiteral(" out of the text to find.");
+}
+
 } // namespace
 
 frmFind::frmFind(QWidget* parent, const QString& enabledSections) : EditorFrame(parent)
@@ -241,6 +258,19 @@ void frmFind::cmdFind_Click()
     QString text = txtFind_->text();
     if (text.size() < kMinimumText) {
         UiHooks().ShowMessage(GetMessageText(kMessageTooShort));
+        return;
+    }
+    // As "?", the form the file would keep it in, such a character found every question mark.
+    SearchQuery asked;
+    asked.Text = text;
+    asked.CaseSensitive = chkCaseSensitive_->isChecked();
+    const QStringList unfindable = UnfindableCharacters(asked);
+    WipeString(asked.Text);
+    if (!unfindable.isEmpty()) {
+        WipeString(text);
+        WipeHits();
+        UiHooks().ShowMessage(UnfindableMessage(unfindable));
+        txtFind_->setFocus();
         return;
     }
     cmdFind_->setEnabled(false);

@@ -290,6 +290,30 @@ TEST_F(EditorTest, TypedTimes)
     EXPECT_EQ(stored.End, Minutes(kDay, 24)) << "24:30 is kept as 24:00 of the day";
 }
 
+// Late in the day a duration or an end typed past 24:00 stops there, and the note says so: the
+// duration shown is not the one typed.
+TEST_F(EditorTest, ATypedTimePastTheEndOfTheDayStopsThereWithANote)
+{
+    Open(Selection(Minutes(kDay, 23, 45), Minutes(kDay, 24)));
+    EXPECT_EQ(Times(), QStringLiteral("23:45 24:00 00:15"));
+    TypeTime("ctlHH_2", QStringLiteral("1"));
+    EXPECT_EQ(Times(), QStringLiteral("23:45 24:00 00:15"));
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
+              QStringLiteral("The duration 01:15 would end past 24:00: the end stops at 24:00, "
+                             "the end of the day: the duration is 00:15 now."));
+    TypeTime("ctlHH_0", QStringLiteral("22"));
+    EXPECT_TRUE(ShownInputNote(Get<QLineEdit>("ctlHH_2")).isEmpty()) << "gone with the change";
+    TypeTime("ctlNN_1", QStringLiteral("30"));
+    EXPECT_EQ(Times(), QStringLiteral("22:45 24:00 01:15"));
+    EXPECT_EQ(ShownInputNote(Get<QLineEdit>("ctlHH_2")),
+              QStringLiteral("The end 24:30 lay past 24:00: the end stops at 24:00, the end of "
+                             "the day: the duration is 01:15 now."));
+    // A duration that fits gives no note.
+    TypeTime("ctlHH_2", QStringLiteral("0"));
+    EXPECT_EQ(Times(), QStringLiteral("22:45 23:00 00:15"));
+    EXPECT_TRUE(ShownInputNote(Get<QLineEdit>("ctlHH_2")).isEmpty());
+}
+
 TEST_F(EditorTest, SlidersAndTheAllDayBox)
 {
     Open(Selection(Minutes(kDay, 10), Minutes(kDay, 11)));

@@ -134,15 +134,40 @@ TEST_F(ContactRecord, EmptyValuesAreLeftOutAndReadBackEmpty)
     EXPECT_EQ(read.Values[ContactField::Private], QVariant(false));
 }
 
-TEST_F(ContactRecord, TextsAreCutToWhatAPayloadFieldHolds)
+// A text a payload field holds whole is stored whole; one character more is refused with nothing
+// written, as a memo's or a task's text is, where it was cut short without a word.
+TEST_F(ContactRecord, TextsBeyondWhatAPayloadFieldHoldsAreRefused)
 {
-    Contact c = NewContact();
-    c.Values[ContactField::Notes] = QString(70000, QLatin1Char('x'));
-    const std::int32_t key = Save(c);
-    Contact read;
-    ASSERT_EQ(LoadContact(db_, key, read), ContactLoadResult::Loaded);
-    EXPECT_EQ(read.Values[ContactField::Notes].toString(),
-              QString(MaxTextLength, QLatin1Char('x')));
+    for (const int field : {ContactField::Notes, ContactField::LastName, ContactField::User3}) {
+        Contact c = NewContact();
+        c.Values[static_cast<std::size_t>(field)] = QString(MaxTextLength, QLatin1Char('x'));
+        const std::int32_t key = Save(c);
+        Contact read;
+        ASSERT_EQ(LoadContact(db_, key, read), ContactLoadResult::Loaded) << field;
+        EXPECT_EQ(read.Values[static_cast<std::size_t>(field)].toString(),
+                  QString(MaxTextLength, QLatin1Char('x')))
+            << field;
+
+        const std::int64_t rowsBefore = Count(QStringLiteral("1=1"));
+        Contact tooLong = NewContact();
+        tooLong.Values[static_cast<std::size_t>(field)] =
+            QString(MaxTextLength + 1, QLatin1Char('x'));
+        int bad = -1;
+        EXPECT_FALSE(BuildContactPayload(tooLong.Values, &bad)) << field;
+        EXPECT_EQ(bad, field);
+        EXPECT_EQ(SaveContact(db_, tooLong, &kvtest::AtSignRule), -UpdateImpossibleMessage)
+            << field;
+        EXPECT_EQ(Count(QStringLiteral("1=1")), rowsBefore) << field;
+        EXPECT_EQ(tooLong.Key, 0) << field;
+        // An edit of the stored contact likewise leaves its row as it was.
+        read.Values[static_cast<std::size_t>(field)] = QString(MaxTextLength + 1, QLatin1Char('y'));
+        EXPECT_EQ(SaveContact(db_, read, &kvtest::AtSignRule), -UpdateImpossibleMessage) << field;
+        Contact again;
+        ASSERT_EQ(LoadContact(db_, key, again), ContactLoadResult::Loaded);
+        EXPECT_EQ(again.Values[static_cast<std::size_t>(field)].toString(),
+                  QString(MaxTextLength, QLatin1Char('x')))
+            << field;
+    }
 }
 
 TEST_F(ContactRecord, DatesThatCannotBeStoredAreRefusedWithTheDateMessage)

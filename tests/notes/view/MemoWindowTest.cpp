@@ -195,6 +195,47 @@ TEST_F(MemoWindow, AnAddLeftWithEscOrWithoutSubjectStoresNothing)
     EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Bank"));
 }
 
+// Return in an empty subject prompt says the subject is needed and asks again; a subject then
+// typed goes on to the memo, Cancel at the next prompt stores nothing.
+TEST_F(MemoWindow, AnEmptySubjectIsAskedForAgainWithAWord)
+{
+    Add(QStringLiteral("Bank"));
+    frmNotepad window;
+    const auto emptyThen = [](std::function<void(QDialog&)> next) {
+        QTimer::singleShot(0, [next] {
+            auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(prompt, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+            // The next prompt is a new one, in front once this one is gone.
+            QTimer::singleShot(0, [next] {
+                auto* again = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_NE(again, nullptr);
+                ASSERT_TRUE(QTest::qWaitForWindowActive(again));
+                next(*again);
+            });
+            QTest::keyClick(Child<QLineEdit>(*prompt, "txtInput"), Qt::Key_Return);
+        });
+    };
+    const QString needed =
+        QStringLiteral("A memo needs a subject: type one, or leave with Cancel.");
+
+    emptyThen([](QDialog& prompt) { Click(prompt, "cmdCancel"); });
+    window.cmdAdd_Click();
+    EXPECT_EQ(Messages(), QStringList{needed});
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 1);
+
+    shell.messages.clear();
+    scripts.push_back(TypeMemo(QStringLiteral("list")));
+    emptyThen([](QDialog& prompt) {
+        Type(prompt, "txtInput", QStringLiteral("Groceries"));
+        Click(prompt, "cmdOK");
+    });
+    window.cmdAdd_Click();
+    EXPECT_EQ(Messages(), QStringList{needed});
+    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 2);
+    EXPECT_EQ(ListTexts(window), (QStringList{"Bank", "Groceries"}));
+}
+
 TEST_F(MemoWindow, ANewPrivateMemoWhilePrivateIsHiddenIsStoredButNotListed)
 {
     Add(QStringLiteral("Bank"));

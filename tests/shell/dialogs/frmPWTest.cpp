@@ -5,12 +5,14 @@
 #include "storage/ScriptedShell.h"
 #include "storage/Session.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -34,7 +36,8 @@ protected:
 
     // Shows the dialog set up for one use, without a modal loop of its own.
     void Open(bool confirm, bool quality, bool minimumLength,
-              MismatchCancel onMismatch = MismatchCancel::EndsProgram)
+              MismatchCancel onMismatch = MismatchCancel::EndsProgram,
+              std::function<bool(const QString&)> accepts = {})
     {
         PassphraseDialogRequest request;
         request.Title = QStringLiteral("Database: MYDATA.KVN");
@@ -45,6 +48,7 @@ protected:
         request.MinimumLength = minimumLength;
         request.WindowBackground = confirm;
         request.OnMismatchCancel = onMismatch;
+        request.Accepts = std::move(accepts);
         dialog.Configure(request);
         dialog.show();
     }
@@ -100,6 +104,28 @@ TEST_F(PassphraseDialog, ExistingPassphraseNeedsEightCharacters)
     EXPECT_EQ(Session().PassphraseText.Text(), QStringLiteral("abcdefgh"));
     EXPECT_TRUE(input()->text().isEmpty()) << "the box keeps no copy";
     EXPECT_TRUE(shell.messages.empty()) << "no quality question without its switch";
+}
+
+// With a check of its own (the passphrase asked again), a refused entry leaves the dialog open
+// with its box empty for the next try; the entry the check takes ends it.
+TEST_F(PassphraseDialog, AnEntryItsCheckRefusesKeepsTheDialogOpenForAnotherTry)
+{
+    QStringList checked;
+    Open(false, false, true, MismatchCancel::EndsProgram, [&](const QString& entry) {
+        checked << entry;
+        return entry == QStringLiteral("the right one");
+    });
+    TypeAndOk(QStringLiteral("a wrong one"));
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(input()->text().isEmpty());
+    EXPECT_TRUE(input()->hasFocus() || !QApplication::focusWidget());
+    EXPECT_TRUE(Session().PassphraseText.isEmpty());
+    TypeAndOk(QStringLiteral("the right one"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Session().PassphraseText.Text(), QStringLiteral("the right one"));
+    EXPECT_EQ(checked,
+              QStringList({QStringLiteral("a wrong one"), QStringLiteral("the right one")}));
 }
 
 TEST_F(PassphraseDialog, TheBoxsOwnCopyIsOverwrittenNotJustDropped)

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 #include <tuple>
@@ -148,7 +149,9 @@ TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin
     ASSERT_EQ(Backups().size(), 1);
     const QString name = Backups().first();
     EXPECT_TRUE(name.startsWith(QStringLiteral("mydata")));
-    EXPECT_EQ(shell.messageTexts(), QStringList{GetMessageText(136) + QLatin1Char('\n') + name});
+    EXPECT_EQ(shell.messageTexts(),
+              QStringList{GetMessageText(136) + QLatin1Char('\n') +
+                          QDir::toNativeSeparators(QDir(backups).filePath(name))});
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
 
@@ -217,6 +220,32 @@ TEST_F(DatabaseToolsTest, RestoreAsksTheFolderAndLandsInTheOneChosen)
     ASSERT_TRUE(QFile::copy(db, replaced));
     Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
     const Rows emptied = RowsOf(db);
+
+    // Each way out of the folder dialog restores nothing: Cancel, Esc and the close box, where
+    // Esc and the close box restored to the proposed folder as OK does.
+    const std::function<void(QDialog&)> waysOut[] = {
+        [](QDialog& dialog) { Click(dialog, "cmdCancel"); },
+        [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
+        [](QDialog& dialog) { dialog.close(); },
+    };
+    for (const auto& wayOut : waysOut) {
+        bool cancelShown = false;
+        onBackupDialog = [&](QDialog& dialog) {
+            auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+            cancelShown = cancel && !cancel->isHidden();
+            dialog.show();
+            wayOut(dialog);
+        };
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::Ok};
+        DbRestore();
+        EXPECT_TRUE(cancelShown);
+        EXPECT_FALSE(shell.messageTexts().contains(RestoreQuestion(db)));
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(Session().DbPath, db);
+        EXPECT_EQ(RowsOf(db), emptied);
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+    }
 
     QString proposed;
     onBackupDialog = [&](QDialog& dialog) {
@@ -528,7 +557,8 @@ TEST_F(DatabaseToolsTest, BackupDialogModes)
         EXPECT_EQ(dialog.windowTitle(), GetMessageText(274));
         EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("cmdBackup"))->text(),
                   GetMessageText(276));
-        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isHidden());
+        // A way out that restores nothing, beside OK.
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->isHidden());
         Click(dialog, "cmdBackup");
         EXPECT_EQ(DialogState().DialogResult.toString(), backups);
         EXPECT_EQ(RegReadString(kBackupPath), QStringLiteral("/kept"));
@@ -608,7 +638,8 @@ TEST_F(DatabaseToolsTest, ADatabaseAndBackupFolderWithNonLatinNamesAreBackedUp)
     ASSERT_EQ(made.size(), 1);
     EXPECT_TRUE(made.first().startsWith(QString::fromUtf8("\u03a9")));
     EXPECT_EQ(shell.messageTexts(),
-              QStringList{GetMessageText(136) + QLatin1Char('\n') + made.first()});
+              QStringList{GetMessageText(136) + QLatin1Char('\n') +
+                          QDir::toNativeSeparators(QDir(target).filePath(made.first()))});
     EXPECT_TRUE(Opened());
     EXPECT_EQ(Session().DbPath, moved);
 

@@ -333,19 +333,65 @@ TEST(SearchHitSection, ReadsTheSectionKey)
 
 // A name stored with "?" for the characters the stored form lacks is found by the name as typed;
 // the detail column is as wide as its longest text.
-TEST_F(FindTest, ANameIsFoundAsItWasStoredAndItsDetailShowsWhole)
+TEST_F(FindTest, ANameIsFoundAndItsDetailShowsWhole)
 {
     SearchCandidate contact = Memo(9, "Dvo?ák, Antonín", "Dvo?ák", false);
     contact.Spec = QStringLiteral("+420 123 456 789  [Mobile], antonin.dvorak@example.org");
     section->Memos = {contact, Memo(10, "Dvorak keyboard", "", false)};
     Open();
     dialog->resize(600, 400);
-    Search("Dvořák");
+    Search("Antonín");
     EXPECT_EQ(Items(), QStringList{QStringLiteral("Dvo?ák, Antonín")});
     const QFontMetrics metrics(List().font());
     EXPECT_GT(List().columnWidth(2), metrics.horizontalAdvance(contact.Spec));
     dialog->show();
     SaveScreenshot(*dialog, QStringLiteral("frmFind"));
+}
+
+// A character the file cannot store was kept as "?": searched for, it would find every question
+// mark. The search finds nothing, and the message names the characters; without regard to case
+// a character one of whose cases the file stores (the Greek mu, the capital sharp s) is found.
+TEST_F(FindTest, AQueryWithACharacterTheFileCannotStoreFindsNothingAndSaysWhy)
+{
+    section->Memos = {Memo(9, "Dvo?ák, Antonín", "Why? Because.", false),
+                      Memo(10, "Really??", "µ-Maß, Hauptstraße", false)};
+    Open();
+    Search("Really");
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Really??")});
+    const struct {
+        const char* text;
+        bool caseSensitive;
+        QString message;
+    } cases[] = {
+        {"\xF0\x9F\x98\x80", false,
+         QStringLiteral("The database cannot store the character \"\U0001F600\", so no record "
+                        "holds it.\r\nNothing was searched: take it out of the text to find.")},
+        {"ř ", false,
+         QStringLiteral("The database cannot store the character \"ř\", so no record holds "
+                        "it.\r\nNothing was searched: take it out of the text to find.")},
+        {"Dvořák Łódź", true,
+         QStringLiteral("The database cannot store the characters \"ř\", \"Ł\", \"ź\", so no "
+                        "record holds them.\r\nNothing was searched: take them out of the text "
+                        "to find.")},
+        {"μ-MASS", true,
+         QStringLiteral("The database cannot store the character \"μ\", so no record holds "
+                        "it.\r\nNothing was searched: take it out of the text to find.")},
+    };
+    for (const auto& c : cases) {
+        hooks.messages.clear();
+        Control<QCheckBox>(QStringLiteral("chkCaseSensitive")).setChecked(c.caseSensitive);
+        Search(c.text);
+        EXPECT_EQ(List().topLevelItemCount(), 0) << c.text;
+        ASSERT_EQ(hooks.messages.size(), 1) << c.text;
+        EXPECT_EQ(hooks.messages.front(), c.message);
+    }
+    hooks.messages.clear();
+    Control<QCheckBox>(QStringLiteral("chkCaseSensitive")).setChecked(false);
+    Search("μ-MASS"); // the Greek mu, "ss" for the sharp s
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Really??")});
+    Search("STRASSE");
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Really??")});
+    EXPECT_TRUE(hooks.messages.isEmpty());
 }
 
 namespace {

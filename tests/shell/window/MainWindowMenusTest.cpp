@@ -115,6 +115,16 @@ TEST_F(MainWindowFixture, NoTwoEntriesOfAMenuShareAnAltLetter)
     };
     for (QMenu* menu : window->findChildren<QMenu*>())
         EXPECT_EQ(letters(menu->actions()), QStringList()) << menu->objectName().toStdString();
+    // The contact export is reached by its letters too: Alt+C, X, T.
+    for (const char* name : {"mnuAddressExport", "mnuAddressExportTab"}) {
+        QAction* entry = nullptr;
+        for (QAction* action : window->findChildren<QAction*>())
+            if (action->objectName() == QLatin1String(name) ||
+                (action->menu() && action->menu()->objectName() == QLatin1String(name)))
+                entry = action;
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_FALSE(QKeySequence::mnemonic(entry->text()).isEmpty()) << name;
+    }
 
     QList<QAction*> always;
     QList<QAction*> sectionMenus;

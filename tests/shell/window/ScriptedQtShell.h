@@ -26,6 +26,8 @@ public:
     // with OK and questions with Cancel (No for Yes/No).
     std::deque<std::optional<QString>> entries;
     std::deque<kv::MessageAnswer> answers;
+    // Entries refused by a dialog's own check, the dialog staying open.
+    int refusedInDialog = 0;
     std::deque<std::optional<QString>> files;
     // Runs inside the passphrase dialog before it answers (an idle tick, say).
     std::function<void()> duringDialog;
@@ -59,15 +61,22 @@ public:
         prompts << request.Prompt;
         if (duringDialog)
             duringDialog();
-        std::optional<QString> entry;
-        if (!entries.empty()) {
-            entry = entries.front();
-            entries.pop_front();
+        // An entry the request's check refuses keeps the dialog open for the next one.
+        for (;;) {
+            std::optional<QString> entry;
+            if (!entries.empty()) {
+                entry = entries.front();
+                entries.pop_front();
+            }
+            if (!entry)
+                return false;
+            if (request.Accepts && !request.Accepts(*entry)) {
+                ++refusedInDialog;
+                continue;
+            }
+            kv::Session().PassphraseText.Assign(QString(*entry));
+            return true;
         }
-        if (!entry)
-            return false;
-        kv::Session().PassphraseText.Assign(QString(*entry));
-        return true;
     }
     void SetStatusComment(const QString& text, bool only21) override
     {

@@ -79,13 +79,34 @@ protected:
                 Session().DbPath = existing;
             return result;
         };
-        // The chooser is driven by its buttons, one choice per showing.
+        // File > Open's two steps draw on the same script: a cancelled dialog chooses nothing.
+        steps.ChooseDatabaseFile = [this]() -> std::optional<QString> {
+            calls << "choose";
+            if (dialogResults.empty() || dialogResults.front() == OpenDialogCancelled) {
+                if (!dialogResults.empty())
+                    dialogResults.pop_front();
+                return std::nullopt;
+            }
+            return existing;
+        };
+        steps.OpenChosenDatabaseFile = [this](const QString& path) {
+            calls << "test-open " + path + (Session().DatabaseOpen ? " while open" : "");
+            const int result = dialogResults.empty() ? OpenDialogCancelled : dialogResults.front();
+            if (!dialogResults.empty())
+                dialogResults.pop_front();
+            Session().DbPath = result == 0 ? path : QString();
+            return result;
+        };
+        // The chooser is driven by its buttons, one choice per showing ("Esc" presses Esc).
         MainWindowSlots().ShowModal = [this](QDialog& dialog) {
             modals << dialog.objectName();
             if (dialog.objectName() == QLatin1String("frmMenuDB") && !choices.empty()) {
                 const QString button = choices.front();
                 choices.pop_front();
-                dialog.findChild<QPushButton*>(button)->click();
+                if (button == QLatin1String("Esc"))
+                    dialog.reject();
+                else
+                    dialog.findChild<QPushButton*>(button)->click();
             }
             return dialog.result();
         };
@@ -336,29 +357,80 @@ TEST_F(StartupFlowsTest, FileNewClosesTheShownDatabaseFirst)
     EXPECT_EQ(endCalls, 1);
 }
 
-TEST_F(StartupFlowsTest, FileOpenClosesEvenWithoutADatabaseAndFallsBackToTheChooser)
+// File > Open keeps the open database until a file is chosen: Cancel in its dialog leaves it
+// open, with no database menu; a chosen file closes it, and only then is the new one test-opened.
+TEST_F(StartupFlowsTest, FileOpenKeepsTheDatabaseOpenUntilAFileIsChosen)
 {
     remembered = existing;
     openResults = {0};
     Load();
+    ASSERT_TRUE(Session().DatabaseOpen);
     calls.clear();
-    // Cancelled open dialog: the chooser, which opens the file.
+    modals.clear();
+    dialogResults = {OpenDialogCancelled};
+    Control("mnuFileOpen")->trigger();
+    EXPECT_EQ(calls, QStringList({"choose"}));
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_TRUE(BarEnabled());
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_EQ(endCalls, 0);
+
+    // The chosen file opens once the shown one is closed.
+    dialogResults = {0};
+    openResults = {0};
+    Control("mnuFileOpen")->trigger();
+    EXPECT_EQ(calls,
+              QStringList({"choose", "choose", "test-open " + existing, "open " + existing}));
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_TRUE(modals.isEmpty());
+}
+
+// Without a database open, a cancelled dialog falls back to the chooser, which opens the file.
+TEST_F(StartupFlowsTest, FileOpenWithoutADatabaseFallsBackToTheChooser)
+{
+    remembered = existing;
+    openResults = {0};
+    Load();
+    Control("mnuFileCloseDB")->trigger();
+    ASSERT_FALSE(Session().DatabaseOpen);
+    calls.clear();
+    modals.clear();
     choices = {QStringLiteral("cmdOldDB")};
     dialogResults = {OpenDialogCancelled, 0};
     openResults = {0};
     Control("mnuFileOpen")->trigger();
-    EXPECT_EQ(calls, QStringList({"dialog", "dialog", "open " + existing}));
+    EXPECT_EQ(calls, QStringList({"choose", "dialog", "open " + existing}));
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_TRUE(BarEnabled());
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
+}
 
-    // The chosen file opens at once.
-    calls.clear();
+// Esc on the database menu while no database is open asks before the program ends; No, the
+// default, shows the menu again, and its Exit button ends the program as it says.
+TEST_F(StartupFlowsTest, EscOnTheDatabaseMenuAsksBeforeTheProgramEnds)
+{
+    remembered = existing;
+    openResults = {0};
+    Load();
+    Control("mnuFileCloseDB")->trigger();
+    ASSERT_FALSE(Session().DatabaseOpen);
+    modals.clear();
+    shell.answers = {MessageAnswer::No};
+    choices = {QStringLiteral("Esc"), QStringLiteral("cmdOldDB")};
     dialogResults = {0};
     openResults = {0};
-    Control("mnuFileOpen")->trigger();
-    EXPECT_EQ(calls, QStringList({"dialog", "open " + existing}));
-    EXPECT_EQ(modals.size(), 1);
+    ShowDatabaseChooser();
+    EXPECT_EQ(endCalls, 0);
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(modals, QStringList({"frmMenuDB", "frmMenuDB"}));
+    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_TRUE(shell.messages.back().contains(QStringLiteral("End Kelvane now?")));
+
+    Control("mnuFileCloseDB")->trigger();
+    shell.answers = {MessageAnswer::Yes};
+    choices = {QStringLiteral("Esc")};
+    ShowDatabaseChooser();
+    EXPECT_EQ(endCalls, 1);
 }
 
 TEST_F(StartupFlowsTest, FileCloseDatabaseNeedsTheFileStillThere)
@@ -397,7 +469,7 @@ TEST_F(StartupFlowsTest, TheChoosersExitOnlyClosesItWhileADatabaseIsOpen)
     EXPECT_EQ(endCalls, 1);
 }
 
-TEST(DatabaseChooserTest, ButtonsCaptionsAndTheCloseBoxAsExit)
+TEST(DatabaseChooserTest, ButtonsCaptionsAndTheCloseBoxChoosingNothing)
 {
     kvtest::ShellTestHooks hooks;
     frmMenuDB chooser;
@@ -412,9 +484,10 @@ TEST(DatabaseChooserTest, ButtonsCaptionsAndTheCloseBoxAsExit)
         EXPECT_EQ(button->text(), QLatin1String(caption));
     }
     EXPECT_NE(chooser.findChild<QWidget*>(QStringLiteral("Picture1")), nullptr);
+    // The close box chooses nothing, as Esc does: the program asks before it ends over it.
     QTimer::singleShot(0, &chooser, [&] { chooser.close(); });
     chooser.exec();
-    EXPECT_EQ(chooser.Chosen(), frmMenuDB::Choice::Exit);
+    EXPECT_EQ(chooser.Chosen(), frmMenuDB::Choice::Dismissed);
 }
 
 } // namespace
