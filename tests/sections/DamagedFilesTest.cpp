@@ -106,15 +106,7 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        // The sections' stores, as the program registers them before the first opening.
-        ContactCache();
-        AppointmentCache();
-        DiaryCache();
-        MemoCache();
-        TaskCache();
-        ConfidentialCache();
-        BudgetCache();
-        WipeRecordCache();
+        RegisterSectionStores();
 
         path = NewFile();
         OpenCurrentDatabase();

@@ -1,18 +1,23 @@
 #pragma once
 // A record of every section but the budget, saved through the section's own record code, with the
 // words the search finds it by and what its hit shows; shared by the search and walk-through tests.
+#include "budget/records/BudgetStore.h"
 #include "budget/records/BudgetTransaction.h"
 #include "budget/records/TransactionRows.h"
 #include "budget/view/BudgetModule.h"
 #include "calendar/records/AppointmentRecord.h"
+#include "calendar/records/AppointmentStore.h"
 #include "calendar/records/DiaryRecord.h"
 #include "calendar/view/CalendarModule.h"
 #include "calendar/view/DiaryModule.h"
 #include "contacts/records/ContactRecord.h"
+#include "contacts/records/ContactStore.h"
 #include "contacts/view/ContactsModule.h"
 #include "notes/records/ConfidentialKinds.h"
 #include "notes/records/ConfidentialRecord.h"
+#include "notes/records/ConfidentialStore.h"
 #include "notes/records/MemoRecord.h"
+#include "notes/records/NoteStores.h"
 #include "notes/records/TaskRecord.h"
 #include "notes/view/ConfidentialModule.h"
 #include "notes/view/MemoModule.h"
@@ -121,6 +126,19 @@ inline QStringList FindRows(kv::frmMDI& main, ModalScripts& modals,
     main.RunOperation(QStringLiteral("frmFind"));
     EXPECT_TRUE(modals.queue.empty());
     return rows;
+}
+
+// The sections' stores, as the program registers them before the first opening, all empty.
+inline void RegisterSectionStores()
+{
+    kv::ContactCache();
+    kv::AppointmentCache();
+    kv::DiaryCache();
+    kv::MemoCache();
+    kv::TaskCache();
+    kv::ConfidentialCache();
+    kv::BudgetCache();
+    kv::WipeRecordCache();
 }
 
 // The categories the samples file under.

@@ -32,15 +32,7 @@ protected:
     {
         ClearSectionModules();
         RegisterProgramSections();
-        // The sections' stores, as the program registers them before the first opening.
-        ContactCache();
-        AppointmentCache();
-        DiaryCache();
-        MemoCache();
-        TaskCache();
-        ConfidentialCache();
-        BudgetCache();
-        WipeRecordCache();
+        RegisterSectionStores();
         Session().CurrentUser.Number = kUser;
     }
     ~WrittenRecords() override
