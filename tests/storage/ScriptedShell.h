@@ -24,6 +24,30 @@ struct RecordedMessage {
     kv::MessageIcon icon;
 };
 
+// Types the queued entries into a passphrase dialog, as a user types one after another: an
+// entry the request's check refuses keeps the dialog open for the next one (counted in
+// refused); an accepted one goes where the dialog puts it. Nothing queued, or nullopt, is
+// Cancel.
+inline bool TypeQueuedEntries(std::deque<std::optional<QString>>& entries,
+                              const kv::PassphraseDialogRequest& request, int& refused)
+{
+    for (;;) {
+        std::optional<QString> entry;
+        if (!entries.empty()) {
+            entry = entries.front();
+            entries.pop_front();
+        }
+        if (!entry)
+            return false;
+        if (request.Accepts && !request.Accepts(*entry)) {
+            ++refused;
+            continue;
+        }
+        kv::Session().PassphraseText.Assign(QString(*entry));
+        return true;
+    }
+}
+
 class ScriptedShell final : public kv::ShellServices {
 public:
     ScriptedShell() { kv::InstallShellServices(this); }
@@ -97,22 +121,7 @@ public:
         dialogs.push_back(request);
         if (duringDialog)
             duringDialog();
-        // An entry the request's check refuses keeps the dialog open for the next one.
-        for (;;) {
-            std::optional<QString> entry;
-            if (!entries.empty()) {
-                entry = entries.front();
-                entries.pop_front();
-            }
-            if (!entry)
-                return false;
-            if (request.Accepts && !request.Accepts(*entry)) {
-                ++refusedInDialog;
-                continue;
-            }
-            kv::Session().PassphraseText.Assign(QString(*entry));
-            return true;
-        }
+        return TypeQueuedEntries(entries, request, refusedInDialog);
     }
     void SetStatusComment(const QString& text, bool) override
     {

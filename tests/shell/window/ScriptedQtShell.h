@@ -4,6 +4,7 @@
 // controls, the start screen, the section switch, the end of the program) is the real
 // QtShellServices. Installed for its lifetime.
 #include "shell/window/QtShellServices.h"
+#include "storage/ScriptedShell.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 
@@ -61,22 +62,7 @@ public:
         prompts << request.Prompt;
         if (duringDialog)
             duringDialog();
-        // An entry the request's check refuses keeps the dialog open for the next one.
-        for (;;) {
-            std::optional<QString> entry;
-            if (!entries.empty()) {
-                entry = entries.front();
-                entries.pop_front();
-            }
-            if (!entry)
-                return false;
-            if (request.Accepts && !request.Accepts(*entry)) {
-                ++refusedInDialog;
-                continue;
-            }
-            kv::Session().PassphraseText.Assign(QString(*entry));
-            return true;
-        }
+        return TypeQueuedEntries(entries, request, refusedInDialog);
     }
     void SetStatusComment(const QString& text, bool only21) override
     {
