@@ -142,6 +142,17 @@ FileFingerprint FingerprintOpenFile(sqlite3_file* file, const QString& what)
     return ReadPieces(file, -1, what).Fingerprint;
 }
 
+bool SyncFolderOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace dao
 
 FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
@@ -242,17 +253,6 @@ void DropWatch(const QString& path)
 
 namespace {
 
-bool SyncFolderOfFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // A whole copy of from at to, a name no file has: written under a name of its own, synced, and
 // only then given its name, so that to never names a part of the file.
 bool CopyWhole(const QByteArray& from, const QByteArray& to)
@@ -306,7 +306,7 @@ bool KeepFileAs(const QString& path, const QString& keptPath)
     const QByteArray to = QFile::encodeName(keptPath);
     if (::link(from.constData(), to.constData()) != 0 && (errno == EEXIST || !CopyWhole(from, to)))
         return false;
-    if (!SyncFolderOfFile(keptPath)) {
+    if (!dao::SyncFolderOf(keptPath)) {
         ::unlink(to.constData());
         return false;
     }

@@ -271,6 +271,9 @@ void SetAsideForeignJournals(const QString& path);
 QString
 ForeignJournalReason(const std::function<QByteArray(qint64 offset, qint64 length)>& readFile,
                      qint64 fileSize, QIODevice& journal, const std::function<bool()>& knownSound);
+// Syncs the folder the file at path stands in, so that a name given or taken there lasts a
+// power cut. False when the folder could not be opened or synced.
+bool SyncFolderOf(const QString& path);
 // The fingerprint of a file open in SQLite's file layer (DBEngine::FingerprintFile).
 FileFingerprint FingerprintOpenFile(sqlite3_file* file, const QString& what);
 

@@ -138,16 +138,6 @@ QString FreshTemporary(const QString& path, const char* suffix)
     return name;
 }
 
-void SyncFolder(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Moves the finished file over the original in one step, with the original's permissions
 // (those of permissionsFrom when the original does not exist yet); a finished file that is a
 // copy of its own (ownerOnly) stays readable by its owner only.
@@ -170,7 +160,7 @@ void Replace(const QString& finished, const QString& original,
         QFile::remove(finished);
         throw DaoError(DaoErr::DiskError, original);
     }
-    SyncFolder(original);
+    dao::SyncFolderOf(original);
 }
 
 // Opens a file for reading; a journal left by a crash is rolled back first.
