@@ -5,14 +5,18 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace kvbench {
 namespace {
@@ -110,6 +114,7 @@ FindWindowRun::FindWindowRun(int sectionCode)
     QApplication::processEvents();
     text_ = window_->findChild<QLineEdit*>(QStringLiteral("txtFind"));
     find_ = window_->findChild<QPushButton*>(QStringLiteral("cmdFind"));
+    cancel_ = window_->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
     list_ = window_->findChild<QTreeWidget*>(QStringLiteral("LV"));
 }
 
@@ -119,7 +124,7 @@ FindWindowRun::~FindWindowRun()
     qInstallMessageHandler(g_earlier);
 }
 
-double FindWindowRun::Search(const QString& text)
+void FindWindowRun::Type(const QString& text)
 {
     // Typed as the user types: the box emptied, then a key for each character, each key's
     // events run, as the window sees them.
@@ -135,6 +140,11 @@ double FindWindowRun::Search(const QString& text)
     }
     QApplication::processEvents();
     ran_ = find_->isEnabled() && text_->text() == text;
+}
+
+double FindWindowRun::Search(const QString& text)
+{
+    Type(text);
     auto* mark = new QTreeWidgetItem(list_);
     mark->setText(1, kMark);
     // The events the click posts lay out and paint the hit list, in several paints (the list,
@@ -150,6 +160,43 @@ double FindWindowRun::Search(const QString& text)
     ran_ = ran_ && left.isEmpty();
     qDeleteAll(left);
     return seconds;
+}
+
+FindWindowRun::Stop FindWindowRun::SearchAndCancel(const QString& text, double after)
+{
+    Type(text);
+    PaintWatch paints(*window_);
+    const auto start = Clock::now();
+    std::atomic<Clock::time_point::rep> clickedAt{0};
+    QPointer<QPushButton> cancel(cancel_);
+    std::thread user([&] {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(after)));
+        clickedAt = Clock::now().time_since_epoch().count();
+        QMetaObject::invokeMethod(
+            cancel_,
+            [cancel] {
+                if (cancel)
+                    cancel->click();
+            },
+            Qt::QueuedConnection);
+    });
+    find_->click();
+    const auto stopped = Clock::now();
+    user.join();
+    const auto lastPaint = paints.Settle().value_or(stopped);
+    Stop stop;
+    const Clock::time_point clicked{Clock::duration(clickedAt.load())};
+    const auto seconds = [](Clock::duration span) {
+        return std::chrono::duration<double>(span).count();
+    };
+    stop.Clicked = seconds(clicked - start);
+    stop.Stopped = seconds(stopped - clicked);
+    stop.Painted = seconds(std::max(lastPaint, stopped) - clicked);
+    if (auto* summary = window_->findChild<QLabel*>(QStringLiteral("lblSummary")))
+        stop.Summary = summary->text();
+    stop.Cancelled = stop.Summary.contains(QLatin1String("stopped after"));
+    return stop;
 }
 
 std::size_t FindWindowRun::Listed() const

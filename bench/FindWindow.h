@@ -47,13 +47,25 @@ public:
     // painted, every hit an item of it, the window grown, the summary shown), in seconds. Ran tells
     // whether the click ran a search.
     double Search(const QString& text);
+    // Types text and clicks Find as Search does; `after` seconds after the click, another thread
+    // posts a click on Cancel, as the user's click reaches the window at a time of its own while
+    // the pass runs. Seconds from that click to the pass stopped, and to the window's last paint.
+    struct Stop {
+        double Clicked = 0, Stopped = 0, Painted = 0;
+        bool Cancelled = false; // the summary says the search stopped part-way
+        QString Summary;
+    };
+    Stop SearchAndCancel(const QString& text, double after);
     bool Ran() const { return ran_; }
     std::size_t Listed() const;
 
 private:
+    void Type(const QString& text);
+
     std::unique_ptr<kv::frmFind> window_;
     QLineEdit* text_ = nullptr;
     QPushButton* find_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     QTreeWidget* list_ = nullptr;
     bool ran_ = true;
 };

@@ -515,6 +515,26 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
             timeCold();
         }
     }
+    // Cancel during the first search with nothing decrypted: clicked a while into the pass (at
+    // most 0.3 s, before its end), as the user stops a long search.
+    const double cancelAt = std::min(0.3, Median(colds) / 2);
+    std::vector<double> cancelStops, cancelPaints;
+    std::size_t cancelsLate = 0, cancelsKept = 0;
+    QString cancelSummary;
+    for (int run = 0; run < runs; ++run) {
+        section.Wipe();
+        FindWindowRun find(section.Code);
+        const FindWindowRun::Stop stop = find.SearchAndCancel(kNeedle, cancelAt);
+        if (stop.Stopped < 0) {
+            ++cancelsLate; // the pass ended before the click came
+            continue;
+        }
+        cancelStops.push_back(stop.Stopped);
+        cancelPaints.push_back(stop.Painted);
+        cancelsKept += stop.Cancelled ? 0 : 1;
+        cancelSummary = stop.Summary;
+    }
+    section.Wipe();
     const SearchFigures after = TimeSearchAfterList(
         registered.Module(), kNeedle,
         [&] {
@@ -552,11 +572,27 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
     if (coldListed != after.Hits)
         std::printf("  FAILED: the first search lists %zu hits, the search found %zu\n", coldListed,
                     after.Hits);
+    if (!cancelStops.empty()) {
+        const double stopped = Median(cancelStops);
+        std::printf("  Cancel clicked %.0f ms into that search: the pass stopped %.2f ms after "
+                    "the click (%.2f to %.2f), the last paint %.2f ms after it; \"%s\" (target "
+                    "<= 50 ms: %s)\n",
+                    cancelAt * 1e3, stopped * 1e3,
+                    *std::min_element(cancelStops.begin(), cancelStops.end()) * 1e3,
+                    *std::max_element(cancelStops.begin(), cancelStops.end()) * 1e3,
+                    Median(cancelPaints) * 1e3, qPrintable(cancelSummary),
+                    stopped <= 0.05 ? "met" : "NOT MET");
+    }
+    if (cancelsLate > 0)
+        std::printf("  %zu of %d Cancel clicks came after the search had ended\n", cancelsLate,
+                    runs);
+    if (cancelsKept > 0)
+        std::printf("  FAILED: %zu searches went on to their end after Cancel\n", cancelsKept);
     PrintSearchAfterList(after, floors, section.Name);
     std::printf("  verdict, %s, %ld rows, first search against the first fill: %.2f, target "
                 "1.00: %s\n",
                 section.Name, stored, cold / fill, Verdict(cold / fill, 1.0));
-    return after.Ok() && coldRan && coldListed == after.Hits ? 0 : 1;
+    return after.Ok() && coldRan && coldListed == after.Hits && cancelsKept == 0 ? 0 : 1;
 }
 
 std::vector<std::string> Split(const std::string& text)
