@@ -131,18 +131,6 @@ MonthEntry MonthEntryOf(const OccurrenceRow& row, bool showPrivate)
     return entry;
 }
 
-QString MonthEntryText(const MonthEntry& entry,
-                       const std::function<QString(std::int32_t)>& formatTime)
-{
-    OccurrenceRow row;
-    row.Start = entry.Start;
-    row.End = entry.End;
-    row.AllDay = entry.AllDay;
-    row.Private = entry.Masked;
-    row.Subject = entry.Subject;
-    return *MonthEntryText(row, false, false, formatTime);
-}
-
 int MonthCellOf(const OccurrenceRow& row, std::int32_t periodStartMinutes)
 {
     const qint64 offset = static_cast<qint64>(row.Start) - periodStartMinutes;

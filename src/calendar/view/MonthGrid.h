@@ -62,9 +62,6 @@ struct MonthEntry {
 };
 // The entry of a row in its day's list, its text not made yet.
 MonthEntry MonthEntryOf(const OccurrenceRow& row, bool showPrivate);
-// The entry's text, as MonthEntryText gives it for its row.
-QString MonthEntryText(const MonthEntry& entry,
-                       const std::function<QString(std::int32_t)>& formatTime);
 
 // A cell's date and look.
 struct MonthCell {

@@ -33,6 +33,12 @@ QFont HeaderFont()
 
 const QColor kHeaderText = WindowsColour(0xFF0000);
 
+const QString& MaskedSubject()
+{
+    static const QString masked = QStringLiteral("***");
+    return masked;
+}
+
 // What the painter would split into lines, expand (tabs) or measure with its trailing spaces
 // is left to it.
 bool IsPlainEntryText(const QString& text)
@@ -189,18 +195,39 @@ int MonthView::LinesShown(int index) const
     return std::max(0, (DayListRect(index).height() - 2 + line - 1) / line);
 }
 
+const QString& MonthView::TimeText(std::int32_t minutes)
+{
+    if (timeTexts_.empty())
+        timeTexts_.resize(1440);
+    QString& time = timeTexts_[static_cast<std::size_t>(MinuteOfDay(minutes))];
+    if (time.isNull())
+        time = FormatTime(minutes);
+    return time;
+}
+
 const QString& MonthView::TextOf(int index, int entry)
 {
     MonthEntry& shown = Entries[static_cast<std::size_t>(index)][static_cast<std::size_t>(entry)];
     if (shown.Text.isNull() && FormatTime) {
-        if (timeTexts_.empty())
-            timeTexts_.resize(1440);
-        shown.Text = MonthEntryText(shown, [this](std::int32_t minutes) -> QString {
-            QString& time = timeTexts_[static_cast<std::size_t>(MinuteOfDay(minutes))];
-            if (time.isNull())
-                time = FormatTime(minutes);
-            return time;
-        });
+        // The text MonthEntryText gives the entry's row, put together from what the entry keeps:
+        // made through it, each entry shown cost a copy of its row and two calls through a
+        // time function besides the time texts' own.
+        const QString& subject = shown.Masked ? MaskedSubject() : shown.Subject;
+        QString text;
+        if (shown.AllDay) {
+            text.reserve(4 + subject.size());
+            text += QLatin1String("---");
+        } else {
+            const QString& start = TimeText(shown.Start);
+            const QString& end = TimeText(shown.End);
+            text.reserve(start.size() + end.size() + 2 + subject.size());
+            text += start;
+            text += QLatin1Char('-');
+            text += end;
+        }
+        text += QLatin1Char(' ');
+        text += subject;
+        shown.Text = std::move(text);
     }
     return shown.Text;
 }
@@ -218,11 +245,11 @@ QString MonthView::ShownTextOf(int index, int entry, int width,
             if (shown.AllDay) {
                 times.Range = QStringLiteral("---");
             } else {
-                times.Start = FormatTime(shown.Start);
-                times.Range = times.Start + QLatin1Char('-') + FormatTime(shown.End);
+                times.Start = TimeText(shown.Start);
+                times.Range = times.Start + QLatin1Char('-') + TimeText(shown.End);
                 times.Brief = FormatBriefTime ? FormatBriefTime(shown.Start) : times.Start;
             }
-            shown.Shown = FitMonthEntry(times, shown.Masked ? QStringLiteral("***") : shown.Subject,
+            shown.Shown = FitMonthEntry(times, shown.Masked ? MaskedSubject() : shown.Subject,
                                         width, measure);
         }
     }

@@ -103,6 +103,8 @@ protected:
 
 private:
     QRect Pixels(const QRectF& twips) const;
+    // FormatTime's text for the minute of the day of minutes, formatted once per window.
+    const QString& TimeText(std::int32_t minutes);
 
     std::array<int, MonthCellCount> firstShown_{}; // the first entry line of each list
     int pressedLabel_ = -1;

@@ -215,10 +215,11 @@ TEST(MonthGrid, EntryTextsAndTheRightClickSelection)
 
 // An entry's text drawn from one layout gives the pixels the painter gives for the elided text,
 // at every width from too narrow for a letter to wide enough for all of it: texts that fit,
-// texts cut short, scripts that shape (Greek, Japanese, Arabic, Hebrew, combining marks), and
-// the texts left to the painter (trailing space, tab, line break, none). The same again from
-// layouts kept across the draws, as one paint keeps them for a text that recurs: drawn in
-// another place, width and colour than where it was laid out.
+// texts cut short, scripts that shape (Greek, Cyrillic, Japanese, Arabic, Hebrew, combining
+// marks, emoji from a fallback font), and the texts left to the painter (trailing space, tab,
+// control characters, line break, none). The same again from layouts kept across the draws, as
+// one paint keeps them for a text that recurs: drawn in another place, width and colour than
+// where it was laid out.
 TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
 {
     const QString texts[] = {
@@ -226,12 +227,16 @@ TEST(MonthEntryPaint, DrawsThePaintersPixelsForEveryWidth)
         QStringLiteral("12:30p-1:15p Lunch with Anna and the whole budget committee"),
         QStringLiteral("--- Holiday"),
         QStringLiteral("08:00 \u039F\u03B4\u03BF\u03BD\u03C4\u03AF\u03B1\u03C4\u03C1\u03BF\u03C2"),
+        QStringLiteral("08:00 \u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u0432 "
+                       "\u0446\u0435\u043D\u0442\u0440"),
         QStringLiteral("08:00 \u6B6F\u533B\u8005\u306E\u4E88\u7D04"),
         QStringLiteral("08:00 \u0645\u0648\u0639\u062F \u0637\u0628\u064A\u0628 AB"),
         QStringLiteral("\u05E9\u05DC\u05D5\u05DD 09:00"),
         QStringLiteral("08:00 Cafe\u0301 fi ffl AV To"),
         QStringLiteral("09:00-10:30 "),
+        QStringLiteral("09:00 Party \U0001F389\U0001F382 \u2764\uFE0F"),
         QStringLiteral("09:00\tTab"),
+        QStringLiteral("09:00 Bell\u0007 and \u009C end"),
         QStringLiteral("09:00\nTwo lines"),
         QString(),
     };
