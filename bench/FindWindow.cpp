@@ -163,8 +163,13 @@ double FindWindowRun::Search(const QString& text)
     }
     QApplication::processEvents();
     ran_ = find_->isEnabled() && text_->text() == text;
-    auto* mark = new QTreeWidgetItem(list_);
+    // The mark goes into the first row listed, not into a row of its own: a row more would
+    // change the list's scroll range, and the search would pay for changing it back. Its paint
+    // is over before the click.
+    QTreeWidgetItem* mark =
+        list_->topLevelItemCount() > 0 ? list_->topLevelItem(0) : new QTreeWidgetItem(list_);
     mark->setText(1, kMark);
+    QApplication::processEvents();
     // The events the click posts lay out and paint the hit list, in several paints (the list,
     // the window grown at the first search, the summary): the user's wait ends with the last.
     PaintWatch paints(*window_);

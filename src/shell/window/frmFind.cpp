@@ -320,9 +320,12 @@ void frmFind::cmdFind_Click()
     }
 
     const int found = LV_->topLevelItemCount();
-    // The rows laid out now, not by the list's timer after the paint: the scroll bar then takes
-    // its range in the same paint as the rows.
+    // The rows laid out now, not by the list's timer after the paint, and the scroll bar shown or
+    // hidden for them now (setting its policy does that at once, where its range only has it
+    // done in a queued call): the columns are fitted to the list's final width and one paint
+    // shows it all.
     LV_->doItemsLayout();
+    LV_->setVerticalScrollBarPolicy(LV_->verticalScrollBarPolicy());
     columns_->Fit();
     // The table's " items found" would count one hit as "1 items".
     QString summary = QString::number(found) + (found == 1 ? QStringLiteral(" item found")
