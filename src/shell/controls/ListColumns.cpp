@@ -289,7 +289,10 @@ int ListColumnLayout::EntriesWidth(int column) const
     for (int row = first; row < last; ++row) {
         if (list_->isRowHidden(row, root))
             continue;
-        if (!PlainLine(model->index(row, column, root), text))
+        // A row across the columns, or a widget in the entry's place, is the view's to measure.
+        const QModelIndex index = model->index(row, column, root);
+        if (list_->isFirstColumnSpanned(row, root) || list_->indexWidget(index) ||
+            !PlainLine(index, text))
             return viewsOwn();
         auto known = measured.constFind(text);
         if (known == measured.constEnd())

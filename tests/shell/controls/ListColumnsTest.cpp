@@ -188,4 +188,15 @@ TEST(ListColumnLayoutTest, AColumnNeedsWhatTheViewsOwnMeasureGives)
               static_cast<const QAbstractItemView&>(list).sizeHintForColumn(0));
     EXPECT_GT(layout.NeededWidth(0),
               QFontMetrics(list.font()).horizontalAdvance(QStringLiteral("plain")) + 16);
+
+    // A row across the columns is left out of the column's measure, as the view leaves it out.
+    QTreeWidget spanned;
+    spanned.setHeaderHidden(true);
+    spanned.setColumnCount(1);
+    new QTreeWidgetItem(&spanned, {QStringLiteral("plain")});
+    new QTreeWidgetItem(&spanned, {QStringLiteral("a heading across the whole list, long")});
+    spanned.setFirstColumnSpanned(1, QModelIndex(), true);
+    ListColumnLayout spannedLayout(&spanned, {1}, {0});
+    EXPECT_EQ(spannedLayout.NeededWidth(0),
+              static_cast<const QAbstractItemView&>(spanned).sizeHintForColumn(0));
 }
