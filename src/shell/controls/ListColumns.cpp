@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -327,9 +328,22 @@ void ListColumnLayout::Stretch()
             available += claim.Needed;
     }
     const std::vector<int> widths = FitColumnWidths(claims, available);
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        if (list_->columnWidth(shown[i]) != widths[i])
-            list_->setColumnWidth(shown[i], widths[i]);
+    bool resized = false;
+    {
+        // Told of a column's new width, the view repaints the columns from it on by a timer,
+        // after the paint under way: rows just listed would be painted twice. It is done here
+        // instead, in the same paint.
+        const QSignalBlocker quiet(list_->header());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (list_->columnWidth(shown[i]) != widths[i]) {
+                list_->setColumnWidth(shown[i], widths[i]);
+                resized = true;
+            }
+    }
+    if (resized) {
+        QMetaObject::invokeMethod(list_, "updateGeometries");
+        list_->viewport()->update();
+    }
     laying_ = false;
 }
 
