@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <thread>
 
@@ -72,6 +74,14 @@ public:
         return lastEnd_;
     }
     std::uint64_t Paints() const { return requests_; }
+    // With KELVANE_BENCH_PAINTS set: every paint, the widget, its rectangle and when it started
+    // after since, in ms.
+    void Log(Clock::time_point since)
+    {
+        logging_ = qEnvironmentVariableIsSet("KELVANE_BENCH_PAINTS");
+        since_ = since;
+    }
+    const QString& Logged() const { return log_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -79,6 +89,21 @@ protected:
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == &window_) {
             ++requests_;
+            if (logging_) {
+                // A list's viewport and scroll bars go by their list's name.
+                const QRect r = static_cast<QPaintEvent*>(event)->rect();
+                const QString name = watched->objectName().isEmpty() && watched->parent()
+                                         ? watched->parent()->objectName() + QStringLiteral(".*")
+                                         : watched->objectName();
+                log_ += QStringLiteral(" %1[%2x%3+%4+%5]@%6")
+                            .arg(name)
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(r.x())
+                            .arg(r.y())
+                            .arg(std::chrono::duration<double>(Clock::now() - since_).count() * 1e3,
+                                 0, 'f', 2);
+            }
             QMetaObject::invokeMethod(
                 this, [this] { lastEnd_ = Clock::now(); }, Qt::QueuedConnection);
         }
@@ -89,6 +114,9 @@ private:
     QWidget& window_;
     std::uint64_t requests_ = 0;
     std::optional<Clock::time_point> lastEnd_;
+    bool logging_ = false;
+    Clock::time_point since_;
+    QString log_;
 };
 
 } // namespace
@@ -145,15 +173,27 @@ void FindWindowRun::Type(const QString& text)
 double FindWindowRun::Search(const QString& text)
 {
     Type(text);
-    auto* mark = new QTreeWidgetItem(list_);
+    // The mark goes into the first row listed, not into a row of its own: a row more would
+    // change the list's scroll range, and the search would pay for changing it back. Its paint
+    // is over before the click.
+    QTreeWidgetItem* mark =
+        list_->topLevelItemCount() > 0 ? list_->topLevelItem(0) : new QTreeWidgetItem(list_);
     mark->setText(1, kMark);
+    QApplication::processEvents();
     // The events the click posts lay out and paint the hit list, in several paints (the list,
     // the window grown at the first search, the summary): the user's wait ends with the last.
     PaintWatch paints(*window_);
     const auto start = Clock::now();
+    paints.Log(start);
     find_->click();
     const auto clicked = Clock::now();
     const auto lastPaint = paints.Settle().value_or(clicked);
+    if (!paints.Logged().isEmpty())
+        std::fprintf(stderr,
+                     "    the click %.2f ms, its last paint ended %.2f ms later, %llu paints:%s\n",
+                     std::chrono::duration<double>(clicked - start).count() * 1e3,
+                     std::chrono::duration<double>(lastPaint - clicked).count() * 1e3,
+                     static_cast<unsigned long long>(paints.Paints()), qPrintable(paints.Logged()));
     const double seconds =
         std::chrono::duration<double>(std::max(lastPaint, clicked) - start).count();
     const QList<QTreeWidgetItem*> left = list_->findItems(kMark, Qt::MatchExactly, 1);

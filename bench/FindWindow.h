@@ -3,7 +3,8 @@
 // window open over one section, the text typed key by key, Find clicked, the hit list shown.
 // Find stays disabled after a search until the text changes, so a second search types the text
 // again, as the user must; a click that found Find disabled, or that left the list as it was,
-// is no search, and the run says so.
+// is no search, and the run says so. With KELVANE_BENCH_PAINTS set in the environment, every
+// search prints how long its click took and each paint that followed it (on stderr).
 #include "shell/window/SectionModule.h"
 
 #include <QString>

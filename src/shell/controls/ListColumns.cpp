@@ -2,12 +2,19 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kv {
 namespace {
@@ -64,6 +71,45 @@ private:
     QPointer<QAbstractItemView> view_;
     QObject* viewport_ = nullptr;
 };
+
+// The text of an entry that shows nothing but its text: no icon, check box, font or size of its
+// own, no control character. Anything else is measured by the view.
+bool PlainLine(const QModelIndex& index, QString& text)
+{
+    const QVariant display = index.data(Qt::DisplayRole);
+    if (display.typeId() != QMetaType::QString)
+        return false;
+    for (const int role : {Qt::DecorationRole, Qt::CheckStateRole, Qt::FontRole, Qt::SizeHintRole})
+        if (index.data(role).isValid())
+            return false;
+    text = display.toString();
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return false;
+    return true;
+}
+
+// The width of a text laid out on one line as the style lays out an item's text when it measures
+// it: the natural width of the line (the last glyph's overhang with it), rounded up.
+int LineWidth(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    // The width the style gives a line that is not wrapped: as good as unbounded.
+    constexpr int kUnbounded = std::numeric_limits<int>::max() / 256;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kUnbounded);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return static_cast<int>(std::ceil(widest));
+}
 
 } // namespace
 
@@ -190,12 +236,72 @@ void ListColumnLayout::Fit()
         if (design_[c] == 0 || list_->isColumnHidden(column) || userSized_[c])
             continue;
         const int heading = header->isHidden() ? 0 : header->sectionSizeHint(column);
-        // The view's own measure: text, icon and check box of the widest entry.
-        const int entries = static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column);
+        const int entries = EntriesWidth(column);
         needed_[c] = std::max({design_[c], heading, entries});
         least_[c] = std::min(needed_[c], std::max(heading, fewest));
     }
     Stretch();
+}
+
+int ListColumnLayout::EntriesWidth(int column) const
+{
+    QAbstractItemModel* model = list_->model();
+    const QModelIndex root = list_->rootIndex();
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(list_->itemDelegateForColumn(column));
+    if (!delegate)
+        delegate = qobject_cast<QStyledItemDelegate*>(list_->itemDelegate());
+    const int rows = model ? model->rowCount(root) : 0;
+    // The view's own measure, through the delegate, for every list this one does not stand for:
+    // a delegate of the list's own, rows of their own delegates, a style sheet, or a tree.
+    const auto viewsOwn = [&] {
+        return static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column);
+    };
+    const int precision = list_->header()->resizeContentsPrecision();
+    if (!model || !delegate || delegate->metaObject() != &QStyledItemDelegate::staticMetaObject ||
+        precision <= 0 || list_->style()->inherits("QStyleSheetStyle"))
+        return viewsOwn();
+    for (int row = 0; row < rows; ++row)
+        if (list_->itemDelegateForRow(row) || model->hasChildren(model->index(row, 0, root)))
+            return viewsOwn();
+
+    // The view measures the rows shown and those around them, as many as its header's precision
+    // allows, every entry through its delegate, which lays the text out anew each time. The
+    // entries of a search's hits repeat (the section of every row): each distinct text is
+    // measured once, laid out as the style lays it out, plus the margins it puts around an item's
+    // text. An entry of any other kind has the view measure the column.
+    int first = 0;
+    int last = rows; // one past
+    if (rows > precision) {
+        const QModelIndex top = list_->indexAt(QPoint(0, 0));
+        first = std::min(top.isValid() ? top.row() : 0, rows - precision);
+        last = first + precision;
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(list_);
+    const int margins =
+        2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, list_) + 1);
+    // The first column of the tree holds the indent of the top-level rows.
+    const int treeColumn =
+        list_->treePosition() < 0 ? list_->header()->logicalIndex(0) : list_->treePosition();
+    const int indent = column == treeColumn && list_->rootIsDecorated() ? list_->indentation() : 0;
+    QHash<QString, int> measured;
+    int widest = -1;
+    QString text;
+    for (int row = first; row < last; ++row) {
+        if (list_->isRowHidden(row, root))
+            continue;
+        // A row across the columns, or a widget in the entry's place, is the view's to measure.
+        const QModelIndex index = model->index(row, column, root);
+        if (list_->isFirstColumnSpanned(row, root) || list_->indexWidget(index) ||
+            !PlainLine(index, text))
+            return viewsOwn();
+        auto known = measured.constFind(text);
+        if (known == measured.constEnd())
+            known = measured.insert(text, LineWidth(text, list_->font(), list_->layoutDirection()) +
+                                              margins);
+        widest = std::max(widest, *known + indent);
+    }
+    return widest;
 }
 
 void ListColumnLayout::Stretch()
@@ -222,9 +328,22 @@ void ListColumnLayout::Stretch()
             available += claim.Needed;
     }
     const std::vector<int> widths = FitColumnWidths(claims, available);
-    for (std::size_t i = 0; i < shown.size(); ++i)
-        if (list_->columnWidth(shown[i]) != widths[i])
-            list_->setColumnWidth(shown[i], widths[i]);
+    bool resized = false;
+    {
+        // Told of a column's new width, the view repaints the columns from it on by a timer,
+        // after the paint under way: rows just listed would be painted twice. It is done here
+        // instead, in the same paint.
+        const QSignalBlocker quiet(list_->header());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (list_->columnWidth(shown[i]) != widths[i]) {
+                list_->setColumnWidth(shown[i], widths[i]);
+                resized = true;
+            }
+    }
+    if (resized) {
+        QMetaObject::invokeMethod(list_, "updateGeometries");
+        list_->viewport()->update();
+    }
     laying_ = false;
 }
 

@@ -46,6 +46,8 @@ protected:
 
 private:
     void Stretch();
+    // The width the widest entry of a column needs, as the view's own measure gives it.
+    int EntriesWidth(int column) const;
 
     QTreeView* list_;
     QObject* viewport_ = nullptr;

@@ -132,8 +132,10 @@ frmFind::frmFind(QWidget* parent, const QString& enabledSections) : EditorFrame(
     connect(cmdFind_, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
     connect(cmdGoto_, &QPushButton::clicked, this, [this] { cmdGoto_Click(); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { reject(); });
+    // A hit opens once the search is over: while it runs the list fills, and the row under the
+    // pointer may not be the one the user meant.
     connect(LV_, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (LV_->topLevelItemCount() > 0 && LV_->isEnabled())
+        if (!searching_ && LV_->topLevelItemCount() > 0)
             cmdGoto_Click();
     });
     // Enter on a hit goes to it as a double click does, not to the Find button.
@@ -190,6 +192,11 @@ void frmFind::Form_Load(const QString& enabledSections)
         design.push_back(TwipsToPixelsX(kColumnTwips[column], this));
     }
     LV_->setColumnHidden(kKeyColumn, true);
+    // The summary keeps the height of its line while it is empty: its text coming in would
+    // otherwise lay the dialog out anew and have the whole list painted a second time.
+    lblSummary_->setText(QStringLiteral("0"));
+    lblSummary_->setMinimumHeight(lblSummary_->sizeHint().height());
+    lblSummary_->clear();
     // Section, item and detail show whole; the item and the detail share what is left over.
     columns_ = new ListColumnLayout(LV_, std::move(design), {1, 2});
     // The list and the summary show from the first search on.
@@ -201,9 +208,9 @@ bool frmFind::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LV_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && LV_->isEnabled() &&
-            LV_->currentItem()) {
-            cmdGoto_Click();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (searching_ || LV_->currentItem())) {
+            if (!searching_)
+                cmdGoto_Click();
             return true;
         }
     }
@@ -212,10 +219,23 @@ bool frmFind::eventFilter(QObject* watched, QEvent* event)
 
 void frmFind::cmdOK_Click()
 {
-    if (focusWidget() == LV_ && LV_->isEnabled() && LV_->currentItem())
-        cmdGoto_Click();
-    else if (cmdFind_->isEnabled())
+    if (focusWidget() == LV_ && LV_->currentItem()) {
+        if (!searching_)
+            cmdGoto_Click();
+    } else if (cmdFind_->isEnabled()) {
         cmdFind_Click();
+    }
+}
+
+void frmFind::ShowSearching()
+{
+    // Left as the last search showed them until the user can see the window again: a search
+    // over before its first pause changes them once, in the paint that shows its hits.
+    if (shownSearching_)
+        return;
+    shownSearching_ = true;
+    cmdGoto_->setEnabled(false);
+    lblSummary_->clear();
 }
 
 bool frmFind::ValuesChanged() const
@@ -274,9 +294,8 @@ void frmFind::cmdFind_Click()
         return;
     }
     cmdFind_->setEnabled(false);
-    cmdGoto_->setEnabled(false);
     LV_->clear();
-    lblSummary_->clear();
+    shownSearching_ = false;
     stopRequested_ = false;
     if (!searchedOnce_) {
         searchedOnce_ = true;
@@ -285,7 +304,6 @@ void frmFind::cmdFind_Click()
         resize(width(), height() + TwipsToPixelsY(2400, this));
     }
 
-    LV_->setEnabled(false);
     searching_ = true;
     DialogState().ProgrammaticChange = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -302,6 +320,12 @@ void frmFind::cmdFind_Click()
     }
 
     const int found = LV_->topLevelItemCount();
+    // The rows laid out now, not by the list's timer after the paint, and the scroll bar shown or
+    // hidden for them now (setting its policy does that at once, where its range only has it
+    // done in a queued call): the columns are fitted to the list's final width and one paint
+    // shows it all.
+    LV_->doItemsLayout();
+    LV_->setVerticalScrollBarPolicy(LV_->verticalScrollBarPolicy());
     columns_->Fit();
     // The table's " items found" would count one hit as "1 items".
     QString summary = QString::number(found) + (found == 1 ? QStringLiteral(" item found")
@@ -314,7 +338,6 @@ void frmFind::cmdFind_Click()
                             rowsSearched_ == 1 ? QStringLiteral("record was")
                                                : QStringLiteral("records were"));
     lblSummary_->setText(summary);
-    LV_->setEnabled(true);
     cmdGoto_->setEnabled(found > 0);
     if (found > 0 && !LV_->currentItem())
         LV_->setCurrentItem(LV_->topLevelItem(0));
@@ -354,6 +377,7 @@ void frmFind::RunSearch(const QString& searchText)
     // rows.
     bool held = false;
     const auto letEventsThrough = [&] {
+        ShowSearching();
         listPending();
         if (paceHook_)
             paceHook_(held);
@@ -436,6 +460,7 @@ void frmFind::RunSearch(const QString& searchText)
             module->SearchRecords(visitor);
         } catch (const DaoError& error) {
             if (self) {
+                ShowSearching();
                 listPending();
                 UiHooks().ShowMessage(error.description());
             }
@@ -508,7 +533,6 @@ void frmFind::BeforeCover()
 
 void frmFind::AfterUncover()
 {
-    LV_->setEnabled(true);
     txtFind_Change();
 }
 

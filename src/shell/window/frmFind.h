@@ -58,6 +58,8 @@ private:
     void cmdSelectAll_Click(bool tick);
     void cmdFind_Click();
     void cmdGoto_Click();
+    // Go To off and the summary emptied while a search runs, once the window may be seen.
+    void ShowSearching();
     // Overwrites the hits listed and their count.
     void WipeHits();
     void RunSearch(const QString& searchText);
@@ -77,6 +79,7 @@ private:
     bool searching_ = false;
     bool stopRequested_ = false;
     bool searchedOnce_ = false;
+    bool shownSearching_ = false;
     bool stopped_ = false;         // the last search was stopped before its end
     std::size_t rowsSearched_ = 0; // by the last search
     std::function<qint64()> paceClock_;

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QListWidget>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -128,4 +130,73 @@ TEST(ListColumnLayoutTest, AListBoxShowsAnEntryItCutsAsAToolTip)
     EXPECT_EQ(ToolTipAt(&list, list.model()->index(0, 0)), list.item(0)->text());
     EXPECT_EQ(ToolTipAt(&list, list.model()->index(1, 0)), QString());
     QToolTip::hideText();
+}
+
+// The columns are fitted by each distinct text's measure: it comes to what the view's own measure
+// through its delegate gives, in any script, in the first column of a tree and in the others, and
+// for the entries the view must measure itself (line breaks, tabs, trailing spaces, icons).
+TEST(ListColumnLayoutTest, AColumnNeedsWhatTheViewsOwnMeasureGives)
+{
+    const char* const texts[] = {
+        "Diary",
+        "Gy\xC5\x91ri \xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2",
+        "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1",
+        "\xE6\x9D\xB1\xE4\xBA\xAC\xE9\x83\xBD \xE6\xB8\x8B\xE8\xB0\xB7\xE5\x8C\xBA",
+        "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xB9\xD8\xA7\xD9\x84\xD9\x85",
+        "Ahmed \xD8\xA3\xD8\xAD\xD9\x85\xD8\xAF 42",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+        "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87",
+        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
+        "Party \xF0\x9F\x8E\x89",
+        "e\xCC\x81te\xCC\x81 office \xEF\xAC\x81le",
+        "",
+        "two\nlines of a longer second line",
+        "a\ttab",
+        "trailing spaces   ",
+        " leading",
+    };
+    for (const bool decorated : {false, true}) {
+        for (const char* utf8 : texts) {
+            const QString text = QString::fromUtf8(utf8);
+            QTreeWidget list;
+            list.setRootIsDecorated(decorated);
+            list.setHeaderHidden(true);
+            list.setColumnCount(2);
+            // The same text twice and a shorter one: the widest counts, each measured once.
+            for (const QString& entry : {text, QStringLiteral("x"), text})
+                new QTreeWidgetItem(&list, {entry, entry});
+            ListColumnLayout layout(&list, {1, 1}, {1});
+            for (int column = 0; column < 2; ++column)
+                EXPECT_EQ(layout.NeededWidth(column),
+                          std::max(1, static_cast<const QAbstractItemView&>(list).sizeHintForColumn(
+                                          column)))
+                    << utf8 << " column " << column << (decorated ? ", decorated" : "");
+        }
+    }
+    // A row with an icon and a check box: the view measures them with the text.
+    QTreeWidget list;
+    list.setHeaderHidden(true);
+    list.setColumnCount(1);
+    new QTreeWidgetItem(&list, {QStringLiteral("plain")});
+    auto* marked = new QTreeWidgetItem(&list, {QStringLiteral("plain")});
+    marked->setCheckState(0, Qt::Checked);
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    marked->setIcon(0, QIcon(icon));
+    ListColumnLayout layout(&list, {1}, {0});
+    EXPECT_EQ(layout.NeededWidth(0),
+              static_cast<const QAbstractItemView&>(list).sizeHintForColumn(0));
+    EXPECT_GT(layout.NeededWidth(0),
+              QFontMetrics(list.font()).horizontalAdvance(QStringLiteral("plain")) + 16);
+
+    // A row across the columns is left out of the column's measure, as the view leaves it out.
+    QTreeWidget spanned;
+    spanned.setHeaderHidden(true);
+    spanned.setColumnCount(1);
+    new QTreeWidgetItem(&spanned, {QStringLiteral("plain")});
+    new QTreeWidgetItem(&spanned, {QStringLiteral("a heading across the whole list, long")});
+    spanned.setFirstColumnSpanned(1, QModelIndex(), true);
+    ListColumnLayout spannedLayout(&spanned, {1}, {0});
+    EXPECT_EQ(spannedLayout.NeededWidth(0),
+              static_cast<const QAbstractItemView&>(spanned).sizeHintForColumn(0));
 }

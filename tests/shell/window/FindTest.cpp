@@ -258,6 +258,91 @@ TEST_F(FindTest, CancelStopsALongSearchAndKeepsItsRows)
     EXPECT_FALSE(dialog->ChosenHit());
 }
 
+// While the search runs, the hits listed so far cannot be opened: not by a double click, Enter,
+// Ctrl+Enter or Go To, which stays off, the summary empty, until the search is over.
+TEST_F(FindTest, AHitIsNotOpenedWhileTheSearchRuns)
+{
+    section->Endless = true;
+    Open();
+    dialog->show();
+    qint64 now = 0;
+    int pauses = 0;
+    bool tried = false;
+    dialog->SetSearchPace([&now] { return now += 20; },
+                          [&](bool) {
+                              ++pauses;
+                              QTreeWidget& list = List();
+                              if (tried || list.topLevelItemCount() < 2)
+                                  return;
+                              tried = true;
+                              EXPECT_FALSE(Button("cmdGoto").isEnabled());
+                              EXPECT_TRUE(
+                                  Control<QLabel>(QStringLiteral("lblSummary")).text().isEmpty());
+                              QTreeWidgetItem* hit = list.topLevelItem(1);
+                              list.setFocus();
+                              list.setCurrentItem(hit);
+                              emit list.itemDoubleClicked(hit, 1);
+                              QTest::keyClick(&list, Qt::Key_Return);
+                              QTest::keyClick(&list, Qt::Key_Enter);
+                              QTest::keyClick(&list, Qt::Key_Return, Qt::ControlModifier);
+                              Button("cmdGoto").click();
+                              EXPECT_FALSE(dialog->ChosenHit());
+                              Button("cmdCancel").click();
+                          });
+    Search("needle");
+    ASSERT_TRUE(tried) << pauses << " pauses";
+    EXPECT_FALSE(dialog->ChosenHit());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), 0);
+    // Over: Go To and Enter open the hit chosen.
+    EXPECT_TRUE(Button("cmdGoto").isEnabled());
+    EXPECT_TRUE(
+        Control<QLabel>(QStringLiteral("lblSummary")).text().contains(QLatin1String("stopped")));
+    QTreeWidget& list = List();
+    list.setFocus();
+    list.setCurrentItem(list.topLevelItem(1));
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_TRUE(dialog->ChosenHit());
+    EXPECT_EQ(dialog->ChosenHit()->Key, 1);
+}
+
+// After every search the columns fit its hits: grown for long texts, back for short ones; a
+// column the user sized by hand keeps that width.
+TEST_F(FindTest, TheColumnsFitEachSearchsHitsAndKeepTheUsersWidth)
+{
+    const QString longItem = QStringLiteral("A subject of a memo that runs long: ") +
+                             QString(40, QChar(0x6771)) +
+                             QStringLiteral(" \u0645\u0631\u062D\u0628\u0627");
+    SearchCandidate wide = Memo(5, "", "wide ones", false);
+    wide.Item = longItem;
+    wide.Spec = QStringLiteral(
+        "\u041F\u0420\u0418\u0412\u0415\u0422 detail, a long one as well, with more");
+    section->Memos = {wide, Memo(6, "Short", "narrow ones", false)};
+    Open();
+    dialog->resize(2400, 500);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTreeWidget& list = List();
+    const QFontMetrics metrics(list.font());
+    Search("wide");
+    QApplication::processEvents();
+    EXPECT_GT(list.columnWidth(1), metrics.horizontalAdvance(longItem));
+    EXPECT_GT(list.columnWidth(2), metrics.horizontalAdvance(wide.Spec));
+    const int section = list.columnWidth(0);
+    EXPECT_GT(section, metrics.horizontalAdvance(list.topLevelItem(0)->text(0)));
+
+    // The user narrows the detail column; the next search keeps it so.
+    list.header()->resizeSection(2, 90);
+    Search("narrow");
+    QApplication::processEvents();
+    EXPECT_EQ(Items(), QStringList{QStringLiteral("Short")});
+    EXPECT_EQ(list.columnWidth(2), 90);
+    EXPECT_EQ(list.columnWidth(0), section);
+    // The item column, with the spare width, ends where the detail column starts.
+    EXPECT_EQ(list.columnWidth(0) + list.columnWidth(1) + list.columnWidth(2),
+              list.viewport()->width());
+}
+
 TEST_F(FindTest, TwoSearchesLeaveTheDialogAtOneHeight)
 {
     section->Memos = {Memo(5, "Shopping", "milk", false)};
