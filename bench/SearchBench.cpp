@@ -3,6 +3,9 @@
 // an item of the window's hit list, the list shown.
 //   - the first search with nothing decrypted yet, against the record cache's first fill of the
 //     same rows (which it contains; target 1.0);
+//   - Cancel clicked during that search (at most 0.3 s into it, before its end), from another
+//     thread as the user's click comes: how soon the pass stops after it (target 50 ms), and
+//     the summary, which must say how many records were searched;
 //   - after the section's list (its window's list read, every row): the first search, against
 //     max(R, P) of the same rows (target 1.2), and a second one, the text typed again, against
 //     D (target 0.05); each beside the section's search pass alone;
@@ -517,7 +520,7 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
     }
     // Cancel during the first search with nothing decrypted: clicked a while into the pass (at
     // most 0.3 s, before its end), as the user stops a long search.
-    const double cancelAt = std::min(0.3, Median(colds) / 2);
+    const double cancelAt = std::min(0.3, Median(colds) / 4);
     std::vector<double> cancelStops, cancelPaints;
     std::size_t cancelsLate = 0, cancelsKept = 0;
     QString cancelSummary;
@@ -525,8 +528,10 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
         section.Wipe();
         FindWindowRun find(section.Code);
         const FindWindowRun::Stop stop = find.SearchAndCancel(kNeedle, cancelAt);
-        if (stop.Stopped < 0) {
-            ++cancelsLate; // the pass ended before the click came
+        // The pass ended before the click came, or before its next pause looked at it: the
+        // click then found the search over (and closed the window, as Cancel does then).
+        if (stop.Stopped < 0 || (!stop.Cancelled && stop.Stopped <= 0.05)) {
+            ++cancelsLate;
             continue;
         }
         cancelStops.push_back(stop.Stopped);
@@ -584,8 +589,9 @@ int RunSection(const SearchedSection& section, long rows, int runs, bool searchF
                     stopped <= 0.05 ? "met" : "NOT MET");
     }
     if (cancelsLate > 0)
-        std::printf("  %zu of %d Cancel clicks came after the search had ended\n", cancelsLate,
-                    runs);
+        std::printf("  %zu of %d Cancel clicks came as the search ended (within 50 ms of "
+                    "its end, before its next pause)\n",
+                    cancelsLate, runs);
     if (cancelsKept > 0)
         std::printf("  FAILED: %zu searches went on to their end after Cancel\n", cancelsKept);
     PrintSearchAfterList(after, floors, section.Name);
@@ -746,8 +752,8 @@ int RunLockMemoryBench(int argc, char** argv)
 KELVANE_BENCH("search", kvbench::RunSearchBench,
               "The Find window's search over every row of one section, for every section: the "
               "first search with\n"
-              "nothing decrypted against the cache's first fill of the same rows; after the "
-              "section's list, the\n"
+              "nothing decrypted against the cache's first fill of the same rows, and Cancel "
+              "clicked during it;\nafter the section's list, the "
               "first search against max(R, P) and the second, the text typed again, against D; "
               "each size's verdicts.\n"
               "  --search-rows=N[,N...]      rows, a file of each size (10000,100000)\n"
