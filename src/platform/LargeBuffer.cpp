@@ -1,5 +1,6 @@
 #include "platform/LargeBuffer.h"
 
+#include "platform/PageAdvice.h"
 #include "platform/SecretMemory.h"
 
 #include <cstdint>
@@ -21,13 +22,8 @@ void AdviseLargePages(void* data, std::size_t size)
     // The size of a large page on the machines the program runs on; the advice needs whole,
     // aligned ones.
     constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kLargePage - 1);
-    if (size == 0 || last <= first)
-        return;
     // A refusal only leaves the small pages.
-    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    AdviseWholePages(data, size, kLargePage, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;

@@ -1,5 +1,7 @@
 #include "platform/SecretMemory.h"
 
+#include "platform/PageAdvice.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -104,13 +106,7 @@ char* MapPages(Pool& pool, std::size_t size, bool lock)
 void ExcludeFromDumps(void* data, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_DONTDUMP)
-    const std::uintptr_t page = PageSize();
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (begin + size) & ~(page - 1);
-    if (size == 0 || last <= first)
-        return;
-    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTDUMP);
+    AdviseWholePages(data, size, PageSize(), MADV_DONTDUMP);
 #else
     (void)data;
     (void)size;
