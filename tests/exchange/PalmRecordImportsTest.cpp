@@ -1231,6 +1231,18 @@ TEST_F(PalmSectionImportTest, TabFileStoresTheContactsThatFitAndNamesTheOneThatD
     EXPECT_EQ(Rows(ContactSectionCode), 4);
 }
 
+// Three records with the ids 1 to 3, named "<prefix> 1" to "<prefix> 3".
+template <class Record>
+std::vector<Record> ThreeRecords(std::string Record::*name, const std::string& prefix)
+{
+    std::vector<Record> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].id = static_cast<std::int32_t>(i + 1);
+        records[i].*name = prefix + ' ' + std::to_string(i + 1);
+    }
+    return records;
+}
+
 // Every binary import leaves out what its section cannot keep and stores the records around
 // it, in one pass: the records left out are named by their place, their name, the fields and
 // the limit; what the section keeps whole is not left out.
@@ -1240,11 +1252,7 @@ TEST_F(PalmSectionImportTest, BinaryImportsStoreWhatFitsAndNameWhatDoesNot)
     const QString limit = QStringLiteral(" longer than 65000 characters.");
     const auto rules = TestRules();
 
-    std::vector<Address> addresses(3);
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        addresses[i].id = static_cast<std::int32_t>(i + 1);
-        addresses[i].lastName = "Name " + std::to_string(i + 1);
-    }
+    std::vector<Address> addresses = ThreeRecords(&Address::lastName, "Name");
     addresses[1].lastName = "Baker";
     std::vector<Address> noted = addresses;
     noted[1].note = tooLong;
@@ -1262,11 +1270,7 @@ TEST_F(PalmSectionImportTest, BinaryImportsStoreWhatFitsAndNameWhatDoesNot)
     std::vector<Memo> fullMemo = memos;
     fullMemo[1].text = std::string(35, 's') + "\r\n" + std::string(64999, 't');
 
-    std::vector<Todo> todos(3);
-    for (std::size_t i = 0; i < todos.size(); ++i) {
-        todos[i].id = static_cast<std::int32_t>(i + 1);
-        todos[i].description = "Task " + std::to_string(i + 1);
-    }
+    const std::vector<Todo> todos = ThreeRecords(&Todo::description, "Task");
     std::vector<Todo> longNote = todos;
     longNote[1].description = "Call Bob";
     longNote[1].note = tooLong;
@@ -1275,11 +1279,7 @@ TEST_F(PalmSectionImportTest, BinaryImportsStoreWhatFitsAndNameWhatDoesNot)
     std::vector<Todo> longDescription = todos;
     longDescription[1].description = std::string(65001, 'd');
 
-    std::vector<Appointment> dates(3);
-    for (std::size_t i = 0; i < dates.size(); ++i) {
-        dates[i].id = static_cast<std::int32_t>(i + 1);
-        dates[i].description = "Event " + std::to_string(i + 1);
-    }
+    const std::vector<Appointment> dates = ThreeRecords(&Appointment::description, "Event");
     std::vector<Appointment> longDate = dates;
     longDate[1].description = "Dentist";
     longDate[1].note = tooLong;
