@@ -492,6 +492,20 @@ TEST(PalmTabDelimited, LinesEndWithEitherBreakAndBlankLinesAreSkipped)
     EXPECT_EQ(PalmTabLines(a + "\nmore\r\n" + b + "\n\r\n"), (QStringList{a + "\nmore", b + "\n"}));
     EXPECT_EQ(PalmTabLines(a + "\n\nmore\n"), (QStringList{a, QStringLiteral("more")}));
     EXPECT_TRUE(PalmTabLines(QString()).isEmpty());
+
+    // Each kept line's number as an editor shows it: every line feed counts, blank lines and
+    // the breaks inside a field too.
+    const std::pair<QString, std::vector<qsizetype>> numbered[] = {
+        {a + "\r\n\r\n  \r\n" + b, {1, 4}},
+        {a + "\nmore\r\n" + b + "\n\r\n" + a, {1, 3, 5}},
+        {a + "\n\nmore\n", {1, 3}},
+        {"\r\n" + a + "\r\n", {2}},
+    };
+    for (const auto& [text, expected] : numbered) {
+        std::vector<qsizetype> lines;
+        PalmTabLines(text, &lines);
+        EXPECT_EQ(lines, expected) << text.toStdString();
+    }
 }
 
 TEST(PalmTabDelimited, ColumnsBecomeContactFields)
