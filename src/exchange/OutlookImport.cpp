@@ -4,6 +4,7 @@
 #include "calendar/records/Recurrence.h"
 #include "contacts/records/ContactRecord.h"
 #include "exchange/ImportCommon.h"
+#include "exchange/ImportRefusals.h"
 #include "platform/Dao.h"
 #include "storage/BaseDates.h"
 #include "storage/Categories.h"
@@ -11,6 +12,7 @@
 #include "storage/Encodings.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <algorithm>
@@ -302,11 +304,27 @@ OutlookImportResult ImportCalendar(OutlookAutomation& outlook, ImportUi& ui)
     }
 
     Database& db = Session().CurrentDatabase;
+    ImportRefusals refusals;
     for (int k = 1; k <= *count; ++k) {
         const auto item = (*folder)->Item(k);
         ItemValues values;
-        if (item && *item && (*item)->Class() == OutlookItemClass::Appointment &&
-            ReadAppointmentItem(**item, k, values)) {
+        std::optional<Refusal> refusal;
+        if (!item || !*item) {
+            refusal = Refusal{QString(), QStringLiteral("it cannot be read")};
+        } else if ((*item)->Class() != OutlookItemClass::Appointment) {
+            refusal = Refusal{TextValue((*item)->Property("Subject")),
+                              QStringLiteral("it is not an appointment")};
+        } else if (!ReadAppointmentItem(**item, k, values)) {
+            refusal = Refusal{TextValue((*item)->Property("Subject")),
+                              QStringLiteral("its start or end cannot be read")};
+        } else if (const QStringList tooLong = TooLongAppointmentTexts(values.Base);
+                   !tooLong.isEmpty()) {
+            refusal = Refusal{values.Base.Subject, TooLongReason(tooLong)};
+        }
+        if (refusal) {
+            refusals.Add(QStringLiteral("Item %1").arg(k), *refusal);
+            ++result.Skipped;
+        } else {
             int code = 0;
             try {
                 code = WriteAppointmentItem(db, values);
@@ -320,8 +338,6 @@ OutlookImportResult ImportCalendar(OutlookAutomation& outlook, ImportUi& ui)
                 return result;
             }
             ++result.Imported;
-        } else {
-            ++result.Skipped;
         }
         ui.SetStatusComment(QStringLiteral("Importing Record %1/%2").arg(k).arg(*count));
         ui.ProcessEvents();
@@ -330,7 +346,9 @@ OutlookImportResult ImportCalendar(OutlookAutomation& outlook, ImportUi& ui)
             return result;
         }
     }
-    ui.ShowMessage(ImportedText(result.Imported));
+    QString end = refusals.EndText(ImportedText(result.Imported), result.Imported);
+    ui.ShowMessage(end);
+    WipeString(end);
     result.Outcome = OutlookImportOutcome::Imported;
     return result;
 }
@@ -375,6 +393,8 @@ public:
     // The closing steps' catalogue: stored when it was read and is not empty.
     void StoreCategories();
     bool Finished() const { return finished_; }
+    // The message of a finished import: done, or what was imported and what was left out.
+    QString EndText(const QString& done) const { return refusals_.EndText(done, result_.Imported); }
 
 private:
     OutlookImportResult ErrorBranch(const OutlookError& error)
@@ -385,13 +405,14 @@ private:
             started_ ? OutlookImportOutcome::Failed : OutlookImportOutcome::ImportError;
         return result_;
     }
-    // 0, or the error that ends the import.
+    // Stores the contact or leaves it out, named; the error that ends the import, if any.
     std::optional<OutlookError> ImportItem(const OutlookItem& item, int folder, int number);
 
     OutlookAutomation& outlook_;
     ImportUi& ui_;
     EmailAddressRule rule_;
     OutlookImportResult result_;
+    ImportRefusals refusals_;
     QString catalogue_;
     bool catalogueRead_ = false;
     bool started_ = false;
@@ -438,6 +459,15 @@ std::optional<OutlookError> ContactsImport::ImportItem(const OutlookItem& item, 
         values[ContactField::OutlookItemID] = entryId;
 
     contact.FileAs = TextValue(item.Property("FileAs"));
+    // Left out before its categories join the catalogue: nothing of it is kept.
+    if (const QStringList tooLong = TooLongContactFields(values, Session().UserFieldLabels);
+        !tooLong.isEmpty()) {
+        refusals_.Add(folder == 0 ? QStringLiteral("Item %1").arg(number)
+                                  : QStringLiteral("Subfolder %1, item %2").arg(folder).arg(number),
+                      Refusal{contact.FileAs, TooLongReason(tooLong)});
+        ++result_.Skipped;
+        return std::nullopt;
+    }
     const QString categories = TextValue(item.Property("Categories"));
     if (!categories.isEmpty() && categories.toLower() != QStringLiteral("unfiled"))
         contact.CategoryIds = CategoryNamesToIds(catalogue_, categories);
@@ -456,6 +486,7 @@ std::optional<OutlookError> ContactsImport::ImportItem(const OutlookItem& item, 
         AddImportedContact(Session().CurrentDatabase, contact, std::move(texts), source);
     if (code != 0)
         return OutlookError{-code, GetMessageText(-code)};
+    ++result_.Imported;
     return std::nullopt;
 }
 
@@ -525,7 +556,6 @@ OutlookImportResult ContactsImport::Run()
             }
             if (error)
                 return ErrorBranch(*error);
-            ++result_.Imported;
             ui_.SetStatusComment(QStringLiteral("Importing Record %1/%2").arg(j).arg(*count));
             ui_.ProcessEvents();
             if (ImportAbandoned()) {
@@ -670,8 +700,11 @@ OutlookImportResult StartOutlookContactsImport(OutlookAutomation& outlook, Impor
         import.StoreCategories();
     } catch (const std::exception&) {
     }
-    if (import.Finished())
-        ui.ShowMessage(GetMessageText(kContactsImportedMessage));
+    if (import.Finished()) {
+        QString end = import.EndText(GetMessageText(kContactsImportedMessage));
+        ui.ShowMessage(end);
+        WipeString(end);
+    }
     if (refresh && !ImportAbandoned()) {
         try {
             refresh();

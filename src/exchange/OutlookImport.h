@@ -6,7 +6,9 @@
 // Both read each item once and write it whole or not at all: an item whose class is not the
 // folder's, or whose start or end cannot be read, is passed over, and a property that cannot
 // be read leaves its field empty; nothing of an earlier item is ever written again in its place.
-// Records written before a failure stay, as do the categories the contacts import added.
+// An item with a text longer than a payload field holds is left out (ImportRefusals.h); the
+// end message names every item passed over or left out. Records written before a failure stay,
+// as do the categories the contacts import added.
 #include "contacts/records/ContactTexts.h"
 #include "exchange/ImportUi.h"
 #include "exchange/OutlookAutomation.h"
@@ -76,7 +78,7 @@ enum class OutlookImportOutcome {
 struct OutlookImportResult {
     OutlookImportOutcome Outcome = OutlookImportOutcome::NotInstalled;
     int Imported = 0; // items written
-    int Skipped = 0;  // items passed over
+    int Skipped = 0;  // items passed over or left out, each named in the end message
 };
 
 // What the calendar window's import runs for that source, into the open database: message
@@ -88,7 +90,8 @@ OutlookImportResult StartOutlookCalendarImport(OutlookAutomation& outlook, Impor
 
 // What the address window runs for that import: message 128 when the program is not installed;
 // else, busy, the import of the default contacts folder and its subfolders, the categories
-// stored once, message 156 when every contact was read, then refresh() (the window refills
+// stored once, message 156 when every contact was read (with the contacts left out named, the
+// number imported and their names instead), then refresh() (the window refills
 // its categories and its list) and the busy state ends. The rule checks e-mail addresses for
 // the e-mail list.
 OutlookImportResult StartOutlookContactsImport(OutlookAutomation& outlook, ImportUi& ui,

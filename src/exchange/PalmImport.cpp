@@ -5,6 +5,7 @@
 #include "platform/Dao.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <QFile>
@@ -87,9 +88,10 @@ bool MapFileCategories(int section, const PalmFileHeader& header, PalmImportUi& 
 
 enum class LoopEnd { Stored, Failed, Abandoned };
 
-// Reads and stores every record inside one transaction, committed only after the last.
+// Reads and stores every record inside one transaction, committed only after the last; the
+// records the target leaves out are noted in refusals.
 LoopEnd StoreRecords(PalmFileKind kind, PalmReader& file, const PalmFileHeader& header,
-                     PalmImportUi& ui, PalmImportTarget& target)
+                     PalmImportUi& ui, PalmImportTarget& target, ImportRefusals& refusals)
 {
     Database& db = Session().CurrentDatabase;
     const PalmCategoryMapping& mapping = ExchangeState().PalmCategories;
@@ -108,8 +110,11 @@ LoopEnd StoreRecords(PalmFileKind kind, PalmReader& file, const PalmFileHeader& 
                 return LoopEnd::Failed;
             ExchangeState().CurrentPalmRecordId = recordId;
             const PalmRecordContext context{db, header, i, count, recordId, *category};
-            if (target.StoreRecord(record, context) != 0)
+            const StoreOutcome outcome = target.StoreRecord(record, context);
+            if (outcome.Code != 0)
                 return LoopEnd::Failed;
+            if (outcome.Refused)
+                refusals.Add(QStringLiteral("Record %1").arg(i), *outcome.Refused);
             ui.SetStatusComment(QStringLiteral("Importing Record %1/%2").arg(i).arg(count));
             ui.ProcessEvents();
             // The events may have ended the program or closed the database under the import.
@@ -161,7 +166,8 @@ PalmImportResult RunFrame(const PalmImportSpec& spec, const QString& path, PalmI
                         GetMessageText(StartImportingMessage)))
         return {PalmImportOutcome::Declined, 0};
 
-    switch (StoreRecords(spec.Kind, file, header, ui, target)) {
+    ImportRefusals refusals;
+    switch (StoreRecords(spec.Kind, file, header, ui, target, refusals)) {
     case LoopEnd::Failed:
         return Failed(ui);
     case LoopEnd::Abandoned:
@@ -174,8 +180,11 @@ PalmImportResult RunFrame(const PalmImportSpec& spec, const QString& path, PalmI
     } catch (...) {
         // The records are stored; a window that could not refill shows them at its next fill.
     }
-    ui.ShowMessage(GetMessageText(spec.EndMessage));
-    return {PalmImportOutcome::Imported, header.RecordCount};
+    const std::int64_t stored = header.RecordCount - refusals.Count();
+    QString end = refusals.EndText(GetMessageText(spec.EndMessage), stored);
+    ui.ShowMessage(end);
+    WipeString(end);
+    return {PalmImportOutcome::Imported, stored, refusals.Count()};
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 // stores its row(s) with its section's own record code. What the frame shows and asks goes
 // through PalmImportUi (the widget side is exchange/view).
 //
-// The records are stored in one transaction: an import that fails on a damaged record, a value
-// its target refuses or a database error leaves no record of the file behind, and says so
-// ("... 0 records imported."). The categories the header created are saved before the
+// The records are stored in one transaction: an import that fails on a damaged record or a
+// database error leaves no record of the file behind, and says so ("... 0 records imported.").
+// A record its section cannot keep as it stands (ImportRefusals.h) is left out and named at
+// the end; the others are stored. The categories the header created are saved before the
 // question and stay, as they do when the question is cancelled.
+#include "exchange/ImportRefusals.h"
 #include "exchange/ImportUi.h"
 #include "exchange/PalmCategories.h"
 #include "exchange/PalmFile.h"
@@ -53,9 +55,10 @@ public:
     // After a usable header, before its record count is looked at (the address import takes
     // the custom labels here). false ends the import with the error message.
     virtual bool HeaderRead(const PalmFileHeader& /*header*/) { return true; }
-    // Stores one record. 0, or any other number to end the import with the error message (a
-    // value the section cannot take). Database errors may be thrown as DaoError.
-    virtual int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) = 0;
+    // Stores one record, or leaves it out with the reason; a code other than 0 ends the import
+    // with the error message. Database errors may be thrown as DaoError.
+    virtual StoreOutcome StoreRecord(const PalmRecord& record,
+                                     const PalmRecordContext& context) = 0;
     // After the records are stored and committed, before the end message: refresh the window.
     virtual void Refresh() {}
 };
@@ -80,13 +83,14 @@ enum class PalmImportOutcome {
     NoRecords,      // "File contains no records."
     Declined,       // Cancel in the count question
     Failed,         // the error message; no record stored
-    Imported,       // every record stored; the end message shown
+    Imported,       // every record stored or left out and named; the end message shown
     Abandoned,      // the program ended or the database closed meanwhile; nothing stored
 };
 
 struct PalmImportResult {
     PalmImportOutcome Outcome = PalmImportOutcome::NoFile;
-    std::int64_t Stored = 0; // records stored and committed
+    std::int64_t Stored = 0;  // records stored and committed
+    std::int64_t Refused = 0; // records left out and named
 };
 
 // The signature check with its message shown: the result code of CheckPalmSignature.

@@ -2,6 +2,7 @@
 
 #include "calendar/records/Recurrence.h"
 #include "exchange/ImportCommon.h"
+#include "exchange/ImportRefusals.h"
 #include "notes/records/NoteStores.h"
 #include "platform/ByteString.h"
 #include "platform/Dao.h"
@@ -15,6 +16,7 @@
 #include "storage/ShellServices.h"
 #include "storage/UserFieldNames.h"
 #include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
 #include "texts/MessageTable.h"
 
 #include <QFile>
@@ -73,19 +75,25 @@ class DatebookTarget final : public PalmImportTarget {
 public:
     explicit DatebookTarget(const QTimeZone& zone) : zone_(zone) {}
 
-    int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
+    StoreOutcome StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
-        auto appointment = PalmDatebookAppointment(std::get<PalmDatebookRecord>(record),
-                                                   Session().CurrentUser.Number, zone_);
-        // A record without a start cannot be placed in the calendar; it is passed over.
+        const auto& palm = std::get<PalmDatebookRecord>(record);
+        auto appointment = PalmDatebookAppointment(palm, Session().CurrentUser.Number, zone_);
+        // A record without a start cannot be placed in the calendar.
         if (!appointment)
-            return 0;
-        AppointmentSource source;
-        source.RecordNumber = context.RecordId;
-        const int code =
-            SaveAppointment(context.Db, appointment->Record, appointment->FirstStart, source);
+            return {0, Refusal{palm.Description, QStringLiteral("it has no start date")}};
+        StoreOutcome outcome;
+        if (const QStringList tooLong = TooLongAppointmentTexts(appointment->Record);
+            !tooLong.isEmpty()) {
+            outcome.Refused = Refusal{appointment->Record.Subject, TooLongReason(tooLong)};
+        } else {
+            AppointmentSource source;
+            source.RecordNumber = context.RecordId;
+            outcome.Code =
+                SaveAppointment(context.Db, appointment->Record, appointment->FirstStart, source);
+        }
         WipeAppointment(appointment->Record);
-        return code;
+        return outcome;
     }
 
 private:
@@ -110,13 +118,17 @@ class MemoTarget final : public RefreshingTarget {
 public:
     using RefreshingTarget::RefreshingTarget;
 
-    int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
+    StoreOutcome StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
         MemoRecord memo = PalmMemo(std::get<PalmMemoRecord>(record), Session().CurrentUser.Number,
                                    Today(), context.Category);
-        const NoteSave saved = AddImportedMemo(context.Db, memo, context.RecordId);
+        StoreOutcome outcome;
+        if (const QStringList tooLong = TooLongMemoTexts(memo); !tooLong.isEmpty())
+            outcome.Refused = Refusal{MemoListText(memo), TooLongReason(tooLong)};
+        else
+            outcome.Code = AddImportedMemo(context.Db, memo, context.RecordId).Message;
         WipeMemo(memo);
-        return saved.Message;
+        return outcome;
     }
 };
 
@@ -124,15 +136,29 @@ class TodoTarget final : public RefreshingTarget {
 public:
     using RefreshingTarget::RefreshingTarget;
 
-    int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
+    StoreOutcome StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
-        TaskRecord task = PalmTask(std::get<PalmTodoRecord>(record), context.Category);
+        const auto& palm = std::get<PalmTodoRecord>(record);
+        if (const QStringList tooLong = TooLongTaskTexts(palm.Description, palm.Note);
+            !tooLong.isEmpty())
+            return {0, Refusal{palm.Description, TooLongReason(tooLong)}};
+        TaskRecord task = PalmTask(palm, context.Category);
         const NoteSave saved =
             AddImportedTask(context.Db, task, Session().CurrentUser.Number, context.RecordId);
         WipeTask(task);
-        return saved.Message;
+        return {saved.Message, std::nullopt};
     }
 };
+
+// The refusal of a contact with texts longer than a payload field holds, if it has any.
+std::optional<Refusal> TooLongContact(const PalmContact& contact)
+{
+    const QStringList tooLong =
+        TooLongContactFields(contact.Record.Values, Session().UserFieldLabels);
+    if (tooLong.isEmpty())
+        return std::nullopt;
+    return Refusal{contact.Record.FileAs, TooLongReason(tooLong)};
+}
 
 class AddressTarget final : public RefreshingTarget {
 public:
@@ -149,14 +175,17 @@ public:
         return SplitPalmCustomLabels(header.TableText, labels) &&
                SaveUserFieldLabels(std::move(labels)) == 0;
     }
-    int StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
+    StoreOutcome StoreRecord(const PalmRecord& record, const PalmRecordContext& context) override
     {
         auto contact = PalmAddressContact(std::get<PalmAddressRecord>(record), context.Category,
                                           Session().CurrentUser.Number, rule_);
         if (!contact)
-            return 1;
-        return AddImportedContact(context.Db, contact->Record, std::move(contact->Texts),
-                                  contact->Source);
+            return {1, std::nullopt};
+        if (auto refusal = TooLongContact(*contact))
+            return {0, std::move(refusal)};
+        return {AddImportedContact(context.Db, contact->Record, std::move(contact->Texts),
+                                   contact->Source),
+                std::nullopt};
     }
 
 private:
@@ -493,18 +522,24 @@ bool SplitPalmCustomLabels(const QString& text, std::array<QString, UserFieldLab
     return true;
 }
 
-QStringList PalmTabLines(const QString& text)
+QStringList PalmTabLines(const QString& text, std::vector<qsizetype>* lineNumbers)
 {
     // A note's line break is a bare line feed inside its field: only a file that has no
     // record end at all has had its carriage returns taken out, and is split at line feeds.
     const QString crLf = QStringLiteral("\r\n");
     const bool crLfEnds = text.contains(crLf);
     QStringList lines;
+    qsizetype lineNumber = 1;
     for (QString line : crLfEnds ? text.split(crLf) : text.split(QLatin1Char('\n'))) {
+        const qsizetype starts = lineNumber;
+        lineNumber += line.count(QLatin1Char('\n')) + 1;
         if (!crLfEnds && line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        if (!IsBlankLine(line))
-            lines << line;
+        if (IsBlankLine(line))
+            continue;
+        lines << line;
+        if (lineNumbers)
+            lineNumbers->push_back(starts);
     }
     return lines;
 }
@@ -608,12 +643,15 @@ PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return ImportFailed(ui);
+    std::vector<qsizetype> lineNumbers;
     const QStringList lines = PalmTabLines(
-        BytesToText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        BytesToText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+        &lineNumbers);
 
     Database& db = Session().CurrentDatabase;
     const std::uint8_t owner = Session().CurrentUser.Number;
     std::int64_t stored = 0;
+    ImportRefusals refusals;
     try {
         QString catalogue;
         // A catalogue that could not be read must not be saved over.
@@ -623,16 +661,25 @@ PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
         TransactionGuard transaction(db);
         const qsizetype total = lines.size();
         for (qsizetype n = 1; n <= total; ++n) {
+            // The catalogue gains a line's category only with its contact.
+            QString lineCatalogue = catalogue;
             auto contact =
-                PalmTabContact(lines[n - 1], static_cast<int>(n), catalogue, owner, rules);
+                PalmTabContact(lines[n - 1], static_cast<int>(n), lineCatalogue, owner, rules);
             if (!contact) {
                 ui.ShowMessage(GetMessageText(UnrecognizedFileMessage));
                 return {PalmImportOutcome::Failed, 0};
             }
-            if (AddImportedContact(db, contact->Record, std::move(contact->Texts),
-                                   contact->Source) != 0)
-                return ImportFailed(ui);
-            ++stored;
+            if (auto refusal = TooLongContact(*contact)) {
+                refusals.Add(
+                    QStringLiteral("Line %1").arg(lineNumbers[static_cast<std::size_t>(n - 1)]),
+                    *refusal);
+            } else {
+                if (AddImportedContact(db, contact->Record, std::move(contact->Texts),
+                                       contact->Source) != 0)
+                    return ImportFailed(ui);
+                catalogue = lineCatalogue;
+                ++stored;
+            }
             ui.SetStatusComment(QStringLiteral("Importing Record %1/%2").arg(n).arg(total));
             ui.ProcessEvents();
             if (ProgramEnding() || !Session().DatabaseOpen)
@@ -652,9 +699,15 @@ PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
         }
     }
     // Reported as the binary file's import reports its end.
-    ui.ShowMessage(GetMessageText(
-        stored == 0 ? NoRecordsMessage : PalmImportSpecOf(PalmFileKind::Address).EndMessage));
-    return {stored == 0 ? PalmImportOutcome::NoRecords : PalmImportOutcome::Imported, stored};
+    const bool none = stored == 0 && refusals.Count() == 0;
+    QString end =
+        refusals.EndText(GetMessageText(none ? NoRecordsMessage
+                                             : PalmImportSpecOf(PalmFileKind::Address).EndMessage),
+                         stored);
+    ui.ShowMessage(end);
+    WipeString(end);
+    return {none ? PalmImportOutcome::NoRecords : PalmImportOutcome::Imported, stored,
+            refusals.Count()};
 }
 
 } // namespace kv

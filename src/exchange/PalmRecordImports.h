@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -115,8 +116,9 @@ inline constexpr int PalmTabColumnCount = 42;
 
 // The lines of a tab-delimited export: split at carriage return + line feed, a bare line feed
 // staying inside its field; a file without any carriage return + line feed is split at line
-// feeds. Blank lines are left out wherever they stand.
-QStringList PalmTabLines(const QString& text);
+// feeds. Blank lines are left out wherever they stand. lineNumbers, when given, receives the
+// line each kept one starts on, counted from 1 at every line feed as an editor counts them.
+QStringList PalmTabLines(const QString& text, std::vector<qsizetype>* lineNumbers = nullptr);
 
 // The contact of one line (number: its place among the contact lines, for the FileAs
 // fallback); its category is looked up in the catalogue, which gains a name it lacks. Nothing
@@ -139,8 +141,9 @@ PalmImportResult ImportPalmTodo(PalmImportUi& ui, const std::function<void()>& r
 PalmImportResult ImportPalmAddressbook(PalmImportUi& ui, const PalmTextRules& rules,
                                        const std::function<void()>& refresh);
 // The tab-delimited import on a chosen file: no question; the binary import's end message
-// ("File contains no records." for a file without a line); a line of another column count
-// shows "Unrecognized file format." and stores nothing, as does an error.
+// ("File contains no records." for a file without a line), or the one that names the lines
+// left out (ImportRefusals.h); a line of another column count shows "Unrecognized file
+// format." and stores nothing, as does an error.
 PalmImportResult ImportPalmTabDelimited(const QString& path, ImportUi& ui,
                                         const PalmTextRules& rules,
                                         const std::function<void()>& refresh);

@@ -321,6 +321,11 @@ TEST_F(OutlookImportTest, CalendarFaultsNeverRepeatAnEarlierItem)
     EXPECT_EQ(result.Outcome, OutlookImportOutcome::Imported);
     EXPECT_EQ(result.Imported, 3);
     EXPECT_EQ(result.Skipped, 2);
+    // The end message names the two passed over.
+    EXPECT_EQ(ui.messages.last(),
+              QStringLiteral("3 records imported.\n\n2 records not imported:\n"
+                             "Item 2, \u201CNot an appointment\u201D: it is not an appointment.\n"
+                             "Item 3, \u201CNo start\u201D: its start or end cannot be read."));
     const auto keys = Keys(CalendarSectionCode);
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(Appointment(keys[0]).Subject, QStringLiteral("First"));
@@ -340,6 +345,36 @@ TEST_F(OutlookImportTest, CalendarFaultsNeverRepeatAnEarlierItem)
     EXPECT_EQ(s.Start, Minutes(At(2024, 5, 10, 9)));
 }
 
+// An appointment with a text longer than a payload field holds is left out and named; the
+// items around it are stored whole.
+TEST_F(OutlookImportTest, CalendarItemWithATextBeyondTheLimitIsNamedAndTheOthersStored)
+{
+    FakeFolder& folder = *outlook->calendar;
+    AddAppointment(folder, At(2024, 5, 6, 9), At(2024, 5, 6, 10), QStringLiteral("Before"));
+    auto longBody =
+        AddAppointment(folder, At(2024, 5, 7, 9), At(2024, 5, 7, 10), QStringLiteral("Review"));
+    longBody->Set("Body", QString(65001, QLatin1Char('b')));
+    longBody->Set("Location", QString(65001, QLatin1Char('l')));
+    // Exactly what a payload field holds is stored whole.
+    AddAppointment(folder, At(2024, 5, 8, 9), At(2024, 5, 8, 10), QStringLiteral("After"))
+        ->Set("Body", QString(65000, QLatin1Char('a')));
+
+    const OutlookImportResult result = StartOutlookCalendarImport(*outlook, ui);
+    EXPECT_EQ(result.Outcome, OutlookImportOutcome::Imported);
+    EXPECT_EQ(result.Imported, 2);
+    EXPECT_EQ(result.Skipped, 1);
+    EXPECT_EQ(ui.messages.last(),
+              QStringLiteral("2 records imported.\n\n1 record not imported:\n"
+                             "Item 2, \u201CReview\u201D: the fields \u201CLocation\u201D and "
+                             "\u201CNotes\u201D are longer than 65000 characters."));
+    const auto keys = Keys(CalendarSectionCode);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(Appointment(keys[0]).Subject, QStringLiteral("Before"));
+    const AppointmentRecord after = Appointment(keys[1]);
+    EXPECT_EQ(after.Subject, QStringLiteral("After"));
+    EXPECT_EQ(after.Notes, QString(65000, QLatin1Char('a')));
+}
+
 TEST_F(OutlookImportTest, CalendarFolderThatVanishesKeepsWhatWasWritten)
 {
     FakeFolder& folder = *outlook->calendar;
@@ -353,7 +388,10 @@ TEST_F(OutlookImportTest, CalendarFolderThatVanishesKeepsWhatWasWritten)
     const auto keys = Keys(CalendarSectionCode);
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(Appointment(keys[1]).Subject, QStringLiteral("A1"));
-    EXPECT_EQ(ui.messages.last(), QStringLiteral("2 records imported."));
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("2 records imported.\n\n3 records not imported:\n"
+                                                 "Item 3: it cannot be read.\n"
+                                                 "Item 4: it cannot be read.\n"
+                                                 "Item 5: it cannot be read."));
 }
 
 TEST_F(OutlookImportTest, CalendarEndsEarlyWithItsMessages)
@@ -524,6 +562,43 @@ TEST_F(OutlookImportTest, ContactsOfEveryFolderBecomeContactRows)
         EXPECT_TRUE(DecodeOwnedText(keys[6], Column(keys[6], column), true).isEmpty()) << column;
     Session().ShowPrivate = true;
     EXPECT_EQ(DecodeOwnedText(keys[6], Column(keys[6], "fT1"), true), QStringLiteral("Five, Eve"));
+}
+
+// A contact with a text longer than a payload field holds is left out with its categories and
+// named by its folder and place; the contacts after it are stored.
+TEST_F(OutlookImportTest, ContactWithATextBeyondTheLimitIsNamedAndTheOthersStored)
+{
+    FakeFolder& folder = *outlook->contacts;
+    AddContact(folder, QStringLiteral("Ann"), QStringLiteral("One"));
+    auto sub = std::make_shared<FakeFolder>();
+    folder.folders = {sub};
+    AddContact(*sub, QStringLiteral("Ben"), QStringLiteral("Two"));
+    auto longBody = AddContact(*sub, QStringLiteral("Cy"), QStringLiteral("Three"));
+    longBody->Set("Body", QString(65001, QLatin1Char('n')));
+    longBody->Set("Categories", QStringLiteral("Long ones"));
+    AddContact(*sub, QStringLiteral("Di"), QStringLiteral("Four"))
+        ->Set("Categories", QStringLiteral("Kept"));
+
+    int refreshed = 0;
+    const OutlookImportResult result =
+        StartOutlookContactsImport(*outlook, ui, &AtSignRule, [&] { ++refreshed; });
+    EXPECT_EQ(result.Outcome, OutlookImportOutcome::Imported);
+    EXPECT_EQ(result.Imported, 3);
+    EXPECT_EQ(result.Skipped, 1);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(
+        ui.messages.last(),
+        QStringLiteral("3 records imported.\n\n1 record not imported:\n"
+                       "Subfolder 1, item 2, \u201CThree, Cy\u201D: the field \u201CNote\u201D "
+                       "is longer than 65000 characters."));
+    QStringList names;
+    for (const std::int32_t key : Keys(ContactSectionCode))
+        names << ContactOf(key).FileAs;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("One, Ann"), QStringLiteral("Two, Ben"),
+                                  QStringLiteral("Four, Di")}));
+    QString catalogue;
+    ASSERT_EQ(LoadCategories(ContactSectionCode, std::nullopt, catalogue), 0);
+    EXPECT_EQ(catalogue, QStringLiteral("Kept;1"));
 }
 
 TEST_F(OutlookImportTest, ContactFaultsEndTheImportAndKeepWhatWasWritten)

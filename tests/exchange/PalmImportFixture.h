@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace kvtest {
 
@@ -59,7 +60,8 @@ public:
 };
 
 // Stores each record as one row of the import's section with its record id in fR5 and its
-// section category in fG1; can refuse or throw at a chosen record.
+// section category in fG1; can fail or throw at a chosen record, and leave out the records
+// whose numbers are in leaveOut.
 class RowTarget final : public kv::PalmImportTarget {
 public:
     int section = 14;
@@ -67,6 +69,7 @@ public:
     bool acceptHeader = true;
     std::int64_t refuseAt = 0;
     std::int64_t throwAt = 0;
+    std::set<std::int64_t> leaveOut;
 
     std::vector<std::size_t> kinds; // the variant index of every record handed over
     std::int64_t lastNumber = 0;
@@ -79,7 +82,8 @@ public:
         headerFileName = header.FileName;
         return acceptHeader;
     }
-    int StoreRecord(const kv::PalmRecord& record, const kv::PalmRecordContext& c) override
+    kv::StoreOutcome StoreRecord(const kv::PalmRecord& record,
+                                 const kv::PalmRecordContext& c) override
     {
         if (c.Number != lastNumber + 1)
             numbersInOrder = false;
@@ -87,18 +91,21 @@ public:
         if (kinds.size() < 16)
             kinds.push_back(record.index());
         if (c.Number == refuseAt)
-            return 1;
+            return {1, std::nullopt};
         if (c.Number == throwAt)
             throw kv::DaoError(kv::DaoErr::DiskFull);
+        if (leaveOut.count(c.Number))
+            return {0, kv::Refusal{QStringLiteral("Name %1").arg(c.RecordId),
+                                   QStringLiteral("reason %1").arg(c.Number)}};
         if (!writeRows)
-            return 0;
+            return {};
         kv::Recordset rs = c.Db.OpenRecordset(QStringLiteral("tt"));
         rs.AddNew();
         rs.SetValue("fSec", section);
         rs.SetValue("fR5", c.RecordId);
         rs.SetValue("fG1", c.Category);
         rs.Update();
-        return 0;
+        return {};
     }
     void Refresh() override { ++refreshed; }
 };

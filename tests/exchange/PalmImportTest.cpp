@@ -52,6 +52,58 @@ TEST_F(PalmImportTest, StoresEveryRecordWithItsMappedCategory)
               (std::vector<std::int32_t>{101, 102}));
 }
 
+// Records the target leaves out are named in the end message, the others stored; a failure
+// after them still stores nothing.
+TEST_F(PalmImportTest, RecordsLeftOutAreNamedAndTheOthersStored)
+{
+    const File file = MemoFile(ThreeMemos(), Categories({{"Business", "Bus"}, {"Travel", "Trv"}}));
+    target.leaveOut = {2};
+    PalmImportResult result = ImportPalmRecords(PalmFileKind::Memo, Write(file.bytes), ui, target);
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(result.Stored, 2);
+    EXPECT_EQ(result.Refused, 1);
+    EXPECT_EQ(ui.messages,
+              (QStringList{QStringLiteral("? 3 records found. Start importing?"),
+                           QStringLiteral("2 records imported.\n\n"
+                                          "1 record not imported:\n"
+                                          "Record 2, \u201CName 12\u201D: reason 2.")}));
+    EXPECT_EQ(RowIdsAndCategories(14),
+              (std::vector<std::pair<std::int32_t, int>>{{11, 0}, {13, 2}}));
+    EXPECT_EQ(target.refreshed, 1);
+
+    ui = ScriptedImportUi();
+    target = RowTarget();
+    target.leaveOut = {1};
+    target.refuseAt = 3;
+    result = ImportPalmRecords(PalmFileKind::Memo, Write(file.bytes), ui, target);
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Failed);
+    EXPECT_EQ(ui.messages.last(), kFailedMessage);
+    EXPECT_EQ(Rows(14), 2);
+}
+
+// A file whose every record is left out still gives a message the size of a screen: the first
+// ten by name, the rest counted.
+TEST_F(PalmImportTest, ManyRecordsLeftOutAreNamedInAMessageThatStaysSmall)
+{
+    std::vector<Memo> memos(2500);
+    for (std::size_t i = 0; i < memos.size(); ++i)
+        memos[i].id = static_cast<std::int32_t>(i + 1);
+    for (std::int64_t n = 1; n <= 2500; ++n)
+        target.leaveOut.insert(n);
+    const PalmImportResult result =
+        ImportPalmRecords(PalmFileKind::Memo, Write(MemoFile(memos).bytes), ui, target);
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(result.Stored, 0);
+    EXPECT_EQ(result.Refused, 2500);
+    QStringList expected{QStringLiteral("0 records imported."), QString(),
+                         QStringLiteral("2500 records not imported:")};
+    for (int n = 1; n <= 10; ++n)
+        expected << QStringLiteral("Record %1, \u201CName %1\u201D: reason %1.").arg(n);
+    expected << QStringLiteral("\u2026 and 2490 more.");
+    EXPECT_EQ(ui.messages.last().split(QLatin1Char('\n')), expected);
+    EXPECT_EQ(Rows(14), 0);
+}
+
 TEST_F(PalmImportTest, EachKindHasItsSectionTagMessageAndBusyState)
 {
     Address address;

@@ -492,6 +492,20 @@ TEST(PalmTabDelimited, LinesEndWithEitherBreakAndBlankLinesAreSkipped)
     EXPECT_EQ(PalmTabLines(a + "\nmore\r\n" + b + "\n\r\n"), (QStringList{a + "\nmore", b + "\n"}));
     EXPECT_EQ(PalmTabLines(a + "\n\nmore\n"), (QStringList{a, QStringLiteral("more")}));
     EXPECT_TRUE(PalmTabLines(QString()).isEmpty());
+
+    // Each kept line's number as an editor shows it: every line feed counts, blank lines and
+    // the breaks inside a field too.
+    const std::pair<QString, std::vector<qsizetype>> numbered[] = {
+        {a + "\r\n\r\n  \r\n" + b, {1, 4}},
+        {a + "\nmore\r\n" + b + "\n\r\n" + a, {1, 3, 5}},
+        {a + "\n\nmore\n", {1, 3}},
+        {"\r\n" + a + "\r\n", {2}},
+    };
+    for (const auto& [text, expected] : numbered) {
+        std::vector<qsizetype> lines;
+        PalmTabLines(text, &lines);
+        EXPECT_EQ(lines, expected) << text.toStdString();
+    }
 }
 
 TEST(PalmTabDelimited, ColumnsBecomeContactFields)
@@ -617,7 +631,7 @@ TEST_F(PalmSectionImportTest, DatebookRecordsBecomeAppointmentsWithTheirRules)
     records[2].repeat.brand = 1;
     records[2].repeat.interval = 2;
     records[2].repeat.endDate = -1; // all bits set: no end
-    records[3].start = -1;          // no start: passed over
+    records[3].start = -1;          // no start: left out and named
     records[4].untimed = true;
     records[4].isPrivate = true;
     records[4].category = 1;
@@ -625,7 +639,9 @@ TEST_F(PalmSectionImportTest, DatebookRecordsBecomeAppointmentsWithTheirRules)
 
     const PalmImportResult result = ImportPalmDatebook(ui, kUtc);
     EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
-    EXPECT_EQ(ui.messages.last(), QStringLiteral("Palm Datebook imported successfully."));
+    EXPECT_EQ(ui.messages.last(), QStringLiteral("4 records imported.\n\n1 record not imported:\n"
+                                                 "Record 4, \u201CEvent 4\u201D: it has no start "
+                                                 "date."));
     // The calendar files no categories, but the file's are added to its catalogue.
     EXPECT_EQ(Catalogue(CalendarSectionCode), QStringLiteral("Holidays;1"));
 
@@ -1113,16 +1129,12 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
     badStatus.status = 300;
     Address good;
     good.lastName = "Fine";
+    // A record left out for its length does not keep the records around it when the file
+    // turns out damaged after it.
     Todo longNote;
+    longNote.id = 2;
     longNote.note = std::string(65001, 'n');
-    // A contact's field one character beyond the limit: refused as the to-do's note is, where
-    // it was cut to 65,000 without a word.
-    Address longAddressNote;
-    longAddressNote.lastName = "Long";
-    longAddressNote.note = std::string(65001, 'n');
-    Address longCustom;
-    longCustom.lastName = "Custom";
-    longCustom.custom[2] = std::string(65001, 'c');
+    const File todos = TodoFile({Todo(), longNote, Todo()});
     const std::string tabText =
         (TabLine({{0, QStringLiteral("One")}, {20, QStringLiteral("New")}}) + "\r\n" +
          TabLine({{0, QStringLiteral("Two")}}) + "\r\n" +
@@ -1148,20 +1160,16 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
         {"custom labels of three lines", AddressFile({good}, {}, "a\nb\nc").bytes, "address.aba",
          ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
          kSectionFailedMessage},
-        {"a to-do note beyond the section's limit", TodoFile({Todo(), longNote}).bytes, "todo.tda",
-         TaskSectionCode, [&] { return ImportPalmTodo(ui, {}); }, kSectionFailedMessage},
-        {"an address note beyond the section's limit", AddressFile({good, longAddressNote}).bytes,
-         "address.aba", ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
-         kSectionFailedMessage},
-        {"a custom field beyond the section's limit", AddressFile({good, longCustom}).bytes,
-         "address.aba", ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
-         kSectionFailedMessage},
-        {"a tab line's field beyond the section's limit",
+        {"a to-do beyond the section's limit, then a cut one",
+         todos.bytes.substr(0, todos.boundaries[3] - 1), "todo.tda", TaskSectionCode,
+         [&] { return ImportPalmTodo(ui, {}); }, kSectionFailedMessage},
+        {"a tab line beyond the section's limit, then one of 41 columns",
          (TabLine({{0, QStringLiteral("Fine")}}) + "\r\n" +
-          TabLine({{0, QStringLiteral("Long")}, {18, QString(65001, QLatin1Char('n'))}}) + "\r\n")
+          TabLine({{0, QStringLiteral("Long")}, {18, QString(65001, QLatin1Char('n'))}}) + "\r\n" +
+          TabLine({{5, QStringLiteral("555-3")}}).section(QLatin1Char('\t'), 1) + "\r\n")
              .toStdString(),
          "address.txt", ContactSectionCode, [&] { return ImportPalmAddressbook(ui, rules, {}); },
-         kSectionFailedMessage},
+         QStringLiteral("Unrecognized file format.")},
         {"a tab line of 41 columns", tabText, "address.txt", ContactSectionCode,
          [&] { return ImportPalmAddressbook(ui, rules, {}); },
          QStringLiteral("Unrecognized file format.")},
@@ -1180,6 +1188,216 @@ TEST_F(PalmSectionImportTest, DamagedFilesLeaveNothingHalfWritten)
     EXPECT_TRUE(Catalogue(ContactSectionCode).isEmpty());
     // The section stores hold nothing the rollback took back.
     EXPECT_TRUE(ListTasks(Db(), -1, true).empty());
+}
+
+// The end message of an import that stored two records and left one out, named by the line.
+QString OneLeftOut(const QString& line)
+{
+    return QStringLiteral("2 records imported.\n\n1 record not imported:\n") + line;
+}
+
+// Palm Desktop's tab export of three contacts whose middle one has a first name one character
+// beyond what a payload field holds: the two others are stored, the middle one is named by its
+// line, its name's beginning, the field and the limit, and nothing of it is kept (not even the
+// category it would have added).
+TEST_F(PalmSectionImportTest, TabFileStoresTheContactsThatFitAndNamesTheOneThatDoesNot)
+{
+    const QString longName(65001, QLatin1Char('f'));
+    const QString text = TabLine({{0, QStringLiteral("Adams")}}) + QStringLiteral("\r\n") +
+                         TabLine({{1, longName}, {20, QStringLiteral("Friends")}}) +
+                         QStringLiteral("\r\n") + TabLine({{0, QStringLiteral("Clark")}}) +
+                         QStringLiteral("\r\n");
+    Choose(text.toStdString(), QStringLiteral("address.txt"));
+    int refreshed = 0;
+    const PalmImportResult result = ImportPalmAddressbook(ui, TestRules(), [&] { ++refreshed; });
+    EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+    EXPECT_EQ(result.Stored, 2);
+    EXPECT_EQ(result.Refused, 1);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(ui.messages, QStringList{OneLeftOut(
+                               QStringLiteral("Line 2, \u201C") + QString(39, QLatin1Char('f')) +
+                               QStringLiteral("\u2026\u201D: the field \u201CFirst name\u201D is "
+                                              "longer than 65000 characters."))});
+    QStringList names;
+    for (const std::int32_t key : Keys(ContactSectionCode)) {
+        Contact contact;
+        ASSERT_EQ(LoadContact(Db(), key, contact), ContactLoadResult::Loaded);
+        names << ValueText(contact, ContactField::LastName);
+        EXPECT_TRUE(ValueText(contact, ContactField::FirstName).isEmpty());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Adams"), QStringLiteral("Clark")}));
+    EXPECT_TRUE(Catalogue(ContactSectionCode).isEmpty());
+
+    // The same with a note: the line is the one an editor shows, counting the line feeds inside
+    // an earlier contact's note and a blank line.
+    ui = ScriptedImportUi();
+    const QString withNote =
+        TabLine({{0, QStringLiteral("Dunn")}, {18, QStringLiteral("one\ntwo")}}) +
+        QStringLiteral("\r\n\r\n") +
+        TabLine({{0, QStringLiteral("Baker")}, {18, QString(65001, QLatin1Char('n'))}}) +
+        QStringLiteral("\r\n") + TabLine({{0, QStringLiteral("Evans")}});
+    Choose(withNote.toStdString(), QStringLiteral("address.txt"));
+    EXPECT_EQ(ImportPalmAddressbook(ui, TestRules(), {}).Stored, 2);
+    EXPECT_EQ(ui.messages, QStringList{OneLeftOut(QStringLiteral(
+                               "Line 4, \u201CBaker\u201D: the field \u201CNote\u201D is longer "
+                               "than 65000 characters."))});
+    EXPECT_EQ(Rows(ContactSectionCode), 4);
+}
+
+// Three records with the ids 1 to 3, named "<prefix> 1" to "<prefix> 3".
+template <class Record>
+std::vector<Record> ThreeRecords(std::string Record::*name, const std::string& prefix)
+{
+    std::vector<Record> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].id = static_cast<std::int32_t>(i + 1);
+        records[i].*name = prefix + ' ' + std::to_string(i + 1);
+    }
+    return records;
+}
+
+// Every binary import leaves out what its section cannot keep and stores the records around
+// it, in one pass: the records left out are named by their place, their name, the fields and
+// the limit; what the section keeps whole is not left out.
+TEST_F(PalmSectionImportTest, BinaryImportsStoreWhatFitsAndNameWhatDoesNot)
+{
+    const std::string tooLong(65001, 'x');
+    const QString limit = QStringLiteral(" longer than 65000 characters.");
+    const auto rules = TestRules();
+
+    std::vector<Address> addresses = ThreeRecords(&Address::lastName, "Name");
+    addresses[1].lastName = "Baker";
+    std::vector<Address> noted = addresses;
+    noted[1].note = tooLong;
+    // The free fields are named by the file's own labels, which the import takes.
+    std::vector<Address> custom = addresses;
+    for (int k = 1; k < 4; ++k)
+        custom[1].custom[k] = tooLong;
+    custom[1].note = tooLong;
+
+    std::vector<Memo> memos = {
+        {1, 0, 0, "first", false, 0}, {2, 0, 0, "", false, 0}, {3, 0, 0, "third", false, 0}};
+    std::vector<Memo> longMemo = memos;
+    longMemo[1].text = "Packing list " + std::string(65001 - 13, 'p');
+    // A first line of 35 characters: the memo's text is what follows it, 65000 characters.
+    std::vector<Memo> fullMemo = memos;
+    fullMemo[1].text = std::string(35, 's') + "\r\n" + std::string(64999, 't');
+
+    const std::vector<Todo> todos = ThreeRecords(&Todo::description, "Task");
+    std::vector<Todo> longNote = todos;
+    longNote[1].description = "Call Bob";
+    longNote[1].note = tooLong;
+    // The task would carry a description too long for it in front of its note: the file's
+    // field is the one named.
+    std::vector<Todo> longDescription = todos;
+    longDescription[1].description = std::string(65001, 'd');
+
+    const std::vector<Appointment> dates = ThreeRecords(&Appointment::description, "Event");
+    std::vector<Appointment> longDate = dates;
+    longDate[1].description = "Dentist";
+    longDate[1].note = tooLong;
+    std::vector<Appointment> noStart = dates;
+    noStart[1].description = "Lunch";
+    noStart[1].start = -1;
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        int section;
+        std::function<PalmImportResult()> run;
+        QString message;
+        std::vector<std::int32_t> stored; // the source numbers of the rows stored
+    };
+    const auto address = [&] { return ImportPalmAddressbook(ui, rules, {}); };
+    const auto memo = [&] { return ImportPalmMemopad(ui, {}); };
+    const auto todo = [&] { return ImportPalmTodo(ui, {}); };
+    const auto datebook = [&] { return ImportPalmDatebook(ui, kUtc); };
+    const Case cases[] = {
+        {"an address note",
+         AddressFile(noted).bytes,
+         "address.aba",
+         ContactSectionCode,
+         address,
+         OneLeftOut(QStringLiteral("Record 2, \u201CBaker\u201D: the field \u201CNote\u201D is") +
+                    limit),
+         {1, 3}},
+        {"three free fields and a note",
+         AddressFile(custom, {}, "Gift\nShoe size\nPet\nCar").bytes,
+         "address.aba",
+         ContactSectionCode,
+         address,
+         OneLeftOut(QStringLiteral("Record 2, \u201CBaker\u201D: the fields \u201CShoe size\u201D, "
+                                   "\u201CPet\u201D, \u201CCar\u201D and 1 more are") +
+                    limit),
+         {1, 3}},
+        {"a memo",
+         MemoFile(longMemo).bytes,
+         "memo.mpa",
+         MemoSectionCode,
+         memo,
+         OneLeftOut(QStringLiteral("Record 2, \u201CPacking list ") +
+                    QString(27, QLatin1Char('p')) +
+                    QStringLiteral("\u201D: the field \u201CBody\u201D is") + limit),
+         {1, 3}},
+        {"a memo whose text after its first line fits",
+         MemoFile(fullMemo).bytes,
+         "memo.mpa",
+         MemoSectionCode,
+         memo,
+         QStringLiteral("Palm Memopads imported successfully."),
+         {1, 2, 3}},
+        {"a to-do note",
+         TodoFile(longNote).bytes,
+         "todo.tda",
+         TaskSectionCode,
+         todo,
+         OneLeftOut(
+             QStringLiteral("Record 2, \u201CCall Bob\u201D: the field \u201CNotes\u201D is") +
+             limit),
+         {1, 3}},
+        {"a to-do description",
+         TodoFile(longDescription).bytes,
+         "todo.tda",
+         TaskSectionCode,
+         todo,
+         OneLeftOut(QStringLiteral("Record 2, \u201C") + QString(39, QLatin1Char('d')) +
+                    QStringLiteral("\u2026\u201D: the field \u201CDescription\u201D is") + limit),
+         {1, 3}},
+        {"an appointment note",
+         DatebookFile(longDate).bytes,
+         "datebook.dba",
+         CalendarSectionCode,
+         datebook,
+         OneLeftOut(
+             QStringLiteral("Record 2, \u201CDentist\u201D: the field \u201CNotes\u201D is") +
+             limit),
+         {1, 3}},
+        {"an appointment without a start",
+         DatebookFile(noStart).bytes,
+         "datebook.dba",
+         CalendarSectionCode,
+         datebook,
+         OneLeftOut(QStringLiteral("Record 2, \u201CLunch\u201D: it has no start date.")),
+         {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui = ScriptedImportUi();
+        Choose(c.bytes, QLatin1String(c.name));
+        const PalmImportResult result = c.run();
+        EXPECT_EQ(result.Outcome, PalmImportOutcome::Imported);
+        EXPECT_EQ(result.Stored, static_cast<std::int64_t>(c.stored.size()));
+        EXPECT_EQ(result.Refused, 3 - static_cast<std::int64_t>(c.stored.size()));
+        ASSERT_FALSE(ui.messages.isEmpty());
+        EXPECT_EQ(ui.messages.last(), c.message);
+        std::vector<std::int32_t> stored;
+        for (const auto& [source, category] : RowIdsAndCategories(c.section))
+            stored.push_back(source);
+        EXPECT_EQ(stored, c.stored);
+        Db().Execute(QStringLiteral("DELETE FROM tt WHERE fSec=?"), {DbValue(c.section)});
+    }
 }
 
 } // namespace
