@@ -227,7 +227,9 @@ std::optional<SoundSafetyCopy> OfferSafetyCopy(const QString& damage, bool recor
     return copy;
 }
 
-enum class Attempt { Done, Repaired, CopyInPlace };
+// CopyInPlace: a safety copy took the file's place; AsItIs: it could not, and the changed file
+// is opened as it is. Neither offers the copy again.
+enum class Attempt { Done, Repaired, CopyInPlace, AsItIs };
 
 // One run of the opening, up to the open state. A failure that comes from damage to the file
 // undoes the run and brings the damaged-file question; after a repair the caller runs the
@@ -272,17 +274,26 @@ int OpenOnce(Attempt& attempt, bool offerCopy, bool& checked)
     const auto useSafetyCopy = [&](const SoundSafetyCopy& copy, const QString& keptPath) {
         opening.End();
         safetyCopy.Drop();
-        OfferToDeleteOldestKeptCopy(s.DbPath,
-                                    keptPath.startsWith(s.DbPath + QStringLiteral(".changed"))
-                                        ? KeptCopyKind::ChangedFile
-                                        : KeptCopyKind::DamagedFile);
-        const int placed = PutSafetyCopyInPlace(s.DbPath, copy.Path, keptPath);
+        const bool changed = keptPath.startsWith(s.DbPath + QStringLiteral(".changed"));
+        OfferToDeleteOldestKeptCopy(s.DbPath, changed ? KeptCopyKind::ChangedFile
+                                                      : KeptCopyKind::DamagedFile);
+        QString failure;
+        const int placed = PutSafetyCopyInPlace(s.DbPath, copy.Path, keptPath, &failure);
         if (placed == 0) {
             attempt = Attempt::CopyInPlace;
             return abandon(0);
         }
-        ShowOkMessage(AttemptFailureText(placed));
-        return abandon(placed);
+        const QString text = PlacingFailureText(copy.Path, s.DbPath, failure);
+        if (!changed || ProgramEnding()) {
+            ShowOkMessage(text);
+            return abandon(placed);
+        }
+        // A changed file still reads: the user gets it as it is, as after No, rather than no
+        // database at all.
+        ShowOkMessage(text + QStringLiteral("\n\nThe changed file is opened as it is; enter the "
+                                            "passphrase again."));
+        attempt = Attempt::AsItIs;
+        return abandon(0);
     };
 
     // A file opened without a test-open first (a restored one) is asked about here.
@@ -498,7 +509,7 @@ int OpenDatabaseChecked()
                 Shell().SetStatusComment(QString(), false);
             if (attempt == Attempt::Done)
                 return code;
-            if (attempt == Attempt::CopyInPlace)
+            if (attempt == Attempt::CopyInPlace || attempt == Attempt::AsItIs)
                 offerCopy = false;
         }
     } catch (const std::exception& e) {
