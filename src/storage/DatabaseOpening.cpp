@@ -193,10 +193,11 @@ QString UnreadableRowsText(const std::vector<UnreadableRows>& rows)
            QStringLiteral(" (") + sections.join(QStringLiteral(", ")) + QStringLiteral(").");
 }
 
-QString NoSafetyCopyText(int failure)
+QString NoSafetyCopyText(const DaoError& failure)
 {
-    const QString why =
-        failure == DaoErr::DiskFull ? QStringLiteral("the disk is full") : DaoErrorText(failure);
+    const QString why = failure.number() == DaoErr::DiskFull
+                            ? QStringLiteral("the disk is full: ") + failure.description()
+                            : failure.description();
     return QStringLiteral("No safety copy of the database could be made (") + why +
            QStringLiteral("). The database is opened without one; the older safety copy, if "
                           "any, stays as it was.");
@@ -456,7 +457,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy, bool& checked)
     // Said now, not at the first save that fails.
     if (const QString readOnly = ReadOnlyFileText(s.DbPath); !readOnly.isEmpty())
         ShowOkMessage(readOnly);
-    if (const std::optional<int> failure = safetyCopy.TakeFailure())
+    if (const std::optional<DaoError>& failure = safetyCopy.TakeFailure())
         ShowOkMessage(NoSafetyCopyText(*failure));
     OpeningStepDone("commit");
 
