@@ -80,38 +80,43 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// The name a placing gave the file before the copy took its place: a changed or damaged
-// file's kept name (numbered where the name was taken) that is still a second link to the file
-// at databasePath. Empty when there is none.
-QString SecondLinkOfPlacing(const QString& databasePath)
+// The changed or damaged file's kept names beside databasePath (numbered where the name was
+// taken): those a placing may have given the file before the copy took its place.
+QStringList KeptNamesOfPlacing(const QString& databasePath)
 {
     const QFileInfo database(databasePath);
     const QRegularExpression kept(QStringLiteral("^") +
                                   QRegularExpression::escape(database.fileName()) +
                                   QStringLiteral("\\.(changed|damaged)(-[0-9]+)?$"));
     const QDir folder = database.absoluteDir();
+    QStringList names;
     for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (kept.match(entry).hasMatch() && SameFile(folder.filePath(entry), databasePath))
-            return folder.filePath(entry);
+        if (kept.match(entry).hasMatch())
+            names << folder.filePath(entry);
+    return names;
+}
+
+// The kept name a placing gave the file that is still a second link to the file at
+// databasePath. Empty when there is none.
+QString SecondLinkOfPlacing(const QString& databasePath)
+{
+    for (const QString& name : KeptNamesOfPlacing(databasePath))
+        if (SameFile(name, databasePath))
+            return name;
     return QString();
 }
 
-// Where the folder has no links: the changed or damaged file's kept name that holds the very
-// bytes of the file at databasePath, the whole copy a placing kept it as; with withJournal only
-// one the file's journal was moved beside. Empty when none does.
+// Where the folder has no links: the kept name that holds the very bytes of the file at
+// databasePath, the whole copy a placing kept it as; with withJournal only one the file's
+// journal was moved beside. Empty when none does.
 QString WholeCopyOfPlacing(const QString& databasePath, bool withJournal = false)
 {
-    const QFileInfo database(databasePath);
-    const QRegularExpression kept(QStringLiteral("^") +
-                                  QRegularExpression::escape(database.fileName()) +
-                                  QStringLiteral("\\.(changed|damaged)(-[0-9]+)?$"));
-    const QDir folder = database.absoluteDir();
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-        if (kept.match(entry.fileName()).hasMatch() && entry.size() == database.size() &&
-            (!withJournal ||
-             QFileInfo::exists(entry.absoluteFilePath() + QStringLiteral("-journal"))) &&
-            IsCopyOrPartOf(entry.absoluteFilePath(), databasePath))
-            return entry.absoluteFilePath();
+    const qint64 size = QFileInfo(databasePath).size();
+    for (const QString& name : KeptNamesOfPlacing(databasePath))
+        if (QFileInfo(name).size() == size &&
+            (!withJournal || QFileInfo::exists(name + QStringLiteral("-journal"))) &&
+            IsCopyOrPartOf(name, databasePath))
+            return name;
     return QString();
 }
 
