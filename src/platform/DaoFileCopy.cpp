@@ -199,7 +199,8 @@ FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
             throw DaoError(DaoErr::DiskError, temporary);
         if (std::rename(QFile::encodeName(temporary).constData(),
                         QFile::encodeName(destination).constData()) != 0)
-            throw DaoError(DaoErr::DiskError, destination);
+            throw DaoError(DaoErr::DiskError,
+                           destination + QStringLiteral(": ") + SystemErrorText(errno));
         if (own)
             c.Commit();
         return fingerprint;

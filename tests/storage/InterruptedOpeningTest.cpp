@@ -249,3 +249,33 @@ TEST_P(InterruptedOpening, AKillAtAnyStepOfPuttingTheSoundCopyInPlaceLeavesAFile
     shell.entries = {passphrase};
     ASSERT_EQ(OpenDatabaseChecked(), 0);
 }
+
+namespace {
+
+class ChangedFileOpening : public InterruptedOpening {};
+
+} // namespace
+
+// Yes at the changed file's question when the safety copy cannot take its place (something
+// stands at the name the copy is finished under): the message names that file and why, and the
+// changed file, as it was, opens as it is instead of leaving no database open.
+TEST_F(ChangedFileOpening, YesThatCannotPutTheCopyInPlaceSaysWhyAndOpensTheFileAsItIs)
+{
+    PutStateBack();
+    const QString placing = PlacingPath(path);
+    ASSERT_TRUE(QDir().mkpath(placing));
+    Restart();
+    shell.entries = {passphrase, passphrase};
+    shell.answers = {MessageAnswer::Yes};
+    ASSERT_EQ(OpenDatabaseChecked(), 0) << shell.messageTexts().join("\n").toStdString();
+    SafetyCopy::WaitForPlacing();
+    EXPECT_TRUE(Session().DatabaseOpen);
+    const QStringList failed =
+        shell.messageTexts().filter(QStringLiteral("could not be put in the place of"));
+    ASSERT_EQ(failed.size(), 1) << shell.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(failed[0].contains(path));
+    EXPECT_TRUE(failed[0].contains(placing + QStringLiteral(" stands in the way")));
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("opened as it is")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".changed")));
+    EXPECT_EQ(FileBytes(Kept()), older) << "the copy kept before stays";
+}
