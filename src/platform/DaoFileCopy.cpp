@@ -256,6 +256,17 @@ void DropWatch(const QString& path)
     dao::TakeWatch(path);
 }
 
+namespace {
+
+// Whether a second link's refusal says only that the folder has no links: the copy serves.
+bool LinksRefused(int error)
+{
+    return error != EEXIST && error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG &&
+           error != ELOOP && error != ENOSPC && error != EDQUOT;
+}
+
+} // namespace
+
 bool RenameWithoutReplacing(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
@@ -274,8 +285,7 @@ bool RenameWithoutReplacing(const QString& from, const QString& to)
         errno = error;
         return false;
     }
-    if (errno == EEXIST || errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
-        errno == ELOOP)
+    if (!LinksRefused(errno))
         return false;
     // Nor links (FAT, exFAT, many shares): the name is taken by an empty file of this
     // program's own, made exclusively, and the rename replaces only that.
@@ -369,13 +379,6 @@ int CopyWhole(const QString& from, const QString& to, qint64 roomAfter)
     if (error != 0)
         ::unlink(part.constData());
     return error;
-}
-
-// Whether a second link's refusal says only that the folder has no links: the copy serves.
-bool LinksRefused(int error)
-{
-    return error != EEXIST && error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG &&
-           error != ELOOP && error != ENOSPC && error != EDQUOT;
 }
 
 } // namespace
