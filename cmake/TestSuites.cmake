@@ -62,8 +62,13 @@ else()
     platform:DaoFile=20 platform:Recordsets=20 storage:DatabaseOpening=19
     storage:PayloadProperties=19 budget_view:BudgetWindow=17 shell_dialogs:Preferences=16
     budget_view:TransactionDialog=16 sections:EditorWaysOut=16 sections:CoveredEditors=25
-    sections:KilledMaintenanceSteps=60 sections:KilledChangedOpeningSteps=50
-    sections:KilledArchiveSteps=45 sections:KilledPlacingSteps=20 sections:KilledRestoreSteps=15)
+    sections:Links/KilledMaintenanceSteps=60 sections:Links/KilledChangedOpeningSteps=50
+    sections:Links/KilledArchiveSteps=45 sections:Links/KilledPlacingSteps=20
+    sections:Links/KilledRestoreSteps=15 sections:NoLinksNorNoReplace/KilledMaintenanceSteps=60
+    sections:NoLinksNorNoReplace/KilledChangedOpeningSteps=50
+    sections:NoLinksNorNoReplace/KilledArchiveSteps=45
+    sections:NoLinksNorNoReplace/KilledPlacingSteps=20
+    sections:NoLinksNorNoReplace/KilledRestoreSteps=15 storage:InterruptedOpening=40)
   foreach(_entry IN LISTS _long)
     string(REGEX MATCH "^(([^:]+):.*)=([0-9]+)$" _match "${_entry}")
     if(CMAKE_MATCH_2 STREQUAL KV_FOLDER)

@@ -367,7 +367,7 @@ std::optional<FileFingerprint> EndWatch(const QString& path);
 // Ends the watch on the file without reading it.
 void DropWatch(const QString& path);
 
-// Flushes the file to the disk; false when that fails.
+// Flushes the file to the disk; false when that fails (errno tells why).
 bool SyncDatabaseFile(const QString& path);
 
 // The thorough check of a closed file, reading only: every page, record and constraint, and
@@ -402,12 +402,23 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// Gives the file at from the name to, unless a file (or a link) has that name: then errno is
+// EEXIST and nothing changes. Where the file system offers no rename that refuses to replace
+// (some shares refuse the flag) nor hard links (FAT, exFAT, many shares), the name is first
+// taken by a new, empty file made exclusively, and the rename replaces only that one; a kill
+// between the two leaves that empty file at to and the file at from. False, with errno set and
+// the file under its own name, when it could not be moved.
+bool RenameWithoutReplacing(const QString& from, const QString& to);
+
 // Keeps the file at path also under keptPath, a name no file has: a second link to it, or,
-// where the file system has no links, a whole copy written and synced under a name of its own
-// first. The folder is synced after, so that the kept name is on the disk before anything
-// replaces or removes the file at path; a later rename over path leaves keptPath with the bytes
-// it had. False, with nothing new at keptPath, when neither could be made.
-bool KeepFileAs(const QString& path, const QString& keptPath);
+// where the folder refuses links, a whole copy with the file's time of last change, written
+// and synced under "<keptPath>.writing" and then given its name (RenameWithoutReplacing). The
+// folder is synced after, so that the kept name is on the disk before anything replaces or
+// removes the file at path; a later rename over path leaves keptPath with the bytes it had. A
+// copy is made only when the disk has room for it and roomAfter bytes more, which the caller's
+// step writes next. Throws DaoError naming both files and the system's cause (3026 when the
+// disk has no room, 3043 otherwise), with nothing new at keptPath.
+void KeepFileAs(const QString& path, const QString& keptPath, qint64 roomAfter = 0);
 
 // Whether the disk of the folder of path has room for bytes more (with a margin): a step that
 // would fill it says so before it writes anything. True when the room cannot be told.

@@ -1,5 +1,7 @@
 #include "platform/DaoErrors.h"
 
+#include <cstring>
+
 namespace kv {
 
 QString DaoErrorText(int number)
@@ -93,6 +95,11 @@ QString DaoErrorText(int number)
     default:
         return QStringLiteral("Database engine error %1.").arg(number);
     }
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 DaoError::DaoError(int number, const QString& detail)

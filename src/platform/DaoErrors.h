@@ -57,6 +57,9 @@ constexpr int Locked = 3734;            // locked by another program
 // The layer's own description of an error number (never empty).
 QString DaoErrorText(int number);
 
+// The system's words for an errno value ("Operation not permitted").
+QString SystemErrorText(int error);
+
 class DaoError : public std::exception {
 public:
     // The description is the standard text of the number, followed by the detail in

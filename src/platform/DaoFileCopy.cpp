@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
@@ -149,7 +150,10 @@ bool SyncFolderOf(const QString& path)
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
+    // The caller names the sync's failure, not the close's.
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return ok;
 }
 
@@ -195,7 +199,8 @@ FileFingerprint Database::CopyFileTo(const QString& destination, bool watch)
             throw DaoError(DaoErr::DiskError, temporary);
         if (std::rename(QFile::encodeName(temporary).constData(),
                         QFile::encodeName(destination).constData()) != 0)
-            throw DaoError(DaoErr::DiskError, destination);
+            throw DaoError(DaoErr::DiskError,
+                           destination + QStringLiteral(": ") + SystemErrorText(errno));
         if (own)
             c.Commit();
         return fingerprint;
@@ -253,64 +258,147 @@ void DropWatch(const QString& path)
 
 namespace {
 
-// A whole copy of from at to, a name no file has: written under a name of its own, synced, and
-// only then given its name, so that to never names a part of the file.
-bool CopyWhole(const QByteArray& from, const QByteArray& to)
+// Whether a second link's refusal says only that the folder has no links: the copy serves.
+bool LinksRefused(int error)
 {
-    const QByteArray writing = to + ".writing";
-    ::unlink(writing.constData());
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    return error != EEXIST && error != ENOENT && error != ENOTDIR && error != ENAMETOOLONG &&
+           error != ELOOP && error != ENOSPC && error != EDQUOT;
+}
+
+} // namespace
+
+bool RenameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
         return false;
-    const int out =
-        ::open(writing.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
+    // A file system without the flag: a second link fails on a name that is taken.
+    if (::link(source.constData(), target.constData()) == 0) {
+        if (::unlink(source.constData()) == 0)
+            return true;
+        const int error = errno;
+        ::unlink(target.constData());
+        errno = error;
         return false;
     }
-    bool ok = true;
+    if (!LinksRefused(errno))
+        return false;
+    // Nor links (FAT, exFAT, many shares): the name is taken by an empty file of this
+    // program's own, made exclusively, and the rename replaces only that.
+    const int reserved =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (reserved < 0)
+        return false;
+    ::close(reserved);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(target.constData());
+    errno = error;
+    return false;
+}
+
+namespace {
+
+// Why keeping path as keptPath failed, as the error the caller's message names.
+DaoError KeepingFailed(const QString& path, const QString& keptPath, int error)
+{
+    return DaoError(error == ENOSPC || error == EDQUOT ? DaoErr::DiskFull : DaoErr::DiskError,
+                    QDir::toNativeSeparators(path) + QStringLiteral(" could not be kept as ") +
+                        QDir::toNativeSeparators(keptPath) + QStringLiteral(": ") +
+                        SystemErrorText(error));
+}
+
+// A whole copy of from at to, a name no file has: written under a name of its own, synced, and
+// only then given its name, so that to never names a part of the file. The copy keeps the
+// file's time of last change: it holds what the file held then. 0 or the errno of the failure.
+int CopyWhole(const QString& from, const QString& to, qint64 roomAfter)
+{
+    const QString writing = to + QStringLiteral(".writing");
+    const QByteArray part = QFile::encodeName(writing);
+    ::unlink(part.constData());
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat source {};
+    if (::fstat(in, &source) != 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    // A copy that would fill the disk, or leave no room for the step's next write, is not made.
+    if (!HasRoomFor(to, static_cast<qint64>(source.st_size) + roomAfter)) {
+        ::close(in);
+        return ENOSPC;
+    }
+    const int out =
+        ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            ok = n == 0;
+            error = n == 0 ? 0 : errno;
             break;
         }
-        for (ssize_t done = 0; ok && done < n;) {
+        for (ssize_t done = 0; error == 0 && done < n;) {
             const ssize_t w =
                 ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
+            if (w <= 0)
+                error = w < 0 ? errno : EIO;
+            else
+                done += w;
         }
-        if (!ok)
+        if (error != 0)
             break;
     }
-    ok = ok && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
     ::close(in);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
     // Never over a file that took the name meanwhile.
-    ok = ok && ::link(writing.constData(), to.constData()) == 0;
-    ::unlink(writing.constData());
-    return ok;
+    if (error == 0 && !RenameWithoutReplacing(writing, to))
+        error = errno;
+    if (error != 0)
+        ::unlink(part.constData());
+    return error;
 }
 
 } // namespace
 
-bool KeepFileAs(const QString& path, const QString& keptPath)
+void KeepFileAs(const QString& path, const QString& keptPath, qint64 roomAfter)
 {
     const QByteArray from = QFile::encodeName(path);
     const QByteArray to = QFile::encodeName(keptPath);
-    if (::link(from.constData(), to.constData()) != 0 && (errno == EEXIST || !CopyWhole(from, to)))
-        return false;
-    if (!dao::SyncFolderOf(keptPath)) {
-        ::unlink(to.constData());
-        return false;
+    if (::link(from.constData(), to.constData()) != 0) {
+        const int refused = errno;
+        if (!LinksRefused(refused))
+            throw KeepingFailed(path, keptPath, refused);
+        if (const int error = CopyWhole(path, keptPath, roomAfter); error != 0)
+            throw KeepingFailed(path, keptPath, error);
     }
-    return true;
+    if (!dao::SyncFolderOf(keptPath)) {
+        const int error = errno;
+        ::unlink(to.constData());
+        throw KeepingFailed(path, keptPath, error);
+    }
 }
 
 bool HasRoomFor(const QString& path, qint64 bytes)
@@ -330,7 +418,9 @@ bool SyncDatabaseFile(const QString& path)
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -285,14 +286,27 @@ void SetAsideForeignJournals(const QString& path)
     }
     if (reason.isEmpty())
         return;
-    QString kept = leftover + QStringLiteral(".foreign");
-    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
-        kept = leftover + QStringLiteral(".foreign-%1").arg(n);
-    if (std::rename(QFile::encodeName(leftover).constData(), QFile::encodeName(kept).constData()) !=
-        0)
-        throw DaoError(DaoErr::CannotOpen,
-                       QStringLiteral("A journal beside the file does not belong to it (") +
-                           reason + QStringLiteral(") and cannot be moved aside: ") + leftover);
+    // Never over a file that took the name meanwhile, and on the disk before the open goes on:
+    // a journal back at its name after a power cut would be played into the file.
+    QString kept;
+    int error = 0;
+    for (int n = 1; kept.isEmpty() && n < 1000; ++n) {
+        const QString name =
+            leftover + (n == 1 ? QStringLiteral(".foreign") : QStringLiteral(".foreign-%1").arg(n));
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        if (DBEngine::RenameWithoutReplacing(leftover, name))
+            kept = name;
+        else if ((error = errno) != EEXIST)
+            break;
+    }
+    if (kept.isEmpty())
+        throw DaoError(
+            DaoErr::CannotOpen,
+            QStringLiteral("A journal beside the file does not belong to it (") + reason +
+                QStringLiteral(") and cannot be moved aside: ") + leftover +
+                (error != 0 ? QStringLiteral(": ") + SystemErrorText(error) : QString()));
+    SyncFolderOf(kept);
     const QString description =
         QStringLiteral("A journal beside the database file does not belong to it (") + reason +
         QStringLiteral("). It was not played back into the file and is kept as ") + kept +

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -138,6 +139,13 @@ QString FreshTemporary(const QString& path, const char* suffix)
     return name;
 }
 
+// A step on file that the system refused, with the system's words for why.
+DaoError FileStepFailed(const QString& file, int error)
+{
+    return DaoError(error == ENOSPC || error == EDQUOT ? DaoErr::DiskFull : DaoErr::DiskError,
+                    QDir::toNativeSeparators(file) + QStringLiteral(": ") + SystemErrorText(error));
+}
+
 // Moves the finished file over the original in one step, with the original's permissions
 // (those of permissionsFrom when the original does not exist yet); a finished file that is a
 // copy of its own (ownerOnly) stays readable by its owner only.
@@ -152,13 +160,15 @@ void Replace(const QString& finished, const QString& original,
         QFile::setPermissions(finished, QFile::permissions(model));
     }
     if (!SyncDatabaseFile(finished)) {
+        const DaoError failure = FileStepFailed(finished, errno);
         QFile::remove(finished);
-        throw DaoError(DaoErr::DiskError, finished);
+        throw failure;
     }
     if (std::rename(QFile::encodeName(finished).constData(),
                     QFile::encodeName(original).constData()) != 0) {
+        const DaoError failure = FileStepFailed(original, errno);
         QFile::remove(finished);
-        throw DaoError(DaoErr::DiskError, original);
+        throw failure;
     }
     dao::SyncFolderOf(original);
 }
@@ -1539,9 +1549,11 @@ RepairResult RepairInPlace(const QString& path)
     // The damaged file keeps a name of its own, on the disk, before the repaired one takes its
     // place: a second link, which the rename below leaves with the damaged bytes.
     result.DamagedCopy = FreeName(path, QStringLiteral(".damaged"));
-    if (!KeepFileAs(path, result.DamagedCopy)) {
+    try {
+        KeepFileAs(path, result.DamagedCopy);
+    } catch (const DaoError&) {
         QFile::remove(temporary);
-        throw DaoError(DaoErr::DiskError, result.DamagedCopy);
+        throw;
     }
     // A journal of the damaged file must never be played onto the repaired one.
     const QString journal = path + QStringLiteral("-journal");
@@ -1549,9 +1561,10 @@ RepairResult RepairInPlace(const QString& path)
         std::rename(
             QFile::encodeName(journal).constData(),
             QFile::encodeName(result.DamagedCopy + QStringLiteral("-journal")).constData()) != 0) {
+        const DaoError failure = FileStepFailed(journal, errno);
         QFile::remove(temporary);
         QFile::remove(result.DamagedCopy);
-        throw DaoError(DaoErr::DiskError, journal);
+        throw failure;
     }
     try {
         Replace(temporary, path);

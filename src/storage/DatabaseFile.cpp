@@ -62,36 +62,12 @@ QString FreeFileName(const QString& path)
     return name;
 }
 
-namespace {
-
-// Renames from to to unless a name to is taken; errno tells why not.
-bool RenameWithoutReplacing(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a second link fails on a name that is taken.
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    if (::unlink(from.constData()) != 0) {
-        const int error = errno;
-        ::unlink(to.constData());
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 QString MoveToFreeName(const QString& from, const QString& base)
 {
-    const QByteArray source = QFile::encodeName(from);
     // A name taken between the look and the move is passed over for the next one.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString name = FreeFileName(base);
-        if (RenameWithoutReplacing(source, QFile::encodeName(name)))
+        if (DBEngine::RenameWithoutReplacing(from, name))
             return name;
         if (errno != EEXIST)
             return QString();
@@ -329,8 +305,9 @@ void ShowArchiveMessage(const QString& text)
 
 // Makes a new, empty archive file at archive, a name no file has: it is made whole under a name
 // of its own, synced, and only then given the archive's name, never over a file that took that
-// name meanwhile. 0 or the engine error's number, with nothing left at either name.
-int MakeArchiveFile(const QString& archive, const QString& databasePath)
+// name meanwhile. 0 or the engine error's number, with nothing left at either name; cause gets
+// the system's words for a failure of the file system.
+int MakeArchiveFile(const QString& archive, const QString& databasePath, QString& cause)
 {
     // An empty file of the layout is small; the rows that archiving copies into it are at most
     // those of the database.
@@ -345,13 +322,15 @@ int MakeArchiveFile(const QString& archive, const QString& databasePath)
     if (const int code = CreateDatabaseFile(making); code != 0)
         return code;
     if (!DBEngine::SyncDatabaseFile(making)) {
+        cause = SystemErrorText(errno);
         QFile::remove(making);
         return DaoErr::DiskError;
     }
-    if (!RenameWithoutReplacing(QFile::encodeName(making), QFile::encodeName(archive))) {
-        const int code = errno == EEXIST ? DaoErr::DatabaseExists : DaoErr::DiskError;
+    if (!DBEngine::RenameWithoutReplacing(making, archive)) {
+        const int error = errno;
+        cause = SystemErrorText(error);
         QFile::remove(making);
-        return code;
+        return error == EEXIST ? DaoErr::DatabaseExists : DaoErr::DiskError;
     }
     SyncFolderOf(archive);
     return 0;
@@ -403,10 +382,13 @@ QString CreateArchiveDatabase()
                            QDir::toNativeSeparators(kept) +
                            QStringLiteral("\nand a new archive file is made in its place."));
     }
-    if (const int code = MakeArchiveFile(archive, dbPath); code != 0) {
+    QString cause;
+    if (const int code = MakeArchiveFile(archive, dbPath, cause); code != 0) {
         QString text = GetMessageText(154) + QStringLiteral("\n\n") +
                        QDir::toNativeSeparators(archive) + QStringLiteral(": ") +
                        DaoErrorText(code);
+        if (!cause.isEmpty())
+            text += QStringLiteral(" (") + cause + QLatin1Char(')');
         if (code == DaoErr::DiskFull)
             text += QStringLiteral(" (the disk has no room for the appointments to archive; "
                                    "nothing was written)");

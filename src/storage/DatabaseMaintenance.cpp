@@ -225,8 +225,10 @@ int ReopenDatabase(const HeldPassphrase& held)
     }
 }
 
-int CompactDatabaseFile(const QString& path)
+int CompactDatabaseFile(const QString& path, QString* failure)
 {
+    if (failure)
+        failure->clear();
     SafetyCopy::WaitForPlacing();
     // The compacted file is written by the engine from the file's rows alone: from a file
     // known sound and purged it makes another.
@@ -240,17 +242,20 @@ int CompactDatabaseFile(const QString& path)
             RememberSound(path);
         return 0;
     } catch (const DaoError& e) {
+        if (failure)
+            *failure = QStringLiteral("The compaction failed (") + e.description() +
+                       QStringLiteral("). The file is as it was.");
         return e.number();
     }
 }
 
-int RepairAndCompactDatabaseFile(const QString& path)
+int RepairAndCompactDatabaseFile(const QString& path, QString* failure)
 {
     SafetyCopy::WaitForPlacing();
     // The caller reports a failure; what a repair kept and lost is told here.
-    if (const int code = RepairWithReport(path, false); code != 0)
+    if (const int code = RepairWithReport(path, false, nullptr, failure); code != 0)
         return code;
-    return CompactDatabaseFile(path);
+    return CompactDatabaseFile(path, failure);
 }
 
 bool IsPlainFileName(const QString& name)
@@ -303,7 +308,10 @@ QString KeepReplacedDatabase(const QString& from, const QString& databasePath)
 {
     // The kept file is the user's only copy of what it holds, as the database was.
     QFile::setPermissions(from, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return MoveToFreeName(from, ReplacedDatabasePath(databasePath));
+    const QString kept = MoveToFreeName(from, ReplacedDatabasePath(databasePath));
+    if (!kept.isEmpty())
+        SyncFolderOf(kept);
+    return kept;
 }
 
 int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHash)
@@ -330,19 +338,30 @@ int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHa
     }
 }
 
-int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath, QString* keptAs)
+int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath, QString* keptAs,
+                      QString* failure)
 {
     SafetyCopy::WaitForPlacing();
     if (keptAs)
         keptAs->clear();
+    if (failure)
+        failure->clear();
+    const auto failed = [failure](const DaoError& e) {
+        if (failure)
+            *failure = e.description();
+        return e.number();
+    };
     // The current file gets a second name first; the move below replaces only the name
     // databasePath, so the second name keeps the old contents.
     QString previous;
     if (QFileInfo::exists(databasePath)) {
         previous = FreeFileName(ReplacedDatabasePath(databasePath) + QStringLiteral(".new"));
         // On the disk before the mark goes or the name changes (a second link, or a whole copy).
-        if (!DBEngine::KeepFileAs(databasePath, previous))
-            return DaoErr::DiskError;
+        try {
+            DBEngine::KeepFileAs(databasePath, previous);
+        } catch (const DaoError& e) {
+            return failed(e);
+        }
     }
     // The program puts it there: no change by anything else for the next opening to name.
     SoundMarkAsideWhileRewritten aside(databasePath);
@@ -352,7 +371,7 @@ int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath, 
     } catch (const DaoError& e) {
         if (!previous.isEmpty())
             QFile::remove(previous);
-        return e.number();
+        return failed(e);
     }
     // The replaced file takes a name no earlier one has. Should that fail, it stays under its
     // second name, which the next opening settles (SettleInterruptedRestore).

@@ -43,13 +43,15 @@ private:
 int ReopenDatabase(const HeldPassphrase& held);
 
 // Compacts the closed file in place: the compacted copy is written beside it and renamed over
-// it in one step, so a failure leaves the file as it was. 0 or the engine error's number.
-int CompactDatabaseFile(const QString& path);
+// it in one step, so a failure leaves the file as it was. 0 or the engine error's number;
+// failure gets what failed, naming the file and the cause.
+int CompactDatabaseFile(const QString& path, QString* failure = nullptr);
 
 // Repairs the closed file (only when the check finds damage: the damaged original is kept
 // beside it as "<path>.damaged", and what the repair kept and lost is told, RepairWithReport)
-// and then compacts it in place. 0 or the engine error's number.
-int RepairAndCompactDatabaseFile(const QString& path);
+// and then compacts it in place. 0 or the engine error's number; failure gets what failed,
+// naming the file and the cause, and what became of the file.
+int RepairAndCompactDatabaseFile(const QString& path, QString* failure = nullptr);
 
 // Whether name can only name a file directly inside a folder: not empty, not "." or "..",
 // no "/", "\" or NUL, and no ":" at its start (Qt's sign of a resource path).
@@ -83,8 +85,9 @@ int CheckRestoredFile(const QString& expandedPath, std::string_view passphraseHa
 // Puts the checked, closed file expandedPath in the place of databasePath. The file there
 // before (if any) is kept (KeepReplacedDatabase), never in the place of a file an earlier
 // restore replaced; keptAs gets its name. When a step before the restored file is in place
-// fails, everything is as it was. 0 or the engine error's number.
+// fails, everything is as it was. 0 or the engine error's number; failure gets the error's
+// description, which names the file and the cause.
 int PlaceRestoredFile(const QString& expandedPath, const QString& databasePath,
-                      QString* keptAs = nullptr);
+                      QString* keptAs = nullptr, QString* failure = nullptr);
 
 } // namespace kv

@@ -193,10 +193,11 @@ QString UnreadableRowsText(const std::vector<UnreadableRows>& rows)
            QStringLiteral(" (") + sections.join(QStringLiteral(", ")) + QStringLiteral(").");
 }
 
-QString NoSafetyCopyText(int failure)
+QString NoSafetyCopyText(const DaoError& failure)
 {
-    const QString why =
-        failure == DaoErr::DiskFull ? QStringLiteral("the disk is full") : DaoErrorText(failure);
+    const QString why = failure.number() == DaoErr::DiskFull
+                            ? QStringLiteral("the disk is full: ") + failure.description()
+                            : failure.description();
     return QStringLiteral("No safety copy of the database could be made (") + why +
            QStringLiteral("). The database is opened without one; the older safety copy, if "
                           "any, stays as it was.");
@@ -227,7 +228,9 @@ std::optional<SoundSafetyCopy> OfferSafetyCopy(const QString& damage, bool recor
     return copy;
 }
 
-enum class Attempt { Done, Repaired, CopyInPlace };
+// CopyInPlace: a safety copy took the file's place; AsItIs: it could not, and the changed file
+// is opened as it is. Neither offers the copy again.
+enum class Attempt { Done, Repaired, CopyInPlace, AsItIs };
 
 // One run of the opening, up to the open state. A failure that comes from damage to the file
 // undoes the run and brings the damaged-file question; after a repair the caller runs the
@@ -272,17 +275,26 @@ int OpenOnce(Attempt& attempt, bool offerCopy, bool& checked)
     const auto useSafetyCopy = [&](const SoundSafetyCopy& copy, const QString& keptPath) {
         opening.End();
         safetyCopy.Drop();
-        OfferToDeleteOldestKeptCopy(s.DbPath,
-                                    keptPath.startsWith(s.DbPath + QStringLiteral(".changed"))
-                                        ? KeptCopyKind::ChangedFile
-                                        : KeptCopyKind::DamagedFile);
-        const int placed = PutSafetyCopyInPlace(s.DbPath, copy.Path, keptPath);
+        const bool changed = keptPath.startsWith(s.DbPath + QStringLiteral(".changed"));
+        OfferToDeleteOldestKeptCopy(s.DbPath, changed ? KeptCopyKind::ChangedFile
+                                                      : KeptCopyKind::DamagedFile);
+        QString failure;
+        const int placed = PutSafetyCopyInPlace(s.DbPath, copy.Path, keptPath, &failure);
         if (placed == 0) {
             attempt = Attempt::CopyInPlace;
             return abandon(0);
         }
-        ShowOkMessage(AttemptFailureText(placed));
-        return abandon(placed);
+        const QString text = PlacingFailureText(copy.Path, s.DbPath, failure);
+        if (!changed || ProgramEnding()) {
+            ShowOkMessage(text);
+            return abandon(placed);
+        }
+        // A changed file still reads: the user gets it as it is, as after No, rather than no
+        // database at all.
+        ShowOkMessage(text + QStringLiteral("\n\nThe changed file is opened as it is; enter the "
+                                            "passphrase again."));
+        attempt = Attempt::AsItIs;
+        return abandon(0);
     };
 
     // A file opened without a test-open first (a restored one) is asked about here.
@@ -445,7 +457,7 @@ int OpenOnce(Attempt& attempt, bool offerCopy, bool& checked)
     // Said now, not at the first save that fails.
     if (const QString readOnly = ReadOnlyFileText(s.DbPath); !readOnly.isEmpty())
         ShowOkMessage(readOnly);
-    if (const std::optional<int> failure = safetyCopy.TakeFailure())
+    if (const std::optional<DaoError>& failure = safetyCopy.TakeFailure())
         ShowOkMessage(NoSafetyCopyText(*failure));
     OpeningStepDone("commit");
 
@@ -498,7 +510,7 @@ int OpenDatabaseChecked()
                 Shell().SetStatusComment(QString(), false);
             if (attempt == Attempt::Done)
                 return code;
-            if (attempt == Attempt::CopyInPlace)
+            if (attempt == Attempt::CopyInPlace || attempt == Attempt::AsItIs)
                 offerCopy = false;
         }
     } catch (const std::exception& e) {

@@ -205,7 +205,7 @@ bool SafetyCopy::Take(const QString& databasePath)
     try {
         DBEngine::BackupDatabase(databasePath, temporary);
     } catch (const DaoError& e) {
-        takeFailure_ = e.number();
+        takeFailure_ = e;
         return false;
     }
     databasePath_ = databasePath;
@@ -308,7 +308,7 @@ std::optional<FileFingerprint> SafetyCopy::Take(Database& db, const QString& dat
     try {
         fingerprint = db.CopyFileTo(temporary, true);
     } catch (const DaoError& e) {
-        takeFailure_ = e.number();
+        takeFailure_ = e;
         return std::nullopt;
     }
     databasePath_ = databasePath;

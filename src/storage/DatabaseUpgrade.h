@@ -79,8 +79,9 @@ public:
     // database file itself stays: it is what rolls back an interrupted write.
     static void RemoveLeftovers(const QString& databasePath);
 
-    // The engine's error when the last Take failed; nothing after a successful one.
-    const std::optional<int>& TakeFailure() const { return takeFailure_; }
+    // The engine's error when the last Take failed, naming the file; nothing after a
+    // successful one.
+    const std::optional<DaoError>& TakeFailure() const { return takeFailure_; }
 
     // How the file stood, at this opening, against the bytes this program last closed soundly
     // (SoundFiles.h).
@@ -111,7 +112,7 @@ private:
     QString databasePath_;
     QString temporary_;
     std::optional<std::vector<UnreadableRows>> checked_;
-    std::optional<int> takeFailure_;
+    std::optional<DaoError> takeFailure_;
     // The bytes the copy was made of, when Take read them itself.
     std::optional<FileFingerprint> fingerprint_;
     bool byteCopy_ = false;

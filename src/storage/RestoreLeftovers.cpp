@@ -43,9 +43,13 @@ bool IsCopyOrPartOf(const QString& part, const QString& whole)
     return true;
 }
 
+// On the disk once done: a power cut must not bring back what the settling put away.
 bool Rename(const QString& from, const QString& to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    SyncFolderOf(to);
+    return true;
 }
 
 // The second names a restore of the database may have left: "<name>.kvb.new", numbered when
@@ -76,23 +80,78 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// The name a placing gave the file before the copy took its place: a changed or damaged
-// file's kept name (numbered where the name was taken) that is still a second link to the file
-// at databasePath. Empty when there is none.
-QString SecondLinkOfPlacing(const QString& databasePath)
+// The changed or damaged file's kept names beside databasePath (numbered where the name was
+// taken): those a placing may have given the file before the copy took its place.
+QStringList KeptNamesOfPlacing(const QString& databasePath)
 {
     const QFileInfo database(databasePath);
     const QRegularExpression kept(QStringLiteral("^") +
                                   QRegularExpression::escape(database.fileName()) +
                                   QStringLiteral("\\.(changed|damaged)(-[0-9]+)?$"));
     const QDir folder = database.absoluteDir();
+    QStringList names;
     for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (kept.match(entry).hasMatch() && SameFile(folder.filePath(entry), databasePath))
-            return folder.filePath(entry);
+        if (kept.match(entry).hasMatch())
+            names << folder.filePath(entry);
+    return names;
+}
+
+// The kept name a placing gave the file that is still a second link to the file at
+// databasePath. Empty when there is none.
+QString SecondLinkOfPlacing(const QString& databasePath)
+{
+    for (const QString& name : KeptNamesOfPlacing(databasePath))
+        if (SameFile(name, databasePath))
+            return name;
+    return QString();
+}
+
+// Where the folder has no links: the kept name that holds the very bytes of the file at
+// databasePath, the whole copy a placing kept it as; with withJournal only one the file's
+// journal was moved beside. Empty when none does.
+QString WholeCopyOfPlacing(const QString& databasePath, bool withJournal = false)
+{
+    const qint64 size = QFileInfo(databasePath).size();
+    for (const QString& name : KeptNamesOfPlacing(databasePath))
+        if (QFileInfo(name).size() == size &&
+            (!withJournal || QFileInfo::exists(name + QStringLiteral("-journal"))) &&
+            IsCopyOrPartOf(name, databasePath))
+            return name;
     return QString();
 }
 
 } // namespace
+
+void SettleInterruptedKeeping(const QString& databasePath)
+{
+    if (databasePath.isEmpty())
+        return;
+    const QFileInfo database(databasePath);
+    const QString name = QRegularExpression::escape(database.fileName());
+    const QString replaced =
+        QRegularExpression::escape(QFileInfo(ReplacedDatabasePath(databasePath)).fileName());
+    // The parts of whole copies: their files stand under their own names still, for the step
+    // that made them only goes on once the copy is whole and named.
+    const QRegularExpression part(QRegularExpression::anchoredPattern(
+        QStringLiteral("(") + name + QStringLiteral("\\.(changed|damaged)|") + replaced +
+        QStringLiteral("\\.new)(-[0-9]+)?\\.writing")));
+    const QDir folder = database.absoluteDir();
+    bool removed = false;
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (part.match(entry).hasMatch())
+            removed = QFile::remove(folder.filePath(entry)) || removed;
+    for (const KeptCopy& copy : KeptCopies(databasePath)) {
+        const bool keptName =
+            copy.Kind == KeptCopyKind::ChangedFile || copy.Kind == KeptCopyKind::DamagedFile ||
+            copy.Kind == KeptCopyKind::ReplacedByRestore ||
+            copy.Kind == KeptCopyKind::BeforeChange || copy.Kind == KeptCopyKind::BeforeRepair;
+        if (keptName && QFileInfo(copy.Path).size() == 0 &&
+            !QFileInfo::exists(copy.Path + QStringLiteral("-journal")))
+            removed = QFile::remove(copy.Path) || removed;
+    }
+    if (removed)
+        SyncFolderOf(databasePath);
+}
 
 void SettleInterruptedRestore(const QString& databasePath)
 {
@@ -142,6 +201,12 @@ void SettleInterruptedPlacing(const QString& databasePath)
     const QString part = placing + QStringLiteral(".writing");
     const QString journal = databasePath + QStringLiteral("-journal");
     QString kept = SecondLinkOfPlacing(databasePath);
+    // Where the folder has no links, a whole copy of the same bytes is the second name only
+    // where the placing left a trace of itself.
+    if (kept.isEmpty() && (QFileInfo(placing).isFile() || QFileInfo::exists(part)))
+        kept = WholeCopyOfPlacing(databasePath);
+    if (kept.isEmpty() && !QFileInfo::exists(journal))
+        kept = WholeCopyOfPlacing(databasePath, true);
     const QString head = QStringLiteral("Putting a safety copy in the place of ") +
                          Native(databasePath) + QStringLiteral(" was cut off");
     if (QFileInfo(placing).isFile()) {
@@ -150,11 +215,13 @@ void SettleInterruptedPlacing(const QString& databasePath)
             // Cut off where an earlier version left the file without a second name: the file
             // is kept before the copy takes its place.
             const QString name = ChangedFileKeptPath(databasePath);
-            if (!DBEngine::KeepFileAs(databasePath, name)) {
+            try {
+                DBEngine::KeepFileAs(databasePath, name);
+            } catch (const DaoError& e) {
                 ShowOkMessage(head + QStringLiteral(". The whole copy waits beside it as ") +
                               Native(placing) +
-                              QStringLiteral("; the file could not be kept under a second name, "
-                                             "so both stay as they are."));
+                              QStringLiteral("; the file could not be kept under a second name (") +
+                              e.description() + QStringLiteral("), so both stay as they are."));
                 return;
             }
             kept = name;
@@ -168,8 +235,7 @@ void SettleInterruptedPlacing(const QString& databasePath)
         } catch (const DaoError& e) {
             ShowOkMessage(head + QStringLiteral(". The whole copy waits beside it as ") +
                           Native(placing) + QStringLiteral(", but could not take its place (") +
-                          DaoErrorText(e.number()) +
-                          QStringLiteral("). Both files stay as they are."));
+                          e.description() + QStringLiteral("). Both files stay as they are."));
             return;
         }
         ShowOkMessage(head + QStringLiteral(" after the copy was whole. It has been finished: ") +
@@ -211,6 +277,7 @@ void SettleInterruptedPlacing(const QString& databasePath)
 
 void SettleInterruptedSteps(const QString& databasePath)
 {
+    SettleInterruptedKeeping(databasePath);
     SettleInterruptedPlacing(databasePath);
     SettleInterruptedRestore(databasePath);
 }

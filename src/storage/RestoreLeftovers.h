@@ -24,10 +24,21 @@ void SettleInterruptedRestore(const QString& databasePath);
 // - only a part of the copy ("<PlacingPath>.writing"), or none: the file is still in its
 //   place, and so is the kept copy the part was read from; the part goes, and so does the
 //   second name the file had been given (undone).
+// Where the folder has no links, the file was kept as a whole copy: a kept name with the
+// file's very bytes counts as its second name where the placing left a trace of itself (the
+// copy, its part, or the file's journal moved beside the kept name); without a trace such a
+// copy stays, listed with the others.
 // Nothing that may be the only copy of something is removed.
 void SettleInterruptedPlacing(const QString& databasePath);
 
-// Every leftover of an interrupted step on the file at databasePath, settled as the two above
+// Removes what keeping the file at databasePath under a second name (DBEngine::KeepFileAs,
+// MoveToFreeName) left where the folder has no links and the step was cut off: the part of a
+// whole copy ("<kept name>.writing"), whose file is still at its own name, and an empty file
+// at a kept name, which only took that name for a rename that never came. Nothing holding a
+// byte of anything is removed but such a part.
+void SettleInterruptedKeeping(const QString& databasePath);
+
+// Every leftover of an interrupted step on the file at databasePath, settled as the three above
 // say; the start of every opening runs it before anything reads or writes the file.
 void SettleInterruptedSteps(const QString& databasePath);
 

@@ -352,26 +352,40 @@ QString PlacingPath(const QString& databasePath)
 }
 
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
-                         const QString& keptPath)
+                         const QString& keptPath, QString* failure)
 {
+    const auto failed = [failure](const DaoError& e) {
+        if (failure)
+            *failure = e.description();
+        return e.number();
+    };
+    if (failure)
+        failure->clear();
     SafetyCopy::WaitForPlacing();
     // A placing cut off before is finished or undone first: its copy is never written over.
     SettleInterruptedPlacing(databasePath);
     const QString placing = PlacingPath(databasePath);
     if (QFileInfo::exists(placing) || QFileInfo(placing).isSymLink())
-        return DaoErr::DatabaseExists;
+        return failed(DaoError(DaoErr::DatabaseExists,
+                               QDir::toNativeSeparators(placing) +
+                                   QStringLiteral(" stands in the way: move it away first")));
     // A placing that would fill the disk writes nothing. The file itself is kept as a second
-    // link, which takes no room.
-    if (!DBEngine::HasRoomFor(databasePath, QFileInfo(copyPath).size()))
-        return DaoErr::DiskFull;
+    // link, which takes no room, or where the folder has no links as a copy, which KeepFileAs
+    // makes only when there is room for it and for this one.
+    const qint64 size = QFileInfo(copyPath).size();
+    if (!DBEngine::HasRoomFor(databasePath, size))
+        return failed(DaoError(DaoErr::DiskFull, QDir::toNativeSeparators(databasePath)));
     // Each step leaves what the next start settles (SettleInterruptedPlacing), and no step
     // leaves a copy the user has only in a name the next start would remove: first the file at
     // the path is kept under its kept name, on the disk; then the copy is written whole beside
     // it; then the sound mark is set aside (the program puts the copy there: no change by
     // anything else for the next opening to name); and only then the copy takes the path's name.
     // The path never stands empty, and the copy itself stays where it is throughout.
-    if (!DBEngine::KeepFileAs(databasePath, keptPath))
-        return DaoErr::DiskError;
+    try {
+        DBEngine::KeepFileAs(databasePath, keptPath, size);
+    } catch (const DaoError& e) {
+        return failed(e);
+    }
     // The journal beside the file goes with it: it must never be played onto the copy.
     const QString journal = databasePath + QStringLiteral("-journal");
     const QString keptJournal = keptPath + QStringLiteral("-journal");
@@ -388,17 +402,26 @@ int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
         DBEngine::BackupDatabase(copyPath, placing);
     } catch (const DaoError& e) {
         undo();
-        return e.number();
+        return failed(e);
     }
     SoundMarkAsideWhileRewritten aside(databasePath);
     try {
         DBEngine::MoveDatabaseFileIntoPlace(placing, databasePath);
     } catch (const DaoError& e) {
         undo();
-        return e.number();
+        return failed(e);
     }
     aside.Rewritten();
     return 0;
+}
+
+QString PlacingFailureText(const QString& copyPath, const QString& databasePath,
+                           const QString& failure)
+{
+    return QStringLiteral("The safety copy ") + QDir::toNativeSeparators(copyPath) +
+           QStringLiteral(" could not be put in the place of ") +
+           QDir::toNativeSeparators(databasePath) + QStringLiteral(": ") + failure +
+           QStringLiteral("\n\nThe file is as it was, and so is the safety copy.");
 }
 
 int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool offerCopy)
@@ -410,12 +433,11 @@ int OfferSafetyCopyThenRepair(const QString& damage, bool& copyInPlace, bool off
         if (const std::optional<SoundSafetyCopy> copy = FindSoundSafetyCopy(path, false)) {
             if (AskToPutSafetyCopyInPlace(damage, *copy)) {
                 OfferToDeleteOldestKeptCopy(path, KeptCopyKind::DamagedFile);
+                QString failure;
                 const int placed =
-                    PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path));
+                    PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path), &failure);
                 if (placed != 0) {
-                    ShowOkMessage(QStringLiteral("The safety copy could not be put in place (") +
-                                  DaoErrorText(placed) +
-                                  QStringLiteral("). The damaged file is as it was."));
+                    ShowOkMessage(PlacingFailureText(copy->Path, path, failure));
                     s.DbPath.clear();
                     return placed;
                 }
@@ -470,13 +492,10 @@ CopyOfferAnswer AskAboutChangedFile(const QString& databasePath,
     return answer;
 }
 
-QString SafetyCopyKeptAtRepairPath(const QString& databasePath)
+int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace, QString* failure)
 {
-    return FreeFileName(databasePath + QStringLiteral(".before-repair.bak"));
-}
-
-int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
-{
+    if (failure)
+        failure->clear();
     if (copyInPlace)
         *copyInPlace = false;
     // What the damaged file still shows, and the last sound copy, before the repair changes
@@ -489,8 +508,11 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
     SoundMarkAsideWhileRewritten aside(path);
     // A failed repair says so, with the file as it is now, and offers the sound copy again.
     const auto failed = [&](int code, const QString& what) {
-        if (!reportFailure)
+        if (!reportFailure) {
+            if (failure)
+                *failure = QStringLiteral("The repair failed") + what;
             return code;
+        }
         QString text = QStringLiteral("The repair of ") + QDir::toNativeSeparators(path) +
                        QStringLiteral(" failed") + what;
         if (!copy) {
@@ -501,11 +523,11 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
                                  DamagedFileKeptPath(path)))
             return code;
         OfferToDeleteOldestKeptCopy(path, KeptCopyKind::DamagedFile);
-        const int placed = PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path));
+        QString failure;
+        const int placed =
+            PutSafetyCopyInPlace(path, copy->Path, DamagedFileKeptPath(path), &failure);
         if (placed != 0) {
-            ShowOkMessage(QStringLiteral("The safety copy could not be put in place (") +
-                          DaoErrorText(placed) +
-                          QStringLiteral("). The damaged file is as it was."));
+            ShowOkMessage(PlacingFailureText(copy->Path, path, failure));
             return placed;
         }
         aside.Rewritten();
@@ -565,16 +587,20 @@ int RepairWithReport(const QString& path, bool reportFailure, bool* copyInPlace)
         // names stay where they are.
         if (lacking > 0 && copy->Kind == KeptCopyKind::SafetyCopy) {
             OfferToDeleteOldestKeptCopy(path, KeptCopyKind::BeforeRepair);
-            const QString kept = SafetyCopyKeptAtRepairPath(path);
-            if (std::rename(QFile::encodeName(copy->Path).constData(),
-                            QFile::encodeName(kept).constData()) == 0)
+            // Never over a file that took the name meanwhile; on the disk before the next
+            // safety copy may take the ".bak" name.
+            const QString kept =
+                MoveToFreeName(copy->Path, path + QStringLiteral(".before-repair.bak"));
+            if (!kept.isEmpty()) {
+                SyncFolderOf(path);
                 text += QStringLiteral("\nIt holds rows the repaired file lacks") +
                         (missing.isEmpty() ? QString()
                                            : QStringLiteral(" (") + missing + QLatin1Char(')')) +
                         QStringLiteral(", so it is kept as ") + QDir::toNativeSeparators(kept) +
                         QStringLiteral(", where no later safety copy replaces it.");
-            else
+            } else {
                 text += QStringLiteral("\nIt holds rows the repaired file lacks.");
+            }
         } else if (lacking > 0) {
             text += QStringLiteral("\nIt holds rows the repaired file lacks (") + missing +
                     QStringLiteral(").");

@@ -98,9 +98,15 @@ QString PlacingPath(const QString& databasePath);
 // (as PlacingPath) before the file's mark (SoundFiles.h) goes or its name changes, so the path
 // never stands empty and a kill at any step leaves what the next start settles
 // (SettleInterruptedPlacing). 0, or the error's number with the file as it was (DiskFull,
-// before anything is written, when the disk has no room for the copy).
+// before anything is written, when the disk has no room for the copy); failure gets the
+// error's description, which names the file and the cause.
 int PutSafetyCopyInPlace(const QString& databasePath, const QString& copyPath,
-                         const QString& keptPath);
+                         const QString& keptPath, QString* failure = nullptr);
+
+// The message of a placing that failed (PutSafetyCopyInPlace's failure): the copy, the file,
+// why, and that both are as they were.
+QString PlacingFailureText(const QString& copyPath, const QString& databasePath,
+                           const QString& failure);
 
 // The damaged-file questions for the file at DbPath: with offerCopy and a sound safety copy,
 // that copy first (PutSafetyCopyInPlace on Yes, copyInPlace set, then the test-open of the
@@ -136,10 +142,9 @@ bool IsSafetyCopyInPlace(const SoundSafetyCopy& copy);
 // file lacks is kept under a name of its own, which no later safety copy replaces. With
 // reportFailure, a failed repair says so and offers the sound safety copy again, No being the
 // default: Yes puts it in place (PutSafetyCopyInPlace) and gives 0 with copyInPlace set.
-// Without reportFailure the caller tells of the failure. 0 or the error's number.
-int RepairWithReport(const QString& path, bool reportFailure = true, bool* copyInPlace = nullptr);
-
-// Where a ".bak" holding records a repair lost is kept.
-QString SafetyCopyKeptAtRepairPath(const QString& databasePath);
+// Without reportFailure the caller tells of the failure, whose words (the file, the cause and
+// what became of the file) failure gets. 0 or the error's number.
+int RepairWithReport(const QString& path, bool reportFailure = true, bool* copyInPlace = nullptr,
+                     QString* failure = nullptr);
 
 } // namespace kv

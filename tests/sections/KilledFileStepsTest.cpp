@@ -9,8 +9,17 @@
 // them, each with an opening or two after it, the ordinary run (CI's) takes a fixed sample of
 // each step's points: the first two, the last, and three evenly between, the same on every run.
 // KELVANE_KILL_ALL=1 in the environment runs every point, e.g.
-// `KELVANE_KILL_ALL=1 tests/kelvane_sections_tests --gtest_filter='Killed*'` (under the
+// `KELVANE_KILL_ALL=1 tests/kelvane_sections_tests --gtest_filter='*Killed*'` (under the
 // sanitizers the archive's suite alone takes some twenty minutes, longer than CTest's bound).
+//
+// Every step also runs where the folder refuses hard links (FAT, exFAT, many shares), and
+// where it refuses a rename that must not replace as well (some shares): "NoLinks/" and
+// "NoLinksNorNoReplace/" before a suite's name, the ordinary folder "Links/". There the step,
+// the start after each kill and the step run again are children in which those calls fail as
+// such a file system fails them. The first of the two has its whole run only (its kills differ
+// from the second's only in how a name is taken), unless KELVANE_KILL_ALL=1. In every run that
+// ends on its own, each name a kept copy (or the file, or its safety copy) is given is followed
+// at once by the folder's sync.
 #include "SectionSamples.h"
 #include "budget/records/BudgetStore.h"
 #include "calendar/records/AppointmentArchive.h"
@@ -41,6 +50,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -113,17 +123,29 @@ std::set<std::int64_t> CalendarKeysOf(const QString& path)
 }
 
 // Which points of a step with `total` of them a run kills: all with KELVANE_KILL_ALL=1; else
-// the first two, the last, and three evenly between, the same on every run.
-std::vector<int> PointsToKill(int total)
+// the first two, the last, and three evenly between, the same on every run (none with
+// wholeOnly).
+std::vector<int> PointsToKill(int total, bool wholeOnly)
 {
     const char* all = std::getenv("KELVANE_KILL_ALL");
     const bool every = all && std::string_view(all) == "1";
     const int step = std::max(1, total / 4);
     std::vector<int> points;
     for (int n = 1; n <= total; ++n)
-        if (every || n <= 2 || n == total || n % step == 0)
+        if (every || (!wholeOnly && (n <= 2 || n == total || n % step == 0)))
             points.push_back(n);
     return points;
+}
+
+// The names beside the database the program gives to a file it keeps or places: the database
+// itself, its safety copies, the copies kept of it, the second name of a restore, the archive
+// and the archive kept aside.
+bool KeptOrPlacedName(const QString& file)
+{
+    static const QRegularExpression names(QStringLiteral(
+        "^data\\.(kvn(\\.bak(-sound)?|\\.changed|\\.damaged|\\.before-repair\\.bak)?|"
+        "kvb(\\.new)?|kva(\\.damaged)?)(-[0-9]+)?$"));
+    return names.match(QFileInfo(file).fileName()).hasMatch();
 }
 
 // One step of the program on the database file: the files it starts from, the step itself (in
@@ -318,31 +340,57 @@ protected:
 
     QString Archive() const { return ArchivePathOf(path); }
 
+    // work, here on an ordinary folder, else in a child where the folder refuses what
+    // `refused` says.
+    int OnThisFolder(const std::function<int()>& work)
+    {
+        if (refused == Refused::Nothing)
+            return work();
+        const std::optional<KilledRun> run = RunKilledAtFileCall(
+            INT_MAX, work, [](const QString&) { return false; }, 60000, Refusing());
+        return run ? run->ExitCode : -1;
+    }
+
     void RunStep(const FileStep& step)
     {
         SCOPED_TRACE(step.name);
+        SCOPED_TRACE(RefusedName(refused));
         // How many points the step has: the run that ends on its own counts them.
         step.prepare();
-        const std::optional<KilledRun> whole = RunKilledAtFileCall(INT_MAX, step.run);
+        const std::optional<KilledRun> whole =
+            RunKilledAtFileCall(INT_MAX, step.run, EveryWrite, 60000, Refusing());
         if (!whole)
             GTEST_SKIP() << "the child cannot be traced here";
         ASSERT_FALSE(whole->Killed);
         ASSERT_EQ(whole->ExitCode, 0) << "the step fails without a kill";
         const int total = whole->Calls;
         ASSERT_GT(total, 0);
-        const std::vector<int> points = PointsToKill(total);
-        std::printf("[ kill     ] %s: %d kill points, %zu killed in this run\n", step.name, total,
-                    points.size());
+        // A name given to a file the user may need is on the disk before anything else
+        // happens: a kill cannot show a sync left out, the log does.
+        const std::optional<QString> unsynced = NameNotSyncedAtOnce(whole->Log, KeptOrPlacedName);
+        EXPECT_FALSE(unsynced) << "the folder is not synced at once after the name "
+                               << unsynced->toStdString() << " is given";
+        const std::vector<int> points = PointsToKill(total, refused == Refused::Links);
+        std::printf("[ kill     ] %s (%s): %d kill points, %zu killed in this run\n", step.name,
+                    RefusedName(refused).c_str(), total, points.size());
         std::fflush(stdout);
         for (const int n : points) {
             SCOPED_TRACE(n);
             step.prepare();
-            const std::optional<KilledRun> run = RunKilledAtFileCall(n, step.run);
+            const std::optional<KilledRun> run =
+                RunKilledAtFileCall(n, step.run, EveryWrite, 60000, Refusing());
             ASSERT_TRUE(run);
-            ASSERT_TRUE(run->Killed);
+            // The settings' own writes vary by a call with the moment (the toolkit's temporary
+            // names): a run may end on its own just before the last point, as the whole run
+            // did, and its files are checked as a kill's are.
+            if (!run->Killed)
+                ASSERT_TRUE(n >= total - 2 && run->ExitCode == 0)
+                    << "ended at " << run->Calls << " of " << total << " calls, with "
+                    << run->ExitCode;
             ClearSettingsLocks();
             if (step.opensAtStart) {
-                const int opened = StartAgain();
+                const int opened = OnThisFolder([this] { return StartAgain(); });
+                ClearSettingsLocks();
                 EXPECT_EQ(opened, 0) << "the file at the path does not open: "
                                      << shell.messageTexts().join("\n").toStdString();
                 if (HasFailure())
@@ -352,14 +400,19 @@ protected:
             if (HasFailure())
                 std::printf("%s\n", shell.messageTexts().join("\n---\n").toUtf8().constData());
             StartAfresh();
-            EXPECT_EQ(step.runAgain(), 0) << "the step does not work again: "
-                                          << shell.messageTexts().join("\n").toStdString();
+            EXPECT_EQ(OnThisFolder(step.runAgain), 0)
+                << "the step does not work again: "
+                << shell.messageTexts().join("\n").toStdString();
+            ClearSettingsLocks();
             StartAfresh();
             if (HasFailure())
                 break;
         }
     }
 
+    // What the database's folder refuses, as the suite's parameter says.
+    Refused refused = Refused::Nothing;
+    RefusedCalls Refusing() const { return {refused, folder.path()}; }
     TempFolder elsewhere;
     TempFolder backups;
     QString path;
@@ -376,20 +429,45 @@ protected:
     FileFingerprint mark{};
 };
 
+// The steps on a folder that refuses what the parameter says.
+class KilledStepsOnFolder : public KilledFileSteps, public ::testing::WithParamInterface<Refused> {
+protected:
+    void SetUp() override
+    {
+        refused = GetParam();
+        KilledFileSteps::SetUp();
+    }
+};
+
 // The steps in groups of their own, each a suite that runs beside the others.
-class KilledPlacingSteps : public KilledFileSteps {};
-class KilledChangedOpeningSteps : public KilledFileSteps {};
-class KilledMaintenanceSteps : public KilledFileSteps {};
-class KilledRestoreSteps : public KilledFileSteps {};
-class KilledArchiveSteps : public KilledFileSteps {};
+class KilledPlacingSteps : public KilledStepsOnFolder {};
+class KilledChangedOpeningSteps : public KilledStepsOnFolder {};
+class KilledMaintenanceSteps : public KilledStepsOnFolder {};
+class KilledRestoreSteps : public KilledStepsOnFolder {};
+class KilledArchiveSteps : public KilledStepsOnFolder {};
 class FullDiskSteps : public KilledFileSteps {};
 
+const auto kFolderName = [](const ::testing::TestParamInfo<Refused>& info) {
+    return RefusedName(info.param);
+};
+#define KILLED_ON_EVERY_FOLDER(suite)                                                              \
+    INSTANTIATE_TEST_SUITE_P(Links, suite, ::testing::Values(Refused::Nothing), kFolderName);      \
+    INSTANTIATE_TEST_SUITE_P(NoLinks, suite, ::testing::Values(Refused::Links), kFolderName);      \
+    INSTANTIATE_TEST_SUITE_P(NoLinksNorNoReplace, suite,                                           \
+                             ::testing::Values(Refused::LinksAndNoReplace), kFolderName)
+
 } // namespace
+
+KILLED_ON_EVERY_FOLDER(KilledPlacingSteps);
+KILLED_ON_EVERY_FOLDER(KilledChangedOpeningSteps);
+KILLED_ON_EVERY_FOLDER(KilledMaintenanceSteps);
+KILLED_ON_EVERY_FOLDER(KilledRestoreSteps);
+KILLED_ON_EVERY_FOLDER(KilledArchiveSteps);
 
 // The sound copy put in the changed file's place: after a kill at any call the sound copy and the
 // changed file are each at the path or in a listed copy, whatever the next start does, and the
 // placing works again.
-TEST_F(KilledPlacingSteps, TheChangedFileAndItsSoundCopySurviveEveryKill)
+TEST_P(KilledPlacingSteps, TheChangedFileAndItsSoundCopySurviveEveryKill)
 {
     RunStep({"putting a copy in place", [this] { PutFiles(changed); },
              [this] {
@@ -407,7 +485,7 @@ TEST_F(KilledPlacingSteps, TheChangedFileAndItsSoundCopySurviveEveryKill)
 
 // The opening of a changed file answered Yes (the sound copy in its place) and No (the file
 // kept, the copy kept beside it).
-TEST_F(KilledChangedOpeningSteps, YesAndNoKeepTheChangedFileAndItsSoundCopyAtEveryKill)
+TEST_P(KilledChangedOpeningSteps, YesAndNoKeepTheChangedFileAndItsSoundCopyAtEveryKill)
 {
     RunStep({"the changed opening, Yes", [this] { PutFiles(changed); },
              [this] { return OpenWith({MessageAnswer::Yes}); },
@@ -424,13 +502,14 @@ TEST_F(KilledChangedOpeningSteps, YesAndNoKeepTheChangedFileAndItsSoundCopyAtEve
 
 // The settling of what a cut-off placing left, itself killed at each of its calls, from the
 // state of a placing killed just before the copy took the path's name.
-TEST_F(KilledPlacingSteps, TheSettlingAtStartSurvivesEveryKill)
+TEST_P(KilledPlacingSteps, TheSettlingAtStartSurvivesEveryKill)
 {
     const auto placing = [this] {
         return PutSafetyCopyInPlace(path, SafetyCopy::BackupPath(path), ChangedFileKeptPath(path));
     };
     PutFiles(changed);
-    const std::optional<KilledRun> whole = RunKilledAtFileCall(INT_MAX, placing);
+    const std::optional<KilledRun> whole =
+        RunKilledAtFileCall(INT_MAX, placing, EveryWrite, 60000, Refusing());
     if (!whole)
         GTEST_SKIP() << "the child cannot be traced here";
     ASSERT_EQ(whole->ExitCode, 0);
@@ -439,7 +518,8 @@ TEST_F(KilledPlacingSteps, TheSettlingAtStartSurvivesEveryKill)
     RunStep({"the settling of leftovers at start",
              [&] {
                  PutFiles(changed);
-                 ASSERT_TRUE(RunKilledAtFileCall(beforeRename, placing));
+                 ASSERT_TRUE(
+                     RunKilledAtFileCall(beforeRename, placing, EveryWrite, 60000, Refusing()));
                  ClearSettingsLocks();
                  ASSERT_TRUE(QFileInfo::exists(PlacingPath(path)));
              },
@@ -460,7 +540,7 @@ TEST_F(KilledPlacingSteps, TheSettlingAtStartSurvivesEveryKill)
 
 // The opening's safety copy, a compaction, a backup and a repair: the file's rows stay at the
 // path (or, for the repair, the damaged file is there or kept), and the ".bak" stands.
-TEST_F(KilledMaintenanceSteps, TheOpeningCompactionBackupAndRepairSurviveEveryKill)
+TEST_P(KilledMaintenanceSteps, TheOpeningCompactionBackupAndRepairSurviveEveryKill)
 {
     const auto closedAtPath = [this] {
         EXPECT_EQ(RowsDigest(path), closedRows);
@@ -509,7 +589,7 @@ TEST_F(KilledMaintenanceSteps, TheOpeningCompactionBackupAndRepairSurviveEveryKi
 
 // A restore puts an older copy in the file's place: after a kill the file it replaces is at the
 // path or kept as ".kvb"; the restore works again.
-TEST_F(KilledRestoreSteps, ARestoreSurvivesEveryKill)
+TEST_P(KilledRestoreSteps, ARestoreSurvivesEveryKill)
 {
     const QString expanded = ExpandedBackupPath(path);
     const auto restore = [this, expanded] {
@@ -531,7 +611,7 @@ TEST_F(KilledRestoreSteps, ARestoreSurvivesEveryKill)
 
 // The settling at start of a restore cut off after the restored file took the path: the file it
 // replaced waits under its second name, and the settling gives it its ".kvb" name.
-TEST_F(KilledRestoreSteps, TheSettlingOfACutOffRestoreSurvivesEveryKill)
+TEST_P(KilledRestoreSteps, TheSettlingOfACutOffRestoreSurvivesEveryKill)
 {
     const QString expanded = ExpandedBackupPath(path);
     const auto restore = [this, expanded] {
@@ -540,7 +620,8 @@ TEST_F(KilledRestoreSteps, TheSettlingOfACutOffRestoreSurvivesEveryKill)
     };
     PutFiles(closed);
     PutBytes(expanded, older);
-    const std::optional<KilledRun> whole = RunKilledAtFileCall(INT_MAX, restore);
+    const std::optional<KilledRun> whole =
+        RunKilledAtFileCall(INT_MAX, restore, EveryWrite, 60000, Refusing());
     if (!whole)
         GTEST_SKIP() << "the child cannot be traced here";
     ASSERT_EQ(whole->ExitCode, 0);
@@ -552,8 +633,10 @@ TEST_F(KilledRestoreSteps, TheSettlingOfACutOffRestoreSurvivesEveryKill)
              [&] {
                  PutFiles(closed);
                  PutBytes(expanded, older);
-                 // Killed as the replaced file is to take its ".kvb" name.
-                 ASSERT_TRUE(RunKilledAtFileCall(whole->Calls, restore));
+                 // Killed as the replaced file is to take its ".kvb" name, before the
+                 // folder's sync that follows.
+                 ASSERT_TRUE(
+                     RunKilledAtFileCall(whole->Calls - 1, restore, EveryWrite, 60000, Refusing()));
                  ClearSettingsLocks();
                  ASSERT_FALSE(
                      QDir(folder.path()).entryList({QStringLiteral("data.kvb.new*")}).isEmpty());
@@ -569,7 +652,7 @@ TEST_F(KilledRestoreSteps, TheSettlingOfACutOffRestoreSurvivesEveryKill)
 // The calendar archived into a new archive file and into one that holds rows already: after a
 // kill every appointment is in the database or in the archive, the archive opens (a part-made
 // one is kept aside and a new one made), and archiving works again.
-TEST_F(KilledArchiveSteps, ArchivingSurvivesEveryKill)
+TEST_P(KilledArchiveSteps, ArchivingSurvivesEveryKill)
 {
     const auto allKept = [this] {
         std::set<std::int64_t> found = CalendarKeysOf(path);
@@ -619,7 +702,7 @@ TEST_F(KilledArchiveSteps, ArchivingSurvivesEveryKill)
 // The first Archive killed while it makes the archive file left, before, a part-made file that
 // every later Archive took for the archive and failed on. Such a file is kept aside under a
 // name the message gives, and a new archive is made.
-TEST_F(KilledArchiveSteps, APartMadeArchiveIsKeptAsideAndANewOneMade)
+TEST_P(KilledArchiveSteps, APartMadeArchiveIsKeptAsideAndANewOneMade)
 {
     for (const QByteArray& part :
          {QByteArray(), QByteArray("SQLite format 3\0", 16) + QByteArray(2000, '\0'),
@@ -627,15 +710,55 @@ TEST_F(KilledArchiveSteps, APartMadeArchiveIsKeptAsideAndANewOneMade)
         SCOPED_TRACE(part.size());
         PutFiles(closed);
         PutBytes(Archive(), part);
-        ASSERT_EQ(ArchiveAll(), 0) << shell.messageTexts().join("\n").toStdString();
         const QString kept = Archive() + QStringLiteral(".damaged");
+        EXPECT_EQ(OnThisFolder([&] {
+                      if (ArchiveAll() != 0)
+                          return 1;
+                      if (shell.messages.size() != 1 ||
+                          !shell.messages[0].text.contains(QDir::toNativeSeparators(Archive())) ||
+                          !shell.messages[0].text.contains(QDir::toNativeSeparators(kept)))
+                          return 2;
+                      return 0;
+                  }),
+                  0);
+        ClearSettingsLocks();
         ASSERT_EQ(FileBytes(kept), part) << "the part-made file is kept as it was";
-        ASSERT_EQ(shell.messages.size(), 1u);
-        EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(Archive())));
-        EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(kept)));
         StartAfresh();
         EXPECT_EQ(CalendarKeysOf(Archive()).size(), appointments.size());
     }
+}
+
+// The archive gets its name only once it is whole: it is made under "<archive>.making", and no
+// byte goes to a file at the archive's name before the rename that gives it that name.
+TEST_P(KilledArchiveSteps, TheArchiveIsMadeUnderANameOfItsOwn)
+{
+    PutFiles(closed);
+    const std::optional<KilledRun> run =
+        RunWhereRefused(Refusing(), [this] { return ArchiveAll(); });
+    if (!run)
+        GTEST_SKIP() << "the child cannot be traced here";
+    ASSERT_EQ(run->ExitCode, 0);
+    const QString making = Archive() + QStringLiteral(".making");
+    static const QStringList renames = {QStringLiteral("rename"), QStringLiteral("renameat"),
+                                        QStringLiteral("renameat2")};
+    bool madeAside = false;
+    bool named = false;
+    for (const FileCall& call : run->Log) {
+        madeAside = madeAside || (!named && call.File == making && call.Call != "unlink" &&
+                                  call.Call != "unlinkat");
+        if (call.File != Archive())
+            continue;
+        if (renames.contains(call.Call)) {
+            named = true;
+            continue;
+        }
+        // Before its name is given, only an empty file may take the name for the rename.
+        EXPECT_TRUE(named || call.Call.startsWith(QLatin1String("open")))
+            << call.Call.toStdString() << " on the archive before it has its name";
+    }
+    EXPECT_TRUE(madeAside) << "nothing was written under " << making.toStdString();
+    EXPECT_TRUE(named) << "no rename gave the archive its name";
+    EXPECT_EQ(CalendarKeysOf(Archive()).size(), appointments.size());
 }
 
 // A step that would fill the disk says so before it starts and writes nothing: the copy put in a
@@ -677,4 +800,45 @@ TEST_F(FullDiskSteps, AStepThatWouldFillTheDiskWritesNothing)
     if (!outcome)
         GTEST_SKIP() << "no small disk can be mounted here";
     EXPECT_EQ(*outcome, 0);
+}
+
+// Where the folder has no links the file is kept as a whole copy, which takes room: a placing on
+// a disk with room for the copy it puts in place, but not for that and the kept copy as well,
+// writes nothing and says which file could not be kept and why; with links the same disk does.
+TEST_F(FullDiskSteps, WithoutLinksThePlacingCountsTheKeptCopyBeforeItWrites)
+{
+    const qint64 used = (closed.size() + soundCopy.size() + 8191) / 4096 * 4096;
+    const qint64 room = soundCopy.size() + soundCopy.size() / 16 + (80 << 10);
+    ASSERT_GT(closed.size(), 24 << 10) << "the file must need more room than the slack";
+    for (const Refused folder : {Refused::Nothing, Refused::Links}) {
+        SCOPED_TRACE(RefusedName(folder));
+        const QString small =
+            elsewhere.file(QString::fromStdString("small-" + RefusedName(folder)));
+        ASSERT_TRUE(QDir().mkpath(small));
+        const std::optional<int> outcome = OnSmallDisk(small, used + room, [&] {
+            if (folder != Refused::Nothing && !RefuseInThisProcess(folder))
+                return 90;
+            const QString db = small + QStringLiteral("/data.kvn");
+            PutBytes(db, closed);
+            PutBytes(SafetyCopy::BackupPath(db), soundCopy);
+            QString failure;
+            const int placed = PutSafetyCopyInPlace(db, SafetyCopy::BackupPath(db),
+                                                    ChangedFileKeptPath(db), &failure);
+            if (folder == Refused::Nothing)
+                return placed == 0 ? (RowsDigest(db) == soundRows ? 0 : 1) : 10;
+            if (placed != DaoErr::DiskFull)
+                return 2;
+            if (!failure.contains(db) || !failure.contains(ChangedFileKeptPath(db)) ||
+                !failure.contains(SystemErrorText(ENOSPC)))
+                return 3;
+            if (QDir(small).entryList(QDir::Files | QDir::Hidden) !=
+                    QStringList({QStringLiteral("data.kvn"), QStringLiteral("data.kvn.bak")}) ||
+                FileBytes(db) != closed || FileBytes(SafetyCopy::BackupPath(db)) != soundCopy)
+                return 4;
+            return 0;
+        });
+        if (!outcome)
+            GTEST_SKIP() << "no small disk can be mounted here";
+        EXPECT_EQ(*outcome, 0);
+    }
 }

@@ -347,6 +347,8 @@ TEST_F(DatabaseOpening, AnOpeningWithoutASafetyCopySaysSo)
     EXPECT_TRUE(shell.messages[0].text.startsWith(
         QStringLiteral("No safety copy of the database could be made (")))
         << shell.messages[0].text.toStdString();
+    EXPECT_TRUE(shell.messages[0].text.contains(SafetyCopy::PendingPath(path)))
+        << "the message names the file that could not be written";
     EXPECT_EQ(FileBytes(SafetyCopy::BackupPath(path)), older);
 }
 

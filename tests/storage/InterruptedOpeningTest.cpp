@@ -38,7 +38,9 @@ void PutBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-class InterruptedOpening : public KeyedDatabaseTest {
+// On every kind of folder: with hard links, and without them nor a rename that refuses to
+// replace (KillPoints.h).
+class InterruptedOpening : public KeyedDatabaseTest, public ::testing::WithParamInterface<Refused> {
 protected:
     void SetUp() override
     {
@@ -118,6 +120,10 @@ protected:
     FileFingerprint mark{};
 };
 
+INSTANTIATE_TEST_SUITE_P(, InterruptedOpening,
+                         ::testing::Values(Refused::Nothing, Refused::LinksAndNoReplace),
+                         [](const auto& info) { return RefusedName(info.param); });
+
 } // namespace
 
 // Killed at every call that changes a name, from the first to the last of the opening: the
@@ -126,14 +132,15 @@ protected:
 // written under a name of its own or none and then renamed or linked), so the calls that change
 // names are the steps of the opening. The one run that ends on its own leaves the sound copy
 // kept and the newer ".bak" beside it, and the mark set aside for the session.
-TEST_F(InterruptedOpening, AKillAtAnyStepOfTheChangedFilesOpeningKeepsTheMarkOrTheSoundCopy)
+TEST_P(InterruptedOpening, AKillAtAnyStepOfTheChangedFilesOpeningKeepsTheMarkOrTheSoundCopy)
 {
     int killed = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE(n);
         PutStateBack();
         const std::optional<KilledRun> run = RunKilledAtFileCall(
-            n, [this] { return OpenChangedFile(); }, [](const QString&) { return false; });
+            n, [this] { return OpenChangedFile(); }, [](const QString&) { return false; }, 60000,
+            RefusedCalls(GetParam(), folder.path()));
         if (!run)
             GTEST_SKIP() << "the child cannot be traced here";
         // A kill in the middle of the settings' lock leaves its file, which the settings would
@@ -163,7 +170,7 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfTheChangedFilesOpeningKeepsTheMarkOrT
 // A compaction (the first step of a backup, and of the repair from the Tools menu) ended at any
 // call that changes a name leaves no mark that the file's bytes would be taken for a change by
 // something else against: the next opening checks the file whole and says nothing of a change.
-TEST_F(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
+TEST_P(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
 {
     const QByteArray closed = FileBytes(elsewhere.file(QStringLiteral("closed.kvn")));
     int killed = 0;
@@ -173,7 +180,8 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
         PutBytes(path, closed);
         ASSERT_TRUE(IsKnownSound(path, mark));
         const std::optional<KilledRun> run = RunKilledAtFileCall(
-            n, [this] { return CompactDatabaseFile(path); }, [](const QString&) { return false; });
+            n, [this] { return CompactDatabaseFile(path); }, [](const QString&) { return false; },
+            60000, RefusedCalls(GetParam(), folder.path()));
         if (!run)
             GTEST_SKIP() << "the child cannot be traced here";
         ClearSettingsLocks();
@@ -192,7 +200,8 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
     PutStateBack();
     PutBytes(path, closed);
     ASSERT_TRUE(RunKilledAtFileCall(
-        3, [this] { return CompactDatabaseFile(path); }, [](const QString&) { return false; }));
+        3, [this] { return CompactDatabaseFile(path); }, [](const QString&) { return false; },
+        60000, RefusedCalls(GetParam(), folder.path())));
     ClearSettingsLocks();
     Restart();
     shell.entries = {passphrase};
@@ -203,7 +212,7 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfACompactionLeavesNoChangeToName)
 // The sound copy put in the changed file's place (Yes to the question), ended at any call that
 // changes a name: a file stands at the path the user opens, and the changed file is kept,
 // there or under its kept name. The run that ends on its own leaves the copy at the path.
-TEST_F(InterruptedOpening, AKillAtAnyStepOfPuttingTheSoundCopyInPlaceLeavesAFileAtThePath)
+TEST_P(InterruptedOpening, AKillAtAnyStepOfPuttingTheSoundCopyInPlaceLeavesAFileAtThePath)
 {
     const QString keptAs = path + QStringLiteral(".changed");
     int killed = 0;
@@ -215,7 +224,7 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfPuttingTheSoundCopyInPlaceLeavesAFile
             [this, &keptAs] {
                 return PutSafetyCopyInPlace(path, SafetyCopy::BackupPath(path), keptAs);
             },
-            [](const QString&) { return false; });
+            [](const QString&) { return false; }, 60000, RefusedCalls(GetParam(), folder.path()));
         if (!run)
             GTEST_SKIP() << "the child cannot be traced here";
         ClearSettingsLocks();
@@ -239,4 +248,34 @@ TEST_F(InterruptedOpening, AKillAtAnyStepOfPuttingTheSoundCopyInPlaceLeavesAFile
     Restart();
     shell.entries = {passphrase};
     ASSERT_EQ(OpenDatabaseChecked(), 0);
+}
+
+namespace {
+
+class ChangedFileOpening : public InterruptedOpening {};
+
+} // namespace
+
+// Yes at the changed file's question when the safety copy cannot take its place (something
+// stands at the name the copy is finished under): the message names that file and why, and the
+// changed file, as it was, opens as it is instead of leaving no database open.
+TEST_F(ChangedFileOpening, YesThatCannotPutTheCopyInPlaceSaysWhyAndOpensTheFileAsItIs)
+{
+    PutStateBack();
+    const QString placing = PlacingPath(path);
+    ASSERT_TRUE(QDir().mkpath(placing));
+    Restart();
+    shell.entries = {passphrase, passphrase};
+    shell.answers = {MessageAnswer::Yes};
+    ASSERT_EQ(OpenDatabaseChecked(), 0) << shell.messageTexts().join("\n").toStdString();
+    SafetyCopy::WaitForPlacing();
+    EXPECT_TRUE(Session().DatabaseOpen);
+    const QStringList failed =
+        shell.messageTexts().filter(QStringLiteral("could not be put in the place of"));
+    ASSERT_EQ(failed.size(), 1) << shell.messageTexts().join("\n").toStdString();
+    EXPECT_TRUE(failed[0].contains(path));
+    EXPECT_TRUE(failed[0].contains(placing + QStringLiteral(" stands in the way")));
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("opened as it is")));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".changed")));
+    EXPECT_EQ(FileBytes(Kept()), older) << "the copy kept before stays";
 }

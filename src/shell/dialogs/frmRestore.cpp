@@ -488,7 +488,8 @@ void frmRestore::cmdRestore_Click()
 
     CloseDatabase();
     QString keptAs;
-    const int code = PlaceRestoredFile(expanded, databasePath, &keptAs);
+    QString failure;
+    const int code = PlaceRestoredFile(expanded, databasePath, &keptAs, &failure);
     DialogState().ProgrammaticChange = false;
     if (code == 0) {
         // Said when the name differs from the one the question gave (taken meanwhile).
@@ -501,7 +502,9 @@ void frmRestore::cmdRestore_Click()
         Finish(Outcome::Restored);
     } else {
         QFile::remove(expanded);
-        ShowOkMessage(DaoErrorText(code));
+        ShowOkMessage(QStringLiteral("The restored file could not be put in the place of\n") +
+                      QDir::toNativeSeparators(databasePath) + QStringLiteral("\n") + failure +
+                      QStringLiteral("\n\nThe database file is as it was."));
         Session().DbPath = previousPath_;
         Finish(Outcome::Failed);
     }

@@ -60,7 +60,7 @@ ClosedDatabaseBackup BackUpClosedDatabase(const QString& path, const QString& fo
                                           const QDateTime& stamp)
 {
     ClosedDatabaseBackup backup;
-    backup.Compacted = CompactDatabaseFile(path);
+    backup.Compacted = CompactDatabaseFile(path, &backup.CompactionFailure);
     if (backup.Compacted == 0 && QFileInfo(folder).isDir())
         backup.Target = UniqueBackupPath(folder, path, stamp);
     if (!backup.Target.isEmpty())
@@ -156,7 +156,8 @@ void DbBackup()
                 ShowOkMessage(QStringLiteral("The database file\n") +
                               QDir::toNativeSeparators(path) +
                               QStringLiteral("\ncould not be compacted for its backup (") +
-                              DaoErrorText(compacted) +
+                              (backup.CompactionFailure.isEmpty() ? DaoErrorText(compacted)
+                                                                  : backup.CompactionFailure) +
                               QStringLiteral("). The file is as it was; no backup was written."));
             else if (const QString reason = BackupFailureReason(backup, folder); !reason.isEmpty())
                 ShowOkMessage(reason);
@@ -183,14 +184,17 @@ bool mnuDbRepair(const QString& path)
         BusyMainWindow busy;
         const bool wasOpen = Session().DatabaseOpen;
         CloseDatabase();
-        const int code = RepairAndCompactDatabaseFile(path);
+        QString failure;
+        const int code = RepairAndCompactDatabaseFile(path, &failure);
         repaired = code == 0;
-        // A repair either succeeds whole or leaves the file as it was.
+        // A repair either succeeds whole or leaves the file as it was, which the failure says.
         ShowOkMessage(repaired
                           ? GetMessageText(166)
                           : QStringLiteral("The repair and compaction of\n") +
-                                QDir::toNativeSeparators(path) + QStringLiteral("\nfailed: ") +
-                                DaoErrorText(code) + QStringLiteral("\n\nThe file is as it was."));
+                                QDir::toNativeSeparators(path) + QStringLiteral("\nfailed.\n\n") +
+                                (failure.isEmpty() ? DaoErrorText(code) +
+                                                         QStringLiteral(" The file is as it was.")
+                                                   : failure));
         if (wasOpen) {
             Session().DbPath = path;
             Reopen(held);

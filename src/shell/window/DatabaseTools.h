@@ -17,6 +17,8 @@ namespace kv {
 // error's number), the compression's, and the backup file (empty when none was written).
 struct ClosedDatabaseBackup {
     int Compacted = 0;
+    // What failed in the compaction, naming the file and the cause.
+    QString CompactionFailure;
     BackupResult Backup;
     QString Target;
 };

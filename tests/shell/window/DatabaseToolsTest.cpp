@@ -523,7 +523,7 @@ TEST_F(DatabaseToolsTest, FailedRepairIsReportedAndTheFileReopensUnchanged)
     EXPECT_FALSE(mnuDbRepair(db));
     ASSERT_EQ(shell.messages.size(), 1);
     EXPECT_TRUE(shell.messages[0].text.startsWith(QStringLiteral("The repair and compaction of\n") +
-                                                  db + QStringLiteral("\nfailed: ")))
+                                                  db + QStringLiteral("\nfailed.\n\n")))
         << shell.messages[0].text.toStdString();
     EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("The file is as it was.")));
     EXPECT_TRUE(Opened());
