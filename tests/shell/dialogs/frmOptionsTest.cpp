@@ -794,9 +794,12 @@ TEST_F(Preferences, OkWithTheUserRowGoneNamesTheDamage)
 {
     Open();
     ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+    const QByteArray damaged = FileBytes(path);
+    Get<QLineEdit>("txtUserDefined_0")->setText(QStringLiteral("Büro"));
     Click("cmdOK");
     EXPECT_EQ(shell.shutdowns, 0);
-    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_EQ(FileBytes(path), damaged) << "nothing of the dialog is written into a damaged file";
+    ASSERT_EQ(shell.messages.size(), 1U) << shell.messageTexts().join("\n").toStdString();
     const QString text = shell.messages.back().text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: it holds no user "
                                                "record")))
@@ -804,6 +807,58 @@ TEST_F(Preferences, OkWithTheUserRowGoneNamesTheDamage)
     EXPECT_TRUE(text.contains(QStringLiteral("Your settings could not be saved")))
         << text.toStdString();
     EXPECT_FALSE(shell.messageTexts().join(QString()).contains(QStringLiteral("Fatal Error")));
+}
+
+// Damage named at an unlock (something else changed the file during a lock): opening
+// Preferences writes nothing into the file, and neither does its OK, which says once that the
+// settings could not be saved, and why; they hold for the session.
+TEST_F(Preferences, AfterNamedDamageNothingIsWrittenAndOkSaysSoOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* named;
+    } cases[] = {
+        {"user row removed",
+         [this] { ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2")); },
+         "it holds no user record"},
+        {"key records' payloads swapped",
+         [this] {
+             RawExecute(path, "CREATE TABLE kept AS SELECT fSub, fEtx FROM tt WHERE fSec=1 AND "
+                              "fSub IN (1, 2); UPDATE tt SET fEtx=(SELECT fEtx FROM kept WHERE "
+                              "kept.fSub = 3 - tt.fSub) WHERE fSec=1 AND fSub IN (1, 2); DROP "
+                              "TABLE kept;");
+         },
+         "its key records do not open with the key of your user record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStorageSession();
+        path = NewFile(QString::fromLatin1(c.name) + QStringLiteral(".kvn"));
+        OpenCurrentDatabase();
+        ASSERT_EQ(LoadUserSettings(), 0);
+        c.damage();
+        shell.entries = {passphrase};
+        ASSERT_TRUE(VerifyPassphrase(false));
+        shell.messages.clear();
+        const QByteArray damaged = FileBytes(path);
+
+        Open();
+        EXPECT_EQ(FileBytes(path), damaged) << "opening Preferences";
+        Get<QLineEdit>("txtUserDefined_0")->setText(QStringLiteral("Büro"));
+        Get<QCheckBox>("TodoShowCompleted")->setChecked(true);
+        Click("cmdOK");
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(FileBytes(path), damaged) << "OK";
+        ASSERT_EQ(shell.messages.size(), 1U) << shell.messageTexts().join("\n").toStdString();
+        const QString text = shell.messages.front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Your settings could not be saved: nothing "
+                                                   "more is written into ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+        EXPECT_EQ(Session().UserSettings.TodoShowCompleted, 1);
+        form.reset();
+    }
 }
 
 // Each pair of arrows stands against the time it changes, the minutes' pair against the hours'.
