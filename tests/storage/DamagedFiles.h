@@ -58,6 +58,15 @@ inline void MoveSchemaVersionOn(const QString& path)
     sqlite3_close_v2(db);
 }
 
+// The sealed values of the key record and of its backup exchanged: both rows are there, and
+// neither opens as what it stands for.
+inline void SwapKeyRecordPayloads(const QString& path)
+{
+    RawSql(path, "CREATE TABLE kept AS SELECT fSub, fEtx FROM tt WHERE fSec=1 AND fSub IN (1, 2); "
+                 "UPDATE tt SET fEtx=(SELECT fEtx FROM kept WHERE kept.fSub = 3 - tt.fSub) WHERE "
+                 "fSec=1 AND fSub IN (1, 2); DROP TABLE kept;");
+}
+
 // Each of the two indexes takes the other's pages: every page stays sound, but a lookup by
 // either column finds the rows of the other.
 inline void SwapIndexes(const QString& path, const char* a, const char* b)

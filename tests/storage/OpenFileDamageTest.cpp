@@ -72,13 +72,8 @@ const std::vector<Damage>& Damages()
              ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=1 And fSub<3"));
          },
          KeyRecordsMissingCode, "its key records are missing"},
-        {"key records' payloads swapped",
-         [](const QString& path) {
-             RawSql(path, "CREATE TABLE kept AS SELECT fSub, fEtx FROM tt WHERE fSec=1 AND fSub "
-                          "IN (1, 2); UPDATE tt SET fEtx=(SELECT fEtx FROM kept WHERE kept.fSub = "
-                          "3 - tt.fSub) WHERE fSec=1 AND fSub IN (1, 2); DROP TABLE kept;");
-         },
-         KeyRecordsUnreadableCode, "its key records do not open with the key of your user record"},
+        {"key records' payloads swapped", SwapKeyRecordPayloads, KeyRecordsUnreadableCode,
+         "its key records do not open with the key of your user record"},
         {"fSec and fSub indexes swapped",
          [](const QString& path) {
              SwapIndexes(path, "fSec", "fSub");

@@ -8,6 +8,7 @@
 #include "shell/services/UiHooks.h"
 #include "shell/window/QtShellServices.h"
 #include "shell/window/Start.h"
+#include "storage/DamagedFiles.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/UserFieldNames.h"
 #include "storage/UserSettings.h"
@@ -822,13 +823,7 @@ TEST_F(Preferences, AfterNamedDamageNothingIsWrittenAndOkSaysSoOnce)
         {"user row removed",
          [this] { ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2")); },
          "it holds no user record"},
-        {"key records' payloads swapped",
-         [this] {
-             RawExecute(path, "CREATE TABLE kept AS SELECT fSub, fEtx FROM tt WHERE fSec=1 AND "
-                              "fSub IN (1, 2); UPDATE tt SET fEtx=(SELECT fEtx FROM kept WHERE "
-                              "kept.fSub = 3 - tt.fSub) WHERE fSec=1 AND fSub IN (1, 2); DROP "
-                              "TABLE kept;");
-         },
+        {"key records' payloads swapped", [this] { SwapKeyRecordPayloads(path); },
          "its key records do not open with the key of your user record"},
     };
     for (const auto& c : cases) {
