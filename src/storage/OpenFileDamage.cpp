@@ -183,6 +183,10 @@ QString OpenFileDamageText(int code, DamageMoment moment)
     case DamageMoment::Settings:
         text += QStringLiteral(" Your settings could not be saved.") + nothingMore;
         break;
+    case DamageMoment::Backup:
+        text += QStringLiteral(" No backup is made of it: a backup begins by rewriting the "
+                               "file, and nothing more is written into it.");
+        break;
     case DamageMoment::Close:
         text += QStringLiteral(" The file is closed; every record you saved before the damage "
                                "was found is in it. Nothing more was written into it, the "

@@ -35,6 +35,7 @@ enum class DamageMoment {
     WrongUnlock, // the passphrase typed is not the session's
     Close,       // the file is being closed: the session's settings are not written into it
     Settings,    // the session's settings could not be written into it
+    Backup,      // a backup was asked for: it would rewrite the file first
 };
 
 // The damage behind code (FindOpenFileDamage) in the login's words, what it means at that
