@@ -167,6 +167,14 @@ public:
     // The data version of the file now (see DataVersionStamp).
     DataVersionStamp DataVersion() const;
 
+    // The part of the thorough check (DBEngine::CheckDatabase) that compares a table's indexes
+    // with the table, read through this handle's connection as the file stands now (changes of
+    // the connection's own transaction included): every index must hold an entry for each row
+    // with the row's values, and no other, in the index's order. Nothing when they agree;
+    // otherwise 3049 with what was found, or the failure to read. Reads the whole table and each
+    // index once, on the caller's thread.
+    std::optional<DaoError> CheckIndexes(const QString& table) const;
+
     // The connection's page cache, in KiB, and a new size for it: a read of every page once
     // (a check of the whole file) only fills a cache of the usual size with pages it reads no
     // more, whose memory then stays with the thread that read them.
@@ -369,6 +377,15 @@ void DropWatch(const QString& path);
 
 // Flushes the file to the disk; false when that fails (errno tells why).
 bool SyncDatabaseFile(const QString& path);
+
+// From now on nothing more is written into the file through any handle of this program, those
+// open now and those opened later: every statement that would change it (a row added, changed
+// or deleted, a property, a table or index) is refused with 3033, whose description carries
+// reason, before anything reaches the file. Reading goes on as before. For a file found damaged
+// while it is open: whatever the program would still write could only make that damage worse.
+// AllowWrites ends the refusal. Caller's thread only.
+void RefuseWrites(const QString& path, const QString& reason);
+void AllowWrites(const QString& path);
 
 // The thorough check of a closed file, reading only: every page, record and constraint, and
 // every index against its table. Nothing when the file is sound; otherwise the error that

@@ -36,6 +36,27 @@ std::map<RegistryKey, std::weak_ptr<Connection>>& Registry()
     return *registry;
 }
 
+// Files that take no more writes (DBEngine::RefuseWrites), by canonical path, with the reason.
+// Read by the error mapping, which may run on a check's threads.
+std::mutex& RefusalsMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::map<QString, QString>& Refusals()
+{
+    static auto* refusals = new std::map<QString, QString>;
+    return *refusals;
+}
+
+// The engine's own refusal of every statement that would change the file, kept by the
+// connection until it closes: no writer of the program can get round it.
+void SetQueryOnly(sqlite3* db, bool on)
+{
+    sqlite3_exec(db, on ? "PRAGMA query_only=1" : "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+}
+
 bool MessageHas(const QString& message, const char* part)
 {
     return message.contains(QLatin1String(part), Qt::CaseInsensitive);
@@ -156,6 +177,9 @@ QString ReadableEngineMessage(sqlite3* db, QString message)
     case SQLITE_AUTH:
         throw DaoError(DaoErr::CannotOpen, message);
     case SQLITE_READONLY:
+        if (const char* file = db ? sqlite3_db_filename(db, "main") : nullptr; file && *file)
+            if (const std::optional<QString> reason = WriteRefusal(QString::fromUtf8(file)))
+                throw DaoError(DaoErr::WritesRefused, *reason);
         throw DaoError(DaoErr::ReadOnly, message);
     case SQLITE_FULL:
         throw DaoError(DaoErr::DiskFull);
@@ -436,9 +460,20 @@ std::shared_ptr<Connection> Connection::Register(sqlite3* db, const QString& pat
     // Only now: the pragma reads the schema, which for a locked file would wait once more.
     const std::string cache = "PRAGMA cache_size=-" + std::to_string(kPageCacheKiB);
     sqlite3_exec(db, cache.c_str(), nullptr, nullptr, nullptr);
+    if (WriteRefusal(path))
+        SetQueryOnly(db, true);
     std::shared_ptr<Connection> conn(new Connection(db, path, readOnly));
     Registry()[{path, readOnly}] = conn;
     return conn;
+}
+
+std::optional<QString> WriteRefusal(const QString& canonicalPath)
+{
+    const std::lock_guard<std::mutex> guard(RefusalsMutex());
+    const auto it = Refusals().find(canonicalPath);
+    if (it == Refusals().end())
+        return std::nullopt;
+    return it->second;
 }
 
 bool Connection::IsOpen(const QString& canonicalPath)
@@ -912,3 +947,35 @@ void CheckExistingFile(const QString& path)
 }
 
 } // namespace kv::dao
+
+namespace kv::DBEngine {
+
+void RefuseWrites(const QString& path, const QString& reason)
+{
+    const QString canonical = dao::CanonicalPath(path);
+    {
+        const std::lock_guard<std::mutex> guard(dao::RefusalsMutex());
+        dao::Refusals()[canonical] = reason;
+    }
+    for (bool readOnly : {false, true})
+        if (const auto it = dao::Registry().find({canonical, readOnly});
+            it != dao::Registry().end())
+            if (const std::shared_ptr<dao::Connection> conn = it->second.lock())
+                dao::SetQueryOnly(conn->db(), true);
+}
+
+void AllowWrites(const QString& path)
+{
+    const QString canonical = dao::CanonicalPath(path);
+    {
+        const std::lock_guard<std::mutex> guard(dao::RefusalsMutex());
+        dao::Refusals().erase(canonical);
+    }
+    for (bool readOnly : {false, true})
+        if (const auto it = dao::Registry().find({canonical, readOnly});
+            it != dao::Registry().end())
+            if (const std::shared_ptr<dao::Connection> conn = it->second.lock())
+                dao::SetQueryOnly(conn->db(), false);
+}
+
+} // namespace kv::DBEngine

@@ -23,6 +23,9 @@ QString DaoErrorText(int number)
         return QStringLiteral("There is not enough space on the disk.");
     case DaoErr::ReadOnly:
         return QStringLiteral("Cannot update. The database or object is read-only.");
+    case DaoErr::WritesRefused:
+        return QStringLiteral("The change was not saved: nothing more is written into this "
+                              "database file.");
     case DaoErr::NotInTransaction:
         return QStringLiteral("Commit or rollback without a transaction begun.");
     case DaoErr::DiskError:

@@ -18,6 +18,7 @@ constexpr int DuplicateKey = 3022; // a unique index refused the row
 constexpr int FileNotFound = 3024;
 constexpr int DiskFull = 3026;
 constexpr int ReadOnly = 3027;            // database, handle or recordset cannot be changed
+constexpr int WritesRefused = 3033;       // the file takes no more writes (DBEngine::RefuseWrites)
 constexpr int NotInTransaction = 3034;    // commit or rollback without BeginTrans
 constexpr int DiskError = 3043;           // input/output failure
 constexpr int PathNotFound = 3044;        // the folder does not exist or the path is no file

@@ -225,6 +225,10 @@ private:
     std::unordered_set<std::int64_t> pendingIds_;
 };
 
+// Why writes into the file at the canonical path are refused (DBEngine::RefuseWrites); nothing
+// when they are not.
+std::optional<QString> WriteRefusal(const QString& canonicalPath);
+
 // Reads the schema (the first read of a file: a non-database or a truncated file fails here),
 // and with fullCheck also checks the structure of every page. Returns the SQLite result.
 int ValidateFile(sqlite3* db, bool fullCheck);

@@ -1591,3 +1591,41 @@ RepairResult RepairDatabase(const QString& path)
 }
 
 } // namespace kv::DBEngine
+
+namespace kv {
+
+std::optional<DaoError> Database::CheckIndexes(const QString& table) const
+{
+    using namespace DBEngine;
+    sqlite3* db = conn().db();
+    try {
+        // The scans compare texts byte by byte, as the binary collation of a file in UTF-8 does;
+        // any other table gets the engine's own check of the table and its indexes.
+        RawStmt encoding(db, "PRAGMA encoding");
+        if (!encoding.ok())
+            ThrowSqlite(db, encoding.rc);
+        const bool utf8 = StepRow(db, encoding.stmt) && ColumnText(encoding.stmt, 0) == "UTF-8";
+        const std::optional<SplitTable> split =
+            utf8 ? ShapeForScans(db, table.toStdString()) : std::nullopt;
+        if (!split)
+            return RunIntegrityPragma(db, TableCheckSql(table));
+        const HashKey key = NewHashKey();
+        const std::vector<EntrySums> called = ScanTable(db, *split, RowRange{}, key);
+        for (std::size_t i = 0; i < split->indexes.size(); ++i) {
+            const IndexShape& index = split->indexes[i];
+            const auto held = ScanIndex(db, *split, index, key);
+            if (const auto* fault = std::get_if<DaoError>(&held))
+                return *fault;
+            const EntrySums& sums = std::get<EntrySums>(held);
+            if (sums != called[i])
+                return DamageFound(sums.count != called[i].count
+                                       ? "wrong # of entries in index " + index.name
+                                       : "index " + index.name + " does not match " + split->name);
+        }
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return AsDaoError(e);
+    }
+}
+
+} // namespace kv

@@ -47,12 +47,15 @@ int CloseDatabase()
     EnableDatabaseUi(false);
     int result = 0;
     if (s.DatabaseOpen) {
-        // Records an opening needs, gone while the file was open, are damage: named, and
-        // nothing more written into that file; the close itself goes on.
-        if (const int damage = MissingOpeningRecords(); damage != 0) {
+        // Records an opening needs, gone or changed while the file was open, are damage: named,
+        // and nothing more written into that file; the close itself goes on. So is damage named
+        // earlier in the session, whatever the file shows now.
+        int damage = FindOpenFileDamage();
+        if (damage == 0)
+            damage = NamedOpenFileDamage();
+        if (damage != 0) {
             result = damage;
-            Shell().ShowMessage(OpenFileDamageText(damage, DamageMoment::Close), MessageButtons::Ok,
-                                MessageIcon::Exclamation);
+            NameOpenFileDamage(damage, OpenFileDamageText(damage, DamageMoment::Close));
         } else {
             result = SaveDatabaseInfo();
             ByteString settings;
@@ -89,6 +92,7 @@ int CloseDatabase()
     }
     s.SoundMarkSetAside.clear();
     s.OpenedSound = false;
+    EndOpenFileDamage();
     return result;
 }
 

@@ -118,16 +118,9 @@ bool KeyMaterialOpens(Database& db, std::string_view databaseKey)
     Recordset keys = db.OpenRecordset(
         QStringLiteral("SELECT fSub, fEtx FROM tt WHERE fSec=1 And (fSub=1 Or fSub=2)"),
         dbOpenSnapshot);
-    const SecretBytes keyDigest(HashString256(databaseKey));
     for (; !keys.Eof(); keys.MoveNext()) {
-        const ByteString sealed = keys.Value("fEtx").AsBytes();
-        SecretBytes material;
-        if (keys.Value("fSub").AsInteger() == 1) {
-            material.Assign(DecryptStringAes(sealed, databaseKey));
-        } else {
-            const ByteString inner = DecryptStringAes(sealed, keyDigest.View());
-            material.Assign(DecryptStringAes(inner, databaseKey));
-        }
+        const SecretBytes material(OpenKeyRecord(static_cast<int>(keys.Value("fSub").AsInteger()),
+                                                 keys.Value("fEtx").AsBytes(), databaseKey));
         if (!material.empty())
             return true;
     }

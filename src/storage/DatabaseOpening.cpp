@@ -542,6 +542,12 @@ int AfterDatabaseOpen()
         return e.number();
     }
     s.DatabaseOpen = true;
+    // Every way here checked the whole file first, or knew it exactly as a sound session left it.
+    try {
+        s.IndexesAgreeAt = s.CurrentDatabase.DataVersion().FileVersion;
+    } catch (const DaoError&) {
+        s.IndexesAgreeAt = -1;
+    }
     WriteRecentSettings();
     s.DatabaseInfo.LastOpened = MakeDateTime(Today());
     // Settings that cannot be read leave the ones in memory; only the end of the program stops

@@ -399,6 +399,13 @@ bool MasterKeyLoaded()
     return !Material().empty();
 }
 
+bool IsMasterKeyMaterial(std::string_view material)
+{
+    const SecureBytes& loaded = Material();
+    return !loaded.empty() && loaded.size() == material.size() &&
+           CRYPTO_memcmp(loaded.data(), material.data(), material.size()) == 0;
+}
+
 bool DeriveFieldKey(std::uint16_t keyIndex, unsigned char (&key)[FieldKeyLength])
 {
     const SecureBytes& material = Material();

@@ -53,6 +53,9 @@ void LoadMasterKeyMaterial(std::string_view material);
 void WipeMasterKeyMaterial();
 // Whether material is loaded; while none is, modes 1, 2, 5 and 6 give the empty string.
 bool MasterKeyLoaded();
+// Whether material is the key material loaded, byte for byte (compared in a time that does not
+// tell where they differ).
+bool IsMasterKeyMaterial(std::string_view material);
 
 // Codes one value.
 // - recordId: the fPK of the row the value belongs to; only modes 1 and 2 use it.

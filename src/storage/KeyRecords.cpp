@@ -138,7 +138,7 @@ int OpenAndUnlock(const std::function<int()>& damageFound)
         if (!rs.FindFirst(kKeyRecord)) {
             damage = Damage::Missing;
         } else {
-            material.Assign(DecryptStringAes(rs.Value("fEtx").AsBytes(), databaseKey.View()));
+            material.Assign(OpenKeyRecord(1, rs.Value("fEtx").AsBytes(), databaseKey.View()));
             if (material.empty())
                 damage = Damage::Unreadable;
         }
@@ -148,10 +148,7 @@ int OpenAndUnlock(const std::function<int()>& damageFound)
                 return Failed(found);
             if (!rs.FindFirst(kKeyBackupRecord))
                 return Failed(KeyRecordsMissingCode);
-            SecretBytes keyDigest(HashString256(databaseKey.View()));
-            // The inner value is the key record's own seal, not a secret by itself.
-            const ByteString inner = DecryptStringAes(rs.Value("fEtx").AsBytes(), keyDigest.View());
-            material.Assign(DecryptStringAes(inner, databaseKey.View()));
+            material.Assign(OpenKeyRecord(2, rs.Value("fEtx").AsBytes(), databaseKey.View()));
             if (material.empty())
                 return Failed(KeyRecordsUnreadableCode);
 
@@ -176,25 +173,39 @@ int OpenAndUnlock(const std::function<int()>& damageFound)
     }
 }
 
-QString OpeningRecordsDamageText(int code)
+ByteString OpenKeyRecord(int sub, std::string_view sealed, std::string_view databaseKey)
 {
-    QString what;
+    if (sub != 2)
+        return DecryptStringAes(sealed, databaseKey);
+    const SecretBytes keyDigest(HashString256(databaseKey));
+    // The inner value is the key record's own seal, not a secret by itself.
+    const ByteString inner = DecryptStringAes(sealed, keyDigest.View());
+    return DecryptStringAes(inner, databaseKey);
+}
+
+QString OpeningRecordsDamageWords(int code)
+{
     switch (code) {
     case NoUserRowCode:
-        what = QStringLiteral("it holds no user record, so no passphrase can open it");
-        break;
+        return QStringLiteral("it holds no user record");
     case KeyRecordsMissingCode:
-        what = QStringLiteral("its key records are missing, so the passphrase cannot unlock the "
-                              "records");
-        break;
+        return QStringLiteral("its key records are missing");
     case KeyRecordsUnreadableCode:
-        what = QStringLiteral("its key records do not open with the key of your user record, so "
-                              "the passphrase cannot unlock the records");
-        break;
+        return QStringLiteral("its key records do not open with the key of your user record");
     default:
         return QString();
     }
-    return QStringLiteral("The database file is damaged: ") + what + QLatin1Char('.');
+}
+
+QString OpeningRecordsDamageText(int code)
+{
+    const QString what = OpeningRecordsDamageWords(code);
+    if (what.isEmpty())
+        return QString();
+    return QStringLiteral("The database file is damaged: ") + what +
+           (code == NoUserRowCode
+                ? QStringLiteral(", so no passphrase can open it.")
+                : QStringLiteral(", so the passphrase cannot unlock the records."));
 }
 
 } // namespace kv

@@ -12,8 +12,11 @@
 // The database key (43 random bytes) is never stored in the clear and lives only inside these
 // two procedures.
 
+#include "platform/ByteString.h"
+
 #include <QString>
 #include <functional>
+#include <string_view>
 
 namespace kv {
 
@@ -45,8 +48,15 @@ inline constexpr int KeyRecordsUnreadableCode = -32703;
 // is written to a damaged file.
 int OpenAndUnlock(const std::function<int()>& damageFound = {});
 
+// The key material the sealed fEtx of a key record (sub 1) or of its backup (sub 2) holds,
+// opened with the database key; empty when it does not open.
+ByteString OpenKeyRecord(int sub, std::string_view sealed, std::string_view databaseKey);
+
 // What keeps the file from opening when an unlock gave code, as damage in words: no user row, no
 // key records, key records that do not open with the user's key. Empty for any other code.
 QString OpeningRecordsDamageText(int code);
+// The damage of OpeningRecordsDamageText in a few words ("its key records are missing"); empty
+// for any other code.
+QString OpeningRecordsDamageWords(int code);
 
 } // namespace kv

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <array>
 #include <cstdint>
@@ -111,6 +112,17 @@ struct StorageSession {
     // for the session: put back at the close when something other than the program changed the
     // file meanwhile, so that the next opening names that change.
     QString SoundMarkSetAside;
+
+    // Damage found in the open file while it was open, once named (OpenFileDamage.h): its code,
+    // the file, and what was told as not saved for it. Nothing more is written into the file
+    // meanwhile.
+    int NamedDamage = 0;
+    QString NamedDamageFile;
+    QStringList NotSavedTold;
+    // The data version of the open file (Database::DataVersion) at which its indexes were last
+    // known to agree with its table: at the opening, which checked the whole file, or at the last
+    // check of them. Until another connection commits to the file they still do. -1: unknown.
+    std::int64_t IndexesAgreeAt = -1;
 
     bool ProgramEnding = false; // ShutdownProgram has been called
     bool Closing = false;       // CloseDatabase is running

@@ -259,13 +259,23 @@ bool VerifyPassphrase(bool keepHash)
         ShowStandBy();
     };
     // A wrong entry is said over the dialog, which stays open for the next try: the user need
-    // not start again from the menu. Rows something else removed or moved while the database
-    // was open are damage, never a wrong passphrase: the entry is then taken as it is, and the
-    // damage named once the dialog is closed.
+    // not start again from the menu. Rows something else removed, moved or changed while the
+    // database was open are damage, never a wrong passphrase: the entry is then taken as it is,
+    // and the damage named once the dialog is closed. Damage named earlier in the session is
+    // named again: the file still takes nothing more.
     std::optional<bool> checked;
+    int damage = 0;
+    const auto damageNow = [&damage] {
+        damage = FindOpenFileDamage();
+        if (damage == 0)
+            damage = NamedOpenFileDamage();
+        return damage;
+    };
+    bool entryChecked = false;
     const int code =
         ShowPassphraseDialog(false, MismatchCancel::EndsProgram, [&](const QString& entry) {
-            if (MissingOpeningRecords() != 0) {
+            entryChecked = true;
+            if (damageNow() != 0) {
                 checked.reset();
                 return true;
             }
@@ -278,7 +288,9 @@ bool VerifyPassphrase(bool keepHash)
         return false;
 
     if (code == 0) {
-        if (const int damage = MissingOpeningRecords(); damage != 0) {
+        if (!entryChecked)
+            damageNow();
+        if (damage != 0) {
             const bool matched = MatchesSessionPassphrase(s.PassphraseText.Text());
             s.PassphraseText.Wipe();
             QString text = OpenFileDamageText(damage, matched ? DamageMoment::Unlock
@@ -286,7 +298,7 @@ bool VerifyPassphrase(bool keepHash)
             // Nothing new is sealed into a damaged file: the passphrase stays as it is.
             if (keepHash && matched)
                 text += QStringLiteral("\n\nThe passphrase is not changed in a damaged file.");
-            Shell().ShowMessage(text, MessageButtons::Ok, MessageIcon::Exclamation);
+            NameOpenFileDamage(damage, text);
             if (keepHash)
                 return false;
             if (!matched)

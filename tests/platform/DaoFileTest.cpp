@@ -583,3 +583,131 @@ TEST(DaoFile, TestOpenRollsBackTheJournalOfACrash)
     EXPECT_EQ(rs.RecordCount(), 0);
     EXPECT_EQ(db.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 50);
 }
+
+// A file whose writes are refused keeps every byte, through the handles open then and those
+// opened after, whatever the writer; it is read as before, and takes writes again once allowed.
+TEST(DaoFile, RefusedWritesLeaveTheFileAsItWasAndReadingGoesOn)
+{
+    TempFolder dir;
+    const QString path = dir.file("refused.kvn");
+    const QString archive = dir.file("archive.kvn");
+    NewSampleDatabase(archive).Close();
+    Database db = NewSampleDatabase(path);
+    db.CreateProperty(QStringLiteral("KvnVersion"), dbText, DbValue::FromText("002.005.0017"));
+    const std::int64_t kept = AddRow(db, 1, 7, "key");
+    AddRow(db, 17, 8, "row");
+    const QString reason = QStringLiteral("it was found damaged while it was open");
+    DBEngine::RefuseWrites(path, reason);
+    const QByteArray before = FileBytes(path);
+    const QByteArray archiveBefore = FileBytes(archive);
+
+    struct Case {
+        const char* name;
+        std::function<void(Database&)> write;
+    };
+    const Case cases[] = {
+        {"update", [](Database& d) { d.Execute(QStringLiteral("UPDATE tt SET fR3=1")); }},
+        {"delete", [](Database& d) { d.Execute(QStringLiteral("DELETE * FROM tt")); }},
+        {"insert",
+         [](Database& d) { d.Execute(QStringLiteral("INSERT INTO tt (fSec) VALUES (3)")); }},
+        {"added row", [](Database& d) { AddRow(d, 9, 9); }},
+        {"edited row",
+         [kept](Database& d) {
+             Recordset rs = d.OpenRecordset(QStringLiteral("tt"));
+             ASSERT_TRUE(rs.FindFirst(QStringLiteral("fPK=?"), {kept}));
+             rs.Edit();
+             rs.SetValue(QStringLiteral("fEtx"), DbValue(ByteString("other")));
+             rs.Update();
+         }},
+        {"deleted row",
+         [](Database& d) {
+             Recordset rs = d.OpenRecordset(QStringLiteral("tt"));
+             rs.Delete();
+         }},
+        {"property",
+         [](Database& d) {
+             d.SetProperty(QStringLiteral("KvnVersion"), DbValue::FromText("009.000.0000"));
+         }},
+        {"new property",
+         [](Database& d) {
+             d.CreateProperty(QStringLiteral("Other"), dbText, DbValue::FromText("x"));
+         }},
+        {"index", [](Database& d) { d.Execute(QStringLiteral("CREATE INDEX fT1 ON tt (fT1)")); }},
+        {"rows copied out and deleted in one transaction",
+         [&archive](Database& d) {
+             TransactionGuard transaction(d);
+             d.Execute(QStringLiteral("INSERT INTO tt IN ? SELECT * FROM tt WHERE fSec=17"),
+                       {DbValue(ByteString(archive.toUtf8().toStdString()))});
+             d.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=17"));
+             transaction.Commit();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The open handle, and one opened meanwhile through another spelling of the path.
+        for (Database* handle : {&db, static_cast<Database*>(nullptr)}) {
+            Database other;
+            if (!handle) {
+                other = DBEngine::OpenDatabase(dir.path() + QStringLiteral("/./refused.kvn"));
+                handle = &other;
+            }
+            try {
+                c.write(*handle);
+                ADD_FAILURE() << "written";
+            } catch (const DaoError& e) {
+                EXPECT_EQ(e.number(), DaoErr::WritesRefused) << e.what();
+                EXPECT_TRUE(e.description().contains(reason)) << e.what();
+            }
+            EXPECT_EQ(FileBytes(path), before);
+            EXPECT_EQ(FileBytes(archive), archiveBefore);
+            EXPECT_EQ(handle->TransactionLevel(), 0);
+        }
+    }
+    EXPECT_EQ(db.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 2);
+
+    // A connection opened after every handle had closed refuses as well.
+    db.Close();
+    {
+        Database again = DBEngine::OpenDatabase(path);
+        EXPECT_DAO_ERROR(AddRow(again, 9, 9), DaoErr::WritesRefused);
+        EXPECT_EQ(again.GetProperty(QStringLiteral("KvnVersion")).AsText(),
+                  QStringLiteral("002.005.0017"));
+    }
+    EXPECT_EQ(FileBytes(path), before);
+
+    DBEngine::AllowWrites(path);
+    Database writer = DBEngine::OpenDatabase(path);
+    AddRow(writer, 9, 9);
+    EXPECT_EQ(writer.OpenRecordset(QStringLiteral("tt"), dbOpenSnapshot).RecordCount(), 3);
+}
+
+// The comparison of a table's indexes with the table through an open handle: it agrees on a
+// sound file, the handle's own rows not yet committed included, and finds the indexes another
+// connection set at odds with the table while the handle was open. It writes nothing.
+TEST(DaoFile, IndexCheckOfAnOpenFileFindsIndexesAtOddsWithTheTable)
+{
+    TempFolder dir;
+    const QString path = dir.file("open.kvn");
+    Database db = NewSampleDatabase(path);
+    for (int i = 0; i < 50; ++i)
+        AddRow(db, 17, 1000 + i);
+    EXPECT_FALSE(db.CheckIndexes(QStringLiteral("tt")).has_value());
+    db.BeginTrans();
+    AddRow(db, 3, 7);
+    EXPECT_FALSE(db.CheckIndexes(QStringLiteral("tt")).has_value());
+    db.Rollback();
+
+    const int version = PragmaVerdict(path, "PRAGMA schema_version").toInt();
+    ASSERT_TRUE(RunSql(path, "PRAGMA writable_schema=ON; CREATE TEMP TABLE roots AS SELECT name, "
+                             "rootpage FROM sqlite_schema WHERE name IN ('fSec', 'fR3'); UPDATE "
+                             "sqlite_master SET rootpage = (SELECT rootpage FROM roots WHERE "
+                             "roots.name <> sqlite_master.name) WHERE name IN ('fSec', 'fR3');"));
+    // The open connection reads the schema again, as after any change of it.
+    ASSERT_TRUE(RunSql(path, ("PRAGMA schema_version=" + std::to_string(version + 1)).c_str()));
+    const QByteArray before = FileBytes(path);
+    const std::optional<DaoError> damage = db.CheckIndexes(QStringLiteral("tt"));
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_EQ(damage->number(), DaoErr::NotADatabase);
+    EXPECT_TRUE(damage->description().contains(QStringLiteral("index"))) << damage->what();
+    EXPECT_EQ(FileBytes(path), before);
+}

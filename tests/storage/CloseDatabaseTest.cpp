@@ -130,7 +130,8 @@ TEST_F(CloseDatabaseTest, OpeningRecordsGoneWhileOpenAreNamedAndTheCloseFinishes
         EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: ")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("every record you saved is in it")))
+        EXPECT_TRUE(text.contains(
+            QStringLiteral("every record you saved before the damage was found is in it")))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Fatal Error"))) << text.toStdString();
         EXPECT_FALSE(MasterKeyLoaded());

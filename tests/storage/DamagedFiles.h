@@ -38,6 +38,35 @@ inline void RawSql(const QString& path, const char* sql)
     sqlite3_close_v2(db);
 }
 
+// After damage done through the schema behind the back of a connection that has the file open:
+// the schema's version moves on, as the engine's own changes of the schema move it, so that the
+// open connection reads the damaged schema at its next statement.
+inline void MoveSchemaVersionOn(const QString& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &stmt, nullptr);
+    int version = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    const std::string sql = "PRAGMA schema_version=" + std::to_string(version + 1);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+}
+
+// The sealed values of the key record and of its backup exchanged: both rows are there, and
+// neither opens as what it stands for.
+inline void SwapKeyRecordPayloads(const QString& path)
+{
+    RawSql(path, "CREATE TABLE kept AS SELECT fSub, fEtx FROM tt WHERE fSec=1 AND fSub IN (1, 2); "
+                 "UPDATE tt SET fEtx=(SELECT fEtx FROM kept WHERE kept.fSub = 3 - tt.fSub) WHERE "
+                 "fSec=1 AND fSub IN (1, 2); DROP TABLE kept;");
+}
+
 // Each of the two indexes takes the other's pages: every page stays sound, but a lookup by
 // either column finds the rows of the other.
 inline void SwapIndexes(const QString& path, const char* a, const char* b)

@@ -9,6 +9,7 @@
 #include "storage/FieldCodec.h"
 #include "storage/Hashes.h"
 #include "storage/KeyRecords.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/Session.h"
 #include "support/TestSupport.h"
 
@@ -27,6 +28,7 @@ inline void ResetStorageSession()
 {
     kv::StorageSession& s = kv::Session();
     s.CurrentDatabase.Close();
+    kv::EndOpenFileDamage();
     kv::WipeOpeningSecrets();
     s.DbPath.clear();
     s.DatabaseOpen = false;

@@ -170,15 +170,25 @@ TEST_F(PassphraseChange, RefusedOrCancelledStepsLeaveEverythingAsItWas)
     EXPECT_EQ(LoginWith(path, passphrase), 0);
 }
 
+// A user record whose sealed key opens no key record is damage, as the next opening would find
+// it: named, and the passphrase is not sealed anew into the file.
 TEST_F(PassphraseChange, SealedKeyThatDoesNotOpenAsksNoNewPassphrase)
 {
     const QString path = OpenFile();
     Session().CurrentUser.SealedKey = EncryptStringAes(ByteString(43, 'k'), "another password");
     ASSERT_EQ(SaveUserRecord(true), 0);
+    const QByteArray before = FileBytes(path);
 
     shell.entries = {passphrase, kNewPassphrase};
     EXPECT_FALSE(ChangeMasterPassphrase());
-    EXPECT_EQ(shell.messageTexts(), QStringList{kUnchanged});
+    ASSERT_EQ(shell.messages.size(), 1u);
+    const QString text = shell.messages.front().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: its key records do "
+                                               "not open with the key of your user record")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The passphrase is not changed in a damaged file.")))
+        << text.toStdString();
+    EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(shell.dialogs.size(), 1u);
     EXPECT_EQ(LoginWith(path, passphrase), 0);
 }

@@ -68,8 +68,9 @@ std::optional<BudgetNameList> DecodeBudgetNames(std::int32_t userId, std::string
 
 int LoadBudgetNames(Database& db, const BudgetUser& user, BudgetNameList& budgets)
 {
-    auto row = ReadOrCreateListRow(db, SectionListsCode, user.Id,
-                                   [&] { return CreateDefaultBudgetNames(db.Name(), user.Id); });
+    auto row = ReadOrCreateListRow(
+        db, SectionListsCode, user.Id, [&] { return CreateDefaultBudgetNames(db.Name(), user.Id); },
+        [&] { return EncodeBudgetNames(user.Id, DefaultBudgetNames()); });
     if (!row)
         return BudgetNamesRowMissing;
     const auto decoded = DecodeBudgetNames(user.Id, *row);

@@ -4,6 +4,7 @@
 #include "storage/ColumnNoise.h"
 #include "storage/Encodings.h"
 #include "storage/FieldCodec.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/Wipe.h"
 
 namespace kv {
@@ -81,11 +82,21 @@ std::optional<ByteString> ReadListRow(Database& db, std::uint8_t section, std::i
 
 std::optional<ByteString> ReadOrCreateListRow(Database& db, std::uint8_t section,
                                               std::int32_t userId,
-                                              const std::function<int()>& createDefault)
+                                              const std::function<int()>& createDefault,
+                                              const std::function<ByteString()>& unsavedDefault)
 {
     if (auto row = ReadListRow(db, section, userId))
         return row;
-    createDefault();
+    try {
+        createDefault();
+    } catch (const DaoError& e) {
+        if (e.number() != DaoErr::WritesRefused)
+            throw;
+        // Both lists come at the budget's first use: one word for the two.
+        TellNotSavedOnce(QStringLiteral("The budget's list of budgets and payment modes, made at "
+                                        "its first use,"));
+        return unsavedDefault();
+    }
     return ReadListRow(db, section, userId);
 }
 

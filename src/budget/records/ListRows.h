@@ -28,10 +28,13 @@ std::optional<std::vector<std::string_view>> SplitListRow(std::int32_t userId,
 // The decrypted text of the user's first row of that kind; nothing when the user has none.
 std::optional<ByteString> ReadListRow(Database& db, std::uint8_t section, std::int32_t userId);
 // The user's row of that kind as ReadListRow gives it; when the user has none yet, the row that
-// createDefault writes first. Nothing when even that cannot be read.
+// createDefault writes first. Nothing when even that cannot be read. A file that takes no more
+// writes (its damage named, OpenFileDamage.h) gets none: the text of unsavedDefault holds for
+// the session, and the user is told once that the budget's first lists were not saved.
 std::optional<ByteString> ReadOrCreateListRow(Database& db, std::uint8_t section,
                                               std::int32_t userId,
-                                              const std::function<int()>& createDefault);
+                                              const std::function<int()>& createDefault,
+                                              const std::function<ByteString()>& unsavedDefault);
 // Writes the text into the user's first row of that kind (adding one when there is none), with
 // fresh noise in fT1-fT3 and fR2-fR4. 0, or -34 with nothing written when nothing can be
 // encrypted.

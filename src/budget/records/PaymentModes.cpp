@@ -149,8 +149,10 @@ std::optional<PaymentModeList> DecodePaymentModes(std::int32_t userId, std::stri
 
 int GetPaymentModes(Database& db, const BudgetUser& user, PaymentModeList& modes)
 {
-    auto row = ReadOrCreateListRow(db, PaymentModeListsCode, user.Id,
-                                   [&] { return CreateDefaultPaymentModes(db.Name(), user.Id); });
+    auto row = ReadOrCreateListRow(
+        db, PaymentModeListsCode, user.Id,
+        [&] { return CreateDefaultPaymentModes(db.Name(), user.Id); },
+        [&] { return EncodePaymentModes(user.Id, DefaultPaymentModes()); });
     if (!row)
         return PaymentModesRowMissing;
     const auto decoded = DecodePaymentModes(user.Id, *row);

@@ -620,10 +620,20 @@ bool frmOptions::Stored(int code)
 {
     if (code == ProgramEndingCode || ProgramEnding())
         return false;
-    if (code == NoUserRowCode) {
-        const int damage = MissingOpeningRecords();
-        Shell().ShowMessage(OpenFileDamageText(damage != 0 ? damage : code, DamageMoment::Settings),
-                            MessageButtons::Ok, MessageIcon::Exclamation);
+    // Once the file's damage is named, the dialog's settings hold for the session only, and
+    // the first save refused says so for the others.
+    if (code == DaoErr::WritesRefused || code == NoUserRowCode) {
+        if (!notSavedTold_) {
+            notSavedTold_ = true;
+            if (NamedOpenFileDamage() != 0) {
+                Shell().ShowMessage(NotSavedText(QStringLiteral("Your settings")),
+                                    MessageButtons::Ok, MessageIcon::Exclamation);
+            } else {
+                const int damage = FindOpenFileDamage();
+                const int named = damage != 0 ? damage : code;
+                NameOpenFileDamage(named, OpenFileDamageText(named, DamageMoment::Settings));
+            }
+        }
     } else if (code != 0) {
         ShowOkMessage(code < 0 ? GetMessageText(std::abs(code)) : DaoErrorText(code));
     }
@@ -634,6 +644,14 @@ void frmOptions::cmdOK_Click()
 {
     if (!ConfirmStoredTexts())
         return;
+    // Damage something else did to the file while the dialog was open is named before anything
+    // of the dialog is written: nothing is, then.
+    notSavedTold_ = false;
+    if (NamedOpenFileDamage() == 0)
+        if (const int damage = FindOpenFileDamage(); damage != 0) {
+            NameOpenFileDamage(damage, OpenFileDamageText(damage, DamageMoment::Settings));
+            notSavedTold_ = true;
+        }
     StorageSession& s = Session();
     UserSettingsValues& u = s.UserSettings;
 

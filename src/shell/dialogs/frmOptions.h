@@ -109,6 +109,8 @@ private:
 
     bool pinOptionsChanged_ = false;
     bool passphraseGiven_ = false;
+    // A save of this OK was refused, and the user told.
+    bool notSavedTold_ = false;
 };
 
 // Shows the preferences dialog modally, loaded afresh; nothing while no database is open.

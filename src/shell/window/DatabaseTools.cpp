@@ -15,6 +15,7 @@
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "texts/MessageTable.h"
@@ -119,6 +120,15 @@ void DbBackup()
     StorageSession& s = Session();
     if (!s.DatabaseOpen || s.DbPath.isEmpty())
         return;
+    // A backup begins by compacting the file in place, after the close: a file found damaged
+    // while it was open is left as it is, with the database open as it was.
+    int damage = NamedOpenFileDamage();
+    if (damage == 0)
+        damage = FindOpenFileDamage();
+    if (damage != 0) {
+        NameOpenFileDamage(damage, OpenFileDamageText(damage, DamageMoment::Backup));
+        return;
+    }
     // The folder is asked for before anything is closed, so that Cancel leaves all as it was.
     DialogState().DialogResult = QString();
     {

@@ -8,9 +8,11 @@
 #include "shell/window/frmMDI.h"
 #include "storage/Categories.h"
 #include "storage/Pin.h"
+#include "storage/Users.h"
 #include "texts/MessageTable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QListWidget>
@@ -627,4 +629,36 @@ TEST_F(BudgetWindow, TheBalanceKeepsEveryAmountInSightInASmallWindow)
     if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
         w.grab().save(QString::fromLocal8Bit(folder) +
                       QStringLiteral("/frmBudget-balance-800.png"));
+}
+
+// Damage named in the session (the user row removed while the database was open): the budget's
+// first use adds no row to the file and says so once; the window works with the default budgets
+// and payment modes, held for the session. Opening it again tells nothing more.
+TEST_F(BudgetWindow, FirstUseAfterNamedDamageWritesNothingAndSaysSoOnce)
+{
+    ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+    shell.entries = {passphrase};
+    ASSERT_TRUE(VerifyPassphrase(false));
+    shell.messages.clear();
+    const QByteArray before = FileBytes(path);
+
+    for (int use = 0; use < 2; ++use) {
+        SCOPED_TRACE(use);
+        Open();
+        window->show();
+        QApplication::processEvents();
+        auto* budgets = Child<QComboBox>(*window, "cboBudget");
+        ASSERT_EQ(budgets->count(), 3);
+        EXPECT_EQ(budgets->itemText(0), QStringLiteral("Budget 1"));
+        auto* payment = Child<QComboBox>(*window, "ctlPayment");
+        EXPECT_GE(payment->findText(GetMessageText(372)), 0) << "the first default mode";
+        window.reset();
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    ASSERT_EQ(Messages().size(), 1) << Messages().join("\n").toStdString();
+    EXPECT_TRUE(Messages().front().startsWith(
+        QStringLiteral("The budget's list of budgets and payment modes, made at its first use, "
+                       "could not be saved: nothing more is written into ")))
+        << Messages().front().toStdString();
+    EXPECT_TRUE(Messages().front().contains(QStringLiteral("it holds no user record")));
 }

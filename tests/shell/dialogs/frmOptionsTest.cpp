@@ -8,6 +8,7 @@
 #include "shell/services/UiHooks.h"
 #include "shell/window/QtShellServices.h"
 #include "shell/window/Start.h"
+#include "storage/DamagedFiles.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/UserFieldNames.h"
 #include "storage/UserSettings.h"
@@ -794,9 +795,12 @@ TEST_F(Preferences, OkWithTheUserRowGoneNamesTheDamage)
 {
     Open();
     ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+    const QByteArray damaged = FileBytes(path);
+    Get<QLineEdit>("txtUserDefined_0")->setText(QStringLiteral("Büro"));
     Click("cmdOK");
     EXPECT_EQ(shell.shutdowns, 0);
-    ASSERT_FALSE(shell.messages.empty());
+    EXPECT_EQ(FileBytes(path), damaged) << "nothing of the dialog is written into a damaged file";
+    ASSERT_EQ(shell.messages.size(), 1U) << shell.messageTexts().join("\n").toStdString();
     const QString text = shell.messages.back().text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: it holds no user "
                                                "record")))
@@ -804,6 +808,52 @@ TEST_F(Preferences, OkWithTheUserRowGoneNamesTheDamage)
     EXPECT_TRUE(text.contains(QStringLiteral("Your settings could not be saved")))
         << text.toStdString();
     EXPECT_FALSE(shell.messageTexts().join(QString()).contains(QStringLiteral("Fatal Error")));
+}
+
+// Damage named at an unlock (something else changed the file during a lock): opening
+// Preferences writes nothing into the file, and neither does its OK, which says once that the
+// settings could not be saved, and why; they hold for the session.
+TEST_F(Preferences, AfterNamedDamageNothingIsWrittenAndOkSaysSoOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* named;
+    } cases[] = {
+        {"user row removed",
+         [this] { ExecuteOn(path, QStringLiteral("DELETE * FROM tt WHERE fSec=2")); },
+         "it holds no user record"},
+        {"key records' payloads swapped", [this] { SwapKeyRecordPayloads(path); },
+         "its key records do not open with the key of your user record"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetStorageSession();
+        path = NewFile(QString::fromLatin1(c.name) + QStringLiteral(".kvn"));
+        OpenCurrentDatabase();
+        ASSERT_EQ(LoadUserSettings(), 0);
+        c.damage();
+        shell.entries = {passphrase};
+        ASSERT_TRUE(VerifyPassphrase(false));
+        shell.messages.clear();
+        const QByteArray damaged = FileBytes(path);
+
+        Open();
+        EXPECT_EQ(FileBytes(path), damaged) << "opening Preferences";
+        Get<QLineEdit>("txtUserDefined_0")->setText(QStringLiteral("Büro"));
+        Get<QCheckBox>("TodoShowCompleted")->setChecked(true);
+        Click("cmdOK");
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(FileBytes(path), damaged) << "OK";
+        ASSERT_EQ(shell.messages.size(), 1U) << shell.messageTexts().join("\n").toStdString();
+        const QString text = shell.messages.front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Your settings could not be saved: nothing "
+                                                   "more is written into ")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.named))) << text.toStdString();
+        EXPECT_EQ(Session().UserSettings.TodoShowCompleted, 1);
+        form.reset();
+    }
 }
 
 // Each pair of arrows stands against the time it changes, the minutes' pair against the hours'.

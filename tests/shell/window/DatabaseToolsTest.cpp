@@ -15,6 +15,8 @@
 #include "storage/FieldCodec.h"
 #include "storage/KeptCopyList.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "storage/OpenFileDamage.h"
+#include "storage/Users.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
@@ -303,6 +305,40 @@ TEST_F(DatabaseToolsTest, FailedOrCancelledBackupLeavesTheDatabaseOpen)
     EXPECT_TRUE(Opened());
     EXPECT_EQ(FileBytes(db), bytes) << "Cancel closes and compacts nothing";
     EXPECT_EQ(RowsOf(db), rows);
+}
+
+// A file found damaged while it was open is not rewritten by a backup, which would begin by
+// compacting it: whether the damage was named before (at an unlock) or is found now, the backup
+// names it, asks for no folder, writes nothing and leaves the database open.
+TEST_F(DatabaseToolsTest, BackupOfAFileFoundDamagedWritesNothing)
+{
+    for (const bool namedBefore : {true, false}) {
+        SCOPED_TRACE(namedBefore ? "named at an unlock" : "found by the backup");
+        ResetStorageSession();
+        db = NewFile(namedBefore ? QStringLiteral("named.kvn") : QStringLiteral("found.kvn"));
+        ASSERT_EQ(AfterDatabaseOpen(), 0);
+        ExecuteOn(db, QStringLiteral("DELETE * FROM tt WHERE fSec=2"));
+        if (namedBefore) {
+            shell.entries = {passphrase};
+            ASSERT_TRUE(VerifyPassphrase(false));
+        }
+        shell.messages.clear();
+        modals.clear();
+        const QByteArray damaged = FileBytes(db);
+
+        DbBackup();
+        ASSERT_EQ(shell.messages.size(), 1U) << shell.messageTexts().join("\n").toStdString();
+        const QString text = shell.messages.front().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The database file is damaged: it holds no "
+                                                   "user record")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("No backup is made of it"))) << text.toStdString();
+        EXPECT_TRUE(modals.isEmpty());
+        EXPECT_TRUE(Backups().isEmpty());
+        EXPECT_EQ(FileBytes(db), damaged);
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(NamedOpenFileDamage(), NoUserRowCode);
+    }
 }
 
 TEST_F(DatabaseToolsTest, BadBackupsAreRefusedAndTheOpenDatabaseStaysAsItWas)

@@ -4,6 +4,7 @@
 // controls, the start screen, the section switch, the end of the program) is the real
 // QtShellServices. Installed for its lifetime.
 #include "shell/window/QtShellServices.h"
+#include "storage/OpenFileDamage.h"
 #include "storage/ScriptedShell.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -103,6 +104,7 @@ inline void ResetSessionForStart()
 {
     kv::StorageSession& s = kv::Session();
     s.CurrentDatabase.Close();
+    kv::EndOpenFileDamage();
     kv::WipeOpeningSecrets();
     s.DbPath.clear();
     s.DatabaseOpen = false;
