@@ -344,6 +344,7 @@ void frmRestore::cmdDelete_Click()
 
 void frmRestore::cmdCancel_Click()
 {
+    cancelled_ = true;
     DialogState().DialogResult = QString();
     DialogState().ProgrammaticChange = true;
     outcome_ = Outcome::Cancelled;
@@ -467,20 +468,29 @@ void frmRestore::cmdRestore_Click()
                                  : ExpandAndCheck(chosen, databasePath);
     if (expanded.isEmpty())
         return;
+    // The time-out may have closed this window over a note of the check: the restore stops,
+    // the checked file left as after Cancel at the question.
+    if (cancelled_)
+        return;
 
     // The file the restore replaces is kept beside those earlier restores replaced; where
     // they have reached their number, the oldest may go, on the user's word only. Asked first,
     // so that the restore's question names the name the replaced file then takes.
     if (QFileInfo::exists(databasePath))
         OfferToDeleteOldestKeptCopy(databasePath, KeptCopyKind::ReplacedByRestore);
-    // The database in the restored file's place is replaced by an older copy: Enter keeps it,
-    // and the question names where it would be kept.
+    // The database in the restored file's place is replaced by an older copy: every way out of
+    // both questions keeps it (Enter, Esc, the close button, the time-out: Cancel at the first,
+    // Yes, cancel the restore, at the second), and the first names where it would be kept. The
+    // time-out closes this window with the question over it: nothing more is asked then.
     ShellServices& shell = Shell();
-    if (shell.ShowMessageWithDefault(RestoreQuestion(databasePath), MessageButtons::OkCancel,
-                                     MessageIcon::Exclamation,
-                                     MessageAnswer::Cancel) != MessageAnswer::Ok &&
-        shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
-                                     MessageAnswer::Yes) == MessageAnswer::Yes) {
+    const bool accepted =
+        !cancelled_ &&
+        (shell.AskKeeping(RestoreQuestion(databasePath), MessageButtons::OkCancel,
+                          MessageIcon::Exclamation, MessageAnswer::Cancel) == MessageAnswer::Ok ||
+         (!cancelled_ &&
+          shell.AskKeeping(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
+                           MessageAnswer::Yes) == MessageAnswer::No));
+    if (!accepted || cancelled_) {
         DialogState().ProgrammaticChange = true;
         Finish(Outcome::Cancelled);
         return;

@@ -78,6 +78,9 @@ private:
     QString askedKeptAs_;
     Outcome outcome_ = Outcome::Cancelled;
     bool closedAtLoad_ = false;
+    // Left by a way out (Cancel, Esc, the close button, the time-out), also while a restore's
+    // question stood over the window: the restore goes no further.
+    bool cancelled_ = false;
 };
 
 // How the restore list shows a backup's file name: the original database name and the time of

@@ -4,10 +4,12 @@
 #include "platform/Registry.h"
 #include "shell/dialogs/frmBackup.h"
 #include "shell/dialogs/frmRestore.h"
+#include "shell/guards/IdleMonitor.h"
 #include "shell/services/CompressedBackup.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/UiHooks.h"
+#include "shell/window/QtShellServices.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DamagedFiles.h"
 #include "storage/DatabaseMaintenance.h"
@@ -15,6 +17,7 @@
 #include "storage/FieldCodec.h"
 #include "storage/KeptCopyList.h"
 #include "storage/KeyedDatabaseFixture.h"
+#include "support/ModalBound.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
@@ -22,8 +25,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <tuple>
@@ -996,4 +1002,144 @@ TEST_F(DatabaseToolsTest, DeletingAKeptCopyNamesWhatItHolds)
     Click(dialog, "cmdDelete");
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_TRUE(ListedRows(dialog).isEmpty());
+}
+
+namespace {
+
+// The restore's questions as real boxes over the restore window, answered by a script of keys
+// and closings; every other call of the user's side goes to the scripted shell. Installed for
+// its lifetime.
+class RealQuestions final : public ShellServices {
+public:
+    explicit RealQuestions(ScriptedShell& scripted) : scripted_(scripted), real_(5)
+    {
+        InstallShellServices(this);
+        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
+        driver_.start(10);
+    }
+    ~RealQuestions() override { InstallShellServices(&scripted_); }
+    RealQuestions(const RealQuestions&) = delete;
+    RealQuestions& operator=(const RealQuestions&) = delete;
+
+    // One way out per question box, in order: "Enter", "Esc", "close" (the close button and
+    // Alt+F4 both close the window) or "time-out" (what the idle tick does to open windows).
+    QStringList script;
+    // The first line of each question box met.
+    QStringList asked;
+
+    void ShutdownProgram() override { scripted_.ShutdownProgram(); }
+    MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
+                              MessageIcon icon) override
+    {
+        return buttons == MessageButtons::Ok ? scripted_.ShowMessage(text, buttons, icon)
+                                             : real_.ShowMessage(text, buttons, icon);
+    }
+    MessageAnswer ShowMessageWithDefault(const QString& text, MessageButtons buttons,
+                                         MessageIcon icon, MessageAnswer preferred) override
+    {
+        return real_.ShowMessageWithDefault(text, buttons, icon, preferred);
+    }
+    MessageAnswer AskKeeping(const QString& text, MessageButtons buttons, MessageIcon icon,
+                             MessageAnswer keep) override
+    {
+        return real_.AskKeeping(text, buttons, icon, keep);
+    }
+    bool ShowPassphraseDialog(const PassphraseDialogRequest& request) override
+    {
+        return scripted_.ShowPassphraseDialog(request);
+    }
+    void SetStatusComment(const QString& text, bool only21) override
+    {
+        scripted_.SetStatusComment(text, only21);
+    }
+    void SetMainPointerBusy(bool busy) override { scripted_.SetMainPointerBusy(busy); }
+    void SetFocusedFormBusy(bool busy) override { scripted_.SetFocusedFormBusy(busy); }
+    void WaitForTimerPW() override { scripted_.WaitForTimerPW(); }
+    void SetControlEnabled(DatabaseControl control, bool on) override
+    {
+        scripted_.SetControlEnabled(control, on);
+    }
+    void mnuViewShowPrivate_Switch() override { scripted_.mnuViewShowPrivate_Switch(); }
+    void SetStartScreenTexts(const QString& name, const QString& folder) override
+    {
+        scripted_.SetStartScreenTexts(name, folder);
+    }
+    void CloseFocusedWindow() override { scripted_.CloseFocusedWindow(); }
+    void SelectSection(int code) override { scripted_.SelectSection(code); }
+    std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override
+    {
+        return scripted_.ShowFileDialog(request);
+    }
+
+private:
+    void Drive()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == handled_)
+            return;
+        handled_ = box;
+        asked << box->text().section(QLatin1Char('\n'), 0, 0);
+        const QString way = script.isEmpty() ? QStringLiteral("missing") : script.takeFirst();
+        if (way == QLatin1String("Enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (way == QLatin1String("Esc"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (way == QLatin1String("close"))
+            box->close();
+        else if (way == QLatin1String("time-out"))
+            CloseModalWindows();
+        else
+            ADD_FAILURE() << "a question the script has no answer for: "
+                          << box->text().toStdString();
+    }
+
+    ScriptedShell& scripted_;
+    QtShellServices real_;
+    QTimer driver_;
+    QPointer<QMessageBox> handled_;
+};
+
+} // namespace
+
+// Every way out of the restore's two questions keeps the open database where it is: Enter at the
+// first, then Esc, the close button (Alt+F4) or the time-out at the confirmation, or the time-out
+// over the first. Nothing is moved and "Open restored file?" never follows; only the file the
+// expansion checked stays beside the database, as after Cancel and Yes.
+TEST_F(DatabaseToolsTest, EveryWayOutOfTheRestoresQuestionsKeepsTheOpenDatabase)
+{
+    DbBackup();
+    const QByteArray bytes = FileBytes(db);
+    const QString question = GetMessageText(138).section(QLatin1Char('\n'), 0, 0);
+    const QString confirmation = GetMessageText(139);
+    const struct {
+        QStringList script;
+        QStringList asked;
+    } cases[] = {
+        {{"Enter", "Esc"}, {question, confirmation}},
+        {{"Esc", "Esc"}, {question, confirmation}},
+        {{"Enter", "close"}, {question, confirmation}},
+        {{"close", "Enter"}, {question, confirmation}},
+        {{"Enter", "time-out"}, {question, confirmation}},
+        {{"time-out"}, {question}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.join(QLatin1Char(',')).toStdString());
+        QFile::remove(folder.file(QStringLiteral("mydata.kvr")));
+        const CloseModalsAfter bound(20000);
+        RealQuestions questions(shell);
+        questions.script = c.script;
+        onRestoreDialog = [](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog] { Click(dialog, "cmdRestore"); });
+            dialog.exec();
+        };
+        DbRestore();
+        EXPECT_EQ(questions.asked, c.asked);
+        EXPECT_TRUE(questions.script.isEmpty());
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(Session().DbPath, db);
+        EXPECT_TRUE(DialogState().ProgrammaticChange);
+        EXPECT_EQ(FileBytes(db), bytes);
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+        EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
+    }
 }

@@ -236,6 +236,51 @@ TEST_F(QtShell, TheDeleteQuestionCanDefaultToCancel)
     EXPECT_EQ(preferred, QMessageBox::Cancel);
 }
 
+// A question whose Yes keeps what the user has: Enter, Esc, the close button (and Alt+F4) and a
+// box the time-out closes all give Yes; only a click on No gives No. An OK/Cancel one keeps with
+// Cancel the same way.
+TEST_F(QtShell, EveryWayOutOfAKeepingQuestionGivesTheAnswerThatKeeps)
+{
+    const struct {
+        const char* way;
+        MessageButtons buttons;
+        MessageAnswer keep;
+        MessageAnswer expected;
+    } cases[] = {
+        {"Enter", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"Esc", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"close", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"time-out", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"No", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::No},
+        {"Esc", MessageButtons::OkCancel, MessageAnswer::Cancel, MessageAnswer::Cancel},
+        {"time-out", MessageButtons::OkCancel, MessageAnswer::Cancel, MessageAnswer::Cancel},
+        {"OK", MessageButtons::OkCancel, MessageAnswer::Cancel, MessageAnswer::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const QString way = QString::fromLatin1(c.way);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            if (way == QLatin1String("Enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (way == QLatin1String("Esc"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (way == QLatin1String("close"))
+                box->close();
+            else if (way == QLatin1String("time-out"))
+                box->reject();
+            else
+                box->button(way == QLatin1String("No") ? QMessageBox::No : QMessageBox::Ok)
+                    ->click();
+        });
+        const CloseModalsAfter bound(10000);
+        EXPECT_EQ(shell.AskKeeping(QStringLiteral("Cancel the restore?"), c.buttons,
+                                   MessageIcon::None, c.keep),
+                  c.expected);
+    }
+}
+
 TEST_F(QtShell, PlainMessagesGoThroughTheShellsMessageHook)
 {
     EXPECT_EQ(shell.ShowMessage(QStringLiteral("Fatal Error #105"), MessageButtons::Ok,
