@@ -420,8 +420,8 @@ TEST_F(StartupOnFilesTest, FileMenuCommandsThroughTheChooserOnRealFiles)
 // nothing at all, another program's database): each is named as such before anything is
 // closed, with no repair offered; the open database stays open in the section shown, and no
 // passphrase is asked. A database of ours cut short gets the damaged-file question; its No
-// opens the database closed for it again, without its passphrase. Every chosen file stays as
-// it was.
+// opens the database closed for it again, without its passphrase, as does Cancel at the
+// passphrase of another database. Every chosen file stays as it was.
 TEST_F(StartupOnFilesTest, FileOpenChecksTheChosenFileBeforeTheOpenDatabaseCloses)
 {
     RegisterSection(17, QStringLiteral("frmBudget"));
@@ -481,6 +481,23 @@ TEST_F(StartupOnFilesTest, FileOpenChecksTheChosenFileBeforeTheOpenDatabaseClose
         EXPECT_EQ(Bytes(path), c.bytes);
         EXPECT_EQ(endCalls, 0);
     }
+
+    // A database of ours whose passphrase is not given: the one closed for it comes back, in
+    // the section shown, without its own passphrase.
+    const QString other = folder.file(QStringLiteral("other.kvn"));
+    ASSERT_TRUE(QFile::copy(first, other));
+    shell.messages.clear();
+    shell.prompts.clear();
+    modals.clear();
+    shell.files = {other};
+    shell.entries = {std::nullopt};
+    Control("mnuFileOpen")->trigger();
+    EXPECT_EQ(shell.prompts.size(), 1) << "asked for the chosen file's passphrase only";
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(Session().DbPath, first);
+    EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+    EXPECT_EQ(endCalls, 0);
 }
 
 } // namespace
