@@ -566,15 +566,23 @@ void frmRestore::cmdRestore_Click()
     QString databasePath;
     const QString chosen = item->data(0, kTagRole).toString();
     const QString restoredFrom = item->data(0, kRestoredRole).toString();
-    const QString expanded = item->data(0, kKeptCopyRole).toBool()
-                                 ? CopyAndCheck(chosen, databasePath)
-                                 : ExpandAndCheck(chosen, databasePath);
+    const bool fromKeptCopy = item->data(0, kKeptCopyRole).toBool();
+    const QString expanded =
+        fromKeptCopy ? CopyAndCheck(chosen, databasePath) : ExpandAndCheck(chosen, databasePath);
     if (expanded.isEmpty())
         return;
-    // The time-out may have closed this window over a note of the check: the restore stops,
-    // the checked file left as after Cancel at the question.
-    if (cancelled_)
+    // A restore that goes no further leaves an expanded backup where a later restore replaces it
+    // whole and the next opening removes it; the copy made of a kept copy, which stays listed
+    // itself, goes at once.
+    const auto leaveUnplaced = [&] {
+        if (fromKeptCopy)
+            QFile::remove(expanded);
+    };
+    // The time-out may have closed this window over a note of the check: the restore stops.
+    if (cancelled_) {
+        leaveUnplaced();
         return;
+    }
 
     // The file the restore replaces is kept beside those earlier restores replaced; where
     // they have reached their number, the oldest may go, on the user's word only. Asked first,
@@ -594,6 +602,7 @@ void frmRestore::cmdRestore_Click()
           shell.AskKeeping(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
                            MessageAnswer::Yes) == MessageAnswer::No));
     if (!accepted || cancelled_) {
+        leaveUnplaced();
         DialogState().ProgrammaticChange = true;
         Finish(Outcome::Cancelled);
         return;

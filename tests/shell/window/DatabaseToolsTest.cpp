@@ -1310,3 +1310,35 @@ TEST_F(DatabaseToolsTest, TheRestoreListOrdersBackupsAndKeptCopiesByTheNewestEnt
     if (tmpdirBefore.isEmpty())
         qunsetenv("TMPDIR");
 }
+
+// A restore of a kept copy given up at its question leaves nothing new beside the database: the
+// copy made of it to restore from goes at once (the kept copy itself stays listed), also for the
+// expanded backup an earlier restore left, which is copied under a name of its own.
+TEST_F(DatabaseToolsTest, ACancelledRestoreOfAKeptCopyLeavesNoCopyOfIt)
+{
+    CloseDatabase();
+    for (const char* name : {"mydata.kvb", "mydata.kvr"}) {
+        SCOPED_TRACE(name);
+        const QString kept = folder.file(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(db, kept));
+        ASSERT_EQ(UnlockDatabase(db, passphrase), 0);
+        ASSERT_EQ(AfterDatabaseOpen(), 0);
+        const QStringList beside = FilesIn(folder.path());
+        onRestoreDialog = [&](QDialog& dialog) {
+            Choose(dialog, QLatin1String(name));
+            Click(dialog, "cmdRestore");
+        };
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::Cancel, MessageAnswer::Yes}; // the question, 139
+        DbRestore();
+        ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(shell.messages[0].text.startsWith(
+            QStringLiteral("The database file is to be replaced with the copy\n") +
+            QDir::toNativeSeparators(kept)));
+        EXPECT_EQ(shell.messages[1].text, GetMessageText(139));
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(FilesIn(folder.path()), beside);
+        CloseDatabase();
+        QFile::remove(kept);
+    }
+}
