@@ -214,8 +214,12 @@ int TryOpenDatabaseFile(const QString& path)
 
 int OfferRepair(const QString& description, bool* copyInPlace)
 {
+    // The file first: the question may follow the choice of a file, or come at the start.
+    QString text = description;
+    if (const QString& path = Session().DbPath; !path.isEmpty())
+        text = QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + text;
     const MessageAnswer answer =
-        Shell().ShowMessage(description + QStringLiteral("\n\n") + GetMessageText(46) +
+        Shell().ShowMessage(text + QStringLiteral("\n\n") + GetMessageText(46) +
                                 QStringLiteral("\n\n") + QString::fromUtf8(RepairQuestion),
                             MessageButtons::YesNo, MessageIcon::Exclamation);
     if (answer == MessageAnswer::Yes)

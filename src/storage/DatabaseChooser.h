@@ -67,9 +67,9 @@ inline constexpr const char* RepairQuestion =
     "Repair the file now? Yes repairs it and keeps the damaged file beside it; No leaves it as it "
     "is.";
 
-// The damaged-file question for the file at DbPath: the engine's description of the damage,
-// message 46 and RepairQuestion, with Yes and No and the exclamation icon. Yes: the result of
-// RepairDatabaseFile. No: DbPath emptied, 3049.
+// The damaged-file question for the file at DbPath: the file's path, the engine's description
+// of the damage, message 46 and RepairQuestion, with Yes and No and the exclamation icon. Yes: the
+// result of RepairDatabaseFile. No: DbPath emptied, 3049.
 int OfferRepair(const QString& description, bool* copyInPlace = nullptr);
 
 // Whether the failure `code` of an opening of the file at path comes from damage to the file.

@@ -166,6 +166,8 @@ TEST_F(DatabaseChooser, FilesThatAreNotOursAreNamedAndOnlyDamagedOnesAreOfferedT
         } else {
             EXPECT_EQ(code, DaoErr::NotADatabase);
             EXPECT_EQ(told.buttons, MessageButtons::YesNo);
+            EXPECT_TRUE(told.text.startsWith(QDir::toNativeSeparators(path) + "\n\n"))
+                << told.text.toStdString();
             EXPECT_TRUE(told.text.endsWith(QStringLiteral("\n\n") + DamagedFileQuestionEnd()));
         }
         EXPECT_EQ(shell.shutdowns, 0);

@@ -297,7 +297,9 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsNotOursLeadsToTheChooser)
         ASSERT_EQ(shell.messages.size(), 2u);
         if (c.damaged) {
             EXPECT_TRUE(shell.messages[0].startsWith(
-                QStringLiteral("The file is not a database of this program, or it is damaged.")))
+                QDir::toNativeSeparators(path) +
+                QStringLiteral(
+                    "\n\nThe file is not a database of this program, or it is damaged.")))
                 << shell.messages[0].toStdString();
             EXPECT_TRUE(shell.messages[0].endsWith(kvtest::DamagedFileQuestionEnd()));
         } else {
