@@ -4,17 +4,18 @@
 #include "platform/Registry.h"
 #include "shell/dialogs/frmBackup.h"
 #include "shell/dialogs/frmRestore.h"
-#include "shell/guards/IdleMonitor.h"
 #include "shell/services/CompressedBackup.h"
 #include "shell/services/DialogState.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/UiHooks.h"
+#include "shell/window/BoxWaysOut.h"
 #include "shell/window/QtShellServices.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DamagedFiles.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/FieldCodec.h"
+#include "storage/ForwardingShell.h"
 #include "storage/KeptCopyList.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "support/ModalBound.h"
@@ -1069,9 +1070,10 @@ namespace {
 // The restore's questions as real boxes over the restore window, answered by a script of keys
 // and closings; every other call of the user's side goes to the scripted shell. Installed for
 // its lifetime.
-class RealQuestions final : public ShellServices {
+class RealQuestions final : public ForwardingShell {
 public:
-    explicit RealQuestions(ScriptedShell& scripted) : scripted_(scripted), real_(5)
+    explicit RealQuestions(ScriptedShell& scripted)
+        : ForwardingShell(scripted), scripted_(scripted), real_(5)
     {
         InstallShellServices(this);
         QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
@@ -1087,7 +1089,6 @@ public:
     // The first line of each question box met.
     QStringList asked;
 
-    void ShutdownProgram() override { scripted_.ShutdownProgram(); }
     MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
                               MessageIcon icon) override
     {
@@ -1104,32 +1105,6 @@ public:
     {
         return real_.AskKeeping(text, buttons, icon, keep);
     }
-    bool ShowPassphraseDialog(const PassphraseDialogRequest& request) override
-    {
-        return scripted_.ShowPassphraseDialog(request);
-    }
-    void SetStatusComment(const QString& text, bool only21) override
-    {
-        scripted_.SetStatusComment(text, only21);
-    }
-    void SetMainPointerBusy(bool busy) override { scripted_.SetMainPointerBusy(busy); }
-    void SetFocusedFormBusy(bool busy) override { scripted_.SetFocusedFormBusy(busy); }
-    void WaitForTimerPW() override { scripted_.WaitForTimerPW(); }
-    void SetControlEnabled(DatabaseControl control, bool on) override
-    {
-        scripted_.SetControlEnabled(control, on);
-    }
-    void mnuViewShowPrivate_Switch() override { scripted_.mnuViewShowPrivate_Switch(); }
-    void SetStartScreenTexts(const QString& name, const QString& folder) override
-    {
-        scripted_.SetStartScreenTexts(name, folder);
-    }
-    void CloseFocusedWindow() override { scripted_.CloseFocusedWindow(); }
-    void SelectSection(int code) override { scripted_.SelectSection(code); }
-    std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override
-    {
-        return scripted_.ShowFileDialog(request);
-    }
 
 private:
     void Drive()
@@ -1140,15 +1115,7 @@ private:
         handled_ = box;
         asked << box->text().section(QLatin1Char('\n'), 0, 0);
         const QString way = script.isEmpty() ? QStringLiteral("missing") : script.takeFirst();
-        if (way == QLatin1String("Enter"))
-            QTest::keyClick(box, Qt::Key_Return);
-        else if (way == QLatin1String("Esc"))
-            QTest::keyClick(box, Qt::Key_Escape);
-        else if (way == QLatin1String("close"))
-            box->close();
-        else if (way == QLatin1String("time-out"))
-            CloseModalWindows();
-        else
+        if (!LeaveBox(box, way))
             ADD_FAILURE() << "a question the script has no answer for: "
                           << box->text().toStdString();
     }

@@ -3,6 +3,7 @@
 #include "shell/dialogs/frmPW.h"
 #include "shell/services/MainWindowServices.h"
 #include "shell/services/ShellTestHooks.h"
+#include "shell/window/BoxWaysOut.h"
 #include "shell/window/StartupFlows.h"
 #include "storage/Session.h"
 #include "support/ModalBound.h"
@@ -262,17 +263,7 @@ TEST_F(QtShell, EveryWayOutOfAKeepingQuestionGivesTheAnswerThatKeeps)
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
-            if (way == QLatin1String("Enter"))
-                QTest::keyClick(box, Qt::Key_Return);
-            else if (way == QLatin1String("Esc"))
-                QTest::keyClick(box, Qt::Key_Escape);
-            else if (way == QLatin1String("close"))
-                box->close();
-            else if (way == QLatin1String("time-out"))
-                box->reject();
-            else
-                box->button(way == QLatin1String("No") ? QMessageBox::No : QMessageBox::Ok)
-                    ->click();
+            EXPECT_TRUE(kvtest::LeaveBox(box, way));
         });
         const CloseModalsAfter bound(10000);
         EXPECT_EQ(shell.AskKeeping(QStringLiteral("Cancel the restore?"), c.buttons,
