@@ -65,18 +65,90 @@ void TellOfJournalSetAside(const QString& path)
                             MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
+std::optional<QString> NotThisProgramsDatabase(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    if (QString problem = FileProblemText(path); !problem.isEmpty())
+        return problem;
+    // The engine would settle a journal or log beside the file at its open, which writes: that
+    // is the opening's to do, with its own message.
+    for (const char* beside : {"-journal", "-wal"})
+        if (QFileInfo::exists(path + QLatin1String(beside)))
+            return std::nullopt;
+    try {
+        Database db = DBEngine::OpenDatabaseUnchecked(path, true);
+        const bool ours = HasProgramTable(db);
+        db.Close();
+        if (!ours)
+            return FileProblemText(path, false);
+    } catch (const DaoError&) {
+        // Table definitions that do not read: damaged, maybe one of ours.
+    }
+    return std::nullopt;
+}
+
+QString NotThisProgramsDatabaseText(const QString& path, const QString& problem)
+{
+    return QStringLiteral("The file\n") + QDir::toNativeSeparators(path) +
+           QStringLiteral("\ncannot be opened as a Kelvane database. ") + problem +
+           QStringLiteral("\n\nKelvane opens only its own database files. Nothing in this one "
+                          "has been read or changed, and there is nothing of Kelvane's in it to "
+                          "repair.");
+}
+
 namespace {
+
+// What is said of a database path where no regular file stands.
+QString NotARegularFileText(const QString& path, const QString& kind)
+{
+    return QStringLiteral("The database path\n") + QDir::toNativeSeparators(path) +
+           QStringLiteral("\nis ") + kind +
+           QStringLiteral(", not a file. Kelvane opens only database files; nothing there has "
+                          "been read or changed.");
+}
+
+// A file that plainly is no database of the program, and no copy of one of its databases to put
+// in its place either: the problem in words.
+std::optional<QString> RefusedAsNotOurs(const QString& file)
+{
+    std::optional<QString> problem = NotThisProgramsDatabase(file);
+    if (problem && FindSoundSafetyCopy(file, false))
+        return std::nullopt;
+    return problem;
+}
+
+} // namespace
+
+std::optional<QString> RefusalBeforeClosing(const QString& path)
+{
+    if (const std::optional<QString> kind = DBEngine::NotARegularFile(path))
+        return NotARegularFileText(path, *kind);
+    if (DBEngine::HeldByAnotherProgram(path))
+        return GetMessageText(kMessageAlreadyRunning);
+    if (const std::optional<QString> problem = RefusedAsNotOurs(path))
+        return NotThisProgramsDatabaseText(path, *problem);
+    return std::nullopt;
+}
+
+namespace {
+
+// Names the file as no database of the program; DbPath forgets it.
+int RefuseNotThisProgramsFile(const QString& file, const QString& problem)
+{
+    Shell().ShowMessage(NotThisProgramsDatabaseText(file, problem), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
+    Session().DbPath.clear();
+    return NotThisProgramsFileCode;
+}
 
 int TestOpen(const QString& file)
 {
     // Refused before anything opens it or reads beside it: the open of a named pipe would wait
     // for a writer for ever.
     if (const std::optional<QString> kind = DBEngine::NotARegularFile(file)) {
-        Shell().ShowMessage(QStringLiteral("The database path\n") + QDir::toNativeSeparators(file) +
-                                QStringLiteral("\nis ") + *kind +
-                                QStringLiteral(", not a file. Kelvane opens only database files; "
-                                               "nothing there has been read or changed."),
-                            MessageButtons::Ok, MessageIcon::Exclamation);
+        Shell().ShowMessage(NotARegularFileText(file, *kind), MessageButtons::Ok,
+                            MessageIcon::Exclamation);
         Session().DbPath.clear();
         return DaoErr::CannotOpen;
     }
@@ -95,14 +167,8 @@ int TestOpen(const QString& file)
         test.Close();
         // The engine reads a file of a version it cannot write; the opening would fail at its
         // first write, long after the passphrase.
-        const QString problem = FileProblemText(file, ours);
-        if (!problem.isEmpty()) {
-            Shell().ShowMessage(DaoErrorText(DaoErr::NotADatabase) + QLatin1Char('\n') + problem +
-                                    QStringLiteral("\n\n") + GetMessageText(46),
-                                MessageButtons::Ok, MessageIcon::Exclamation);
-            Session().DbPath.clear();
-            return DaoErr::NotADatabase;
-        }
+        if (const QString problem = FileProblemText(file, ours); !problem.isEmpty())
+            return RefuseNotThisProgramsFile(file, problem);
     } catch (const DaoError& e) {
         result = e.number();
         if (result == DaoErr::Locked) {
@@ -116,6 +182,10 @@ int TestOpen(const QString& file)
         // The journal set aside first, then the damage of the file itself.
         TellOfJournalSetAside(file);
         if (result == DaoErr::NotADatabase) {
+            // Nothing to repair in a file that never was one of ours; but a file of ours that
+            // something wrote over has its sound safety copy beside it, which is offered.
+            if (const std::optional<QString> problem = RefusedAsNotOurs(file))
+                return RefuseNotThisProgramsFile(file, *problem);
             bool copyInPlace = false;
             return OfferSafetyCopyThenRepair(e.description(), copyInPlace);
         }
@@ -144,8 +214,13 @@ int TryOpenDatabaseFile(const QString& path)
 
 int OfferRepair(const QString& description, bool* copyInPlace)
 {
+    // The file first: the question may follow the choice of a file, or come at the start.
+    QString text = description;
+    if (const QString& path = Session().DbPath; !path.isEmpty())
+        text = QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + text;
     const MessageAnswer answer =
-        Shell().ShowMessage(description + QStringLiteral("\n\n") + GetMessageText(46),
+        Shell().ShowMessage(text + QStringLiteral("\n\n") + GetMessageText(46) +
+                                QStringLiteral("\n\n") + QString::fromUtf8(RepairQuestion),
                             MessageButtons::YesNo, MessageIcon::Exclamation);
     if (answer == MessageAnswer::Yes)
         return RepairDatabaseFile(copyInPlace);
@@ -218,8 +293,9 @@ int OpenChosenDatabaseFile(const QString& path)
     StorageSession& s = Session();
     s.DbPath = path;
     const int code = TryOpenDatabaseFile(s.DbPath);
-    // A file the user chose not to open without a lock is no unknown format.
-    if (code != 0 && code != DaoErr::CannotLock)
+    // A file the user chose not to open without a lock is no unknown format; one named as no
+    // database of the program has been said to be one.
+    if (code != 0 && code != DaoErr::CannotLock && code != NotThisProgramsFileCode)
         ShowOkMessage(GetMessageText(51));
     return code;
 }

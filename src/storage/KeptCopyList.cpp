@@ -95,13 +95,22 @@ QString KeptCopyWindowPath()
 
 } // namespace
 
+DatabaseContents ReadDatabaseContents(const QString& path)
+{
+    DatabaseContents contents;
+    contents.Rows = CountRowsBySection(path);
+    if (contents.Rows)
+        contents.NewestEntry = NewestEntryOf(path);
+    return contents;
+}
+
 KeptCopyDescription DescribeKeptCopy(const KeptCopy& copy)
 {
     KeptCopyDescription described;
     described.Copy = copy;
-    described.Rows = CountRowsBySection(copy.Path);
-    if (described.Rows)
-        described.NewestEntry = NewestEntryOf(copy.Path);
+    DatabaseContents contents = ReadDatabaseContents(copy.Path);
+    described.Rows = std::move(contents.Rows);
+    described.NewestEntry = contents.NewestEntry;
     described.PutAside = QFileInfo(copy.Path).metadataChangeTime();
     return described;
 }
@@ -122,11 +131,16 @@ std::vector<KeptCopyDescription> DescribeKeptCopies(const QString& databasePath)
 
 QString KeptCopyContents(const KeptCopyDescription& copy, bool brief)
 {
-    if (!copy.Rows)
+    return ContentsText(copy.Rows, brief);
+}
+
+QString ContentsText(const std::optional<RowsBySection>& rows, bool brief)
+{
+    if (!rows)
         return brief ? QStringLiteral("contents unknown (damaged)")
                      : QStringLiteral("contents unknown: the file does not read as a database "
                                       "(damaged, or cut off while it was written)");
-    QString text = DescribeRows(*copy.Rows);
+    QString text = DescribeRows(*rows);
     if (brief)
         text.truncate(text.lastIndexOf(QStringLiteral(" and ")));
     return text;

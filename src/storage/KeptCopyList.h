@@ -14,6 +14,16 @@
 
 namespace kv {
 
+// What a database file holds, read without a key and without writing: its rows by section, and
+// the newest time a section's row inside records (each row keeps the time it was added).
+struct DatabaseContents {
+    // Nothing when the file does not read as a database (damaged, or cut off).
+    std::optional<RowsBySection> Rows;
+    // Invalid when the file cannot be read or no section's row records a time.
+    QDateTime NewestEntry;
+};
+DatabaseContents ReadDatabaseContents(const QString& path);
+
 struct KeptCopyDescription {
     KeptCopy Copy;
     // What the copy holds; nothing when it does not read as a database (damaged, or cut off).
@@ -39,6 +49,8 @@ std::vector<KeptCopyDescription> DescribeKeptCopies(const QString& databasePath)
 // its contents are unknown because it does not read as a database. brief leaves out the rows of
 // the program's own and the reason, for a list's column.
 QString KeptCopyContents(const KeptCopyDescription& copy, bool brief = false);
+// The same for rows read from any database file.
+QString ContentsText(const std::optional<RowsBySection>& rows, bool brief = false);
 
 // The tip of a kept copy's row in the list: its path, its kind in words, what it holds, the time
 // of its newest entry, when it was put aside, its size.

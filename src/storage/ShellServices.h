@@ -85,6 +85,15 @@ public:
         static_cast<void>(defaultAnswer);
         return ShowMessage(text, buttons, icon);
     }
+    // A question whose answer keep leaves what the user has as it is, where the box's own Esc
+    // would give the other one (a Yes that cancels, a No that goes on): Enter presses keep, and
+    // so does every way out that presses no button (Esc, the title bar's close button, Alt+F4,
+    // the time-out closing the box). Shells that draw no box answer as ShowMessageWithDefault.
+    virtual MessageAnswer AskKeeping(const QString& text, MessageButtons buttons, MessageIcon icon,
+                                     MessageAnswer keep)
+    {
+        return ShowMessageWithDefault(text, buttons, icon, keep);
+    }
 
     // Shows the passphrase and PIN dialog modally, set up as asked. Returns false when it was
     // left with Cancel (Session().PassphraseText keeps its value), true when an entry was

@@ -18,6 +18,7 @@
 #include "shell/services/StorableText.h"
 #include "shell/services/UiHooks.h"
 #include "shell/window/QtShellServices.h"
+#include "storage/ForwardingShell.h"
 #include "support/ModalBound.h"
 #include "texts/MessageTable.h"
 
@@ -55,9 +56,12 @@ const QString kTypedName = QStringLiteral("Ny\u00e1ri \u0151rs\u00e9g");
 
 // The program's own message boxes and file dialog, real windows over the editor; the rest of
 // the user is scripted.
-class RealBoxesShell final : public ShellServices {
+class RealBoxesShell final : public kvtest::ForwardingShell {
 public:
-    explicit RealBoxesShell(kvtest::ScriptedQtShell& scripted) : scripted_(scripted), real_(5) {}
+    explicit RealBoxesShell(kvtest::ScriptedQtShell& scripted)
+        : ForwardingShell(scripted), scripted_(scripted), real_(5)
+    {
+    }
 
     // Off: the scripted answers, with no window.
     bool realBoxes = true;
@@ -65,7 +69,6 @@ public:
     // and the titles of the file dialogs.
     QStringList shown;
 
-    void ShutdownProgram() override { scripted_.ShutdownProgram(); }
     MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
                               MessageIcon icon) override
     {
@@ -82,28 +85,6 @@ public:
         shown << text.section(QStringLiteral("\r\n"), 0, 0);
         return real_.ShowMessageWithDefault(text, buttons, icon, preferred);
     }
-    bool ShowPassphraseDialog(const PassphraseDialogRequest& request) override
-    {
-        return scripted_.ShowPassphraseDialog(request);
-    }
-    void SetStatusComment(const QString& text, bool only21) override
-    {
-        scripted_.SetStatusComment(text, only21);
-    }
-    void SetMainPointerBusy(bool busy) override { scripted_.SetMainPointerBusy(busy); }
-    void SetFocusedFormBusy(bool busy) override { scripted_.SetFocusedFormBusy(busy); }
-    void WaitForTimerPW() override { scripted_.WaitForTimerPW(); }
-    void SetControlEnabled(DatabaseControl control, bool on) override
-    {
-        scripted_.SetControlEnabled(control, on);
-    }
-    void mnuViewShowPrivate_Switch() override { scripted_.mnuViewShowPrivate_Switch(); }
-    void SetStartScreenTexts(const QString& name, const QString& folder) override
-    {
-        scripted_.SetStartScreenTexts(name, folder);
-    }
-    void CloseFocusedWindow() override { scripted_.CloseFocusedWindow(); }
-    void SelectSection(int code) override { scripted_.SelectSection(code); }
     std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override
     {
         if (!realBoxes)

@@ -2,6 +2,9 @@
 // Damage done to database files as storage and disks do it, through SQLite itself around the
 // engine: pages that no longer read, and indexes that disagree with their table while every
 // page stays sound.
+#include "storage/DatabaseChooser.h"
+#include "texts/MessageTable.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,6 +12,12 @@
 #include <vector>
 
 namespace kvtest {
+
+// How the damaged-file question ends: message 46 and what it asks.
+inline QString DamagedFileQuestionEnd()
+{
+    return kv::GetMessageText(46) + QStringLiteral("\n\n") + QString::fromUtf8(kv::RepairQuestion);
+}
 
 // The number of the first page of an index of tt.
 inline int IndexRootPage(const QString& path)

@@ -114,40 +114,12 @@ TEST_F(DatabaseChooser, HealthyMissingAndEmptyPaths)
     EXPECT_TRUE(shell.messages.empty());
 }
 
-TEST_F(DatabaseChooser, ForeignAndTruncatedFilesAreReportedAndLeftAlone)
-{
-    const QString good = NewFile();
-    const QByteArray healthy = FileBytes(good);
-    const struct {
-        const char* name;
-        QByteArray bytes;
-    } cases[] = {
-        {"words.kvn", QByteArray("a letter to the bank, not a database")},
-        {"half.kvn", healthy.left(healthy.size() / 2)},
-        {"header.kvn", healthy.left(60)},
-        {"empty.kvn", QByteArray()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = folder.file(QLatin1String(c.name));
-        WriteBytes(path, c.bytes);
-        shell.messages.clear();
-        shell.answers = {MessageAnswer::No};
-        Session().DbPath = path;
-        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
-        ASSERT_EQ(shell.messages.size(), 1u);
-        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
-        EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
-        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
-        EXPECT_TRUE(Session().DbPath.isEmpty());
-        EXPECT_EQ(FileBytes(path), c.bytes);
-    }
-}
-
-// Files the engine opens, or nearly, that are still no database of this program: each is
-// reported as damaged or not ours, never with an engine or fatal error of a later step, and is
-// left as it was. Only a file that may be a damaged one of ours is offered the repair.
-TEST_F(DatabaseChooser, FilesThatAreNotOursGetTheDamagedOrNotOursMessage)
+// Files that plainly are no database of this program (words, a bare header, nothing, one byte,
+// another program's database with a table of the same name) are named as such in an OK box,
+// with nothing offered; a file that may be a damaged one of ours (cut short, a header of an
+// unknown schema format) gets the damaged-file question, which asks. Each stays as it was, and
+// nothing is refused as an engine or fatal error of a later step.
+TEST_F(DatabaseChooser, FilesThatAreNotOursAreNamedAndOnlyDamagedOnesAreOfferedTheRepair)
 {
     const QByteArray healthy = FileBytes(NewFile());
     QByteArray unknownFormat = healthy;
@@ -155,14 +127,21 @@ TEST_F(DatabaseChooser, FilesThatAreNotOursGetTheDamagedOrNotOursMessage)
     const QString foreign = folder.file(QStringLiteral("foreign.kvn"));
     RawSqlOnNewFile(foreign, "CREATE TABLE tt (id INTEGER PRIMARY KEY, name TEXT);"
                              "INSERT INTO tt (name) VALUES ('a row of another program');");
+    const QString notOurs = QStringLiteral("\ncannot be opened as a Kelvane database. ");
     const struct {
         const char* name;
         QByteArray bytes;
-        MessageButtons buttons;
+        const char* problem; // nothing: the damaged-file question
     } cases[] = {
-        {"one-byte.kvn", QByteArray(1, 'x'), MessageButtons::Ok},
-        {"format9.kvn", unknownFormat, MessageButtons::YesNo},
-        {"foreign.kvn", FileBytes(foreign), MessageButtons::Ok},
+        {"words.kvn", QByteArray("a letter to the bank, not a database").repeated(40),
+         "The file is not a database at all."},
+        {"header.kvn", healthy.left(60), "The file is too short to be a database: 60 bytes."},
+        {"empty.kvn", QByteArray(), "The file is too short to be a database: 0 bytes."},
+        {"one-byte.kvn", QByteArray(1, 'x'), "The file is too short to be a database: 1 byte."},
+        {"foreign.kvn", FileBytes(foreign),
+         "The file is a database of another program, not a Kelvane database."},
+        {"half.kvn", healthy.left(healthy.size() / 2), nullptr},
+        {"format9.kvn", unknownFormat, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,16 +150,47 @@ TEST_F(DatabaseChooser, FilesThatAreNotOursGetTheDamagedOrNotOursMessage)
         shell.messages.clear();
         shell.answers = {MessageAnswer::No};
         Session().DbPath = path;
-        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+        const int code = TryOpenDatabaseFile(Session().DbPath);
         ASSERT_EQ(shell.messages.size(), 1u);
-        EXPECT_TRUE(shell.messages[0].text.startsWith(DaoErrorText(DaoErr::NotADatabase)))
-            << shell.messages[0].text.toStdString();
-        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
-        EXPECT_EQ(shell.messages[0].buttons, c.buttons);
+        const RecordedMessage& told = shell.messages[0];
+        EXPECT_EQ(told.icon, MessageIcon::Exclamation);
+        if (c.problem) {
+            EXPECT_EQ(code, NotThisProgramsFileCode);
+            EXPECT_EQ(told.buttons, MessageButtons::Ok);
+            EXPECT_EQ(told.text, NotThisProgramsDatabaseText(path, QString::fromUtf8(c.problem)));
+            EXPECT_TRUE(told.text.startsWith(QStringLiteral("The file\n") +
+                                             QDir::toNativeSeparators(path) + notOurs +
+                                             QString::fromUtf8(c.problem)))
+                << told.text.toStdString();
+            EXPECT_FALSE(told.text.contains(GetMessageText(46)));
+        } else {
+            EXPECT_EQ(code, DaoErr::NotADatabase);
+            EXPECT_EQ(told.buttons, MessageButtons::YesNo);
+            EXPECT_TRUE(told.text.startsWith(QDir::toNativeSeparators(path) + "\n\n"))
+                << told.text.toStdString();
+            EXPECT_TRUE(told.text.endsWith(QStringLiteral("\n\n") + DamagedFileQuestionEnd()));
+        }
         EXPECT_EQ(shell.shutdowns, 0);
         EXPECT_TRUE(Session().DbPath.isEmpty());
         EXPECT_EQ(FileBytes(path), c.bytes);
     }
+}
+
+// A file of ours that something wrote over, with its sound safety copy beside it: not refused
+// as no database of ours, but offered that copy.
+TEST_F(DatabaseChooser, AFileWrittenOverBesideItsSoundSafetyCopyIsOfferedTheCopy)
+{
+    const QString path = NewFile();
+    ASSERT_TRUE(QFile::copy(path, path + QStringLiteral(".bak")));
+    const QByteArray words = QByteArray("written over by another program\n").repeated(100);
+    WriteBytes(path, words);
+    Session().DbPath = path;
+    shell.answers = {MessageAnswer::No, MessageAnswer::No};
+    EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+    ASSERT_GE(shell.messages.size(), 1u);
+    EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(path + ".bak")))
+        << shell.messages[0].text.toStdString();
+    EXPECT_EQ(FileBytes(path), words);
 }
 
 TEST_F(DatabaseChooser, DamagedFileIsReportedAs3049AndRepaired)
@@ -266,7 +276,8 @@ TEST_F(DatabaseChooser, DamageMetWhileOpeningGetsTheDamagedFileQuestion)
         shell.answers = {MessageAnswer::No};
         EXPECT_EQ(OpenDatabaseChecked(), DaoErr::NotADatabase);
         ASSERT_EQ(shell.messages.size(), 1u);
-        EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+        EXPECT_TRUE(
+            shell.messages[0].text.endsWith(QStringLiteral("\n\n") + DamagedFileQuestionEnd()));
         EXPECT_EQ(shell.messages[0].buttons, MessageButtons::YesNo);
         EXPECT_EQ(shell.messages[0].icon, MessageIcon::Exclamation);
         EXPECT_FALSE(Session().DatabaseOpen);
@@ -298,15 +309,18 @@ TEST_F(DatabaseChooser, DamageMetWhileOpeningGetsTheDamagedFileQuestion)
 
 TEST_F(DatabaseChooser, WhatCannotBeRepairedEndsWithTheRepairsError)
 {
-    const QString path = folder.file(QStringLiteral("words.kvn"));
-    WriteBytes(path, QByteArray("no database at all"));
+    // The first page of a database of ours and nothing after it: damaged past repair.
+    const QByteArray head = FileBytes(NewFile()).left(4096);
+    const QString path = folder.file(QStringLiteral("head.kvn"));
+    WriteBytes(path, head);
     Session().DbPath = path;
     shell.answers = {MessageAnswer::Yes};
     EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
     EXPECT_TRUE(Session().DbPath.isEmpty());
-    EXPECT_EQ(FileBytes(path), QByteArray("no database at all"));
+    EXPECT_EQ(FileBytes(path), head);
     // The question, then the repair's failure, which says there is no copy to go back to.
     ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_TRUE(shell.messages[0].text.endsWith(DamagedFileQuestionEnd()));
     EXPECT_TRUE(shell.messages[1].text.contains(QStringLiteral("no sound safety copy")));
 }
 

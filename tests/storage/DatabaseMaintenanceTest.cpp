@@ -119,7 +119,7 @@ TEST_F(DatabaseMaintenanceTest, ReopeningADamagedFileOffersTheRepair)
     shell.answers = {MessageAnswer::No};
     EXPECT_EQ(ReopenDatabase(held), DaoErr::NotADatabase);
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + GetMessageText(46)));
+    EXPECT_TRUE(shell.messages[0].text.endsWith(QStringLiteral("\n\n") + DamagedFileQuestionEnd()));
     EXPECT_FALSE(Session().DatabaseOpen);
     EXPECT_TRUE(Session().PassphraseHash256.empty());
     EXPECT_EQ(FileBytes(path), damaged);

@@ -411,7 +411,7 @@ TEST_F(DatabaseOpening, AFileLeftSoundSkipsTheCheckAndThePurgeUntilItChanges)
     // question.
     ASSERT_EQ(shell.messages.size(), 2u);
     EXPECT_TRUE(shell.messages[0].text.contains(QDir::toNativeSeparators(path + ".bak")));
-    EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
+    EXPECT_TRUE(shell.messages[1].text.endsWith(DamagedFileQuestionEnd()));
     EXPECT_FALSE(Session().DatabaseOpen);
 }
 

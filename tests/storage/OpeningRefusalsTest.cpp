@@ -100,8 +100,10 @@ TEST_F(OpeningRefusals, TheTestOpenNamesWhatIsWrongWithTheFile)
         const QString path = folder.file(QLatin1String(c.name));
         WriteRefusedBytes(path, c.bytes);
         StartAfresh(path);
-        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), DaoErr::NotADatabase);
+        EXPECT_EQ(TryOpenDatabaseFile(Session().DbPath), NotThisProgramsFileCode);
         ASSERT_EQ(shell.messages.size(), 1u);
+        // Named, with nothing offered.
+        EXPECT_EQ(shell.messages[0].buttons, MessageButtons::Ok);
         const QString text = shell.messages[0].text;
         EXPECT_TRUE(text.contains(QLatin1String(c.names))) << text.toStdString();
         ExpectNoStrayText(text);

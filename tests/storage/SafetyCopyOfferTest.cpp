@@ -179,7 +179,7 @@ TEST_F(SafetyCopyOfferTest, DamageOffersTheSoundSafetyCopyBeforeTheRepair)
             << shell.messages[0].text.toStdString();
         EXPECT_EQ(shell.shutdowns, 0);
         ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
-        EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
+        EXPECT_TRUE(shell.messages[1].text.endsWith(DamagedFileQuestionEnd()));
         EXPECT_FALSE(Session().DatabaseOpen);
         EXPECT_EQ(FileBytes(path), damaged);
         EXPECT_EQ(FileBytes(bak), pristine);
@@ -342,7 +342,7 @@ TEST_F(SafetyCopyOfferTest, ARepairThatKeepsNothingFailsAndOffersTheSoundCopyAga
                 return c.unicode() < 0x250;
             })) << offer.toStdString();
             ASSERT_EQ(shell.messages.size(), 3u) << shell.messageTexts().join("\n").toStdString();
-            EXPECT_TRUE(shell.messages[1].text.endsWith(GetMessageText(46)));
+            EXPECT_TRUE(shell.messages[1].text.endsWith(DamagedFileQuestionEnd()));
             const QString failure = shell.messages[2].text;
             EXPECT_TRUE(failure.startsWith(QStringLiteral("The repair of ") + Native(path) +
                                            QStringLiteral(" failed")))

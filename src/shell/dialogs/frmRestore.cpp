@@ -51,6 +51,9 @@ constexpr int kTagRole = Qt::UserRole;
 constexpr int kKeptCopyRole = Qt::UserRole + 1;
 // What a kept copy holds, in words, for the question that deletes it.
 constexpr int kHoldsRole = Qt::UserRole + 2;
+// The file a row restores from and what it holds, for the restore's question and the message
+// after it.
+constexpr int kRestoredRole = Qt::UserRole + 3;
 constexpr int kColumnCount = 4;
 constexpr int kSizeColumn = 2;
 constexpr int kHoldsColumn = 3;
@@ -86,22 +89,105 @@ void SetRowTip(QTreeWidgetItem* item, const QString& tip)
         item->setToolTip(column, tip);
 }
 
+// What a row holds, or that it cannot be read and what the list orders it by instead.
+QString CandidateContents(const RestoreCandidate& candidate, bool brief)
+{
+    if (candidate.Contents.Rows)
+        return ContentsText(candidate.Contents.Rows, brief);
+    const QString time = candidate.Kept ? QStringLiteral("the time the file was last written")
+                                        : QStringLiteral("the time the backup was made");
+    if (brief)
+        return QStringLiteral("contents unknown (") + candidate.Unread +
+               QStringLiteral("), listed by ") + time;
+    return QStringLiteral("contents unknown: it cannot be read (") + candidate.Unread +
+           QStringLiteral("), so it is listed by ") + time;
+}
+
+QString CandidateTip(const RestoreCandidate& candidate)
+{
+    if (candidate.Kept) {
+        QString tip = KeptCopyTip(*candidate.Kept);
+        if (!candidate.Contents.Rows)
+            tip += QStringLiteral("\nListed by the time the file was last written.");
+        return tip;
+    }
+    QStringList lines;
+    lines << QDir::toNativeSeparators(candidate.Path);
+    lines << QStringLiteral("A backup made ") + FormatStamp(candidate.Made) +
+                 QStringLiteral(", compressed; it is expanded beside the database it restores.");
+    if (candidate.Contents.Rows) {
+        lines << QStringLiteral("Holds ") + CandidateContents(candidate, false) + QLatin1Char('.');
+        lines << (candidate.Contents.NewestEntry.isValid()
+                      ? QStringLiteral("Newest entry inside: ") +
+                            FormatStamp(candidate.Contents.NewestEntry) + QLatin1Char('.')
+                      : QStringLiteral("No entry inside records its time."));
+    } else {
+        lines << QStringLiteral("Its contents cannot be read (") + candidate.Unread +
+                     QStringLiteral("): it is listed by the time it was made.");
+    }
+    lines << QStringLiteral("Size: ") + QLocale().formattedDataSize(candidate.Size) +
+                 QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The file a row restores from and what it holds, in the words of the restore's question and of
+// the message after it.
+QString RestoredFrom(const RestoreCandidate& candidate)
+{
+    QString text = candidate.Kept ? QStringLiteral("the copy\n") : QStringLiteral("the backup\n");
+    text += QDir::toNativeSeparators(candidate.Path) + QLatin1Char('\n');
+    text += candidate.Kept ? QLatin1Char('(') + DescribeKeptCopyKind(candidate.Kept->Copy.Kind) +
+                                 QLatin1Char(')')
+                           : QStringLiteral("made ") + FormatStamp(candidate.Made);
+    if (candidate.Contents.Rows) {
+        text += QStringLiteral(", which holds ") + CandidateContents(candidate, true);
+        if (candidate.Contents.NewestEntry.isValid())
+            text += QStringLiteral(", the newest entry of ") +
+                    FormatStamp(candidate.Contents.NewestEntry);
+    }
+    return text;
+}
+
 } // namespace
 
-QString frmRestore::RestoreQuestion(const QString& databasePath)
+void OrderRestoreCandidates(std::vector<RestoreCandidate>& candidates)
 {
-    QString text = GetMessageText(138) + QStringLiteral("\n\n");
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const RestoreCandidate& a, const RestoreCandidate& b) {
+                         if (a.DataTime() != b.DataTime())
+                             return a.DataTime() > b.DataTime();
+                         return a.Made > b.Made;
+                     });
+}
+
+int PreselectedCandidate(const std::vector<RestoreCandidate>& candidates)
+{
+    return !candidates.empty() && candidates.front().Contents.Rows ? 0 : -1;
+}
+
+QString frmRestore::RestoreQuestion(const QString& databasePath, const QTreeWidgetItem& chosen)
+{
+    // The table's question speaks of a backup; a kept copy is named for what it is.
+    const bool kept = chosen.data(0, kKeptCopyRole).toBool();
+    QString text = kept ? QStringLiteral("The database file is to be replaced with ") +
+                              chosen.data(0, kRestoredRole).toString() + QLatin1Char('.')
+                        : GetMessageText(138);
+    text += QStringLiteral("\n\n");
     askedKeptAs_.clear();
-    if (!QFileInfo::exists(databasePath))
-        return text + QStringLiteral("There is no database file at\n") +
-               QDir::toNativeSeparators(databasePath) +
-               QStringLiteral("\nnow: the restored file takes that name, and nothing is replaced.");
-    askedKeptAs_ = NextReplacedDatabasePath(databasePath);
-    return text + QStringLiteral("The database file now at\n") +
-           QDir::toNativeSeparators(databasePath) + QStringLiteral("\nis kept as\n") +
-           QDir::toNativeSeparators(askedKeptAs_) +
-           QStringLiteral("\nbeside the files earlier restores replaced. This window lists it, and "
-                          "it stays until you delete it here.");
+    if (!QFileInfo::exists(databasePath)) {
+        text += QStringLiteral("There is no database file at\n") +
+                QDir::toNativeSeparators(databasePath) +
+                QStringLiteral("\nnow: the restored file takes that name, and nothing is "
+                               "replaced.");
+    } else {
+        askedKeptAs_ = NextReplacedDatabasePath(databasePath);
+        text += QStringLiteral("The database file now at\n") +
+                QDir::toNativeSeparators(databasePath) + QStringLiteral("\nis kept as\n") +
+                QDir::toNativeSeparators(askedKeptAs_) +
+                QStringLiteral("\nbeside the files earlier restores replaced. This window lists "
+                               "it, and it stays until you delete it here.");
+    }
+    return kept ? text + QStringLiteral("\n\nAccept changes?") : text;
 }
 
 BackupListEntry ReadBackupFileName(const QString& fileName)
@@ -248,37 +334,50 @@ void frmRestore::ShowFolder(const QString& folder)
 void frmRestore::FillBackupList()
 {
     LV_->clear();
+    std::vector<RestoreCandidate> candidates;
     const QDir dir(txtBackupFolder_->text());
     const QFileInfoList files =
         txtBackupFolder_->text().isEmpty()
             ? QFileInfoList()
             : dir.entryInfoList({QStringLiteral("*.kvz")}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files) {
-        const BackupListEntry entry = ReadBackupFileName(file.fileName());
-        auto* item = new QTreeWidgetItem(LV_, {entry.OriginalName, FormatStamp(entry.Stamp),
-                                               SizeInKilobytes(file.size()), QString()});
-        item->setData(0, kTagRole, dir.filePath(file.fileName()));
-        item->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-        SetRowTip(item,
-                  QDir::toNativeSeparators(dir.filePath(file.fileName())) +
-                      QStringLiteral("\nA backup") +
-                      (entry.Stamp.isValid() ? QStringLiteral(" made ") + FormatStamp(entry.Stamp)
-                                             : QString()) +
-                      QStringLiteral(", compressed; it is expanded beside the database "
-                                     "it restores.\nSize: ") +
-                      QLocale().formattedDataSize(file.size()) + QLatin1Char('.'));
+        RestoreCandidate backup;
+        backup.Path = dir.filePath(file.fileName());
+        const QDateTime stamp = ReadBackupFileName(file.fileName()).Stamp;
+        backup.Made = stamp.isValid() ? stamp : file.lastModified();
+        backup.Size = file.size();
+        BackupContents read = ReadBackupContents(backup.Path);
+        backup.Contents = std::move(read.Contents);
+        backup.Unread = read.Unread;
+        candidates.push_back(std::move(backup));
     }
-    // Every copy the program keeps beside the database, whichever folder the backups are in,
-    // the one with the newest data first.
-    for (const KeptCopyDescription& copy : DescribeKeptCopies(databasePath_)) {
-        auto* item = new QTreeWidgetItem(
-            LV_, {QFileInfo(copy.Copy.Path).fileName(), FormatStamp(copy.DataTime()),
-                  SizeInKilobytes(copy.Copy.Size), KeptCopyContents(copy, true)});
-        item->setData(0, kTagRole, copy.Copy.Path);
-        item->setData(0, kKeptCopyRole, true);
-        item->setData(0, kHoldsRole, KeptCopyContents(copy));
+    // Every copy the program keeps beside the database, whichever folder the backups are in.
+    for (KeptCopyDescription& copy : DescribeKeptCopies(databasePath_)) {
+        RestoreCandidate kept;
+        kept.Path = copy.Copy.Path;
+        kept.Contents.Rows = copy.Rows;
+        kept.Contents.NewestEntry = copy.NewestEntry;
+        if (!kept.Contents.Rows)
+            kept.Unread = QStringLiteral("damaged");
+        kept.Made = copy.Copy.Made;
+        kept.Size = copy.Copy.Size;
+        kept.Kept = std::move(copy);
+        candidates.push_back(std::move(kept));
+    }
+    OrderRestoreCandidates(candidates);
+    for (const RestoreCandidate& candidate : candidates) {
+        const QString name =
+            candidate.Kept ? QFileInfo(candidate.Path).fileName()
+                           : ReadBackupFileName(QFileInfo(candidate.Path).fileName()).OriginalName;
+        auto* item = new QTreeWidgetItem(LV_, {name, FormatStamp(candidate.DataTime()),
+                                               SizeInKilobytes(candidate.Size),
+                                               CandidateContents(candidate, true)});
+        item->setData(0, kTagRole, candidate.Path);
+        item->setData(0, kKeptCopyRole, candidate.Kept.has_value());
+        item->setData(0, kHoldsRole, CandidateContents(candidate, false));
+        item->setData(0, kRestoredRole, RestoredFrom(candidate));
         item->setTextAlignment(kSizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-        SetRowTip(item, KeptCopyTip(copy));
+        SetRowTip(item, CandidateTip(candidate));
     }
     columns_->Fit();
     // The list is as wide as its names, dates and sizes need, for the dialog to open at that
@@ -291,9 +390,12 @@ void frmRestore::FillBackupList()
         needed = std::min(needed, screen->availableGeometry().width() - kScreenMargin);
     LV_->setMinimumWidth(std::max(LV_->minimumWidth(), needed));
     const bool any = LV_->topLevelItemCount() > 0;
-    if (any) {
-        LV_->setCurrentItem(LV_->topLevelItem(0));
-        LV_->scrollToItem(LV_->topLevelItem(0));
+    if (const int preselected = PreselectedCandidate(candidates); preselected >= 0) {
+        LV_->setCurrentItem(LV_->topLevelItem(preselected));
+        LV_->scrollToItem(LV_->topLevelItem(preselected));
+    } else {
+        LV_->setCurrentItem(nullptr);
+        LV_->clearSelection();
     }
     cmdRestore_->setEnabled(any);
     cmdDelete_->setVisible(any);
@@ -344,6 +446,7 @@ void frmRestore::cmdDelete_Click()
 
 void frmRestore::cmdCancel_Click()
 {
+    cancelled_ = true;
     DialogState().DialogResult = QString();
     DialogState().ProgrammaticChange = true;
     outcome_ = Outcome::Cancelled;
@@ -462,25 +565,44 @@ void frmRestore::cmdRestore_Click()
     }
     QString databasePath;
     const QString chosen = item->data(0, kTagRole).toString();
-    const QString expanded = item->data(0, kKeptCopyRole).toBool()
-                                 ? CopyAndCheck(chosen, databasePath)
-                                 : ExpandAndCheck(chosen, databasePath);
+    const QString restoredFrom = item->data(0, kRestoredRole).toString();
+    const bool fromKeptCopy = item->data(0, kKeptCopyRole).toBool();
+    const QString expanded =
+        fromKeptCopy ? CopyAndCheck(chosen, databasePath) : ExpandAndCheck(chosen, databasePath);
     if (expanded.isEmpty())
         return;
+    // A restore that goes no further leaves an expanded backup where a later restore replaces it
+    // whole and the next opening removes it; the copy made of a kept copy, which stays listed
+    // itself, goes at once.
+    const auto leaveUnplaced = [&] {
+        if (fromKeptCopy)
+            QFile::remove(expanded);
+    };
+    // The time-out may have closed this window over a note of the check: the restore stops.
+    if (cancelled_) {
+        leaveUnplaced();
+        return;
+    }
 
     // The file the restore replaces is kept beside those earlier restores replaced; where
     // they have reached their number, the oldest may go, on the user's word only. Asked first,
     // so that the restore's question names the name the replaced file then takes.
     if (QFileInfo::exists(databasePath))
         OfferToDeleteOldestKeptCopy(databasePath, KeptCopyKind::ReplacedByRestore);
-    // The database in the restored file's place is replaced by an older copy: Enter keeps it,
-    // and the question names where it would be kept.
+    // The database in the restored file's place is replaced by an older copy: every way out of
+    // both questions keeps it (Enter, Esc, the close button, the time-out: Cancel at the first,
+    // Yes, cancel the restore, at the second), and the first names where it would be kept. The
+    // time-out closes this window with the question over it: nothing more is asked then.
     ShellServices& shell = Shell();
-    if (shell.ShowMessageWithDefault(RestoreQuestion(databasePath), MessageButtons::OkCancel,
-                                     MessageIcon::Exclamation,
-                                     MessageAnswer::Cancel) != MessageAnswer::Ok &&
-        shell.ShowMessageWithDefault(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
-                                     MessageAnswer::Yes) == MessageAnswer::Yes) {
+    const bool accepted =
+        !cancelled_ &&
+        (shell.AskKeeping(RestoreQuestion(databasePath, *item), MessageButtons::OkCancel,
+                          MessageIcon::Exclamation, MessageAnswer::Cancel) == MessageAnswer::Ok ||
+         (!cancelled_ &&
+          shell.AskKeeping(GetMessageText(139), MessageButtons::YesNo, MessageIcon::None,
+                           MessageAnswer::Yes) == MessageAnswer::No));
+    if (!accepted || cancelled_) {
+        leaveUnplaced();
         DialogState().ProgrammaticChange = true;
         Finish(Outcome::Cancelled);
         return;
@@ -492,6 +614,9 @@ void frmRestore::cmdRestore_Click()
     const int code = PlaceRestoredFile(expanded, databasePath, &keptAs, &failure);
     DialogState().ProgrammaticChange = false;
     if (code == 0) {
+        restoredText_ = QStringLiteral("The database file\n") +
+                        QDir::toNativeSeparators(databasePath) +
+                        QStringLiteral("\nis restored from ") + restoredFrom + QLatin1Char('.');
         // Said when the name differs from the one the question gave (taken meanwhile).
         if (!keptAs.isEmpty() && keptAs != askedKeptAs_)
             ShowOkMessage(QStringLiteral("The database file the restore replaced is kept as\n") +

@@ -1,10 +1,13 @@
 #include "shell/services/RestoreBackup.h"
 
+#include "platform/Dao.h"
 #include "shell/services/CompressedBackup.h"
 #include "storage/DatabaseMaintenance.h"
 #include "texts/MessageTable.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace kv {
 namespace {
@@ -54,6 +57,43 @@ ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
     restore.ExpandedPath = expanded;
     restore.DatabasePath = databasePath;
     return restore;
+}
+
+BackupContents ReadBackupContents(const QString& backupPath)
+{
+    BackupContents read;
+    const BackupResult trailer = ReadBackupTrailer(backupPath);
+    if (!trailer.ok()) {
+        read.Unread = trailer.error == BackupError::EmptyFile
+                          ? QStringLiteral("empty file")
+                          : QStringLiteral("not a readable backup");
+        return read;
+    }
+    // The expanded file goes nowhere a user or a later look at a folder would take it for a
+    // database; QTemporaryDir makes its folder for this user only.
+    const QTemporaryDir place(QDir(QDir::tempPath()).filePath(QStringLiteral("kelvane-XXXXXX")));
+    if (!place.isValid()) {
+        read.Unread = QStringLiteral("no temporary folder to look inside it");
+        return read;
+    }
+    const QString expanded = place.filePath(QStringLiteral("backup.kvn"));
+    if (!DBEngine::HasRoomFor(expanded, trailer.backup.uncompressedSize)) {
+        read.Unread = QStringLiteral("no room among the temporary files to look inside it");
+        return read;
+    }
+    const BackupResult result = ExpandFile(backupPath, expanded);
+    if (result.error == BackupError::DiskFull) {
+        read.Unread = QStringLiteral("no room among the temporary files to look inside it");
+        return read;
+    }
+    if (!result.ok()) {
+        read.Unread = QStringLiteral("damaged");
+        return read;
+    }
+    read.Contents = ReadDatabaseContents(expanded);
+    if (!read.Contents.Rows)
+        read.Unread = QStringLiteral("damaged");
+    return read;
 }
 
 } // namespace kv

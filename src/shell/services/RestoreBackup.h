@@ -3,6 +3,7 @@
 // is to replace and checked, before anything is closed or moved. The stored path inside a backup
 // only names the file; its folders are never used.
 #include "shell/services/CompressedBackup.h"
+#include "storage/KeptCopyList.h"
 
 #include <QString>
 #include <string_view>
@@ -28,5 +29,16 @@ struct ExpandedRestore {
 ExpandedRestore ExpandBackupForRestore(const QString& backupPath,
                                        const CompressedBackupFile& backup, const QString& folder,
                                        std::string_view passphraseHash);
+
+// What a backup holds, for the list that offers it: read from a copy expanded into a folder of
+// the program's own among the system's temporary files (the user's only, and removed with what
+// it holds before the function returns), never beside the backup or the database. The backup
+// itself is only read.
+struct BackupContents {
+    DatabaseContents Contents;
+    // Why nothing of it could be read, in a few words ("damaged"); empty when it was read.
+    QString Unread;
+};
+BackupContents ReadBackupContents(const QString& backupPath);
 
 } // namespace kv

@@ -230,8 +230,10 @@ void DbRestore()
         // The files are as they were: the database closed for the restore opens again.
         Reopen(dialog->Held());
     } else if (outcome == frmRestore::Outcome::Restored) {
-        if (Shell().ShowMessage(GetMessageText(141), MessageButtons::YesNo, MessageIcon::None) !=
-            MessageAnswer::Yes) {
+        // What was restored and from which file, before the question that opens it.
+        if (Shell().ShowMessage(dialog->RestoredText() + QStringLiteral("\n\n") +
+                                    GetMessageText(141),
+                                MessageButtons::YesNo, MessageIcon::None) != MessageAnswer::Yes) {
             ShowDatabaseChooser();
         } else {
             const bool opened = dialog->Held().Held() ? ReopenDatabase(dialog->Held()) == 0

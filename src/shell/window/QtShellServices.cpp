@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QVariant>
 
@@ -210,6 +211,26 @@ MessageAnswer QtShellServices::ShowMessageWithDefault(const QString& text, Messa
         box.setDefaultButton(preferred);
     box.exec();
     const MessageAnswer answer = Answer(box.standardButton(box.clickedButton()));
+    WipeShownTexts(&box);
+    LetClosedDialogGo();
+    return answer;
+}
+
+MessageAnswer QtShellServices::AskKeeping(const QString& text, MessageButtons buttons,
+                                          MessageIcon icon, MessageAnswer keep)
+{
+    QMessageBox box(BoxIcon(icon), ProgramTitle(), text, BoxButtons(buttons), DialogOwner());
+    QAbstractButton* keeping = box.button(DefaultBoxButton(keep));
+    if (keeping) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(keeping));
+        // Esc, the close button and Alt+F4 press it.
+        box.setEscapeButton(keeping);
+    }
+    box.exec();
+    // A box the time-out closed has no button pressed: the user said nothing.
+    QAbstractButton* pressed = box.clickedButton();
+    const MessageAnswer answer =
+        pressed && pressed != keeping ? Answer(box.standardButton(pressed)) : keep;
     WipeShownTexts(&box);
     LetClosedDialogGo();
     return answer;

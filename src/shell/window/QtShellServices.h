@@ -22,6 +22,8 @@ public:
                               MessageIcon icon) override;
     MessageAnswer ShowMessageWithDefault(const QString& text, MessageButtons buttons,
                                          MessageIcon icon, MessageAnswer defaultAnswer) override;
+    MessageAnswer AskKeeping(const QString& text, MessageButtons buttons, MessageIcon icon,
+                             MessageAnswer keep) override;
     bool ShowPassphraseDialog(const PassphraseDialogRequest& request) override;
     void SetStatusComment(const QString& text, bool onlyInSection21) override;
     void SetMainPointerBusy(bool busy) override;

@@ -12,6 +12,7 @@
 #include "shell/window/frmMDI.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DatabaseChooser.h"
+#include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
@@ -88,6 +89,7 @@ DatabaseOpeningSteps DefaultOpeningSteps()
     steps.OpenDatabaseDialog = [] { return OpenDatabaseDialog(); };
     steps.ChooseDatabaseFile = [] { return ChooseDatabaseFile(); };
     steps.OpenChosenDatabaseFile = [](const QString& path) { return OpenChosenDatabaseFile(path); };
+    steps.RefusalBeforeClosing = [](const QString& path) { return RefusalBeforeClosing(path); };
     return steps;
 }
 
@@ -313,6 +315,19 @@ void mnuFileOpen_Click()
         steps.ChooseDatabaseFile ? steps.ChooseDatabaseFile() : std::nullopt;
     if (Ending() || (!chosen && Session().DatabaseOpen))
         return;
+    // A file that cannot take the open database's place is named before anything is closed: the
+    // open database stays as it is, with the section that was shown.
+    if (chosen && Session().DatabaseOpen && steps.RefusalBeforeClosing) {
+        if (const std::optional<QString> refusal = steps.RefusalBeforeClosing(*chosen)) {
+            Shell().ShowMessage(*refusal, MessageButtons::Ok, MessageIcon::Exclamation);
+            return;
+        }
+    }
+    // Should the chosen file not open after all (a damaged one not repaired, its passphrase not
+    // given), the database closed for it opens again without its passphrase.
+    const HeldPassphrase held;
+    const QString previousPath = Session().DbPath;
+    const int previousSection = Session().CurrentSection;
     SelectSection(0);
     SetSectionBarEnabled(false);
     CloseDatabase();
@@ -320,13 +335,14 @@ void mnuFileOpen_Click()
         return;
     const int tried = chosen && steps.OpenChosenDatabaseFile ? steps.OpenChosenDatabaseFile(*chosen)
                                                              : OpenDialogCancelled;
-    if (tried != 0) {
-        if (!Ending())
-            ShowDatabaseChooser();
-    } else if (RunStep(steps.OpenDatabaseChecked) != 0) {
-        if (!Ending())
-            ShowDatabaseChooser();
+    const bool opened = tried == 0 && RunStep(steps.OpenDatabaseChecked) == 0;
+    bool reopened = false;
+    if (!opened && held.Held() && !Ending() && !Session().DatabaseOpen) {
+        Session().DbPath = previousPath;
+        reopened = ReopenDatabase(held) == 0;
     }
+    if (!opened && !Ending() && !Session().DatabaseOpen)
+        ShowDatabaseChooser();
     if (Ending())
         return;
     if (!Session().DatabaseOpen)
@@ -336,6 +352,8 @@ void mnuFileOpen_Click()
     EnableToolsMenu();
     // Sections read the open database; without one the bar stays off.
     SetSectionBarEnabled(Session().DatabaseOpen);
+    if (reopened && Session().DatabaseOpen && previousSection != 0)
+        SelectSection(previousSection);
 }
 
 void mnuFileCloseDB_Click()

@@ -34,6 +34,9 @@ struct DatabaseOpeningSteps {
     // chosen file (DbPath set to it).
     std::function<std::optional<QString>()> ChooseDatabaseFile;
     std::function<int(const QString& path)> OpenChosenDatabaseFile;
+    // Why the chosen file cannot take the open database's place, found before that one is
+    // closed (RefusalBeforeClosing); nothing when it may.
+    std::function<std::optional<QString>(const QString& path)> RefusalBeforeClosing;
 };
 
 inline constexpr int OpenDialogCancelled = FileDialogCancelledCode;

@@ -8,15 +8,19 @@
 #include "shell/services/DialogState.h"
 #include "shell/services/MainWindowSlots.h"
 #include "shell/services/UiHooks.h"
+#include "shell/window/BoxWaysOut.h"
+#include "shell/window/QtShellServices.h"
 #include "storage/CloseDatabase.h"
 #include "storage/DamagedFiles.h"
 #include "storage/DatabaseMaintenance.h"
 #include "storage/DatabaseOpening.h"
 #include "storage/FieldCodec.h"
+#include "storage/ForwardingShell.h"
 #include "storage/KeptCopyList.h"
 #include "storage/KeyedDatabaseFixture.h"
 #include "storage/OpenFileDamage.h"
 #include "storage/Users.h"
+#include "support/ModalBound.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
@@ -24,8 +28,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <tuple>
@@ -89,6 +96,46 @@ void Click(QDialog& dialog, const char* button)
     auto* b = dialog.findChild<QPushButton*>(QLatin1String(button));
     ASSERT_NE(b, nullptr) << button;
     b->click();
+}
+
+// The rows of the list, each as its columns joined by "|".
+QStringList ListedRows(QDialog& dialog)
+{
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    QStringList rows;
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+        QStringList columns;
+        for (int c = 0; c < list->columnCount(); ++c)
+            columns << list->topLevelItem(i)->text(c);
+        rows << columns.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+void Choose(QDialog& dialog, const QString& name)
+{
+    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == name)
+            list->setCurrentItem(list->topLevelItem(i));
+}
+
+// The question after a restore: the database file, the file it came from (a backup or a kept
+// copy) and what it holds, then message 141.
+void ExpectRestoredQuestion(const QString& text, const QString& database, const QString& source,
+                            const QString& holds)
+{
+    const bool backup = source.endsWith(QStringLiteral(".kvz"));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("The database file\n") + QDir::toNativeSeparators(database) +
+                        QStringLiteral("\nis restored from ") +
+                        (backup ? QStringLiteral("the backup\n") : QStringLiteral("the copy\n")) +
+                        QDir::toNativeSeparators(source) + QLatin1Char('\n')))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(", which holds ") + holds +
+                              QStringLiteral(", the newest entry of ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(".\n\n") + GetMessageText(141))) << text.toStdString();
 }
 
 class DatabaseToolsTest : public KeyedDatabaseTest {
@@ -163,7 +210,10 @@ TEST_F(DatabaseToolsTest, BackupThenRestoreBringsBackTheSameRowsWithoutANewLogin
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(shell.messages[0].text, RestoreQuestion(db));
+    ExpectRestoredQuestion(shell.messages[1].text, db, QDir(backups).filePath(name),
+                           QStringLiteral("40 records (Memo: 40)"));
     EXPECT_TRUE(Opened());
     EXPECT_EQ(Session().DbPath, db);
     EXPECT_EQ(RowsOf(db), rows);
@@ -206,7 +256,10 @@ TEST_F(DatabaseToolsTest, ALargeDatabaseComesBackFromItsBackup)
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(shell.messages[0].text, RestoreQuestion(db));
+    ExpectRestoredQuestion(shell.messages[1].text, db, QDir(backups).filePath(Backups().first()),
+                           QStringLiteral("3040 records (Memo: 3040)"));
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
     EXPECT_EQ(rows.filter(QStringLiteral(" 14 ")).size(), 3040);
@@ -416,6 +469,8 @@ TEST_F(DatabaseToolsTest, BadBackupsAreRefusedAndTheOpenDatabaseStaysAsItWas)
         shell.messages.clear();
         shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes};
         onRestoreDialog = [](QDialog& d) {
+            // A backup whose contents cannot be read is not preselected: the user chooses it.
+            Choose(d, QStringLiteral("mydata.kvn"));
             Click(d, "cmdRestore");
             // The dialog stays open after a refusal; the user gives up.
             if (static_cast<frmRestore&>(d).Result() == frmRestore::Outcome::Cancelled)
@@ -479,7 +534,10 @@ TEST_F(DatabaseToolsTest, RestoredButNotOpenedLeavesNoPassphraseInMemory)
     shell.messages.clear();
     shell.answers = {MessageAnswer::Ok, MessageAnswer::No}; // 138 OK, 141 No
     DbRestore();
-    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+    EXPECT_EQ(shell.messages[0].text, RestoreQuestion(db));
+    ExpectRestoredQuestion(shell.messages[1].text, db, QDir(backups).filePath(Backups().first()),
+                           QStringLiteral("40 records (Memo: 40)"));
     EXPECT_FALSE(Session().DatabaseOpen);
     EXPECT_FALSE(MasterKeyLoaded());
     EXPECT_TRUE(Session().PassphraseHash256.empty());
@@ -493,6 +551,17 @@ TEST_F(DatabaseToolsTest, DeleteRemovesTheChosenBackupOnlyAfterYes)
         WriteFile(QDir(backups).filePath(QLatin1String(name)), "x");
     frmRestore dialog;
     auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+    // Neither reads as a backup: nothing is preselected, and Delete does nothing.
+    shell.answers = {MessageAnswer::Yes};
+    Click(dialog, "cmdDelete");
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(Backups().size(), 2);
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)
+                ->data(0, Qt::UserRole)
+                .toString()
+                .endsWith(QStringLiteral("045.kvz")))
+            list->setCurrentItem(list->topLevelItem(i));
     shell.answers = {MessageAnswer::No, MessageAnswer::Yes};
     Click(dialog, "cmdDelete");
     EXPECT_EQ(Backups().size(), 2);
@@ -527,7 +596,9 @@ TEST_F(DatabaseToolsTest, RestoreWithoutAnOpenDatabaseAsksForThePassphrase)
                                QDir::toNativeSeparators(db) +
                                QStringLiteral("\nnow: the restored file takes that name, and "
                                               "nothing is replaced."),
-                           GetMessageText(140), GetMessageText(141)}));
+                           GetMessageText(140), shell.messages[2].text}));
+    ExpectRestoredQuestion(shell.messages[2].text, db, QDir(backups).filePath(Backups().first()),
+                           QStringLiteral("40 records (Memo: 40)"));
     EXPECT_EQ(shell.dialogs.size(), 1);
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
@@ -616,12 +687,18 @@ TEST_F(DatabaseToolsTest, RestoreListReadsTitleAndStampBeforeTheFirstDot)
     frmRestore dialog;
     auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+    // None reads as a backup: each is listed by its own time (the stamp of its name, else the
+    // file's last write), marked so, and none is preselected.
+    EXPECT_TRUE(list->selectedItems().isEmpty());
     EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdRestore"))->isEnabled());
-    EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toString(),
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("x.kvn"));
+    EXPECT_FALSE(list->topLevelItem(0)->text(1).isEmpty());
+    EXPECT_EQ(list->topLevelItem(1)->data(0, Qt::UserRole).toString(),
               QDir(backups).filePath(QStringLiteral("my071208153045.2.kvz")));
-    EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("x.kvn"));
-    EXPECT_TRUE(list->topLevelItem(2)->text(1).isEmpty());
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list->topLevelItem(row)->text(3),
+                  QStringLiteral("contents unknown (not a readable backup), listed by the time "
+                                 "the backup was made"));
 
     const std::vector<std::tuple<QString, QString, QDateTime>> cases = {
         {QStringLiteral("my071208153045.kvz"), QStringLiteral("my.kvn"),
@@ -729,12 +806,25 @@ TEST_F(DatabaseToolsTest, TheRestoreListsTheCopiesKeptBesideTheDatabaseAndPutsOn
         Click(dialog, "cmdRestore");
     };
     shell.messages.clear();
-    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
+    shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // the question, 141
     DbRestore();
     EXPECT_EQ(listed, QStringList{QStringLiteral("mydata.kvn.bak-sound")});
     EXPECT_TRUE(tip.contains(QDir::toNativeSeparators(keptBeforeChange))) << tip.toStdString();
     EXPECT_TRUE(tip.contains(QStringLiteral("found changed by something other than Kelvane")));
-    EXPECT_EQ(shell.messageTexts(), (QStringList{RestoreQuestion(db), GetMessageText(141)}));
+    // The question names the copy for what it is, not as a backup of the backup folder.
+    ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+    const QString question = shell.messages[0].text;
+    EXPECT_TRUE(
+        question.startsWith(QStringLiteral("The database file is to be replaced with the copy\n") +
+                            QDir::toNativeSeparators(keptBeforeChange) +
+                            QStringLiteral("\n(the safety copy kept when")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral(", which holds 40 records (Memo: 40)")));
+    EXPECT_TRUE(question.contains(RestoreQuestion(db).section(QStringLiteral("\n\n"), 1)));
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\n\nAccept changes?")));
+    EXPECT_FALSE(question.contains(QStringLiteral("backup-folder")));
+    ExpectRestoredQuestion(shell.messages[1].text, db, keptBeforeChange,
+                           QStringLiteral("40 records (Memo: 40)"));
     EXPECT_TRUE(Opened());
     EXPECT_EQ(RowsOf(db), rows);
     EXPECT_TRUE(shell.dialogs.empty()) << "the passphrase was not asked for";
@@ -795,7 +885,7 @@ TEST_F(DatabaseToolsTest, TwoRestoresInARowKeepTheNewestFileAndItComesBackFromTh
     const QString kvb = folder.file(QStringLiteral("mydata.kvb"));
     const QString kvb2 = kvb + QStringLiteral("-2");
 
-    // The backup is listed first, the kept files after it.
+    // The backup and the kept files in one list.
     QString chosen = QStringLiteral("mydata.kvn");
     QStringList listed;
     onRestoreDialog = [&](QDialog& dialog) {
@@ -814,8 +904,11 @@ TEST_F(DatabaseToolsTest, TwoRestoresInARowKeepTheNewestFileAndItComesBackFromTh
         shell.messages.clear();
         shell.answers = {MessageAnswer::Ok, MessageAnswer::Yes}; // 138, 141
         DbRestore();
-        EXPECT_EQ(shell.messageTexts(),
-                  (QStringList{RestoreQuestion(db, keptAs), GetMessageText(141)}));
+        ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_EQ(shell.messages[0].text, RestoreQuestion(db, keptAs));
+        ExpectRestoredQuestion(shell.messages[1].text, db,
+                               QDir(backups).filePath(Backups().first()),
+                               QStringLiteral("40 records (Memo: 40)"));
         EXPECT_TRUE(Opened());
         EXPECT_EQ(CountRows(db, QStringLiteral("fSec=14")), 40);
     }
@@ -835,32 +928,6 @@ TEST_F(DatabaseToolsTest, TwoRestoresInARowKeepTheNewestFileAndItComesBackFromTh
     EXPECT_EQ(CountRows(kvb + QStringLiteral("-3"), QStringLiteral("fSec=14")), 40);
     CloseDatabase();
 }
-
-namespace {
-
-// The rows of the list, each as its columns joined by "|".
-QStringList ListedRows(QDialog& dialog)
-{
-    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
-    QStringList rows;
-    for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
-        QStringList columns;
-        for (int c = 0; c < list->columnCount(); ++c)
-            columns << list->topLevelItem(i)->text(c);
-        rows << columns.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-void Choose(QDialog& dialog, const QString& name)
-{
-    auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
-    for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0) == name)
-            list->setCurrentItem(list->topLevelItem(i));
-}
-
-} // namespace
 
 // Twenty restores in a row from one backup. The file in place before the first holds the newest
 // data, and is never offered for deletion; once the program keeps as many replaced files as its
@@ -1032,4 +1099,249 @@ TEST_F(DatabaseToolsTest, DeletingAKeptCopyNamesWhatItHolds)
     Click(dialog, "cmdDelete");
     EXPECT_FALSE(QFileInfo::exists(kept));
     EXPECT_TRUE(ListedRows(dialog).isEmpty());
+}
+
+namespace {
+
+// The restore's questions as real boxes over the restore window, answered by a script of keys
+// and closings; every other call of the user's side goes to the scripted shell. Installed for
+// its lifetime.
+class RealQuestions final : public ForwardingShell {
+public:
+    explicit RealQuestions(ScriptedShell& scripted)
+        : ForwardingShell(scripted), scripted_(scripted), real_(5)
+    {
+        InstallShellServices(this);
+        QObject::connect(&driver_, &QTimer::timeout, [this] { Drive(); });
+        driver_.start(10);
+    }
+    ~RealQuestions() override { InstallShellServices(&scripted_); }
+    RealQuestions(const RealQuestions&) = delete;
+    RealQuestions& operator=(const RealQuestions&) = delete;
+
+    // One way out per question box, in order: "Enter", "Esc", "close" (the close button and
+    // Alt+F4 both close the window) or "time-out" (what the idle tick does to open windows).
+    QStringList script;
+    // The first line of each question box met.
+    QStringList asked;
+
+    MessageAnswer ShowMessage(const QString& text, MessageButtons buttons,
+                              MessageIcon icon) override
+    {
+        return buttons == MessageButtons::Ok ? scripted_.ShowMessage(text, buttons, icon)
+                                             : real_.ShowMessage(text, buttons, icon);
+    }
+    MessageAnswer ShowMessageWithDefault(const QString& text, MessageButtons buttons,
+                                         MessageIcon icon, MessageAnswer preferred) override
+    {
+        return real_.ShowMessageWithDefault(text, buttons, icon, preferred);
+    }
+    MessageAnswer AskKeeping(const QString& text, MessageButtons buttons, MessageIcon icon,
+                             MessageAnswer keep) override
+    {
+        return real_.AskKeeping(text, buttons, icon, keep);
+    }
+
+private:
+    void Drive()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == handled_)
+            return;
+        handled_ = box;
+        asked << box->text().section(QLatin1Char('\n'), 0, 0);
+        const QString way = script.isEmpty() ? QStringLiteral("missing") : script.takeFirst();
+        if (!LeaveBox(box, way))
+            ADD_FAILURE() << "a question the script has no answer for: "
+                          << box->text().toStdString();
+    }
+
+    ScriptedShell& scripted_;
+    QtShellServices real_;
+    QTimer driver_;
+    QPointer<QMessageBox> handled_;
+};
+
+} // namespace
+
+// Every way out of the restore's two questions keeps the open database where it is: Enter at the
+// first, then Esc, the close button (Alt+F4) or the time-out at the confirmation, or the time-out
+// over the first. Nothing is moved and "Open restored file?" never follows; only the file the
+// expansion checked stays beside the database, as after Cancel and Yes.
+TEST_F(DatabaseToolsTest, EveryWayOutOfTheRestoresQuestionsKeepsTheOpenDatabase)
+{
+    DbBackup();
+    const QByteArray bytes = FileBytes(db);
+    const QString question = GetMessageText(138).section(QLatin1Char('\n'), 0, 0);
+    const QString confirmation = GetMessageText(139);
+    const struct {
+        QStringList script;
+        QStringList asked;
+    } cases[] = {
+        {{"Enter", "Esc"}, {question, confirmation}},
+        {{"Esc", "Esc"}, {question, confirmation}},
+        {{"Enter", "close"}, {question, confirmation}},
+        {{"close", "Enter"}, {question, confirmation}},
+        {{"Enter", "time-out"}, {question, confirmation}},
+        {{"time-out"}, {question}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.join(QLatin1Char(',')).toStdString());
+        QFile::remove(folder.file(QStringLiteral("mydata.kvr")));
+        const CloseModalsAfter bound(20000);
+        RealQuestions questions(shell);
+        questions.script = c.script;
+        onRestoreDialog = [](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog] { Click(dialog, "cmdRestore"); });
+            dialog.exec();
+        };
+        DbRestore();
+        EXPECT_EQ(questions.asked, c.asked);
+        EXPECT_TRUE(questions.script.isEmpty());
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(Session().DbPath, db);
+        EXPECT_TRUE(DialogState().ProgrammaticChange);
+        EXPECT_EQ(FileBytes(db), bytes);
+        EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvb"))));
+        EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("mydata.kvr"))));
+    }
+}
+
+// One list, ordered by what each file holds: a replaced file (.kvb-3) whose newest entry is of
+// 11:06 stands above a backup made at 11:03 and one made later, at 11:20, from the same older
+// data (newest entry 11:02), whatever the files' own times say, and is preselected. A file that
+// does not read as a backup is listed by the time in its name and marked so; on top, it leaves
+// nothing preselected. Looking inside the backups writes nothing into them, nothing beside the
+// database, and leaves nothing among the temporary files.
+TEST_F(DatabaseToolsTest, TheRestoreListOrdersBackupsAndKeptCopiesByTheNewestEntryInside)
+{
+    const QString temporary = folder.file(QStringLiteral("temporary"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray tmpdirBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const QDate day(2026, 3, 2);
+    const auto at = [&](int hour, int minute) { return MakeDateTime(day, QTime(hour, minute)); };
+    const auto addMemo = [&](const QDateTime& added) {
+        Session().CurrentDatabase.Execute(
+            QStringLiteral("INSERT INTO tt (fSec, fSub, fEtx, fD1) VALUES (14, 0, ?, ?)"),
+            {ByteString(30, 'm'), DbValue(ToOleDate(added))});
+    };
+    Session().CurrentDatabase.Execute(QStringLiteral("DELETE FROM tt WHERE fSec=14"));
+    addMemo(at(10, 30));
+    addMemo(at(11, 2));
+    CloseDatabase();
+    const auto backUp = [&](const QDateTime& stamp) {
+        const QString path = QDir(backups).filePath(BackupFileName(db, stamp));
+        EXPECT_TRUE(CompressFile(db, path).ok());
+        return path;
+    };
+    const QString madeAt1103 = backUp(at(11, 3));
+    const QString madeAt1120 = backUp(at(11, 20));
+    const QString notABackup = QDir(backups).filePath(BackupFileName(db, at(10, 0)));
+    WriteFile(notABackup, QByteArray("not a backup at all"));
+    ASSERT_EQ(UnlockDatabase(db, passphrase), 0);
+    ASSERT_EQ(AfterDatabaseOpen(), 0);
+    addMemo(at(11, 6));
+    CloseDatabase();
+    const QString kvb3 = folder.file(QStringLiteral("mydata.kvb-3"));
+    ASSERT_TRUE(QFile::copy(db, kvb3));
+    {
+        QFile file(kvb3);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(at(9, 0), QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(UnlockDatabase(db, passphrase), 0);
+    ASSERT_EQ(AfterDatabaseOpen(), 0);
+    std::vector<std::pair<QString, QByteArray>> before;
+    for (const QString& file : {madeAt1103, madeAt1120, notABackup, kvb3, db})
+        before.emplace_back(file, FileBytes(file));
+    const QStringList beside = FilesIn(folder.path());
+
+    const auto tagOf = [](QTreeWidget* list, int row) {
+        return list->topLevelItem(row)->data(0, Qt::UserRole).toString();
+    };
+    {
+        frmRestore dialog;
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        const QStringList rows = ListedRows(dialog);
+        ASSERT_EQ(rows.size(), 4) << rows.join("\n").toStdString();
+        EXPECT_EQ(tagOf(list, 0), kvb3);
+        EXPECT_EQ(tagOf(list, 1), madeAt1120);
+        EXPECT_EQ(tagOf(list, 2), madeAt1103);
+        EXPECT_EQ(tagOf(list, 3), notABackup);
+        EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|3 records (Memo: 3)")))
+            << rows[0].toStdString();
+        EXPECT_TRUE(list->topLevelItem(0)->text(1).contains(QStringLiteral("11:06")));
+        for (int row : {1, 2}) {
+            EXPECT_TRUE(rows[row].startsWith(QStringLiteral("mydata.kvn|")));
+            EXPECT_TRUE(rows[row].endsWith(QStringLiteral("|2 records (Memo: 2)")))
+                << rows[row].toStdString();
+            // The time shown is the newest entry inside; the backup's own is in the tip.
+            EXPECT_TRUE(list->topLevelItem(row)->text(1).contains(QStringLiteral("11:02")));
+            EXPECT_TRUE(
+                list->topLevelItem(row)->toolTip(0).contains(QStringLiteral("A backup made ")));
+        }
+        EXPECT_TRUE(list->topLevelItem(3)->text(1).contains(QStringLiteral("10:00")));
+        EXPECT_EQ(list->topLevelItem(3)->text(3),
+                  QStringLiteral("contents unknown (not a readable backup), listed by the time "
+                                 "the backup was made"));
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems().first(), list->topLevelItem(0));
+    }
+
+    // A file on top whose contents cannot be read: nobody can tell which holds the newest data.
+    const QString unreadable = QDir(backups).filePath(BackupFileName(db, at(12, 0)));
+    WriteFile(unreadable, FileBytes(madeAt1103).left(300));
+    {
+        frmRestore dialog;
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("LV"));
+        ASSERT_EQ(list->topLevelItemCount(), 5);
+        EXPECT_EQ(tagOf(list, 0), unreadable);
+        EXPECT_TRUE(
+            list->topLevelItem(0)->text(3).startsWith(QStringLiteral("contents unknown (")));
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("cmdRestore"))->isEnabled());
+    }
+
+    for (const auto& [file, bytes] : before)
+        EXPECT_EQ(FileBytes(file), bytes) << file.toStdString();
+    EXPECT_EQ(FilesIn(folder.path()), beside);
+    EXPECT_TRUE(QDir(temporary)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
+    qputenv("TMPDIR", tmpdirBefore);
+    if (tmpdirBefore.isEmpty())
+        qunsetenv("TMPDIR");
+}
+
+// A restore of a kept copy given up at its question leaves nothing new beside the database: the
+// copy made of it to restore from goes at once (the kept copy itself stays listed), also for the
+// expanded backup an earlier restore left, which is copied under a name of its own.
+TEST_F(DatabaseToolsTest, ACancelledRestoreOfAKeptCopyLeavesNoCopyOfIt)
+{
+    CloseDatabase();
+    for (const char* name : {"mydata.kvb", "mydata.kvr"}) {
+        SCOPED_TRACE(name);
+        const QString kept = folder.file(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(db, kept));
+        ASSERT_EQ(UnlockDatabase(db, passphrase), 0);
+        ASSERT_EQ(AfterDatabaseOpen(), 0);
+        const QStringList beside = FilesIn(folder.path());
+        onRestoreDialog = [&](QDialog& dialog) {
+            Choose(dialog, QLatin1String(name));
+            Click(dialog, "cmdRestore");
+        };
+        shell.messages.clear();
+        shell.answers = {MessageAnswer::Cancel, MessageAnswer::Yes}; // the question, 139
+        DbRestore();
+        ASSERT_EQ(shell.messages.size(), 2u) << shell.messageTexts().join("\n").toStdString();
+        EXPECT_TRUE(shell.messages[0].text.startsWith(
+            QStringLiteral("The database file is to be replaced with the copy\n") +
+            QDir::toNativeSeparators(kept)));
+        EXPECT_EQ(shell.messages[1].text, GetMessageText(139));
+        EXPECT_TRUE(Opened());
+        EXPECT_EQ(FilesIn(folder.path()), beside);
+        CloseDatabase();
+        QFile::remove(kept);
+    }
 }

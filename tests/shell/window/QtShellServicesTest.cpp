@@ -3,6 +3,7 @@
 #include "shell/dialogs/frmPW.h"
 #include "shell/services/MainWindowServices.h"
 #include "shell/services/ShellTestHooks.h"
+#include "shell/window/BoxWaysOut.h"
 #include "shell/window/StartupFlows.h"
 #include "storage/Session.h"
 #include "support/ModalBound.h"
@@ -234,6 +235,41 @@ TEST_F(QtShell, TheDeleteQuestionCanDefaultToCancel)
                                            MessageIcon::Exclamation, MessageAnswer::Cancel),
               MessageAnswer::Cancel);
     EXPECT_EQ(preferred, QMessageBox::Cancel);
+}
+
+// A question whose Yes keeps what the user has: Enter, Esc, the close button (and Alt+F4) and a
+// box the time-out closes all give Yes; only a click on No gives No. An OK/Cancel one keeps with
+// Cancel the same way.
+TEST_F(QtShell, EveryWayOutOfAKeepingQuestionGivesTheAnswerThatKeeps)
+{
+    const struct {
+        const char* way;
+        MessageButtons buttons;
+        MessageAnswer keep;
+        MessageAnswer expected;
+    } cases[] = {
+        {"Enter", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"Esc", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"close", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"time-out", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::Yes},
+        {"No", MessageButtons::YesNo, MessageAnswer::Yes, MessageAnswer::No},
+        {"Esc", MessageButtons::OkCancel, MessageAnswer::Cancel, MessageAnswer::Cancel},
+        {"time-out", MessageButtons::OkCancel, MessageAnswer::Cancel, MessageAnswer::Cancel},
+        {"OK", MessageButtons::OkCancel, MessageAnswer::Cancel, MessageAnswer::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const QString way = QString::fromLatin1(c.way);
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(kvtest::LeaveBox(box, way));
+        });
+        const CloseModalsAfter bound(10000);
+        EXPECT_EQ(shell.AskKeeping(QStringLiteral("Cancel the restore?"), c.buttons,
+                                   MessageIcon::None, c.keep),
+                  c.expected);
+    }
 }
 
 TEST_F(QtShell, PlainMessagesGoThroughTheShellsMessageHook)

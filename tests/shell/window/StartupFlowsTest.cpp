@@ -97,6 +97,10 @@ protected:
             Session().DbPath = result == 0 ? path : QString();
             return result;
         };
+        steps.RefusalBeforeClosing = [this](const QString& path) {
+            calls << "check " + path + (Session().DatabaseOpen ? " while open" : "");
+            return refusal;
+        };
         // The chooser is driven by its buttons, one choice per showing ("Esc" presses Esc).
         MainWindowSlots().ShowModal = [this](QDialog& dialog) {
             modals << dialog.objectName();
@@ -149,6 +153,8 @@ protected:
     std::deque<int> newResults;
     std::deque<int> dialogResults;
     std::deque<QString> choices;
+    // What the check of a file chosen in File > Open finds against it.
+    std::optional<QString> refusal;
 };
 
 TEST_F(StartupFlowsTest, FirstStartCreatesTheDefaultDatabaseOnYes)
@@ -379,10 +385,35 @@ TEST_F(StartupFlowsTest, FileOpenKeepsTheDatabaseOpenUntilAFileIsChosen)
     dialogResults = {0};
     openResults = {0};
     Control("mnuFileOpen")->trigger();
-    EXPECT_EQ(calls,
-              QStringList({"choose", "choose", "test-open " + existing, "open " + existing}));
+    EXPECT_EQ(calls, QStringList({"choose", "choose", "check " + existing + " while open",
+                                  "test-open " + existing, "open " + existing}));
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_TRUE(modals.isEmpty());
+}
+
+// A chosen file that cannot take the open database's place is named while that one is still
+// open: nothing is closed or test-opened, the section shown stays, and no database menu follows.
+TEST_F(StartupFlowsTest, FileOpenNamesARefusedFileAndKeepsTheDatabaseAndItsSection)
+{
+    remembered = existing;
+    openResults = {0};
+    Load(QStringLiteral("0"));
+    SelectSection(17);
+    ASSERT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+    calls.clear();
+    modals.clear();
+    shell.messages.clear();
+    refusal = QStringLiteral("not a database of ours");
+    dialogResults = {0};
+    Control("mnuFileOpen")->trigger();
+    EXPECT_EQ(calls, QStringList({"choose", "check " + existing + " while open"}));
+    EXPECT_EQ(shell.messages, QStringList{*refusal});
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(Session().DbPath, existing);
+    EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+    EXPECT_TRUE(BarEnabled());
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_EQ(endCalls, 0);
 }
 
 // Without a database open, a cancelled dialog falls back to the chooser, which opens the file.

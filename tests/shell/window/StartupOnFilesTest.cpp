@@ -9,6 +9,8 @@
 #include "shell/window/StartupFlows.h"
 #include "shell/window/frmSplash.h"
 #include "storage/CloseDatabase.h"
+#include "storage/DamagedFiles.h"
+#include "storage/DatabaseChooser.h"
 #include "texts/MessageTable.h"
 
 #include <QDir>
@@ -228,13 +230,13 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsGoneIsNamedAndLeadsToTheChooser)
     }
 }
 
-// A remembered file that is no database: the engine's report with the offer to repair. No, or a
-// repair that cannot help, leads to the chooser; the file is left exactly as it was.
+// A remembered file that is damaged past repair: the engine's report with the offer to repair.
+// No, or a repair that cannot help, leads to the chooser; the file is left exactly as it was.
 TEST_F(StartupOnFilesTest, ARememberedFileThatIsDamagedLeadsToTheChooserAndStaysAsItWas)
 {
-    ASSERT_TRUE(QDir().mkpath(DefaultDatabaseFolder()));
+    const QByteArray garbage = Bytes(CreateDefaultDatabase()).left(4096);
+    ShutdownProgram();
     const QString damaged = folder.file(QStringLiteral("damaged.kvn"));
-    const QByteArray garbage = QByteArray("no database here ").repeated(300);
     for (const MessageAnswer repair : {MessageAnswer::No, MessageAnswer::Yes}) {
         SCOPED_TRACE(repair == MessageAnswer::Yes ? "repair" : "no repair");
         WriteBytes(damaged, garbage);
@@ -243,7 +245,7 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsDamagedLeadsToTheChooserAndStays
         Restart();
         // After Yes, the repair's failure follows the question; the file is named last.
         ASSERT_EQ(shell.messages.size(), repair == MessageAnswer::Yes ? 3 : 2);
-        EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+        EXPECT_TRUE(shell.messages[0].endsWith(kvtest::DamagedFileQuestionEnd()));
         EXPECT_EQ(shell.messages.last(), NotOpened(damaged, true));
         EXPECT_TRUE(shell.prompts.isEmpty());
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
@@ -253,9 +255,10 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsDamagedLeadsToTheChooserAndStays
     }
 }
 
-// Remembered files the engine opens, or nearly, that are no database of this program (one byte,
-// an unknown file format, another program's file with a table of the same name): the
-// damaged-or-not-ours message, no passphrase asked, then the chooser; each file stays as it was.
+// Remembered files that are no database of this program (words, one byte, another program's
+// file with a table of the same name) are named as such, with nothing offered; one of an unknown
+// file format may be a damaged one of ours and gets the damaged-file question. No passphrase is
+// asked, the chooser follows, and each file stays as it was.
 TEST_F(StartupOnFilesTest, ARememberedFileThatIsNotOursLeadsToTheChooser)
 {
     const QString file = CreateDefaultDatabase();
@@ -277,10 +280,12 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsNotOursLeadsToTheChooser)
     const struct {
         const char* name;
         QByteArray bytes;
+        bool damaged;
     } cases[] = {
-        {"one-byte.kvn", QByteArray(1, 'x')},
-        {"format9.kvn", unknownFormat},
-        {"foreign.kvn", Bytes(foreign)},
+        {"words.kvn", QByteArray("no database here ").repeated(300), false},
+        {"one-byte.kvn", QByteArray(1, 'x'), false},
+        {"format9.kvn", unknownFormat, true},
+        {"foreign.kvn", Bytes(foreign), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,10 +295,19 @@ TEST_F(StartupOnFilesTest, ARememberedFileThatIsNotOursLeadsToTheChooser)
         shell.answers = {MessageAnswer::No};
         Restart();
         ASSERT_EQ(shell.messages.size(), 2u);
-        EXPECT_TRUE(shell.messages[0].startsWith(
-            QStringLiteral("The file is not a database of this program, or it is damaged.")))
-            << shell.messages[0].toStdString();
-        EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+        if (c.damaged) {
+            EXPECT_TRUE(shell.messages[0].startsWith(
+                QDir::toNativeSeparators(path) +
+                QStringLiteral(
+                    "\n\nThe file is not a database of this program, or it is damaged.")))
+                << shell.messages[0].toStdString();
+            EXPECT_TRUE(shell.messages[0].endsWith(kvtest::DamagedFileQuestionEnd()));
+        } else {
+            EXPECT_TRUE(shell.messages[0].startsWith(
+                QStringLiteral("The file\n") + QDir::toNativeSeparators(path) +
+                QStringLiteral("\ncannot be opened as a Kelvane database.")))
+                << shell.messages[0].toStdString();
+        }
         EXPECT_EQ(shell.messages[1], NotOpened(path, true));
         EXPECT_TRUE(shell.prompts.isEmpty());
         EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
@@ -320,7 +334,7 @@ TEST_F(StartupOnFilesTest, ATruncatedDatabaseIsReportedAndTheChooserCreatesANewO
     choices = {QStringLiteral("cmdNewDB")};
     Restart();
     ASSERT_EQ(shell.messages.size(), 2);
-    EXPECT_TRUE(shell.messages[0].endsWith(GetMessageText(46)));
+    EXPECT_TRUE(shell.messages[0].endsWith(kvtest::DamagedFileQuestionEnd()));
     EXPECT_EQ(shell.messages[1], NotOpened(file, true));
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
     EXPECT_TRUE(Session().DatabaseOpen);
@@ -377,19 +391,18 @@ TEST_F(StartupOnFilesTest, FileMenuCommandsThroughTheChooserOnRealFiles)
     EXPECT_TRUE(Control("mnuFileOpen")->isEnabled());
     EXPECT_FALSE(Control("mnuFileCloseDB")->isEnabled());
 
-    // Open with a file that is no database: message 51 and the chooser, whose Open Existing DB
-    // opens the second file.
+    // Open with a file that is no database, while none is open: it is named as such, with no
+    // repair offered, and the chooser follows, whose Open Existing DB opens the second file.
     const QString text = folder.file(QStringLiteral("notes.kvn"));
     WriteBytes(text, QByteArray("just some notes\n").repeated(200));
     shell.files = {text, second};
-    shell.answers = {MessageAnswer::No};
     shell.entries = {kOtherPassphrase};
     shell.messages.clear();
     choices = {QStringLiteral("cmdOldDB")};
     Control("mnuFileOpen")->trigger();
     EXPECT_EQ(modals, QStringList({"frmMenuDB"}));
-    ASSERT_EQ(shell.messages.size(), 2);
-    EXPECT_EQ(shell.messages[1], GetMessageText(51));
+    EXPECT_EQ(shell.messages, QStringList{NotThisProgramsDatabaseText(
+                                  text, QStringLiteral("The file is not a database at all."))});
     EXPECT_TRUE(Session().DatabaseOpen);
     EXPECT_EQ(Session().DbPath, second);
     EXPECT_TRUE(Control<QToolBar>("optSection")->isEnabled());
@@ -403,6 +416,90 @@ TEST_F(StartupOnFilesTest, FileMenuCommandsThroughTheChooserOnRealFiles)
     EXPECT_EQ(endCalls, 1);
     EXPECT_TRUE(QFileInfo(first).isFile());
     EXPECT_TRUE(QFileInfo(second).isFile());
+}
+
+// File > Open while a database is open, with files that are no database of this program (words,
+// nothing at all, another program's database): each is named as such before anything is
+// closed, with no repair offered; the open database stays open in the section shown, and no
+// passphrase is asked. A database of ours cut short gets the damaged-file question; its No
+// opens the database closed for it again, without its passphrase, as does Cancel at the
+// passphrase of another database. Every chosen file stays as it was.
+TEST_F(StartupOnFilesTest, FileOpenChecksTheChosenFileBeforeTheOpenDatabaseCloses)
+{
+    RegisterSection(17, QStringLiteral("frmBudget"));
+    const QString first = CreateDefaultDatabase();
+    ASSERT_TRUE(Session().DatabaseOpen);
+    SelectSection(17);
+    ASSERT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+    const QString foreign = folder.file(QStringLiteral("foreign.sqlite"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(foreign.toUtf8().constData(), &db,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    const QByteArray database = Bytes(first);
+    ASSERT_GT(database.size(), 4096);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* problem; // nothing: the damaged-file question
+    } cases[] = {
+        {"letter.txt", QByteArray("Dear bank, please find enclosed\n").repeated(50),
+         "The file is not a database at all."},
+        {"empty.kvn", QByteArray(), "The file is too short to be a database: 0 bytes."},
+        {"foreign.sqlite", Bytes(foreign),
+         "The file is a database of another program, not a Kelvane database."},
+        {"cut.kvn", database.left(database.size() / 2), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.file(QLatin1String(c.name));
+        WriteBytes(path, c.bytes);
+        shell.messages.clear();
+        shell.prompts.clear();
+        modals.clear();
+        shell.files = {path};
+        shell.answers = {MessageAnswer::No};
+        Control("mnuFileOpen")->trigger();
+        ASSERT_FALSE(shell.messages.isEmpty());
+        if (c.problem) {
+            EXPECT_EQ(shell.messages,
+                      QStringList{NotThisProgramsDatabaseText(path, QString::fromUtf8(c.problem))});
+        } else {
+            EXPECT_TRUE(shell.messages[0].endsWith(kvtest::DamagedFileQuestionEnd()))
+                << shell.messages[0].toStdString();
+        }
+        EXPECT_TRUE(shell.prompts.isEmpty()) << "no passphrase asked";
+        EXPECT_TRUE(modals.isEmpty()) << "no database menu";
+        EXPECT_TRUE(Session().DatabaseOpen);
+        EXPECT_EQ(Session().DbPath, first);
+        EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+        EXPECT_TRUE(Control<QToolBar>("optSection")->isEnabled());
+        EXPECT_EQ(Bytes(path), c.bytes);
+        EXPECT_EQ(endCalls, 0);
+    }
+
+    // A database of ours whose passphrase is not given: the one closed for it comes back, in
+    // the section shown, without its own passphrase.
+    const QString other = folder.file(QStringLiteral("other.kvn"));
+    ASSERT_TRUE(QFile::copy(first, other));
+    shell.messages.clear();
+    shell.prompts.clear();
+    modals.clear();
+    shell.files = {other};
+    shell.entries = {std::nullopt};
+    Control("mnuFileOpen")->trigger();
+    EXPECT_EQ(shell.prompts.size(), 1) << "asked for the chosen file's passphrase only";
+    EXPECT_TRUE(modals.isEmpty());
+    EXPECT_TRUE(Session().DatabaseOpen);
+    EXPECT_EQ(Session().DbPath, first);
+    EXPECT_EQ(ShownSection(), QStringLiteral("frmBudget"));
+    EXPECT_EQ(endCalls, 0);
 }
 
 } // namespace
