@@ -11,7 +11,7 @@ namespace kv {
 
 // A file that plainly is no database of this program, named as such (NotThisProgramsDatabase):
 // nothing was offered or changed.
-inline constexpr int NotThisProgramsFileCode = -32704;
+inline constexpr int NotThisProgramsFileCode = -32705;
 
 // What keeps the file at path from being a database of this program where the file itself shows
 // it, whatever a repair could do: too short, no database at all, a file version the engine
