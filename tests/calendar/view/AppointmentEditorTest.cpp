@@ -624,3 +624,38 @@ TEST_F(EditorTest, OkTakesADateStillBeingTyped)
     EXPECT_TRUE(w.Result().Accepted);
     EXPECT_EQ(DialogState().DialogResult.toDateTime(), QDateTime(QDate(2027, 2, 26), QTime(10, 0)));
 }
+
+// The time-out's cover takes the texts out of the boxes, labels and lists: the editor keeps its
+// size meanwhile, where its layout narrowed it to the emptied captions, and after the
+// passphrase; with a recurrence panel and without, in two locales.
+TEST_F(EditorTest, TheCoveredEditorKeepsItsSize)
+{
+    for (const char* name : {"en_US", "sq_AL"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        for (const bool series : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (series ? " series" : " single"));
+            kv::frmEditCalendar& editor = Open(Selection(Minutes(kDay, 9), Minutes(kDay, 9, 30)));
+            if (series)
+                Click("Redo_3");
+            SetText("ctlSubject", QStringLiteral("Rruga e Durrësit"));
+            editor.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+            const auto settle = [&editor] {
+                QCoreApplication::processEvents();
+                // The layout pass the next round of the event loop makes.
+                editor.layout()->activate();
+                QCoreApplication::processEvents();
+            };
+            settle();
+            const QSize before = editor.size();
+            editor.Cover();
+            settle();
+            ASSERT_TRUE(editor.Covered());
+            EXPECT_EQ(editor.size(), before) << "covered";
+            editor.Uncover();
+            settle();
+            EXPECT_EQ(editor.size(), before) << "uncovered";
+            EXPECT_EQ(Text("ctlSubject"), QStringLiteral("Rruga e Durrësit"));
+        }
+    }
+}
