@@ -10,6 +10,7 @@
 #include "storage/Categories.h"
 #include "storage/Pin.h"
 #include "support/SystemLocales.h"
+#include "support/TestSupport.h"
 #include "texts/MessageTable.h"
 
 #include <QAction>
@@ -645,7 +646,7 @@ TEST_F(BudgetWindow, TheBalanceKeepsItsTotalsInSightAtTheLeastSizeInEveryLocale)
     Add(0, today, "9999999.99", 1, QStringLiteral("new house"));
     Add(0, today, "9999999.99", 3, QStringLiteral("private debit"));
     frmBudget& w = Open();
-    w.resize(739, 508);
+    w.resize(kvtest::SectionWindowAtLeastSize);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     Child<QTabBar>(w, "tbsOptions")->setCurrentIndex(1);

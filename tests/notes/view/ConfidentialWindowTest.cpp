@@ -16,6 +16,7 @@
 #include "shell/window/frmMDI.h"
 #include "support/Screenshot.h"
 #include "support/SystemLocales.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -676,7 +677,7 @@ TEST_F(ConfidentialWindow, LastModifiedShowsItsDateWholeInEveryLocale)
     Add(1, {QStringLiteral("Posta Shqiptare"), {}, {}, {}, {}});
     Add(plainKind, {QStringLiteral("Sigurimi i makinës"), {}, {}, {}, {}});
     frmClassified& w = Open();
-    w.resize(738, 509);
+    w.resize(kvtest::SectionWindowAtLeastSize);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     auto* label = Child<QLabel>(w, "lblLastModified");
