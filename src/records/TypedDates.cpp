@@ -149,9 +149,21 @@ std::vector<Token> Tokens(const QString& text)
     return tokens;
 }
 
-// The fixed words of a date format: its quoted texts and whatever else is no day, month or year
-// field ("de", "г", "年", "ב").
-QStringList FormatWords(const QString& format)
+// The words of a text as compared, in order; numbers and separators left out.
+QStringList FoldedWords(const QString& text)
+{
+    QStringList words;
+    for (const Token& token : Tokens(FoldedText(text))) {
+        if (token.Is == Token::Word)
+            words << Folded(token.Text);
+    }
+    return words;
+}
+
+// The fixed words of a format: its quoted texts and whatever else is none of its fields, the
+// letters given ("de", "г", "年", "ב" of a date format with the fields "dMy"; "Kl" in a time's
+// "'Kl'. H.mm", "ཆུ་ཚོད་" in dz_BT's).
+QStringList FormatWords(const QString& format, QStringView fields = u"dMy")
 {
     QString literal;
     for (qsizetype at = 0; at < format.size(); ++at) {
@@ -164,18 +176,13 @@ QStringList FormatWords(const QString& format)
             if (end < 0)
                 break;
             at = end;
-        } else if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+        } else if (fields.contains(c)) {
             literal += QLatin1Char(' ');
         } else {
             literal += c;
         }
     }
-    QStringList words;
-    for (const Token& token : Tokens(literal)) {
-        if (token.Is == Token::Word)
-            words << Folded(token.Text);
-    }
-    return words;
+    return FoldedWords(literal);
 }
 
 // The letters a format writes against a month's name: "ב" before it in he_IL ("d בMMMM"),
@@ -522,44 +529,6 @@ QString DateFormHint(const QDate& near, const QString& shortFormat)
         .arg(locale.toString(example, shortFormat), locale.toString(example, QLocale::LongFormat));
 }
 
-namespace {
-
-// The words of a text as compared, in order; numbers and separators left out.
-QStringList FoldedWords(const QString& text)
-{
-    QStringList words;
-    for (const Token& token : Tokens(FoldedText(text))) {
-        if (token.Is == Token::Word)
-            words << Folded(token.Text);
-    }
-    return words;
-}
-
-// The fixed words of a time format: its quoted texts and whatever else is no field of it ("Kl"
-// in "'Kl'. H.mm", "h" in "HH 'h' mm", "ཆུ་ཚོད་" in dz_BT's form).
-QStringList TimeFormatWords(const QString& format)
-{
-    QString literal;
-    for (qsizetype at = 0; at < format.size(); ++at) {
-        const QChar c = format.at(at);
-        if (c == QLatin1Char('\'')) {
-            const qsizetype end = format.indexOf(QLatin1Char('\''), at + 1);
-            literal += QLatin1Char(' ') + format.mid(at + 1, end < 0 ? -1 : end - at - 1) +
-                       QLatin1Char(' ');
-            if (end < 0)
-                break;
-            at = end;
-        } else if (QStringLiteral("hHmsztaApP").contains(c)) {
-            literal += QLatin1Char(' ');
-        } else {
-            literal += c;
-        }
-    }
-    return FoldedWords(literal);
-}
-
-} // namespace
-
 std::optional<TypedTime> TimeFromTypedText(const QString& text, bool clockWords,
                                            const QLocale& locale)
 {
@@ -584,8 +553,11 @@ std::optional<TypedTime> TimeFromTypedText(const QString& text, bool clockWords,
     const Marks english =
         marksOf({QStringLiteral("a.m."), QStringLiteral("am"), QStringLiteral("a")},
                 {QStringLiteral("p.m."), QStringLiteral("pm"), QStringLiteral("p")});
-    QStringList fixed = TimeFormatWords(locale.timeFormat(QLocale::ShortFormat)) +
-                        TimeFormatWords(LongTimeFormatWithoutZone(locale));
+    // The fields of a time format: hours, minutes, seconds, their fractions, the zone, the
+    // morning's or afternoon's word.
+    constexpr QStringView fields = u"hHmsztaApP";
+    QStringList fixed = FormatWords(locale.timeFormat(QLocale::ShortFormat), fields) +
+                        FormatWords(LongTimeFormatWithoutZone(locale), fields);
     fixed << QStringLiteral("h");
 
     const std::vector<Token> tokens = Tokens(FoldedText(text));
