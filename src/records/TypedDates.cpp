@@ -149,9 +149,21 @@ std::vector<Token> Tokens(const QString& text)
     return tokens;
 }
 
-// The fixed words of a date format: its quoted texts and whatever else is no day, month or year
-// field ("de", "г", "年", "ב").
-QStringList FormatWords(const QString& format)
+// The words of a text as compared, in order; numbers and separators left out.
+QStringList FoldedWords(const QString& text)
+{
+    QStringList words;
+    for (const Token& token : Tokens(FoldedText(text))) {
+        if (token.Is == Token::Word)
+            words << Folded(token.Text);
+    }
+    return words;
+}
+
+// The fixed words of a format: its quoted texts and whatever else is none of its fields, the
+// letters given ("de", "г", "年", "ב" of a date format with the fields "dMy"; "Kl" in a time's
+// "'Kl'. H.mm", "ཆུ་ཚོད་" in dz_BT's).
+QStringList FormatWords(const QString& format, QStringView fields = u"dMy")
 {
     QString literal;
     for (qsizetype at = 0; at < format.size(); ++at) {
@@ -164,18 +176,13 @@ QStringList FormatWords(const QString& format)
             if (end < 0)
                 break;
             at = end;
-        } else if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+        } else if (fields.contains(c)) {
             literal += QLatin1Char(' ');
         } else {
             literal += c;
         }
     }
-    QStringList words;
-    for (const Token& token : Tokens(literal)) {
-        if (token.Is == Token::Word)
-            words << Folded(token.Text);
-    }
-    return words;
+    return FoldedWords(literal);
 }
 
 // The letters a format writes against a month's name: "ב" before it in he_IL ("d בMMMM"),
@@ -520,6 +527,108 @@ QString DateFormHint(const QDate& near, const QString& shortFormat)
     const QLocale locale;
     return QStringLiteral("Expected form: %1 or %2")
         .arg(locale.toString(example, shortFormat), locale.toString(example, QLocale::LongFormat));
+}
+
+std::optional<TypedTime> TimeFromTypedText(const QString& text, bool clockWords,
+                                           const QLocale& locale)
+{
+    // The morning's and the afternoon's words, each as the words it is written in, the longest
+    // first, so that "a. m." is not taken for "a": the locale's own before its fixed words, the
+    // English ones after them ("a" is a word of eo's "12-a horo kaj 10").
+    using Marks = std::vector<std::pair<QStringList, bool>>;
+    const auto marksOf = [](const QStringList& morning, const QStringList& afternoon) {
+        Marks marks;
+        for (const bool later : {false, true}) {
+            for (const QString& form : later ? afternoon : morning) {
+                if (const QStringList words = FoldedWords(form); !words.isEmpty())
+                    marks.emplace_back(words, later);
+            }
+        }
+        std::stable_sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+            return a.first.size() > b.first.size();
+        });
+        return marks;
+    };
+    const Marks own = marksOf({locale.amText()}, {locale.pmText()});
+    const Marks english =
+        marksOf({QStringLiteral("a.m."), QStringLiteral("am"), QStringLiteral("a")},
+                {QStringLiteral("p.m."), QStringLiteral("pm"), QStringLiteral("p")});
+    // The fields of a time format: hours, minutes, seconds, their fractions, the zone, the
+    // morning's or afternoon's word.
+    constexpr QStringView fields = u"hHmsztaApP";
+    QStringList fixed = FormatWords(locale.timeFormat(QLocale::ShortFormat), fields) +
+                        FormatWords(LongTimeFormatWithoutZone(locale), fields);
+    fixed << QStringLiteral("h");
+
+    const std::vector<Token> tokens = Tokens(FoldedText(text));
+    // The mark written from the token at, if any.
+    const auto markAt = [&tokens](const Marks& marks, std::size_t at) {
+        return std::find_if(marks.begin(), marks.end(), [&](const auto& candidate) {
+            const QStringList& words = candidate.first;
+            if (at + static_cast<std::size_t>(words.size()) > tokens.size())
+                return false;
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                const Token& word = tokens[at + static_cast<std::size_t>(i)];
+                if (word.Is != Token::Word || Folded(word.Text) != words[i])
+                    return false;
+            }
+            return true;
+        });
+    };
+    QStringList numbers;
+    std::optional<bool> afternoon;
+    for (std::size_t at = 0; at < tokens.size();) {
+        const Token& token = tokens[at];
+        if (token.Is == Token::Number) {
+            numbers << token.Text;
+            ++at;
+            continue;
+        }
+        if (token.Is != Token::Word)
+            return std::nullopt;
+        auto mark = markAt(own, at);
+        if (mark == own.end()) {
+            if (fixed.contains(Folded(token.Text))) {
+                ++at;
+                continue;
+            }
+            mark = markAt(english, at);
+            if (mark == english.end())
+                return std::nullopt;
+        }
+        if (!clockWords || afternoon)
+            return std::nullopt;
+        afternoon = mark->second;
+        at += static_cast<std::size_t>(mark->first.size());
+    }
+
+    TypedTime time;
+    if (numbers.size() == 1) {
+        const QString& digits = numbers.front();
+        if (digits.size() <= 2) {
+            time.Hour = digits.toInt();
+        } else if (digits.size() <= 4) {
+            time.Hour = digits.left(digits.size() - 2).toInt();
+            time.Minute = digits.right(2).toInt();
+        } else {
+            return std::nullopt;
+        }
+    } else if (numbers.size() == 2 || numbers.size() == 3) {
+        for (const QString& number : numbers) {
+            if (number.size() > 2)
+                return std::nullopt;
+        }
+        time.Hour = numbers[0].toInt();
+        time.Minute = numbers[1].toInt();
+    } else {
+        return std::nullopt;
+    }
+    if (afternoon) {
+        if (time.Hour <= 12)
+            time.Hour = time.Hour % 12 + (*afternoon ? 12 : 0);
+        time.Minute = time.Minute.value_or(0);
+    }
+    return time;
 }
 
 QString LongTimeFormatWithoutZone(const QLocale& locale)

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <optional>
 
 namespace kv {
 
@@ -29,6 +30,23 @@ QDate DateFromTypedText(const QString& text, TwoDigitYears years = TwoDigitYears
 // long one. The example is the 26th of the month of `near` (of today when it is invalid): a day
 // past the twelfth shows which number is the day.
 QString DateFormHint(const QDate& near, const QString& shortFormat);
+
+// A time of day typed whole into an hour box: the hour, and the minute where the text gives one.
+struct TypedTime {
+    int Hour = 0;
+    std::optional<int> Minute;
+};
+
+// The time a text names, read as people type a time under the locale: "18:30", "18.30", "18h30",
+// "1830" and "830" (the last two digits are the minutes), every form the locale writes a time in
+// ("6:30 PM", "오후 6:30", "18 h 30", "Kl. 18.30", "٦:٣٠ م"), seconds passed over. The locale's
+// morning and afternoon words and the English "am", "pm", "a.m.", "p.m." make a 12-hour clock
+// where clockWords allows them (a time of day, not a duration). A number of one or two digits
+// alone is an hour without a minute. Nothing for any other text: other words, more than three
+// numbers, an hour of more than two digits. The values are not held to a day: "2575" gives 25
+// and 75.
+std::optional<TypedTime> TimeFromTypedText(const QString& text, bool clockWords = true,
+                                           const QLocale& locale = QLocale());
 
 // The locale's long time form without its time zone, which a stored time does not have: the
 // zone goes with the brackets and blanks around it ("H:mm:ss (t)" gives "H:mm:ss").

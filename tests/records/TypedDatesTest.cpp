@@ -221,3 +221,106 @@ TEST(TypedDates, TheZoneGoesWithItsBracketsAndQuotedWordsStay)
                   QLatin1String(c.zoneFree));
     }
 }
+
+// A time typed into an hour box: the ways people type one, and the locale's own forms with its
+// morning and afternoon words and its digits.
+TEST(TypedTimes, ReadAsPeopleTypeThem)
+{
+    struct Case {
+        const char* locale;
+        const char* typed;
+        int hour;   // -1: the text names no time
+        int minute; // -1: an hour alone
+        bool clockWords = true;
+    };
+    const Case cases[] = {
+        {"tr_TR", "1830", 18, 30},
+        {"tr_TR", "18:30", 18, 30},
+        {"tr_TR", "830", 8, 30},
+        {"tr_TR", "0830", 8, 30},
+        {"tr_TR", " 8.30 ", 8, 30},
+        {"tr_TR", "18h30", 18, 30},
+        {"tr_TR", "6:30 ÖS", 18, 30},
+        {"tr_TR", "18", 18, -1},
+        {"tr_TR", "7", 7, -1},
+        {"de_DE", "18:30:15", 18, 30},
+        {"de_DE", "18,30", 18, 30},
+        {"en_US", "6:30 PM", 18, 30},
+        {"en_US", "6:30pm", 18, 30},
+        {"en_US", "6 p.m.", 18, 0},
+        {"en_US", "12:15 AM", 0, 15},
+        {"en_US", "12:15 PM", 12, 15},
+        {"en_US", "630 am", 6, 30},
+        {"en_US", "18:30 PM", 18, 30},
+        {"ko_KR", "오후 6:30", 18, 30},
+        {"fr_CA", "18 h 30", 18, 30},
+        {"nds_DE", "Kl. 18.30", 18, 30},
+        {"ar_EG", "٦:٣٠ م", 18, 30},
+        {"fa_IR", "۱۸:۳۰", 18, 30},
+        {"sq_AL", "6:30 e pasdites", 18, 30},
+        // Not a time, left to the box's own rule for numbers.
+        {"en_US", "12345", -1, -1},
+        {"en_US", "183:0", -1, -1},
+        {"en_US", "1:2:3:4", -1, -1},
+        {"en_US", "18 apples", -1, -1},
+        {"en_US", "6:30 PM PM", -1, -1},
+        {"en_US", "", -1, -1},
+        // A duration has no morning or afternoon.
+        {"en_US", "130", 1, 30, false},
+        {"en_US", "1:30 pm", -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        const auto time = TimeFromTypedText(typed, c.clockWords, QLocale(QLatin1String(c.locale)));
+        SCOPED_TRACE(std::string(c.locale) + " \"" + c.typed + "\"");
+        if (c.hour < 0) {
+            EXPECT_FALSE(time.has_value());
+            continue;
+        }
+        ASSERT_TRUE(time.has_value());
+        EXPECT_EQ(time->Hour, c.hour);
+        if (c.minute < 0) {
+            EXPECT_FALSE(time->Minute.has_value());
+        } else {
+            ASSERT_TRUE(time->Minute.has_value());
+            EXPECT_EQ(*time->Minute, c.minute);
+        }
+    }
+}
+
+// Whatever a locale writes a time of day in, short or long, reads back as that time there; and
+// the plain forms read the same in every locale.
+TEST(TypedTimes, EveryLocalesTimeFormsReadBackInThatLocale)
+{
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty());
+    const QTime times[] = {QTime(18, 30), QTime(8, 5), QTime(0, 45), QTime(12, 10), QTime(23, 59)};
+    for (const QString& name : names) {
+        const QLocale locale(name);
+        for (const QTime& time : times) {
+            for (const QString& written :
+                 {locale.toString(time, QLocale::ShortFormat),
+                  locale.toString(time, LongTimeFormatWithoutZone(locale))}) {
+                const auto read = TimeFromTypedText(written, true, locale);
+                ASSERT_TRUE(read && read->Minute)
+                    << name.toStdString() << " \"" << written.toStdString() << "\"";
+                EXPECT_EQ(QTime(read->Hour, *read->Minute), time)
+                    << name.toStdString() << " \"" << written.toStdString() << "\"";
+            }
+        }
+        const struct {
+            const char* typed;
+            QTime time;
+        } plain[] = {{"1830", QTime(18, 30)},
+                     {"18:30", QTime(18, 30)},
+                     {"830", QTime(8, 30)},
+                     {"0830", QTime(8, 30)},
+                     {"8:30", QTime(8, 30)}};
+        for (const auto& p : plain) {
+            const auto read = TimeFromTypedText(QLatin1String(p.typed), true, locale);
+            ASSERT_TRUE(read && read->Minute) << name.toStdString() << " " << p.typed;
+            EXPECT_EQ(QTime(read->Hour, *read->Minute), p.time)
+                << name.toStdString() << " " << p.typed;
+        }
+    }
+}

@@ -5,18 +5,25 @@
 // section PIN asked on the way, the promotion dialog of an edition without the section, the
 // start section opened at start. Windows that go are let go of between the steps, as between
 // two clicks; the buttons are checked as the user sees them, in the toolbar of a window of the
-// smallest size.
+// smallest size. The calendar made anew when private records are hidden shows what the one
+// before showed.
 #include "WholeProgramFixture.h"
 #include "calendar/records/AppointmentRecord.h"
 #include "calendar/records/CalendarState.h"
 #include "calendar/records/DiaryRecord.h"
+#include "calendar/view/frmCalendar.h"
 #include "shell/services/ShellState.h"
 #include "storage/Categories.h"
 #include "storage/Session.h"
+#include "support/TestSupport.h"
 
+#include <QCalendarWidget>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace kv;
 
@@ -124,6 +131,105 @@ protected:
     }
 
     static std::string Name(int code) { return std::to_string(code); }
+
+    // Where the calendar shown stands: the period, the day chosen, the month control's date,
+    // the week number and the first hour row in sight.
+    struct CalendarPlace {
+        QDate From, To, Current, Shown;
+        QString Week;
+        int Row = 0;
+        friend bool operator==(const CalendarPlace&, const CalendarPlace&) = default;
+        friend std::ostream& operator<<(std::ostream& out, const CalendarPlace& place)
+        {
+            return out << place.From.toString(Qt::ISODate).toStdString() << " to "
+                       << place.To.toString(Qt::ISODate).toStdString() << ", day "
+                       << place.Current.toString(Qt::ISODate).toStdString() << ", control "
+                       << place.Shown.toString(Qt::ISODate).toStdString() << ", "
+                       << place.Week.toStdString() << ", row " << place.Row;
+        }
+    };
+    CalendarPlace PlaceShown() const
+    {
+        auto* calendar = dynamic_cast<frmCalendar*>(window->CurrentSectionWindow());
+        if (!calendar) {
+            ADD_FAILURE() << "no calendar shown";
+            return {};
+        }
+        // The month view shows its weeks' numbers in its cells, not in the week's label.
+        const bool month = CalendarState().CurrentView == 3;
+        return {CalendarState().ShownPeriodStart,
+                CalendarState().ShownPeriodEnd,
+                calendar->CurrentDate(),
+                calendar->calDate()->selectedDate(),
+                month ? QString() : calendar->weekNr(),
+                calendar->FirstVisibleRow()};
+    }
+
+    // In every view, five weeks on by the week button, a day chosen, the hours scrolled: hiding
+    // private records by the Lock button and by the idle time-out, and showing them again, make
+    // the calendar anew where it stood.
+    void ExpectCalendarKeepsItsPlace()
+    {
+        StartProgram();
+        Session().UserSettings.IdleMinutes = 1;
+        Session().UserSettings.IdleAction = 0;
+        Session().ShowPrivate = true;
+        window->HideShow();
+        Choose(CalendarSectionCode);
+        const QDate today = QDate::currentDate();
+        qint64 at = 0;
+        for (const int view : {2, 0, 3, 1}) {
+            SCOPED_TRACE("view " + Name(view));
+            window->mnuCalendarView_Click(view);
+            Settle();
+            auto* calendar = dynamic_cast<frmCalendar*>(window->CurrentSectionWindow());
+            ASSERT_NE(calendar, nullptr);
+            auto* forward = calendar->findChild<QToolButton*>(QStringLiteral("cmdWeek_0"));
+            ASSERT_NE(forward, nullptr);
+            for (int week = 0; week < 5; ++week)
+                forward->click();
+            calendar->calDate_DateClick(calendar->calDate()->selectedDate().addDays(-1));
+            if (view != 3)
+                calendar->findChild<QScrollBar*>()->setValue(10);
+            Settle();
+            const CalendarPlace before = PlaceShown();
+            ASSERT_GT(before.From, today) << "five weeks on";
+            ASSERT_EQ(before.Current, today.addDays(34));
+
+            QPointer<QWidget> shown = window->CurrentSectionWindow();
+            window->mnuViewShowPrivate_Click();
+            Settle();
+            ASSERT_FALSE(Session().ShowPrivate);
+            EXPECT_TRUE(shown.isNull()) << "made anew by the lock";
+            EXPECT_EQ(PlaceShown(), before) << "after the Lock button";
+            window->mnuViewShowPrivate_Click();
+            Settle();
+            ASSERT_TRUE(Session().ShowPrivate);
+            EXPECT_EQ(PlaceShown(), before) << "after the passphrase";
+
+            shown = window->CurrentSectionWindow();
+            TickAt(at);
+            at += 60000;
+            TickAt(at);
+            ASSERT_FALSE(Session().ShowPrivate);
+            EXPECT_TRUE(shown.isNull()) << "made anew by the time-out";
+            EXPECT_EQ(PlaceShown(), before) << "after the time-out";
+            window->mnuViewShowPrivate_Click();
+            Settle();
+            EXPECT_EQ(PlaceShown(), before) << "after the passphrase";
+            at += 1000;
+            // Back to today for the next view.
+            calendar = dynamic_cast<frmCalendar*>(window->CurrentSectionWindow());
+            ASSERT_NE(calendar, nullptr);
+            calendar->mnuGotoToday();
+            Settle();
+        }
+        // Chosen again, the calendar opens on today as ever.
+        Choose(15);
+        Choose(CalendarSectionCode);
+        EXPECT_EQ(PlaceShown().Shown, today);
+        EXPECT_FALSE(PlaceShown().Current.isValid());
+    }
 
     qint64 now = 0;
     bool refuse = false;
@@ -379,4 +485,18 @@ TEST_F(CalendarButtons, TheLockMeansTheSameInEverySection)
         ASSERT_TRUE(Session().ShowPrivate);
         EXPECT_TRUE(lock->isEnabled()) << "shown again";
     }
+}
+
+TEST_F(CalendarButtons, HidingPrivateRecordsKeepsTheCalendarsPlace)
+{
+    const kvtest::ScopedTimeZone zone("America/New_York");
+    ExpectCalendarKeepsItsPlace();
+}
+
+// A week that begins on Monday, in a zone with daylight saving.
+TEST_F(CalendarButtons, HidingPrivateRecordsKeepsTheCalendarsPlaceInAMondayWeek)
+{
+    const kvtest::ScopedTimeZone zone("Europe/Berlin");
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    ExpectCalendarKeepsItsPlace();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -15,6 +16,10 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace kvtest {
+
+// A section window's size inside the main window at its least size (820 x 588), as the main
+// window lays it out under the tests' platform.
+inline constexpr QSize SectionWindowAtLeastSize{739, 508};
 
 // A fresh folder that lives as long as the object; files made by a test go here.
 class TempFolder {

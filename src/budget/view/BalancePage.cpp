@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -188,11 +189,15 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     QFont headerFont(QStringLiteral("Verdana"));
     headerFont.setPointSize(9);
     for (int g = 0; g < 3; ++g) {
-        QLabel* header = NewLabel(headerRow_, QStringLiteral("gridHeader_%1").arg(g));
-        header->setFont(headerFont);
-        header->setAlignment(Qt::AlignCenter);
-        header->setStyleSheet(Colours(headerColours[g][0], headerColours[g][1]));
-        gridHeader_[static_cast<std::size_t>(g)] = header;
+        for (const bool pair : {false, true}) {
+            QLabel* header = NewLabel(
+                headerRow_,
+                (pair ? QStringLiteral("pairHeader_%1") : QStringLiteral("gridHeader_%1")).arg(g));
+            header->setFont(headerFont);
+            header->setAlignment(Qt::AlignCenter);
+            header->setStyleSheet(Colours(headerColours[g][0], headerColours[g][1]));
+            (pair ? pairHeader_ : gridHeader_)[static_cast<std::size_t>(g)] = header;
+        }
     }
     LV2_ = new QTreeWidget(resultFrame_);
     LV2_->setObjectName(QStringLiteral("LV2"));
@@ -220,6 +225,9 @@ BalancePage::BalancePage(std::function<QDate()> today, QWidget* parent)
     frameColumn->addWidget(resultRow_);
     resultFrame_->installEventFilter(this);
     LV2_->viewport()->installEventFilter(this);
+    // Scrolled sideways, the headings and the totals go with their columns.
+    connect(LV2_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { ColumnsResize2(); });
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(dateFrame_);
@@ -364,25 +372,52 @@ void BalancePage::ColumnsResize2()
 {
     QHeaderView* header = LV2_->header();
     const int x0 = LV2_->x() + LV2_->viewport()->x();
-    std::array<int, 3> groupLeft{}, groupWidth{};
-    for (int j = 0; j < 9; ++j) {
-        const int column = j + 1;
+    const auto place = [&](int column) {
         const int w = LV2_->isColumnHidden(column) ? 0 : header->sectionSize(column);
-        const int x = x0 + header->sectionViewportPosition(column);
-        if (j % 3 == 0) {
-            groupLeft[static_cast<std::size_t>(j / 3)] = x;
-            groupWidth[static_cast<std::size_t>(j / 3)] = 0;
-        }
-        groupWidth[static_cast<std::size_t>(j / 3)] += w;
+        return QRect(x0 + header->sectionViewportPosition(column), 0, w, 0);
+    };
+    for (int j = 0; j < 9; ++j) {
+        const QRect column = place(j + 1);
         QLabel* label = result_[static_cast<std::size_t>(j)];
-        ShowInRow(label, QRect(x, 0, w > 0 ? w + 1 : 0, resultRow_->height()),
-                  label->property(kWantedShown).toBool());
+        ShowInRow(
+            label,
+            QRect(column.x(), 0, column.width() > 0 ? column.width() + 1 : 0, resultRow_->height()),
+            label->property(kWantedShown).toBool());
     }
-    for (int g = 0; g < 3; ++g)
-        ShowInRow(gridHeader_[static_cast<std::size_t>(g)],
-                  QRect(groupLeft[static_cast<std::size_t>(g)], 0,
-                        groupWidth[static_cast<std::size_t>(g)] + 1, headerRow_->height()),
-                  true);
+    for (int g = 0; g < 3; ++g) {
+        const QRect publicColumn = place(3 * g + 1);
+        const QRect privateColumn = place(3 * g + 2);
+        const QRect totalColumn = place(3 * g + 3);
+        const auto k = static_cast<std::size_t>(g);
+        // A heading spans its columns and overlaps the next one's border.
+        const auto span = [this](const QRect& first, const QRect& last) {
+            return QRect(first.x(), 0, last.x() + last.width() - first.x() + 1,
+                         headerRow_->height());
+        };
+        if (totalsFirst_) {
+            // The pair's heading is its group's, as the form texts give it.
+            pairHeader_[k]->setText(gridHeader_[k]->text());
+            ShowInRow(gridHeader_[k], span(totalColumn, totalColumn), true);
+            ShowInRow(pairHeader_[k], span(publicColumn, privateColumn), true);
+        } else {
+            ShowInRow(gridHeader_[k], span(publicColumn, totalColumn), true);
+            ShowInRow(pairHeader_[k], QRect(), false);
+        }
+    }
+}
+
+void BalancePage::OrderColumns(bool totalsFirst)
+{
+    totalsFirst_ = totalsFirst;
+    static constexpr std::array<int, 10> kDesigned{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    static constexpr std::array<int, 10> kTotalsFirst{0, 3, 6, 9, 1, 2, 4, 5, 7, 8};
+    const std::array<int, 10>& order = totalsFirst ? kTotalsFirst : kDesigned;
+    QHeaderView* header = LV2_->header();
+    for (int visual = 0; visual < 10; ++visual) {
+        const int logical = order[static_cast<std::size_t>(visual)];
+        if (header->visualIndex(logical) != visual)
+            header->moveSection(header->visualIndex(logical), visual);
+    }
 }
 
 void BalancePage::ShowBalance(const BalanceResult& balance, bool withPrivateRows,
@@ -470,9 +505,13 @@ void BalancePage::StretchColumns()
         columns.push_back(column);
     }
     const std::vector<int> widths = FitColumnWidths(claims, available);
-    for (std::size_t i = 0; i < columns.size(); ++i)
+    int total = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         if (LV2_->columnWidth(columns[i]) != widths[i])
             LV2_->setColumnWidth(columns[i], widths[i]);
+        total += widths[i];
+    }
+    OrderColumns(!LV2_->isColumnHidden(2) && total > available);
     stretching_ = false;
     ColumnsResize2();
 }

@@ -75,6 +75,11 @@ private:
     void SetPeriodDates(const QDate& from, const QDate& to);
     void FitColumns();
     void StretchColumns();
+    // Where the split's columns need more room than the list has, the three total columns come
+    // first, right after the categories, so that they and their totals stay in sight; the public
+    // and private columns follow, each group's pair under its own heading, and the list scrolls
+    // sideways to them. With room, the columns stand in their designed order.
+    void OrderColumns(bool totalsFirst);
 
     std::function<QDate()> today_;
     int periodCode_ = PeriodYearToDate;
@@ -99,7 +104,11 @@ private:
     QFrame* resultFrame_ = nullptr;
     QWidget* headerRow_ = nullptr;
     QWidget* resultRow_ = nullptr;
+    // The group headings; in the order with the totals first, gridHeader_ stand over the total
+    // columns and pairHeader_ over each group's public and private pair.
     std::array<QLabel*, 3> gridHeader_{};
+    std::array<QLabel*, 3> pairHeader_{};
+    bool totalsFirst_ = false;
     QTreeWidget* LV2_ = nullptr;
     std::array<QLabel*, 9> result_{};
 };

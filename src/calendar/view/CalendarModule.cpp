@@ -64,6 +64,14 @@ QWidget* CalendarModule::CreateWindow(frmMDI& main)
     return window;
 }
 
+QWidget* CalendarModule::CreateWindowInPlaceOf(frmMDI& main, QWidget* replaced)
+{
+    auto* window = static_cast<frmCalendar*>(CreateWindow(main));
+    if (auto* before = dynamic_cast<frmCalendar*>(replaced))
+        window->OpenAt(before->ShownPlace());
+    return window;
+}
+
 void CalendarModule::RefreshPrivate(QWidget* window)
 {
     if (auto* calendar = dynamic_cast<frmCalendar*>(window))

@@ -15,6 +15,8 @@ public:
     int Code() const override;
     void RegisterRecords() override;
     QWidget* CreateWindow(frmMDI& main) override;
+    // The calendar made anew at the lock shows the date, the day and the hours it showed.
+    QWidget* CreateWindowInPlaceOf(frmMDI& main, QWidget* replaced) override;
     void RefreshPrivate(QWidget* window) override;
     void CoverRecords(QWidget* window, TextSeal& seal) override;
     void UncoverRecords(QWidget* window) override;

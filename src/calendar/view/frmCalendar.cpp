@@ -435,7 +435,10 @@ void frmCalendar::Form_Resize()
         return;
     RecordState().DataChanged = false;
     if (firstLayoutPending_) {
-        calDate_->setSelectedDate(Today());
+        calDate_->setSelectedDate(openAt_ ? openAt_->Shown : Today());
+        if (openAt_)
+            currentDate_ = openAt_->Current;
+        openAt_.reset();
         PressViewButton(Session().UserSettings.CalView);
     } else if (CalendarState().CurrentView == CalendarView::Month) {
         BuildMonthGrid();
@@ -445,6 +448,19 @@ void frmCalendar::Form_Resize()
         ArrangeAppointmentBoxes();
     }
     firstLayoutPending_ = false;
+}
+
+frmCalendar::Place frmCalendar::ShownPlace() const
+{
+    return {calDate_->selectedDate(), currentDate_, geometry_.FirstVisibleRow};
+}
+
+void frmCalendar::OpenAt(const Place& place)
+{
+    if (!firstLayoutPending_ || !place.Shown.isValid())
+        return;
+    openAt_ = place;
+    geometry_.FirstVisibleRow = place.FirstVisibleRow;
 }
 
 void frmCalendar::PressViewButton(int view)

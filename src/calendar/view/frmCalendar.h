@@ -139,6 +139,18 @@ public:
     // anew after it.
     void RunImport(const SectionImport& import);
 
+    // Where the window stands: the month control's date, the day chosen (none until one is) and
+    // the first row of the hour grid in sight.
+    struct Place {
+        QDate Shown;
+        QDate Current;
+        int FirstVisibleRow = 0;
+    };
+    Place ShownPlace() const;
+    // A window made in place of another (the lock makes the calendar anew) opens where that one
+    // stood rather than at today; called before the window is first laid out.
+    void OpenAt(const Place& place);
+
     // --- Operations every view of the window shares (the grid, the month cells).
     // Opens the appointment of key in the editor and reloads after a saved change.
     void OpenAppointment(std::int32_t key);
@@ -326,6 +338,7 @@ private:
     QString weekNr_;
     QDate currentDate_;
     bool firstLayoutPending_ = true;
+    std::optional<Place> openAt_;
     int clockKind_ = 1;
     QString timeSeparator_ = QStringLiteral(":");
     int queryCount_ = 0;

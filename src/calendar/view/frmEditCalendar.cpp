@@ -8,6 +8,7 @@
 #include "platform/DaoErrors.h"
 #include "platform/DateTime.h"
 #include "records/RecordState.h"
+#include "records/TypedDates.h"
 #include "shell/controls/Controls.h"
 #include "shell/controls/InputNote.h"
 #include "shell/controls/TextLimit.h"
@@ -577,6 +578,12 @@ bool frmEditCalendar::ValidateTimeBox(QLineEdit* box)
     }
     if (index < 0)
         return true;
+    // A whole time typed into an hour box ("1830", "18:30", "6:30 PM") is the hour and the
+    // minute a person means, not a number of hours.
+    if (hour && box->isModified()) {
+        if (const auto typed = TimeFromTypedText(box->text(), index < 2); typed && typed->Minute)
+            return TakeTypedTime(index, typed->Hour, *typed->Minute);
+    }
     const auto value = TimeBoxNumber(box->text());
     if (!value)
         return false;
@@ -599,6 +606,29 @@ bool frmEditCalendar::ValidateTimeBox(QLineEdit* box)
         return true;
     }
     ApplyBoxes(index);
+    return true;
+}
+
+bool frmEditCalendar::TakeTypedTime(int index, int hour, int minute)
+{
+    // Both boxes of the row take it, each held to its range as a number typed into it would be;
+    // only a time they hold as typed changes the appointment.
+    int shownHour = hour;
+    if (index == 0 && hour > 23)
+        shownHour = 23;
+    else if (index == 1 && hour > 24)
+        shownHour = 24;
+    const int shownMinute = minute > 59 ? 55 : minute;
+    const auto k = static_cast<std::size_t>(index);
+    {
+        const ProgrammaticChangeGuard filling;
+        ctlHH_[k]->setText(TwoDigits(shownHour));
+        ctlNN_[k]->setText(TwoDigits(shownMinute));
+        ctlHH_[k]->setModified(false);
+        ctlNN_[k]->setModified(false);
+    }
+    if (shownHour == hour && shownMinute == minute)
+        ApplyBoxes(index);
     return true;
 }
 

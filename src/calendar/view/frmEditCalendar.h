@@ -136,6 +136,8 @@ private:
     void FillAlarmList(bool allDay);
     void ShowTimes(std::int32_t start, std::int32_t& end);
     bool ValidateTimeBox(QLineEdit* box);
+    // A time typed whole into the hour box of a row (0 start, 1 end, 2 duration).
+    bool TakeTypedTime(int index, int hour, int minute);
     void ApplyBoxes(int index);
     // The words for an end that moved with the start (the length before) or was refused.
     QString TimeOfDayText(qint64 minutes) const;

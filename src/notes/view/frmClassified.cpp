@@ -64,6 +64,8 @@ constexpr int kMinimumMainHeight = 470;
 constexpr int kConfirmDeletionMessage = 79;
 constexpr int kLastModifiedMessage = 263;
 constexpr int kLastModifiedWidth = 3600;
+constexpr int kPlainBoxLeft = 1500;
+constexpr int kPlainBoxWidth = 2200;
 constexpr QRgb kChosenKindColour = qRgb(255, 255, 0);
 
 // The system's general date: the short date, and the time unless it is midnight.
@@ -231,7 +233,7 @@ void frmClassified::BuildControls()
     cmdDelete_->setAutoDefault(false);
     connect(cmdDelete_, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
 
-    PlaceTwips(chkPlainPW_, 1500, 510, 2200, 300);
+    PlaceTwips(chkPlainPW_, kPlainBoxLeft, 510, kPlainBoxWidth, 300);
     PlaceTwips(lblLastModified_, ConfidentialPaneWidth - kLastModifiedWidth - 180, 510,
                kLastModifiedWidth, 255, true);
     PlaceTwips(padFrame_, kPaneLeft, kPaneTop, ConfidentialPaneWidth,
@@ -311,6 +313,50 @@ void frmClassified::PlacePane(int kind)
     PlaceTwips(lblLastModified_,
                std::max(ConfidentialLeastPaneWidth, paneWidth) - kLastModifiedWidth - 180, 510,
                kLastModifiedWidth, 255, true);
+    PlaceLastModified();
+}
+
+void frmClassified::SetLastModifiedText(const QString& text)
+{
+    lblLastModified_->setToolTip(QString());
+    lblLastModified_->setText(text);
+    PlaceLastModified();
+}
+
+void frmClassified::PlaceLastModified()
+{
+    // The whole text is the tip while the label shows it cut.
+    const QString whole = lblLastModified_->toolTip().isEmpty() ? lblLastModified_->text()
+                                                                : lblLastModified_->toolTip();
+    const QRect designed = lblLastModified_->geometry();
+    const int right = cmdDelete_->geometry().right() + 1;
+    const int gap = TwipsToPixelsX(60, padFrame_);
+    const QFontMetrics metrics(lblLastModified_->font());
+    const int needed = metrics.horizontalAdvance(whole) + 2 * lblLastModified_->margin() + 2;
+    // Left of it the check box, where it shows, as far as its caption reaches; it moves up to
+    // Private's caption where the date needs that room. Without it, Private's caption.
+    PlaceTwips(chkPlainPW_, kPlainBoxLeft, 510, kPlainBoxWidth, 300);
+    chkPlainPW_->resize(std::max(chkPlainPW_->width(), chkPlainPW_->sizeHint().width()),
+                        chkPlainPW_->height());
+    const int afterPrivate = ctlPrivate_->x() + ctlPrivate_->sizeHint().width() + 2 * gap;
+    const auto leftmostBeside = [&](int boxLeft) {
+        return chkPlainPW_->isHidden() ? afterPrivate : boxLeft + chkPlainPW_->width() + gap;
+    };
+    int leftmost = leftmostBeside(chkPlainPW_->x());
+    if (needed > right - leftmost && !chkPlainPW_->isHidden() && afterPrivate < chkPlainPW_->x()) {
+        chkPlainPW_->move(afterPrivate, chkPlainPW_->y());
+        leftmost = leftmostBeside(afterPrivate);
+    }
+    const int room = std::max(0, right - leftmost);
+    const int width = std::min(room, std::max(designed.width(), needed));
+    lblLastModified_->setGeometry(right - width, designed.y(), width, designed.height());
+    if (needed <= width) {
+        lblLastModified_->setText(whole);
+        lblLastModified_->setToolTip(QString());
+    } else {
+        lblLastModified_->setText(metrics.elidedText(whole, Qt::ElideRight, width - 2));
+        lblLastModified_->setToolTip(whole);
+    }
 }
 
 // --- The list and the pane.
@@ -393,8 +439,8 @@ void frmClassified::ShowRecordInPane()
         SetBoxText(txtCtl_[i], record_.Fields[i]);
     txtNotes_->setPlainText(record_.Notes);
     txtNotes_->setProperty(ControlTagProperty, QString::number(record_.Key));
-    lblLastModified_->setText(GetMessageText(kLastModifiedMessage) + QStringLiteral(": ") +
-                              GeneralDateText(record_.DateLastModified));
+    SetLastModifiedText(GetMessageText(kLastModifiedMessage) + QStringLiteral(": ") +
+                        GeneralDateText(record_.DateLastModified));
     shownKey_ = record_.Key;
     cmdEdit_->setEnabled(true);
 }
@@ -406,7 +452,7 @@ void frmClassified::EmptyPane()
     txtNotes_->clear();
     txtNotes_->setProperty(ControlTagProperty, QString());
     ctlPrivate_->setChecked(false);
-    lblLastModified_->clear();
+    SetLastModifiedText(QString());
     shownKey_.reset();
     // Only a record that was read can be edited; one that cannot be read may still be deleted.
     cmdEdit_->setEnabled(false);

@@ -74,6 +74,11 @@ private:
     void LayOutKind(int kind);
     // Places the pane's controls for the kind in the pane's present height.
     void PlacePane(int kind);
+    // "Last modified" ends where the Delete button does and reaches left as far as its text
+    // needs, up to the check box beside it; shown whole, or cut at its end with the whole text
+    // as its tip where even that room is too small.
+    void PlaceLastModified();
+    void SetLastModifiedText(const QString& text);
     void Form_Resize();
     // Form_KeyDown; true when the key was taken.
     bool HandleKey(QKeyEvent* key);

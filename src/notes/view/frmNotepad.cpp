@@ -326,12 +326,13 @@ void frmNotepad::cmdAdd_Click()
     const int filter = FilterId();
     QString subject = InputBoxSecure(GetMessageText(360), GetMessageText(361), QString());
     // OK with an empty box ended the add without a word: the subject is asked for again until
-    // one is typed or the prompt is left.
-    while (subject.isEmpty() && !DialogState().DialogCancelled) {
+    // one is typed or the prompt is left. Blanks alone are no subject either: the list would
+    // show an empty line.
+    while (subject.trimmed().isEmpty() && !DialogState().DialogCancelled) {
         ShowOkMessage(QStringLiteral("A memo needs a subject: type one, or leave with Cancel."));
         subject = InputBoxSecure(GetMessageText(360), GetMessageText(361), QString());
     }
-    if (subject.isEmpty())
+    if (subject.trimmed().isEmpty())
         return;
     WipeString(memo_.Subject);
     WipeString(memo_.Memo);

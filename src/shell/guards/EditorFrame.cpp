@@ -439,6 +439,14 @@ void EditorFrame::Cover()
     BeforeCover();
     focusBeforeCover_ = focusWidget();
 
+    // The window keeps its size while the texts are out of it: a layout that sizes the window by
+    // its contents would narrow it to the emptied captions and lists.
+    heldSize_ = {minimumSize(), maximumSize(),
+                 layout() ? layout()->sizeConstraint() : QLayout::SetDefaultConstraint};
+    if (layout())
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setFixedSize(size());
+
     auto* cover = new QFrame(this);
     // Framed, so that it stands apart from the window behind a pop-up editor without a frame.
     cover->setFrameShape(QFrame::StyledPanel);
@@ -487,7 +495,7 @@ void EditorFrame::Cover()
     const int frame = 2 * cover->frameWidth();
     if (const int needed = layout->heightForWidth(width() - frame) + frame; needed > height()) {
         grownFrom_ = size();
-        resize(width(), needed);
+        setFixedSize(width(), needed);
     }
     PlaceCover();
     cover_->raise();
@@ -514,9 +522,14 @@ void EditorFrame::Uncover()
         focus->clearFocus();
     delete cover_;
     cover_ = nullptr;
+    setMinimumSize(heldSize_.Minimum);
+    setMaximumSize(heldSize_.Maximum);
     if (grownFrom_.isValid())
         resize(grownFrom_);
     grownFrom_ = QSize();
+    // Back with its texts, the layout gives the window the size it had.
+    if (QLayout* own = this->layout())
+        own->setSizeConstraint(heldSize_.Constraint);
     AfterUncover();
 }
 

@@ -38,6 +38,7 @@
 // - The end. Closing runs Closing(accepted) once; destroying the editor overwrites what its
 //   controls showed.
 #include <QDialog>
+#include <QLayout>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -179,6 +180,13 @@ private:
     QList<QPointer<QWidget>> disabled_;
     QPointer<QWidget> focusBeforeCover_;
     QSize grownFrom_;
+    // The window's size limits and its layout's rule as they were before the cover held the size.
+    struct HeldSize {
+        QSize Minimum;
+        QSize Maximum;
+        QLayout::SizeConstraint Constraint = QLayout::SetDefaultConstraint;
+    };
+    HeldSize heldSize_;
     int openedAtLevel_ = 0;
     bool asks_ = true;
     bool changed_ = false;

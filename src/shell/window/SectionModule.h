@@ -102,6 +102,14 @@ public:
     // A new window of the section, not yet shown; the main window shows it maximized in its
     // client area and deletes it when another section is chosen. nullptr: nothing switches.
     virtual QWidget* CreateWindow(frmMDI& main) = 0;
+    // A new window in place of the one shown (replaced), which the lock makes anew so that it
+    // holds nothing the lock hides: it opens where the user was in replaced, which is still
+    // there. By default a window as CreateWindow makes it.
+    virtual QWidget* CreateWindowInPlaceOf(frmMDI& main, QWidget* replaced)
+    {
+        (void)replaced;
+        return CreateWindow(main);
+    }
     // The shown window reads its list again after the private-records switch.
     virtual void RefreshPrivate(QWidget* window) = 0;
     // Connects the section's menu and toolbar entries of the main window (see the top).

@@ -125,6 +125,9 @@ frmFind::frmFind(QWidget* parent, const QString& enabledSections) : EditorFrame(
     LV_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lblSummary_ = new QLabel(this);
     lblSummary_->setObjectName(QStringLiteral("lblSummary"));
+    lblFindWaits_ = new QLabel(this);
+    lblFindWaits_->setObjectName(QStringLiteral("lblFindWaits"));
+    lblFindWaits_->setWordWrap(true);
 
     connect(txtFind_, &QLineEdit::textChanged, this, [this] { txtFind_Change(); });
     connect(cmdSelectAll, &QPushButton::clicked, this, [this] { cmdSelectAll_Click(true); });
@@ -146,6 +149,7 @@ frmFind::frmFind(QWidget* parent, const QString& enabledSections) : EditorFrame(
     top->addWidget(txtFind_, 0, 1);
     top->addWidget(chkCaseSensitive_, 1, 1);
     top->addWidget(Frame1, 2, 0, 1, 2);
+    top->addWidget(lblFindWaits_, 3, 0, 1, 2);
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {cmdFind_, cmdGoto_, cmdCancel_, cmdSelectAll, cmdDeselect})
         buttons->addWidget(button);
@@ -197,6 +201,8 @@ void frmFind::Form_Load(const QString& enabledSections)
     lblSummary_->setText(QStringLiteral("0"));
     lblSummary_->setMinimumHeight(lblSummary_->sizeHint().height());
     lblSummary_->clear();
+    // Its line is kept while it is empty, so that the window does not jump as a letter is typed.
+    lblFindWaits_->setMinimumHeight(lblFindWaits_->fontMetrics().lineSpacing());
     // Section, item and detail show whole; the item and the detail share what is left over.
     columns_ = new ListColumnLayout(LV_, std::move(design), {1, 2});
     // The list and the summary show from the first search on.
@@ -255,9 +261,12 @@ bool frmFind::AnyBoxTicked() const
 
 void frmFind::txtFind_Change()
 {
+    const qsizetype typed = txtFind_->text().size();
+    lblFindWaits_->setText(typed > 0 && typed < kMinimumText ? GetMessageText(kMessageTooShort)
+                                                             : QString());
     if (searching_)
         return;
-    cmdFind_->setEnabled(txtFind_->text().size() >= kMinimumText && AnyBoxTicked());
+    cmdFind_->setEnabled(typed >= kMinimumText && AnyBoxTicked());
 }
 
 void frmFind::PinApp_Click()

@@ -75,6 +75,8 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QTreeWidget* LV_ = nullptr;
     QLabel* lblSummary_ = nullptr;
+    // Why Find waits: a text of one character is too short to search.
+    QLabel* lblFindWaits_ = nullptr;
     ListColumnLayout* columns_ = nullptr;
     bool searching_ = false;
     bool stopRequested_ = false;

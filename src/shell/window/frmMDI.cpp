@@ -643,13 +643,15 @@ bool frmMDI::SwitchSection(int code, bool askToUnlock)
     return shown;
 }
 
-bool frmMDI::ShowSectionWindow(int code)
+bool frmMDI::ShowSectionWindow(int code, bool inPlace)
 {
     QWidget* window = nullptr;
     if (code == 0) {
         window = new frmSplash;
     } else if (SectionModule* module = FindSectionModule(code)) {
-        window = module->CreateWindow(*this);
+        QWidget* replaced = CurrentSectionWindow();
+        window = inPlace && replaced ? module->CreateWindowInPlaceOf(*this, replaced)
+                                     : module->CreateWindow(*this);
     }
     if (!window)
         return false;
@@ -1072,7 +1074,7 @@ void frmMDI::ReplaceShownWindowAfterLock()
     const int section = Session().CurrentSection;
     if (section < 11 || section > 16 || section == 13 || !CurrentSectionWindow())
         return;
-    ShowSectionWindow(section);
+    ShowSectionWindow(section, true);
 }
 
 void frmMDI::IdleLock()

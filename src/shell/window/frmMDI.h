@@ -191,7 +191,9 @@ private:
     void InstallOwnOperations();
     void LayOutSectionBar();
     void RestoreGeometry();
-    bool ShowSectionWindow(int code);
+    // inPlace: the window shown is made anew in its own place (the lock), taking over where it
+    // stood.
+    bool ShowSectionWindow(int code, bool inPlace = false);
     void SetToolbarImage(int n, int image);
     void UpdateClock();
     void mnuHelpTipOfDay_Click();

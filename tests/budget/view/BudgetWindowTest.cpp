@@ -5,10 +5,13 @@
 #include "budget/records/BudgetRecords.h"
 #include "budget/records/PeriodBalance.h"
 #include "budget/view/BudgetModule.h"
+#include "records/LocaleNumbers.h"
 #include "shell/window/frmMDI.h"
 #include "storage/Categories.h"
 #include "storage/Pin.h"
 #include "storage/Users.h"
+#include "support/SystemLocales.h"
+#include "support/TestSupport.h"
 #include "texts/MessageTable.h"
 
 #include <QAction>
@@ -661,4 +664,100 @@ TEST_F(BudgetWindow, FirstUseAfterNamedDamageWritesNothingAndSaysSoOnce)
                        "could not be saved: nothing more is written into ")))
         << Messages().front().toStdString();
     EXPECT_TRUE(Messages().front().contains(QStringLiteral("it holds no user record")));
+}
+
+// At the budget window's size in the main window's least size (820 x 588), with seven-figure
+// amounts in every amount column of the split balance and eight-figure totals, the nine amount
+// columns cannot all fit: the three total columns come right after the categories, in sight
+// with their totals beneath and their groups' headings above, in every locale of the system;
+// the public and private pairs follow under their own headings, whole, as the list scrolls
+// sideways. In a wide window the columns stand in their designed order without scrolling. Every
+// amount reads back as the sum it stands for.
+TEST_F(BudgetWindow, TheBalanceKeepsItsTotalsInSightAtTheLeastSizeInEveryLocale)
+{
+    Add(0, today, "9876543.21", 0, QStringLiteral("sale of the house"));
+    Add(0, today, "8765432.10", 2, QStringLiteral("private sale"));
+    Add(0, today, "9999999.99", 1, QStringLiteral("new house"));
+    Add(0, today, "9999999.99", 3, QStringLiteral("private debit"));
+    frmBudget& w = Open();
+    w.resize(kvtest::SectionWindowAtLeastSize);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Child<QTabBar>(w, "tbsOptions")->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    auto* list = Child<QTreeWidget>(w, "LV2");
+    auto* view = static_cast<QAbstractItemView*>(list);
+    // By hand: the sums of the rows above, column by column.
+    const QStringList sums = {"9876543.21", "8765432.10",  "18641975.31",
+                              "9999999.99", "9999999.99",  "19999999.98",
+                              "-123456.78", "-1234567.89", "-1358024.67"};
+    const auto left = [&](int column) { return list->header()->sectionViewportPosition(column); };
+    const auto inSight = [&](int column) {
+        return left(column) >= 0 &&
+               left(column) + list->columnWidth(column) <= list->viewport()->width();
+    };
+    // The label lies over (or under) the column, in the list's own coordinates.
+    const auto spans = [&](const QLabel* label, int first, int last) {
+        const int x0 = list->x() + list->viewport()->x();
+        return label->isVisible() && label->x() <= x0 + left(first) + 1 &&
+               label->geometry().right() >= x0 + left(last) + list->columnWidth(last) - 1;
+    };
+    const auto total = [&](int j) { return Child<QLabel>(w, QStringLiteral("result_%1").arg(j)); };
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        const QLocale locale(name);
+        QLocale::setDefault(locale);
+        w.RefreshLV2();
+        list->horizontalScrollBar()->setValue(0);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_FALSE(list->isColumnHidden(2)) << "the split layout";
+        ASSERT_GE(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = list->topLevelItem(0);
+        for (int column = 1; column < 10; ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(list->columnWidth(column), view->sizeHintForColumn(column)) << "whole";
+            EXPECT_EQ(PlainNumberText(row->text(column), locale).value_or(QString()),
+                      sums[column - 1]);
+            QLabel* sum = total(column - 1);
+            EXPECT_EQ(PlainNumberText(sum->text(), locale).value_or(QString()), sums[column - 1]);
+            if (column % 3 != 0)
+                continue;
+            // A total column and its total, in sight and whole, under its group's heading.
+            EXPECT_TRUE(inSight(column));
+            EXPECT_TRUE(spans(sum, column, column));
+            EXPECT_GE(sum->width(), sum->fontMetrics().horizontalAdvance(sum->text()));
+            EXPECT_LE(sum->geometry().right(), sum->parentWidget()->width());
+            EXPECT_TRUE(spans(Child<QLabel>(w, QStringLiteral("gridHeader_%1").arg(column / 3 - 1)),
+                              column, column));
+        }
+    }
+    // Scrolled to the end, the balance's public and private pair shows under its heading, with
+    // its totals.
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inSight(7) && inSight(8));
+    EXPECT_TRUE(spans(Child<QLabel>(w, "pairHeader_2"), 7, 8));
+    EXPECT_TRUE(spans(total(6), 7, 7));
+    EXPECT_TRUE(spans(total(7), 8, 8));
+    EXPECT_EQ(Child<QLabel>(w, "pairHeader_2")->text(), GetMessageText(352));
+
+    // Wide, the designed order, nothing to scroll.
+    w.resize(1600, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    for (int column = 0; column < 10; ++column) {
+        EXPECT_EQ(list->header()->visualIndex(column), column);
+        EXPECT_TRUE(inSight(column)) << column;
+    }
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_TRUE(
+            spans(Child<QLabel>(w, QStringLiteral("gridHeader_%1").arg(g)), 3 * g + 1, 3 * g + 3));
+        EXPECT_FALSE(Child<QLabel>(w, QStringLiteral("pairHeader_%1").arg(g))->isVisible());
+    }
+    if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(folder) +
+                      QStringLiteral("/frmBudget-balance-wide.png"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -11,6 +11,8 @@
 #include "storage/PayloadCodec.h"
 #include "support/KeyTable.h"
 #include "support/ModalBound.h"
+#include "support/SystemLocales.h"
+#include "support/TestSupport.h"
 #include "texts/MessageTable.h"
 
 #include <QPushButton>
@@ -290,6 +292,88 @@ TEST_F(EditorTest, TypedTimes)
     EXPECT_EQ(stored.End, Minutes(kDay, 24)) << "24:30 is kept as 24:00 of the day";
 }
 
+// A time typed whole into an hour box is the time a person means, and the other times follow as
+// for any typed start, end or duration; a time out of a box's range changes only the boxes, as a
+// number out of range does. On an ordinary day and on the day the clocks go forward, where the
+// appointment's times are the clock's as typed.
+TEST_F(EditorTest, ATimeTypedWholeIntoAnHourBoxReadsAsMeant)
+{
+    const kvtest::ScopedTimeZone zone("Europe/Berlin");
+    QLocale::setDefault(QLocale(QStringLiteral("tr_TR")));
+    struct Case {
+        const char* box;
+        const char* typed;
+        const char* times; // start, end, duration as the boxes show them
+        bool applied;      // the appointment's times changed
+    };
+    const Case cases[] = {
+        {"ctlHH_0", "1830", "18:30 19:00 00:30", true},
+        {"ctlHH_0", "18:30", "18:30 19:00 00:30", true},
+        {"ctlHH_0", "18.30", "18:30 19:00 00:30", true},
+        {"ctlHH_0", "6:30 \u00d6S", "18:30 19:00 00:30", true},
+        {"ctlHH_0", "0830", "08:30 09:30 01:00", true},
+        {"ctlHH_0", "830", "08:30 09:30 01:00", true},
+        {"ctlHH_0", "0230", "02:30 09:30 07:00", true},
+        {"ctlHH_0", "0912", "09:10 09:30 00:20", true},
+        {"ctlHH_1", "1830", "09:00 18:30 09:30", true},
+        {"ctlHH_1", "2400", "09:00 24:00 15:00", true},
+        {"ctlHH_2", "0145", "09:00 10:45 01:45", true},
+        // Out of the boxes' ranges: only the boxes change.
+        {"ctlHH_0", "2430", "23:30 09:30 00:30", false},
+        {"ctlHH_0", "1875", "18:55 09:30 00:30", false},
+    };
+    for (const QDate& day : {kDay, QDate(2027, 3, 28)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(day.toString(Qt::ISODate).toStdString() + " " + c.box + " " + c.typed);
+            Open(Selection(Minutes(day, 9), Minutes(day, 9, 30)));
+            TypeTime(c.box, QString::fromUtf8(c.typed));
+            EXPECT_EQ(Times(), QString::fromUtf8(c.times));
+            if (!c.applied)
+                continue;
+            SetText("ctlSubject", QStringLiteral("Typed"));
+            const std::vector<std::int32_t> before = Keys();
+            Ok();
+            std::int32_t added = 0;
+            for (const std::int32_t key : Keys())
+                if (std::find(before.begin(), before.end(), key) == before.end())
+                    added = key;
+            ASSERT_NE(added, 0) << "stored";
+            const AppointmentRecord stored = Stored(added);
+            const QStringList times = QString::fromUtf8(c.times).split(QLatin1Char(' '));
+            const auto at = [&](const QString& hhmm) {
+                return Minutes(day, hhmm.left(2).toInt(), hhmm.right(2).toInt());
+            };
+            EXPECT_EQ(stored.Start, at(times[0]));
+            EXPECT_EQ(stored.End, at(times[1]));
+        }
+    }
+    // A morning or afternoon word makes no duration: refused and kept for correction.
+    Open(Selection(Minutes(kDay, 9), Minutes(kDay, 9, 30)));
+    TypeTime("ctlHH_2", QStringLiteral("1:30 \u00d6S"));
+    EXPECT_EQ(Text("ctlHH_2"), QStringLiteral("1:30 \u00d6S"));
+    EXPECT_EQ(Text("ctlHH_1"), QStringLiteral("09"));
+}
+
+// Whatever form the locale writes a time in, typed into Start, sets the start to that time in
+// every locale of the system.
+TEST_F(EditorTest, EveryLocalesTimeTypedIntoStartSetsIt)
+{
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty());
+    Open(Selection(Minutes(kDay, 9), Minutes(kDay, 9, 30)));
+    const QTime times[] = {QTime(18, 30), QTime(8, 5)};
+    int n = 0;
+    for (const QString& name : names) {
+        QLocale::setDefault(QLocale(name));
+        const QTime time = times[n++ % 2];
+        const QString typed = QLocale().toString(time, QLocale::ShortFormat);
+        TypeTime("ctlHH_0", typed);
+        EXPECT_EQ(Text("ctlHH_0") + QLatin1Char(':') + Text("ctlNN_0"),
+                  time.toString(QStringLiteral("HH:mm")))
+            << name.toStdString() << " \"" << typed.toStdString() << "\"";
+    }
+}
+
 // Late in the day a duration or an end typed past 24:00 stops there, and the note says so: the
 // duration shown is not the one typed.
 TEST_F(EditorTest, ATypedTimePastTheEndOfTheDayStopsThereWithANote)
@@ -539,4 +623,39 @@ TEST_F(EditorTest, OkTakesADateStillBeingTyped)
     Ok();
     EXPECT_TRUE(w.Result().Accepted);
     EXPECT_EQ(DialogState().DialogResult.toDateTime(), QDateTime(QDate(2027, 2, 26), QTime(10, 0)));
+}
+
+// The time-out's cover takes the texts out of the boxes, labels and lists: the editor keeps its
+// size meanwhile, where its layout narrowed it to the emptied captions, and after the
+// passphrase; with a recurrence panel and without, in two locales.
+TEST_F(EditorTest, TheCoveredEditorKeepsItsSize)
+{
+    for (const char* name : {"en_US", "sq_AL"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        for (const bool series : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (series ? " series" : " single"));
+            kv::frmEditCalendar& editor = Open(Selection(Minutes(kDay, 9), Minutes(kDay, 9, 30)));
+            if (series)
+                Click("Redo_3");
+            SetText("ctlSubject", QStringLiteral("Rruga e Durrësit"));
+            editor.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+            const auto settle = [&editor] {
+                QCoreApplication::processEvents();
+                // The layout pass the next round of the event loop makes.
+                editor.layout()->activate();
+                QCoreApplication::processEvents();
+            };
+            settle();
+            const QSize before = editor.size();
+            editor.Cover();
+            settle();
+            ASSERT_TRUE(editor.Covered());
+            EXPECT_EQ(editor.size(), before) << "covered";
+            editor.Uncover();
+            settle();
+            EXPECT_EQ(editor.size(), before) << "uncovered";
+            EXPECT_EQ(Text("ctlSubject"), QStringLiteral("Rruga e Durrësit"));
+        }
+    }
 }

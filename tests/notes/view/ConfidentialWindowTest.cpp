@@ -15,6 +15,8 @@
 #include "shell/window/SectionModule.h"
 #include "shell/window/frmMDI.h"
 #include "support/Screenshot.h"
+#include "support/SystemLocales.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -658,4 +660,54 @@ TEST_F(ConfidentialWindow, TheListAndThePaneFillAWideWindow)
     EXPECT_GE(Box(0)->geometry().right(), pane->width() - 40);
     EXPECT_EQ(TextOf(*pane, "txtCtl_0"), title);
     SaveScreenshot(w, QStringLiteral("frmClassified"));
+}
+
+// "Last modified" beside the Show Plain Password box shows its date whole in every locale of the
+// system, in the window's size inside the main window's smallest size (820 x 588), where its
+// start was cut ("odified: ..." in sq_AL); it stays right of the box's caption and within
+// Delete's right edge. A date too long for even the room there ends in "…" with the whole as its
+// tip, never cut at its start.
+TEST_F(ConfidentialWindow, LastModifiedShowsItsDateWholeInEveryLocale)
+{
+    int plainKind = 0;
+    for (int kind = 1; kind <= ConfidentialKindCount && plainKind == 0; ++kind)
+        if (!HasMaskedField(kind))
+            plainKind = kind;
+    ASSERT_NE(plainKind, 0);
+    Add(1, {QStringLiteral("Posta Shqiptare"), {}, {}, {}, {}});
+    Add(plainKind, {QStringLiteral("Sigurimi i makinës"), {}, {}, {}, {}});
+    frmClassified& w = Open();
+    w.resize(kvtest::SectionWindowAtLeastSize);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* label = Child<QLabel>(w, "lblLastModified");
+    auto* box = Child<QCheckBox>(w, "chkPlainPW");
+    auto* remove = Child<QPushButton>(w, "cmdDelete");
+    const QStringList names = kvtest::SystemLocaleNames();
+    ASSERT_FALSE(names.isEmpty());
+    QStringList cut;
+    for (const QString& name : names) {
+        QLocale::setDefault(QLocale(name));
+        for (const int kind : {1, plainKind}) {
+            w.cat_Click(kind);
+            const std::string where = name.toStdString() + " kind " + std::to_string(kind);
+            const QString whole = label->toolTip().isEmpty() ? label->text() : label->toolTip();
+            ASSERT_TRUE(whole.startsWith(QStringLiteral("Last modified: "))) << where;
+            ASSERT_GT(whole.size(), 20) << where;
+            const QFontMetrics metrics(label->font());
+            if (label->toolTip().isEmpty()) {
+                EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text())) << where;
+            } else {
+                EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << where;
+                EXPECT_TRUE(whole.startsWith(label->text().chopped(1))) << where;
+                cut << name;
+            }
+            if (box->isVisibleTo(&w))
+                EXPECT_GE(label->x(), box->x() + box->sizeHint().width()) << where;
+            EXPECT_LE(label->geometry().right(), remove->geometry().right()) << where;
+        }
+    }
+    EXPECT_FALSE(cut.contains(QStringLiteral("sq_AL.utf8"))) << cut.join(' ').toStdString();
+    EXPECT_FALSE(cut.contains(QStringLiteral("sq_AL"))) << cut.join(' ').toStdString();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -195,14 +195,15 @@ TEST_F(MemoWindow, AnAddLeftWithEscOrWithoutSubjectStoresNothing)
     EXPECT_EQ(TextOf(window, "txtSubject"), QStringLiteral("Bank"));
 }
 
-// Return in an empty subject prompt says the subject is needed and asks again; a subject then
-// typed goes on to the memo, Cancel at the next prompt stores nothing.
-TEST_F(MemoWindow, AnEmptySubjectIsAskedForAgainWithAWord)
+// Return in a subject prompt left empty, or holding blanks alone, says the subject is needed and
+// asks again, without opening the memo's editor; a subject then typed goes on to the memo, Cancel
+// at the next prompt stores nothing.
+TEST_F(MemoWindow, AnEmptyOrBlankSubjectIsAskedForAgainWithAWord)
 {
     Add(QStringLiteral("Bank"));
     frmNotepad window;
-    const auto emptyThen = [](std::function<void(QDialog&)> next) {
-        QTimer::singleShot(0, [next] {
+    const auto typedThen = [](const QString& typed, std::function<void(QDialog&)> next) {
+        QTimer::singleShot(0, [typed, next] {
             auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(prompt, nullptr);
             ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
@@ -213,27 +214,37 @@ TEST_F(MemoWindow, AnEmptySubjectIsAskedForAgainWithAWord)
                 ASSERT_TRUE(QTest::qWaitForWindowActive(again));
                 next(*again);
             });
+            Type(*prompt, "txtInput", typed);
             QTest::keyClick(Child<QLineEdit>(*prompt, "txtInput"), Qt::Key_Return);
         });
     };
     const QString needed =
         QStringLiteral("A memo needs a subject: type one, or leave with Cancel.");
+    int rows = 1;
+    QStringList listed{"Bank"};
+    for (const QString& blank :
+         {QString(), QStringLiteral("   "), QStringLiteral(" \u00a0\u3000 ")}) {
+        SCOPED_TRACE(blank.toStdString());
+        shell.messages.clear();
+        // No script: an editor opened for the blank subject fails the test.
+        typedThen(blank, [](QDialog& prompt) { Click(prompt, "cmdCancel"); });
+        window.cmdAdd_Click();
+        EXPECT_EQ(Messages(), QStringList{needed});
+        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), rows);
 
-    emptyThen([](QDialog& prompt) { Click(prompt, "cmdCancel"); });
-    window.cmdAdd_Click();
-    EXPECT_EQ(Messages(), QStringList{needed});
-    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 1);
-
-    shell.messages.clear();
-    scripts.push_back(TypeMemo(QStringLiteral("list")));
-    emptyThen([](QDialog& prompt) {
-        Type(prompt, "txtInput", QStringLiteral("Groceries"));
-        Click(prompt, "cmdOK");
-    });
-    window.cmdAdd_Click();
-    EXPECT_EQ(Messages(), QStringList{needed});
-    EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), 2);
-    EXPECT_EQ(ListTexts(window), (QStringList{"Bank", "Groceries"}));
+        shell.messages.clear();
+        const QString subject = QStringLiteral("Groceries %1").arg(rows);
+        scripts.push_back(TypeMemo(QStringLiteral("list")));
+        typedThen(blank, [subject](QDialog& prompt) {
+            Type(prompt, "txtInput", subject);
+            Click(prompt, "cmdOK");
+        });
+        window.cmdAdd_Click();
+        EXPECT_EQ(Messages(), QStringList{needed});
+        EXPECT_EQ(CountRows(path, QStringLiteral("fSec=14")), ++rows);
+        listed << subject;
+        EXPECT_EQ(ListTexts(window), listed);
+    }
 }
 
 TEST_F(MemoWindow, ANewPrivateMemoWhilePrivateIsHiddenIsStoredButNotListed)

@@ -183,6 +183,37 @@ TEST_F(FindTest, FindIsClickableWithTwoCharactersAndATickedBox)
     EXPECT_EQ(List().topLevelItemCount(), 0);
 }
 
+// A text of one character says, in the window, why Find waits, as long as it is one character;
+// the line is there before and after, so the window does not jump.
+TEST_F(FindTest, OneCharacterSaysWhyFindWaits)
+{
+    frmFind& find = Open();
+    find.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&find));
+    auto& text = Control<QLineEdit>(QStringLiteral("txtFind"));
+    auto& waits = Control<QLabel>(QStringLiteral("lblFindWaits"));
+    const int height = find.height();
+    struct Case {
+        const char* typed;
+        bool waits;
+    };
+    const Case cases[] = {{"", false},   {"a", true}, {"ab", false}, {"\u00e9", true},
+                          {"ab", false}, {"", false}, {"x", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        text.setText(QString::fromUtf8(c.typed));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(waits.text(), c.waits ? GetMessageText(213) : QString());
+        EXPECT_TRUE(waits.isVisible());
+        EXPECT_GE(waits.width(), waits.fontMetrics().horizontalAdvance(waits.text()));
+        EXPECT_EQ(find.height(), height) << "the window keeps its height";
+        EXPECT_EQ(Button("cmdFind").isEnabled(), QString::fromUtf8(c.typed).size() >= 2);
+    }
+    // Searching a text of two and more leaves no word behind.
+    Search("ab");
+    EXPECT_TRUE(waits.text().isEmpty());
+}
+
 TEST_F(FindTest, ASectionIsFoundThroughItsSearchEntry)
 {
     section->Memos = {Memo(5, "Shopping", "milk and bread", false),
