@@ -7,6 +7,7 @@
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/services/ScreenFit.h"
 #include "storage/OwnedText.h"
+#include "support/KeyTable.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
@@ -298,6 +299,108 @@ TEST_F(ContactEditor, TheChosenNameFormFollowsChangedNames)
     Box(e, "ctlLastName")->setText(QStringLiteral("Jones"));
     QTest::keyPress(Box(e, "ctlLastName"), Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(FileAs(e), QStringLiteral("Jones"));
+}
+
+// Typed as a person types, from the first-name box the editor opens in: OK gives the same FileAs
+// whether it is reached by Enter, by Ctrl+Enter or by a click, which alone leaves the name box.
+TEST_F(ContactEditor, OkGivesOneFileAsHoweverItIsReached)
+{
+    enum class Way { Enter, CtrlEnter, Click };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::Enter, "Enter"}, {Way::CtrlEnter, "Ctrl+Enter"}, {Way::Click, "click"}};
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(code), modifiers);
+    };
+    const auto type = [](const QString& text) { TypeText(QApplication::focusWidget(), text); };
+    const auto finish = [](frmEditAddress& e, Way way) {
+        QWidget* focus = QApplication::focusWidget();
+        if (way == Way::Click) {
+            QTest::mouseClick(Child<QPushButton>(e, "cmdOK"), Qt::LeftButton);
+            return;
+        }
+        // A keyboard sends the Ctrl key down before the Enter it goes with.
+        if (way == Way::CtrlEnter)
+            QTest::keyPress(focus, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_Return,
+                        way == Way::CtrlEnter ? Qt::ControlModifier : Qt::NoModifier);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(frmEditAddress&)> typing;
+        QString fileAs;
+    };
+    const Case cases[] = {
+        {"first, Tab, last",
+         [&](frmEditAddress&) {
+             type(QStringLiteral("J\u00FCrgen"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("M\u00FCller"));
+         },
+         QStringLiteral("M\u00FCller, J\u00FCrgen")},
+        {"Latin names",
+         [&](frmEditAddress&) {
+             type(QStringLiteral("Ann"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("Smith"));
+         },
+         QStringLiteral("Smith, Ann")},
+        // Ctrl in the last-name box builds the forms; in the first-name box only OK does.
+        {"first name mended last",
+         [&](frmEditAddress&) {
+             type(QStringLiteral("Zoe"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("N\u00FA\u00F1ez"));
+             key(Qt::Key_Tab);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             key(Qt::Key_End);
+             key(Qt::Key_Backspace);
+             type(QStringLiteral("\u00EB"));
+         },
+         QStringLiteral("N\u00FA\u00F1ez, Zo\u00EB")},
+        // A form chosen from the list follows the names changed after it (with a company: without
+        // one the first form is taken).
+        {"chosen form, then a name changed",
+         [&](frmEditAddress& e) {
+             type(QStringLiteral("J\u00FCrgen"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("M\u00FCller"));
+             Box(e, "ctlCompanyName")->setText(QStringLiteral("Acme"));
+             key(Qt::Key_Tab);
+             auto* fileAs = Child<QComboBox>(e, "ctlFileAs");
+             fileAs->setCurrentIndex(EntryOf(fileAs, 11));
+             Box(e, "ctlLastName")->setFocus();
+             key(Qt::Key_A, Qt::ControlModifier);
+             type(QStringLiteral("Meier"));
+         },
+         QStringLiteral("J\u00FCrgen Meier")},
+        // A FileAs typed after the names is the user's: nothing builds over it.
+        {"FileAs typed by the user",
+         [&](frmEditAddress& e) {
+             type(QStringLiteral("J\u00FCrgen"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("M\u00FCller"));
+             key(Qt::Key_Tab);
+             Child<QComboBox>(e, "ctlFileAs")->setFocus();
+             key(Qt::Key_A, Qt::ControlModifier);
+             type(QStringLiteral("Die M\u00FCllers"));
+         },
+         QStringLiteral("Die M\u00FCllers")},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [way, wayName] : ways) {
+            auto editor = Editor();
+            frmEditAddress& e = *editor;
+            ShowActive(e);
+            ASSERT_EQ(QApplication::focusWidget(), Box(e, "ctlFirstName"));
+            c.typing(e);
+            finish(e, way);
+            EXPECT_EQ(e.result(), QDialog::Accepted) << c.name << " by " << wayName;
+            EXPECT_EQ(e.Result().Edited.FileAs, c.fileAs) << c.name << " by " << wayName;
+            EXPECT_TRUE(Messages().isEmpty()) << c.name << " by " << wayName;
+        }
+    }
 }
 
 TEST_F(ContactEditor, ChoosingACategoryAddsOrRemovesIt)
