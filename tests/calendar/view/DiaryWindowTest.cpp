@@ -4,11 +4,15 @@
 #include "calendar/view/frmDiary.h"
 #include "records/RecordState.h"
 #include "shell/controls/UpDown.h"
+#include "shell/guards/OpeningKeys.h"
 #include "support/SystemLocales.h"
+#include "support/WindowSystemKeys.h"
 
 #include <QCalendarWidget>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace kv;
@@ -300,6 +304,69 @@ TEST_F(DiaryWindowTest, TheCurrentDayTakesTypingWhereItsCaretStands)
     QTest::keyClick(box, Qt::Key_End);
     EXPECT_EQ(editorsShown, 1);
     EXPECT_TRUE(DialogState().TextEditorTyped.isEmpty());
+}
+
+// Keys typed straight into a day, as a keyboard sends them (support/WindowSystemKeys.h): the first
+// opens the editor with it, and every key typed while the editor opens reaches it too, in order,
+// whether all were typed before the editor showed or at 20 ms a key. The editor opens in its own
+// modal loop, as in the program.
+TEST_F(DiaryWindowTest, KeysTypedWhileTheEditorOpensAllReachIt)
+{
+#ifndef KELVANE_QT_WINDOW_EVENTS
+    GTEST_SKIP() << "this build does not reach the window system's queue";
+#else
+    ASSERT_TRUE(OpeningKeysTaken());
+    MainWindowSlots().ShowModal = nullptr;
+    auto window = Open(1);
+    const QString typed = QStringLiteral("DiaryRho");
+    int day = 18;
+    for (const int pace : {0, 20}) {
+        ASSERT_TRUE(Activate(*window));
+        const QDate date(2024, 3, day++);
+        Choose(*window, date);
+        const int index = date.dayOfWeek() % 7;
+        QTextEdit* box = Box(*window, index);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+
+        // The editor is left with OK once it holds all that was typed, or closed as discarded
+        // after 10 seconds.
+        QString seen;
+        bool shown = false;
+        QDeadlineTimer deadline(10000);
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            frmEditText* editor = frmEditText::Shown();
+            if (!editor || !editor->isActiveWindow())
+                return;
+            shown = true;
+            seen = EditorText(*editor)->toPlainText();
+            if (seen.size() >= typed.size())
+                editor->cmdOK_Click();
+            else if (deadline.hasExpired())
+                editor->Discard();
+        });
+        watch.start();
+        std::unique_ptr<PacedTyping> paced;
+        if (pace == 0) {
+            for (const QChar c : typed)
+                QueueCharacter(c);
+        } else {
+            paced = std::make_unique<PacedTyping>(typed, pace);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !frmEditText::Shown(); }, 15000))
+            << "pace " << pace;
+        watch.stop();
+        EXPECT_EQ(seen, typed) << "pace " << pace;
+        EXPECT_EQ(box->toPlainText(), typed) << "pace " << pace;
+        DiaryCache().Wipe();
+        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, date, User(), 1)
+                      .Days[static_cast<std::size_t>(index)]
+                      .Text,
+                  typed)
+            << "pace " << pace;
+    }
+#endif
 }
 
 TEST_F(DiaryWindowTest, EscOrAnUntouchedOkStoresNothing)

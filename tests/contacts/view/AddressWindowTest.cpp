@@ -13,7 +13,9 @@
 #include "storage/RandomValues.h"
 #include "support/KeyTable.h"
 #include "support/Screenshot.h"
+#include "support/WindowSystemKeys.h"
 
+#include <QDeadlineTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QTextEdit>
@@ -200,6 +202,51 @@ TEST_F(AddressWindow, AddEditAndDeleteAreBackAfterARestart)
     EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
     EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("Spouse:\tYan")));
     EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("zoe@example.org")));
+}
+
+// Ctrl+N and a name typed straight after it, as a keyboard sends them (support/
+// WindowSystemKeys.h): the keys typed while the editor opens reach its first box, in order. The
+// editor opens in its own modal loop, as in the program.
+TEST_F(AddressWindow, ANameTypedWhileTheEditorOpensReachesIt)
+{
+#ifndef KELVANE_QT_WINDOW_EVENTS
+    GTEST_SKIP() << "this build does not reach the window system's queue";
+#else
+    MainWindowSlots().ShowModal = nullptr;
+    Open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->List()->setFocus();
+    const QString typed = QStringLiteral("J\u00FCrgen");
+
+    // The editor is left with OK once its first box holds all that was typed, or closed as
+    // discarded after 10 seconds.
+    QString seen;
+    bool shown = false;
+    QDeadlineTimer deadline(10000);
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* editor = dynamic_cast<frmEditAddress*>(QApplication::activeModalWidget());
+        if (!editor || !editor->isActiveWindow())
+            return;
+        shown = true;
+        seen = Box(*editor, "ctlFirstName")->text();
+        if (seen.size() >= typed.size())
+            editor->cmdOK_Click();
+        else if (deadline.hasExpired())
+            editor->Discard();
+    });
+    watch.start();
+    QueueKey(Qt::Key_N, Qt::ControlModifier, QString(QChar(14)));
+    for (const QChar c : typed)
+        QueueCharacter(c);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000));
+    ASSERT_EQ(seen, typed);
+    EXPECT_EQ(Rows(), QStringList{typed});
+#endif
 }
 
 TEST_F(AddressWindow, AFailedLoadLeavesNoContactToWriteUnderAnotherKey)
