@@ -5,13 +5,17 @@
 #include "records/RecordState.h"
 #include "shell/controls/UpDown.h"
 #include "shell/guards/OpeningKeys.h"
+#include "shell/services/ScreenFit.h"
+#include "support/ScreenProcess.h"
 #include "support/SystemLocales.h"
 #include "support/WindowSystemKeys.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -504,4 +508,66 @@ TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDay)
     auto window = Open(0);
     Choose(*window, QDate(2027, 1, 3));
     EXPECT_EQ(window->WeekFirstDay(), QDate(2027, 1, 3));
+}
+
+// On a small and on a large screen (a process each, support/ScreenProcess.h), the diary filling
+// the screen: 70,000 characters pasted into the pop-up editor over a day of the bottom row, then a
+// letter into the full box, then Esc answered No. The editor keeps its place and size in both
+// layouts; its note stands beside it, on the screen.
+TEST(DiaryEditorScreens, ThePopUpKeepsItsPlaceAndSizeWhateverIsPasted)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)})
+        RunOnScreen(size,
+                    QStringLiteral("DiaryWindowTest.OnItsScreenThePopUpKeepsItsPlaceAndSize"));
+}
+
+TEST_F(DiaryWindowTest, OnItsScreenThePopUpKeepsItsPlaceAndSize)
+{
+    if (!ScreenUnderTest().isValid())
+        GTEST_SKIP() << "run by DiaryEditorScreens, in a process with its own screen";
+    InstallScreenFit();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.size(), ScreenUnderTest());
+    QString pasted;
+    while (pasted.size() < 70000)
+        pasted += QStringLiteral("Lorem ipsum dolor sit amet ");
+    pasted.truncate(70000);
+
+    // Thursday 21 March 2024: a day of the week layout's bottom row.
+    const QDate thursday(2024, 3, 21);
+    for (const int layout : {1, 0}) {
+        auto window = Open(layout, screen.size() - QSize(10, 40));
+        window->move(screen.topLeft() + QPoint(5, 35));
+        ASSERT_TRUE(Activate(*window));
+        Choose(*window, thursday);
+        const int index = thursday.dayOfWeek() % 7;
+        scripts.push_back([&](frmEditText& editor) {
+            const QRect place = editor.geometry();
+            auto* text = EditorText(editor);
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(editor.geometry(), place) << "layout " << layout;
+            EXPECT_EQ(text->toPlainText().size(), MaxTextLength) << "layout " << layout;
+            auto* note = editor.findChild<QLabel*>(QStringLiteral("txtNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisible()) << "layout " << layout;
+            EXPECT_TRUE(screen.contains(note->geometry())) << "layout " << layout;
+            EXPECT_FALSE(note->geometry().intersects(place)) << "layout " << layout;
+
+            QTest::keyClick(text, Qt::Key_X);
+            QApplication::processEvents();
+            EXPECT_EQ(editor.geometry(), place) << "layout " << layout;
+            shell.answers = {MessageAnswer::No};
+            QTest::keyClick(text, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_TRUE(editor.isVisible()) << "layout " << layout;
+            EXPECT_EQ(editor.geometry(), place) << "layout " << layout;
+            shell.answers = {MessageAnswer::Yes};
+            Click(editor, "cmdEsc");
+        });
+        ClickBox(*window, index);
+        EXPECT_EQ(editorsShown, layout == 1 ? 1 : 2);
+        EXPECT_TRUE(Box(*window, index)->toPlainText().isEmpty());
+    }
 }

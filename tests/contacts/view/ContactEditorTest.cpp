@@ -8,12 +8,16 @@
 #include "shell/services/ScreenFit.h"
 #include "storage/OwnedText.h"
 #include "support/KeyTable.h"
+#include "support/ScreenProcess.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 
 using namespace kv;
 using namespace kvtest;
@@ -894,4 +898,73 @@ TEST_F(ContactEditor, AFullContactFitsTheScreenWithNothingClipped)
 
     if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
         e.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/frmEditAddress.png"));
+}
+
+// On a small and on a large screen (a process each, support/ScreenProcess.h), shown as the
+// program shows it: 70,000 characters pasted into the first and the last name, then Tab, a
+// letter and Esc answered No. The window keeps its size and place and its scrolling area its
+// size; the note of each cut text lies in the form's body, in sight and on the screen.
+TEST(ContactEditorScreens, KeepsItsSizeAndPlaceWhateverIsPasted)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)})
+        RunOnScreen(size, QStringLiteral("ContactEditor.OnItsScreenKeepsItsSizeAndPlace"));
+}
+
+TEST_F(ContactEditor, OnItsScreenKeepsItsSizeAndPlace)
+{
+    if (!ScreenUnderTest().isValid())
+        GTEST_SKIP() << "run by ContactEditorScreens, in a process with its own screen";
+    InstallScreenFit();
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    ShowActive(e);
+    QApplication::processEvents();
+    const QRect screen = e.screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), ScreenUnderTest());
+    const QRect place = e.geometry();
+    auto* scroller = e.findChild<QScrollArea*>(QStringLiteral("FormScroller"));
+    ASSERT_NE(scroller, nullptr);
+    const QSize area = scroller->size();
+    EXPECT_TRUE(screen.contains(place));
+
+    QString pasted;
+    while (pasted.size() < 70000)
+        pasted += QStringLiteral("Lorem ipsum dolor sit amet ");
+    pasted.truncate(70000);
+    QApplication::clipboard()->setText(pasted);
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(code), modifiers);
+    };
+    const auto holds = [&](const char* step, const char* cut) {
+        QApplication::processEvents();
+        EXPECT_EQ(e.geometry(), place) << step;
+        EXPECT_EQ(scroller->size(), area) << step;
+        if (!cut)
+            return;
+        EXPECT_EQ(Box(e, cut)->text().size(), MaxTextLength) << step;
+        EXPECT_FALSE(ShownInputNote(Box(e, cut)).isEmpty()) << step;
+        auto* note = e.findChild<QLabel*>(QLatin1String(cut) + QStringLiteral("Note"));
+        ASSERT_NE(note, nullptr) << step;
+        EXPECT_EQ(note->parentWidget(), scroller->widget()) << step;
+        const QRect inView(note->mapTo(scroller->viewport(), QPoint(0, 0)), note->size());
+        EXPECT_TRUE(scroller->viewport()->rect().contains(inView)) << step << ": out of sight";
+        EXPECT_TRUE(screen.contains(QRect(note->mapToGlobal(QPoint(0, 0)), note->size()))) << step;
+    };
+    ASSERT_EQ(QApplication::focusWidget(), Box(e, "ctlFirstName"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    holds("pasted into First", "ctlFirstName");
+    key(Qt::Key_Tab);
+    key(Qt::Key_V, Qt::ControlModifier);
+    holds("pasted into Last", "ctlLastName");
+    key(Qt::Key_Tab);
+    key(Qt::Key_X);
+    holds("a letter in Title", nullptr);
+    shell.answers = {MessageAnswer::No};
+    key(Qt::Key_Escape);
+    EXPECT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(e.isVisible());
+    holds("Esc answered No", nullptr);
+    shell.answers = {MessageAnswer::Yes};
+    e.cmdEsc_Click();
+    EXPECT_EQ(e.result(), QDialog::Rejected);
 }
