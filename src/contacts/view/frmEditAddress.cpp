@@ -23,6 +23,7 @@
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
@@ -153,6 +154,8 @@ frmEditAddress::frmEditAddress(ContactEditorInput input, QWidget* parent)
 frmEditAddress::~frmEditAddress()
 {
     --LiveEditors;
+    WipeString(builtFirst_);
+    WipeString(builtLast_);
 }
 
 // ---- Controls ----
@@ -1083,6 +1086,8 @@ void frmEditAddress::TakeHeldTexts(TextSeal& seal)
     }
     for (QString& value : ComValues_)
         seal.Take(value);
+    seal.Take(builtFirst_);
+    seal.Take(builtLast_);
 }
 
 QString frmEditAddress::DiscardedText() const

@@ -139,7 +139,8 @@ private:
     bool validating_ = false;
     std::array<QString, ComFieldCount> ComValues_;
     std::map<int, QLineEdit*> fieldBoxes_; // field number -> its "ctl" text box
-    // The names the FileAs forms were last built from (those loaded, before any build).
+    // The names the FileAs forms were last built from (those loaded, before any build): texts of
+    // the record, sealed with the controls' while covered and overwritten at the end.
     QString builtFirst_;
     QString builtLast_;
 
