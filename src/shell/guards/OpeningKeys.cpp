@@ -20,6 +20,8 @@ QList<QPointer<QWidget>>& Opening()
     return opening;
 }
 
+#ifdef KELVANE_QT_WINDOW_EVENTS
+
 // The first field of the editor in its tab order: the activation would give it the focus.
 QWidget* FirstField(QWidget* editor)
 {
@@ -30,8 +32,6 @@ QWidget* FirstField(QWidget* editor)
     }
     return nullptr;
 }
-
-#ifdef KELVANE_QT_WINDOW_EVENTS
 
 // A window the editor opened or holds (a list dropped down, a nested dialog, a tip): not
 // blocked by it.
@@ -84,6 +84,11 @@ private:
         }
         if (!addressed || StandsAbove(addressed, window))
             return;
+        // The keys go to the field the activation will give the focus to, as it gives it: a
+        // box's text is not selected, as a Tab into it would select it.
+        if (!editor->focusWidget())
+            if (QWidget* first = FirstField(editor))
+                first->setFocus(Qt::ActiveWindowFocusReason);
         key->window = window;
         key->flags &= ~QWindowSystemInterfacePrivate::WindowSystemEvent::NullWindow;
     }
@@ -119,10 +124,6 @@ void BeginOpening(QWidget* editor)
     Opening().removeAll(nullptr);
     if (!Opening().contains(editor))
         Opening() << editor;
-    // The keys taken go to the field the activation would give the focus to.
-    if (!editor->focusWidget())
-        if (QWidget* first = FirstField(editor))
-            first->setFocus(Qt::TabFocusReason);
 }
 
 void EndOpening(QWidget* editor)
