@@ -66,12 +66,29 @@ public:
         box->installEventFilter(this);
         host->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this] {
-            if (isVisible())
+            if (isVisible() && NeedsNewPlace(nullptr, QEvent::FocusIn))
                 Place();
         });
     }
 
     QWidget* Box() const { return box_; }
+
+    // A note placed in a scrolling body out of sight is scrolled into it, with its box where
+    // both fit.
+    void BringIntoSight()
+    {
+        QWidget* host = parentWidget();
+        QScrollArea* area = isWindow() ? nullptr : ScrollerOf(host);
+        const QRect sight = area ? InSight(host) : QRect();
+        if (!area || !box_ || sight.contains(geometry()))
+            return;
+        const QRect both = geometry().united(QRect(box_->mapTo(host, QPoint(0, 0)), box_->size()));
+        if (both.width() <= sight.width() && both.height() <= sight.height())
+            area->ensureVisible(both.center().x(), both.center().y(), both.width() / 2 + 1,
+                                both.height() / 2 + 1);
+        else
+            area->ensureWidgetVisible(this, 0, 0);
+    }
 
     void Dismiss()
     {
@@ -225,7 +242,7 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (isVisible())
+            if (isVisible() && NeedsNewPlace(watched, event->type()))
                 Place();
             break;
         default:
@@ -243,19 +260,27 @@ protected:
     {
         setGeometry(place);
         raise();
-        // A note placed in a scrolling body out of sight is scrolled into it, with its box where
-        // both fit.
+    }
+
+    // Whether what changed (its window or box moved or resized, or the focus moved; watched
+    // nullptr) asks for a new place. A note beside its window follows the window and not the
+    // focus. One in a scrolling body moves with it as it scrolls, and takes a new place only
+    // where it now covers a control or the focus, or is cut by the body's edge: a body holds
+    // many boxes, and every note in it looking for a place at every change would take long.
+    bool NeedsNewPlace(const QObject* watched, QEvent::Type type) const
+    {
+        if (isWindow())
+            return type != QEvent::FocusIn;
         QWidget* host = parentWidget();
-        QScrollArea* area = isWindow() ? nullptr : ScrollerOf(host);
-        const QRect sight = InSight(host);
-        if (!area || sight.contains(place))
-            return;
-        const QRect both = place.united(QRect(box_->mapTo(host, QPoint(0, 0)), box_->size()));
-        if (both.width() <= sight.width() && both.height() <= sight.height())
-            area->ensureVisible(both.center().x(), both.center().y(), both.width() / 2 + 1,
-                                both.height() / 2 + 1);
-        else
-            area->ensureWidgetVisible(this, 0, 0);
+        if (!ScrollerOf(host))
+            return true;
+        if (type == QEvent::Move && watched == host)
+            return false;
+        if (!host->rect().adjusted(2, 2, -2, -2).contains(geometry()))
+            return true;
+        const std::vector<QRect> obstacles = Obstacles(host);
+        return std::any_of(obstacles.begin(), obstacles.end(),
+                           [this](const QRect& o) { return o.intersects(geometry()); });
     }
 
     // The scroll area whose body the host is; nullptr for a window.
@@ -403,6 +428,7 @@ void ShowInputNote(QWidget* box, const QString& note)
     label->setText(note);
     label->Place();
     label->show();
+    label->BringIntoSight();
 }
 
 void HideInputNote(QWidget* box)

@@ -100,7 +100,7 @@ TEST(InputNote, StandsClearOfTheFocusAndOfOtherNotesAndGoesWhenTheBoxIsEntered)
 
 // A form whose controls scroll on a small screen: its notes live in the scrolling body, so that
 // the window and the scrolling area keep their sizes; a note with no free place lengthens the
-// body and is scrolled into sight.
+// body and is scrolled into sight; the notes shown before stay, clear of each other.
 TEST(InputNote, InAScrollingFormLengthensTheBodyNotTheWindow)
 {
     QWidget form;
@@ -141,8 +141,18 @@ TEST(InputNote, InAScrollingFormLengthensTheBodyNotTheWindow)
         for (const QLineEdit* other : boxes)
             EXPECT_FALSE(note->geometry().intersects(other->geometry()))
                 << name << " covers " << other->objectName().toStdString();
-        HideInputNote(box);
     }
+    boxes[1]->setFocus();
+    QApplication::processEvents();
+    std::vector<QRect> notes;
+    for (QLineEdit* box : {boxes[0], boxes[11], boxes[5]}) {
+        EXPECT_EQ(ShownInputNote(box), text) << box->objectName().toStdString();
+        notes.push_back(
+            body->findChild<QLabel*>(box->objectName() + QStringLiteral("Note"))->geometry());
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        for (std::size_t j = i + 1; j < notes.size(); ++j)
+            EXPECT_FALSE(notes[i].intersects(notes[j])) << i << " and " << j;
 }
 
 // A window that covers a control of another (the diary's pop-up editor) keeps its place and size:
