@@ -6,11 +6,15 @@
 //
 // Only where the build reaches Qt's window-system interface (KELVANE_QT_WINDOW_EVENTS).
 #ifdef KELVANE_QT_WINDOW_EVENTS
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QObject>
 #include <QString>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace kvtest {
@@ -62,6 +66,44 @@ private:
     QString text_;
     QTimer timer_;
     qsizetype next_ = 0;
+};
+
+// Watches, from whatever event loop runs, for the editor the keys go to: once it is the active
+// modal window and holds as many characters as were typed it is left with OK; after the bound
+// it is closed as discarded, so that a test whose keys went astray fails instead of hanging.
+template <typename Editor> class TypedEditorWatch {
+public:
+    TypedEditorWatch(qsizetype typed, std::function<QString(Editor&)> holds, int boundMs = 10000)
+        : deadline_(boundMs)
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, typed, holds] {
+            auto* editor = dynamic_cast<Editor*>(QApplication::activeModalWidget());
+            if (!editor || !editor->isActiveWindow())
+                return;
+            shown_ = true;
+            seen_ = holds(*editor);
+            if (seen_.size() >= typed)
+                editor->cmdOK_Click();
+            else if (deadline_.hasExpired())
+                editor->Discard();
+        });
+        timer_.start();
+    }
+    // Whether the editor was shown and has closed, within the time given.
+    bool Ended(int milliseconds = 15000)
+    {
+        return QTest::qWaitFor([this] { return shown_ && !QApplication::activeModalWidget(); },
+                               milliseconds);
+    }
+    // What the editor held when last looked at.
+    QString Seen() const { return seen_; }
+
+private:
+    QDeadlineTimer deadline_;
+    QTimer timer_;
+    QString seen_;
+    bool shown_ = false;
 };
 
 } // namespace kvtest

@@ -12,11 +12,9 @@
 
 #include <QCalendarWidget>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace kv;
@@ -332,25 +330,8 @@ TEST_F(DiaryWindowTest, KeysTypedWhileTheEditorOpensAllReachIt)
         QTextEdit* box = Box(*window, index);
         ASSERT_EQ(QApplication::focusWidget(), box);
 
-        // The editor is left with OK once it holds all that was typed, or closed as discarded
-        // after 10 seconds.
-        QString seen;
-        bool shown = false;
-        QDeadlineTimer deadline(10000);
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            frmEditText* editor = frmEditText::Shown();
-            if (!editor || !editor->isActiveWindow())
-                return;
-            shown = true;
-            seen = EditorText(*editor)->toPlainText();
-            if (seen.size() >= typed.size())
-                editor->cmdOK_Click();
-            else if (deadline.hasExpired())
-                editor->Discard();
-        });
-        watch.start();
+        TypedEditorWatch<frmEditText> watch(
+            typed.size(), [](frmEditText& editor) { return EditorText(editor)->toPlainText(); });
         std::unique_ptr<PacedTyping> paced;
         if (pace == 0) {
             for (const QChar c : typed)
@@ -358,10 +339,8 @@ TEST_F(DiaryWindowTest, KeysTypedWhileTheEditorOpensAllReachIt)
         } else {
             paced = std::make_unique<PacedTyping>(typed, pace);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown && !frmEditText::Shown(); }, 15000))
-            << "pace " << pace;
-        watch.stop();
-        EXPECT_EQ(seen, typed) << "pace " << pace;
+        EXPECT_TRUE(watch.Ended()) << "pace " << pace;
+        EXPECT_EQ(watch.Seen(), typed) << "pace " << pace;
         EXPECT_EQ(box->toPlainText(), typed) << "pace " << pace;
         DiaryCache().Wipe();
         EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, date, User(), 1)

@@ -15,7 +15,6 @@
 #include "support/Screenshot.h"
 #include "support/WindowSystemKeys.h"
 
-#include <QDeadlineTimer>
 #include <QListWidget>
 #include <QMenu>
 #include <QTextEdit>
@@ -220,31 +219,13 @@ TEST_F(AddressWindow, ANameTypedWhileTheEditorOpensReachesIt)
     window->List()->setFocus();
     const QString typed = QStringLiteral("J\u00FCrgen");
 
-    // The editor is left with OK once its first box holds all that was typed, or closed as
-    // discarded after 10 seconds.
-    QString seen;
-    bool shown = false;
-    QDeadlineTimer deadline(10000);
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* editor = dynamic_cast<frmEditAddress*>(QApplication::activeModalWidget());
-        if (!editor || !editor->isActiveWindow())
-            return;
-        shown = true;
-        seen = Box(*editor, "ctlFirstName")->text();
-        if (seen.size() >= typed.size())
-            editor->cmdOK_Click();
-        else if (deadline.hasExpired())
-            editor->Discard();
-    });
-    watch.start();
+    TypedEditorWatch<frmEditAddress> watch(
+        typed.size(), [](frmEditAddress& editor) { return Box(editor, "ctlFirstName")->text(); });
     QueueKey(Qt::Key_N, Qt::ControlModifier, QString(QChar(14)));
     for (const QChar c : typed)
         QueueCharacter(c);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000));
-    ASSERT_EQ(seen, typed);
+    EXPECT_TRUE(watch.Ended());
+    ASSERT_EQ(watch.Seen(), typed);
     EXPECT_EQ(Rows(), QStringList{typed});
 #endif
 }
