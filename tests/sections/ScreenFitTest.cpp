@@ -30,6 +30,7 @@
 #include "shell/window/DatabaseTools.h"
 #include "storage/Session.h"
 #include "storage/UserFieldNames.h"
+#include "support/ScreenProcess.h"
 #include "support/WindowFit.h"
 #include "texts/MessageTable.h"
 
@@ -40,11 +41,9 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -674,38 +673,14 @@ TEST_F(ScreenFitWalk, EveryWindowKeepsItsShapeWithTextsAtTheirLimits)
 // Runs the walk in a process whose one screen has the size.
 void WalkOnScreen(int width, int height, const char* texts = "")
 {
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    const QString file = config.filePath(QStringLiteral("screen.json"));
-    QFile json(file);
-    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
-    json.write(QStringLiteral("{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
-                              "\"width\": %1, \"height\": %2, \"logicalDpi\": 96}]}")
-                   .arg(width)
-                   .arg(height)
-                   .toUtf8());
-    json.close();
-    QProcess walk;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=") + file);
-    environment.insert(QLatin1String(kWalkScreen), QStringLiteral("%1x%2").arg(width).arg(height));
-    environment.insert(QLatin1String(kWalkTexts), QLatin1String(texts));
-    walk.setProcessEnvironment(environment);
-    walk.setProcessChannelMode(QProcess::MergedChannels);
-    walk.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_filter=ScreenFitWalk.") +
-                (*texts ? QStringLiteral("EveryWindowKeepsItsShape*")
-                        : QStringLiteral("EveryWindowInside*"))});
-    ASSERT_TRUE(walk.waitForStarted(30000));
-    const bool ended = walk.waitForFinished(540000);
-    if (!ended)
-        walk.kill();
-    const QString output = QString::fromLocal8Bit(walk.readAll());
-    ASSERT_TRUE(ended) << "the walk did not end in 9 minutes\n" << output.toStdString();
-    EXPECT_EQ(walk.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(walk.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+    QProcessEnvironment walk;
+    walk.insert(QLatin1String(kWalkScreen), QStringLiteral("%1x%2").arg(width).arg(height));
+    walk.insert(QLatin1String(kWalkTexts), QLatin1String(texts));
+    kvtest::RunOnScreen(QSize(width, height),
+                        QStringLiteral("ScreenFitWalk.") +
+                            (*texts ? QStringLiteral("EveryWindowKeepsItsShape*")
+                                    : QStringLiteral("EveryWindowInside*")),
+                        walk, 540000);
 }
 
 } // namespace

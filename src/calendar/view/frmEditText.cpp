@@ -118,6 +118,8 @@ frmEditText::frmEditText(QWidget* parent)
 
     SetSubjectVisible(false);
     guard_ = ProtectedEntry::Attach(this);
+    // It covers the box it edits, whatever is typed or pasted: a note stands beside it.
+    ShowNotesBeside(this);
 }
 
 frmEditText::~frmEditText()

@@ -23,6 +23,7 @@
 #include "storage/Session.h"
 #include "storage/ShellServices.h"
 #include "storage/ValueConvert.h"
+#include "storage/Wipe.h"
 #include "texts/FormTexts.h"
 #include "texts/MessageTable.h"
 
@@ -153,6 +154,8 @@ frmEditAddress::frmEditAddress(ContactEditorInput input, QWidget* parent)
 frmEditAddress::~frmEditAddress()
 {
     --LiveEditors;
+    WipeString(builtFirst_);
+    WipeString(builtLast_);
 }
 
 // ---- Controls ----
@@ -656,6 +659,8 @@ void frmEditAddress::LoadNew(int filterCategory)
     }
     ctlID_->clear();
     ShowAddressBlock(0);
+    builtFirst_.clear();
+    builtLast_.clear();
     ClearChangeMarks();
 }
 
@@ -721,6 +726,9 @@ void frmEditAddress::LoadExisting(const Contact& contact)
 
     ctlID_->setText(contact.Key != 0 ? QString::number(contact.Key) : QString());
     ctlFileAs_->setEditText(contact.FileAs);
+    // The stored FileAs stands for the loaded names until one of them is changed.
+    builtFirst_ = ctlFirstName_->text();
+    builtLast_ = ctlLastName_->text();
     ClearChangeMarks();
 }
 
@@ -833,12 +841,19 @@ void frmEditAddress::RemoveFileAsItem(int itemData)
     }
 }
 
+bool frmEditAddress::NamesChangedSinceBuilt() const
+{
+    return ctlFirstName_->text() != builtFirst_ || ctlLastName_->text() != builtLast_;
+}
+
 void frmEditAddress::BuildFileAsChoices()
 {
     const QString first = ctlFirstName_->text();
     const QString last = ctlLastName_->text();
     const QString company = ctlCompanyName_->text();
     const QString city = ctlHomeAddressCity_->text();
+    builtFirst_ = first;
+    builtLast_ = last;
 
     int preferred = FirstFileAsForm;
     const QString current = ctlFileAs_->currentText();
@@ -1031,12 +1046,16 @@ bool frmEditAddress::ValidateDateBox(QLineEdit* box, bool leaving)
 
 void frmEditAddress::cmdOK_Click()
 {
-    if (ctlFileAs_->currentText().isEmpty()) {
+    // A click on OK leaves the name box typed into, which rebuilds the forms; Enter and
+    // Ctrl+Enter leave nothing, so OK rebuilds them itself for names changed since.
+    if (ctlFileAs_->currentText().isEmpty() || NamesChangedSinceBuilt())
         BuildFileAsChoices();
-        if (ctlFileAs_->currentText().isEmpty()) {
-            ShowOkMessage(GetMessageText(kNoNameMessage));
-            return;
-        }
+    // A preferred form the names no longer offer leaves no text: the first form then.
+    if (ctlFileAs_->currentText().isEmpty())
+        BuildFileAsChoices();
+    if (ctlFileAs_->currentText().isEmpty()) {
+        ShowOkMessage(GetMessageText(kNoNameMessage));
+        return;
     }
     // A date box left with a text that is no date would otherwise be stored as the base date
     // when OK comes by Ctrl+Enter, without the box losing the focus first.
@@ -1067,6 +1086,8 @@ void frmEditAddress::TakeHeldTexts(TextSeal& seal)
     }
     for (QString& value : ComValues_)
         seal.Take(value);
+    seal.Take(builtFirst_);
+    seal.Take(builtLast_);
 }
 
 QString frmEditAddress::DiscardedText() const
@@ -1093,7 +1114,7 @@ bool frmEditAddress::HandleKey(QObject* watched, QKeyEvent* key)
         return false;
     if (key->key() == Qt::Key_Control && watched == ctlLastName_) {
         const QString last = ctlLastName_->text();
-        if (!ctlFileAs_->currentText().contains(last) &&
+        if (NamesChangedSinceBuilt() && !ctlFileAs_->currentText().contains(last) &&
             last.size() > ctlLastName_->selectedText().size())
             BuildFileAsChoices();
         return false;
@@ -1124,7 +1145,8 @@ bool frmEditAddress::eventFilter(QObject* watched, QEvent* event)
         // A message box or an open list takes the focus for a while; that is no leaving.
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || validating_)
             break;
-        if ((watched == ctlFirstName_ || watched == ctlLastName_) && HasChangeMark(watched)) {
+        if ((watched == ctlFirstName_ || watched == ctlLastName_) && HasChangeMark(watched) &&
+            NamesChangedSinceBuilt()) {
             BuildFileAsChoices();
         } else if (watched == ctlBirthday_ || watched == ctlAnniversary_) {
             validating_ = true;

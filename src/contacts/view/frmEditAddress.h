@@ -11,6 +11,10 @@
 // character keys, the gender options and the changed test, cleared again by Esc when the user
 // discards; it is written to DialogState when the dialog closes.
 //
+// The name forms of FileAs are rebuilt from the names when the focus leaves a name box, when Ctrl
+// is pressed in the last-name box and by OK, each time only when the first or last name differs
+// from the names they were last built from: Enter, Ctrl+Enter and a click on OK give one FileAs,
+// and a FileAs the user chose or typed after the names were last changed is kept.
 // OK (also Ctrl+Enter) needs a FileAs (rebuilt from the names when it is empty) and dates the
 // payload can keep. Every way out but OK is the editor frame's (shell/guards/EditorFrame.h): it
 // asks "Discard changes?" when something changed.
@@ -122,6 +126,8 @@ private:
     void FillCategoryCombo();
     QString CategoryNames(const QString& ids) const;
     void RemoveFileAsItem(int itemData);
+    // The first or last name differs from the names the forms were last built from.
+    bool NamesChangedSinceBuilt() const;
     bool ValidateDateBox(QLineEdit* box, bool leaving);
     bool HandleKey(QObject* watched, QKeyEvent* key);
     void ctlCom_Change(int slot);
@@ -133,6 +139,10 @@ private:
     bool validating_ = false;
     std::array<QString, ComFieldCount> ComValues_;
     std::map<int, QLineEdit*> fieldBoxes_; // field number -> its "ctl" text box
+    // The names the FileAs forms were last built from (those loaded, before any build): texts of
+    // the record, sealed with the controls' while covered and overwritten at the end.
+    QString builtFirst_;
+    QString builtLast_;
 
     QLineEdit* ctlFirstName_ = nullptr;
     QLineEdit* ctlLastName_ = nullptr;

@@ -1,5 +1,7 @@
 #include "shell/controls/InputNote.h"
 
+#include "shell/services/ScreenFit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QWidget>
 #include <algorithm>
@@ -27,10 +31,21 @@ constexpr int kWidest = 420;
 constexpr int kScanStep = 8;
 // Set on a window grown for a note: the height of the band at its foot.
 const char* const kNoteBand = "kelvaneNoteBand";
+// Set on a window whose notes stand beside it on the screen.
+const char* const kNotesBeside = "kelvaneNotesBeside";
+
+// Where a box's note lives: the window, or the scrolling body of a form that has one, so that
+// the note scrolls with its box and a band it needs lengthens the body, not the window.
+QWidget* NoteHost(const QWidget* box)
+{
+    if (QWidget* body = ScrollingFormBodyOf(box))
+        return body;
+    return box->window();
+}
 
 class NoteLabel final : public QLabel {
 public:
-    NoteLabel(QWidget* box, QWidget* window) : QLabel(window), box_(box)
+    NoteLabel(QWidget* box, QWidget* host) : QLabel(host), box_(box)
     {
         setObjectName(box->objectName() + QStringLiteral("Note"));
         setWordWrap(true);
@@ -42,15 +57,44 @@ public:
         setAutoFillBackground(true);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (host->property(kNotesBeside).toBool()) {
+            // A window of its own, as a tool tip is, that takes no focus and no click.
+            setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput);
+            setAttribute(Qt::WA_ShowWithoutActivating);
+        }
         box->installEventFilter(this);
-        window->installEventFilter(this);
+        host->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this] {
-            if (isVisible())
+            if (isVisible() && NeedsNewPlace(nullptr, QEvent::FocusIn))
                 Place();
         });
     }
 
     QWidget* Box() const { return box_; }
+
+    // A note placed in a scrolling body out of sight is scrolled into it, with its box where
+    // both fit.
+    void BringIntoSight()
+    {
+        QWidget* host = parentWidget();
+        QScrollArea* area = isWindow() ? nullptr : ScrollerOf(host);
+        const QRect sight = area ? InSight(host) : QRect();
+        if (!area || !box_ || sight.contains(geometry()))
+            return;
+        const QRect both = geometry().united(QRect(box_->mapTo(host, QPoint(0, 0)), box_->size()));
+        if (both.width() <= sight.width() && both.height() <= sight.height())
+            area->ensureVisible(both.center().x(), both.center().y(), both.width() / 2 + 1,
+                                both.height() / 2 + 1);
+        else
+            area->ensureWidgetVisible(this, 0, 0);
+    }
+
+    void Dismiss()
+    {
+        away_ = false;
+        hide();
+    }
 
     // Under the box, over it or beside it where that covers no control; else the free place
     // of the window nearest the box; else a band the window grows by at its foot, below its
@@ -77,6 +121,10 @@ protected:
 private:
     void PlaceNow(QWidget* window)
     {
+        if (isWindow()) {
+            PlaceBeside(window);
+            return;
+        }
         const int width =
             std::min({sizeHint().width(), kWidest, std::max(80, window->width() - 8)});
         const QRect boxAt(box_->mapTo(window, QPoint(0, 0)), box_->size());
@@ -97,24 +145,30 @@ private:
                 return;
             }
         }
-        // The free place nearest the box, in the width asked for or a narrower one.
+        // The free place nearest the box, in the width asked for or a narrower one: in the part
+        // of a scrolling body in sight first, then anywhere in it.
         std::optional<QRect> nearest;
         qint64 nearestDistance = 0;
-        for (const int w : {width, std::max(160, width * 2 / 3)}) {
-            const int h = HeightFor(w);
-            for (int y = 4; y + h + 4 <= window->height(); y += kScanStep) {
-                for (int x = 4; x + w + 4 <= window->width(); x += kScanStep) {
-                    const QRect place(x, y, w, h);
-                    if (!free(place))
-                        continue;
-                    const QPoint d = place.center() - boxAt.center();
-                    const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
-                    if (!nearest || distance < nearestDistance) {
-                        nearest = place;
-                        nearestDistance = distance;
+        const QRect whole = window->rect().adjusted(4, 4, -4, -4);
+        for (const QRect& area : {InSight(window).intersected(whole), whole}) {
+            for (const int w : {width, std::max(160, width * 2 / 3)}) {
+                const int h = HeightFor(w);
+                for (int y = area.top(); y + h - 1 <= area.bottom(); y += kScanStep) {
+                    for (int x = area.left(); x + w - 1 <= area.right(); x += kScanStep) {
+                        const QRect place(x, y, w, h);
+                        if (!free(place))
+                            continue;
+                        const QPoint d = place.center() - boxAt.center();
+                        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+                        if (!nearest || distance < nearestDistance) {
+                            nearest = place;
+                            nearestDistance = distance;
+                        }
                     }
                 }
             }
+            if (nearest)
+                break;
         }
         if (nearest) {
             Show(*nearest);
@@ -135,18 +189,60 @@ private:
         Show(band);
     }
 
+    // A note of its own on the screen: under the window, else over it, else beside it, inside
+    // the screen's free area; where none of these fits, at the screen's foot.
+    void PlaceBeside(QWidget* window)
+    {
+        const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+        QScreen* screen = window->screen();
+        const QRect area = screen ? screen->availableGeometry() : frame.adjusted(-kWidest, 0, 0, 0);
+        const int width = std::min({sizeHint().width(), kWidest, std::max(80, area.width() - 8)});
+        const int height = std::min(HeightFor(width), std::max(20, area.height() - 8));
+        const int left = std::clamp(frame.left(), area.left(), area.right() + 1 - width);
+        const int top = std::clamp(frame.top(), area.top(), area.bottom() + 1 - height);
+        for (const QRect& place : {QRect(left, frame.bottom() + 2, width, height),
+                                   QRect(left, frame.top() - height - 2, width, height),
+                                   QRect(frame.right() + 3, top, width, height),
+                                   QRect(frame.left() - width - 2, top, width, height)}) {
+            if (area.contains(place)) {
+                Show(place);
+                return;
+            }
+        }
+        Show(QRect(left, area.bottom() + 1 - height, width, height));
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::FocusIn:
-        case QEvent::Hide:
             if (watched == box_)
+                Dismiss();
+            break;
+        case QEvent::Hide:
+            // A note on a window of its own is not hidden with the window it stands beside.
+            if (watched == box_ || (isWindow() && watched == parentWidget()))
+                Dismiss();
+            break;
+        // A note on a window of its own stands above every window: it steps away while another
+        // window (a question) is the active one, and comes back with its own.
+        case QEvent::WindowDeactivate:
+            if (isWindow() && watched == parentWidget() && isVisible()) {
                 hide();
+                away_ = true;
+            }
+            break;
+        case QEvent::WindowActivate:
+            if (isWindow() && watched == parentWidget() && away_) {
+                away_ = false;
+                show();
+                Place();
+            }
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (isVisible())
+            if (isVisible() && NeedsNewPlace(watched, event->type()))
                 Place();
             break;
         default:
@@ -166,6 +262,45 @@ protected:
         raise();
     }
 
+    // Whether what changed (its window or box moved or resized, or the focus moved; watched
+    // nullptr) asks for a new place. A note beside its window follows the window and not the
+    // focus. One in a scrolling body moves with it as it scrolls, and takes a new place only
+    // where it now covers a control or the focus, or is cut by the body's edge: a body holds
+    // many boxes, and every note in it looking for a place at every change would take long.
+    bool NeedsNewPlace(const QObject* watched, QEvent::Type type) const
+    {
+        if (isWindow())
+            return type != QEvent::FocusIn;
+        QWidget* host = parentWidget();
+        if (!ScrollerOf(host))
+            return true;
+        if (type == QEvent::Move && watched == host)
+            return false;
+        if (!host->rect().adjusted(2, 2, -2, -2).contains(geometry()))
+            return true;
+        const std::vector<QRect> obstacles = Obstacles(host);
+        return std::any_of(obstacles.begin(), obstacles.end(),
+                           [this](const QRect& o) { return o.intersects(geometry()); });
+    }
+
+    // The scroll area whose body the host is; nullptr for a window.
+    static QScrollArea* ScrollerOf(const QWidget* host)
+    {
+        QWidget* viewport = host ? host->parentWidget() : nullptr;
+        auto* area = viewport ? qobject_cast<QScrollArea*>(viewport->parentWidget()) : nullptr;
+        return area && area->widget() == host ? area : nullptr;
+    }
+
+    // The part of the host in sight: the whole of a window, what its area shows of a body.
+    static QRect InSight(const QWidget* host)
+    {
+        if (const QScrollArea* area = ScrollerOf(host)) {
+            const QWidget* viewport = area->viewport();
+            return QRect(host->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+        }
+        return host->rect();
+    }
+
     // What the note stays clear of: the window's controls (not its labels and frames), the one
     // being typed into and the other notes.
     std::vector<QRect> Obstacles(QWidget* window) const
@@ -174,10 +309,10 @@ protected:
         const auto add = [&](const QWidget* w) {
             obstacles.emplace_back(w->mapTo(window, QPoint(0, 0)), w->size());
         };
-        if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window)
+        if (QWidget* focus = QApplication::focusWidget(); focus && window->isAncestorOf(focus))
             add(focus);
         for (QWidget* w : window->findChildren<QWidget*>()) {
-            if (w == this || !w->isVisible() || w->window() != window)
+            if (w == this || !w->isVisible() || w->window() != window->window())
                 continue;
             if (auto* note = dynamic_cast<NoteLabel*>(w)) {
                 obstacles.push_back(note->geometry());
@@ -249,6 +384,7 @@ protected:
     QPointer<QWidget> grownWindow_;
     QSize grown_;
     bool grownFixed_ = false;
+    bool away_ = false;
     bool placing_ = false;
 };
 
@@ -256,7 +392,7 @@ NoteLabel* NoteOf(const QWidget* box)
 {
     if (!box || !box->window())
         return nullptr;
-    for (QLabel* label : box->window()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    for (QLabel* label : NoteHost(box)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         auto* note = dynamic_cast<NoteLabel*>(label);
         if (note && note->Box() == box)
             return note;
@@ -286,18 +422,19 @@ void ShowInputNote(QWidget* box, const QString& note)
         return;
     NoteLabel* label = NoteOf(box);
     if (!label) {
-        label = new NoteLabel(box, window);
+        label = new NoteLabel(box, NoteHost(box));
         QObject::connect(box, &QObject::destroyed, label, &QObject::deleteLater);
     }
     label->setText(note);
     label->Place();
     label->show();
+    label->BringIntoSight();
 }
 
 void HideInputNote(QWidget* box)
 {
     if (NoteLabel* label = NoteOf(box))
-        label->hide();
+        label->Dismiss();
 }
 
 bool IsInputNote(const QWidget* widget)
@@ -314,6 +451,12 @@ QString ShownInputNote(const QWidget* box)
 int InputNoteBand(const QWidget* window)
 {
     return window ? window->property(kNoteBand).toInt() : 0;
+}
+
+void ShowNotesBeside(QWidget* window)
+{
+    if (window)
+        window->setProperty(kNotesBeside, true);
 }
 
 } // namespace kv

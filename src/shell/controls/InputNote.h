@@ -24,6 +24,11 @@ QString ShownInputNote(const QWidget* box);
 // The height of the band a window was grown by at its foot to hold a note; 0 when it holds
 // none. A window that places its controls itself keeps them above the band.
 int InputNoteBand(const QWidget* window);
+// The notes of the window's boxes stand beside it on the screen, each a window of its own as a
+// tool tip is: for a window that covers a control of another and keeps its place and size
+// whatever note it shows. (A form with a scrolling body, shell/services/ScreenFit.h, keeps them
+// by itself: its notes live in the body, whose foot a band lengthens.)
+void ShowNotesBeside(QWidget* window);
 // Whether the widget is the note of a box.
 bool IsInputNote(const QWidget* widget);
 

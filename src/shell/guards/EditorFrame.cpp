@@ -2,6 +2,7 @@
 
 #include "platform/SecureBytes.h"
 #include "shell/controls/TextLimit.h"
+#include "shell/guards/OpeningKeys.h"
 #include "shell/guards/ShownTexts.h"
 #include "shell/guards/TextSeal.h"
 #include "shell/services/Confirmations.h"
@@ -221,6 +222,7 @@ EditorFrame::EditorFrame(QWidget* parent, Qt::WindowFlags flags) : QDialog(paren
 
 EditorFrame::~EditorFrame()
 {
+    EndOpening(this);
     Opened().removeAll(this);
     seal_.reset();
     // What the controls showed goes with them, typed or read.
@@ -603,6 +605,11 @@ bool EditorFrame::event(QEvent* event)
     } else if (event->type() == QEvent::Resize) {
         PlaceCover();
     }
+    // Keys typed while it opens are its own (shell/guards/OpeningKeys.h).
+    if (event->type() == QEvent::Show && !isActiveWindow())
+        BeginOpening(this);
+    else if (event->type() == QEvent::Hide)
+        EndOpening(this);
     return handled;
 }
 

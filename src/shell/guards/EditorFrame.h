@@ -18,7 +18,9 @@
 //   without the question (LeavesWithoutQuestion).
 // - Keys, one rule for every editor: Ctrl+Enter runs OK wherever the focus is; Enter runs OK
 //   too, but in a multi-line box (a new line) and on a button (which it presses); Esc is the
-//   way out above. Tab walks the fields in the order they are read, each editor's own.
+//   way out above. Tab walks the fields in the order they are read, each editor's own. The keys
+//   typed while the editor is being opened, before the window system makes it active, reach it
+//   in order (shell/guards/OpeningKeys.h).
 // - Text limits. At the first showing every box whose text the editor stores is given the
 //   limit of a record's text (MaxTextLength), unless the editor gave it one of its own before
 //   (shell/controls/TextLimit.h): typing stops there, and a longer text put in is cut with a

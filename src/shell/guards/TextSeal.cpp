@@ -183,7 +183,10 @@ void TextSeal::TakeShown(QWidget* root, const QWidget* skip)
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
     for (QWidget* widget : widgets) {
-        if (widget->window() != root->window())
+        // A note standing beside the window is a window of its own, and the window's.
+        const bool noteBeside = IsInputNote(widget) && widget->parentWidget() &&
+                                widget->parentWidget()->window() == root->window();
+        if (widget->window() != root->window() && !noteBeside)
             continue;
         if (skip && (widget == skip || skip->isAncestorOf(widget)))
             continue;

@@ -20,8 +20,9 @@ namespace {
 // Before the window system has framed a window of the program there is nothing to measure:
 // this much leaves room for a title bar and borders of the usual size.
 const QMargins kLeastFrame(5, 35, 5, 5);
-// The property that marks a form with a scrolling body.
+// The property that marks a form with a scrolling body, and the one that marks the body.
 const char* const kScrollingForm = "kelvaneScrollingForm";
+const char* const kScrollingBody = "kelvaneScrollingBody";
 // The property that marks a dialog between its show and its placing over its owner.
 const char* const kBeingPlaced = "kelvaneBeingPlaced";
 
@@ -206,12 +207,23 @@ QWidget* ScrollingFormBody(QWidget* form)
     scroller->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("FormBody"));
+    body->setProperty(kScrollingBody, true);
     scroller->setWidget(body);
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller);
     form->setProperty(kScrollingForm, true);
     return body;
+}
+
+QWidget* ScrollingFormBodyOf(const QWidget* widget)
+{
+    for (QWidget* parent = widget ? widget->parentWidget() : nullptr; parent;
+         parent = parent->isWindow() ? nullptr : parent->parentWidget()) {
+        if (parent->property(kScrollingBody).toBool())
+            return parent;
+    }
+    return nullptr;
 }
 
 } // namespace kv

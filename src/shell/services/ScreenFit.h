@@ -36,5 +36,8 @@ void FitWindowToScreen(QWidget* window);
 // the caller lays out as it would lay out the form. The form asks for the body's whole size;
 // where the screen gives it less, the body scrolls.
 QWidget* ScrollingFormBody(QWidget* form);
+// The scrolling body (ScrollingFormBody) the widget lies in; nullptr for a widget of a form
+// without one.
+QWidget* ScrollingFormBodyOf(const QWidget* widget);
 
 } // namespace kv

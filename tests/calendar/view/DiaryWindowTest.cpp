@@ -4,11 +4,17 @@
 #include "calendar/view/frmDiary.h"
 #include "records/RecordState.h"
 #include "shell/controls/UpDown.h"
+#include "shell/guards/OpeningKeys.h"
+#include "shell/services/ScreenFit.h"
+#include "support/ScreenProcess.h"
 #include "support/SystemLocales.h"
+#include "support/WindowSystemKeys.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 
 using namespace kv;
@@ -302,6 +308,50 @@ TEST_F(DiaryWindowTest, TheCurrentDayTakesTypingWhereItsCaretStands)
     EXPECT_TRUE(DialogState().TextEditorTyped.isEmpty());
 }
 
+// Keys typed straight into a day, as a keyboard sends them (support/WindowSystemKeys.h): the first
+// opens the editor with it, and every key typed while the editor opens reaches it too, in order,
+// whether all were typed before the editor showed or at 20 ms a key. The editor opens in its own
+// modal loop, as in the program.
+TEST_F(DiaryWindowTest, KeysTypedWhileTheEditorOpensAllReachIt)
+{
+#ifndef KELVANE_QT_WINDOW_EVENTS
+    GTEST_SKIP() << "this build does not reach the window system's queue";
+#else
+    ASSERT_TRUE(OpeningKeysTaken());
+    MainWindowSlots().ShowModal = nullptr;
+    auto window = Open(1);
+    const QString typed = QStringLiteral("DiaryRho");
+    int day = 18;
+    for (const int pace : {0, 20}) {
+        ASSERT_TRUE(Activate(*window));
+        const QDate date(2024, 3, day++);
+        Choose(*window, date);
+        const int index = date.dayOfWeek() % 7;
+        QTextEdit* box = Box(*window, index);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+
+        TypedEditorWatch<frmEditText> watch(
+            typed.size(), [](frmEditText& editor) { return EditorText(editor)->toPlainText(); });
+        std::unique_ptr<PacedTyping> paced;
+        if (pace == 0) {
+            for (const QChar c : typed)
+                QueueCharacter(c);
+        } else {
+            paced = std::make_unique<PacedTyping>(typed, pace);
+        }
+        EXPECT_TRUE(watch.Ended()) << "pace " << pace;
+        EXPECT_EQ(watch.Seen(), typed) << "pace " << pace;
+        EXPECT_EQ(box->toPlainText(), typed) << "pace " << pace;
+        DiaryCache().Wipe();
+        EXPECT_EQ(LoadDiaryWeek(Session().CurrentDatabase, date, User(), 1)
+                      .Days[static_cast<std::size_t>(index)]
+                      .Text,
+                  typed)
+            << "pace " << pace;
+    }
+#endif
+}
+
 TEST_F(DiaryWindowTest, EscOrAnUntouchedOkStoresNothing)
 {
     auto window = Open(0);
@@ -437,4 +487,66 @@ TEST_F(DiaryWindowTest, TheWeekBeginsOnTheUsersFirstDay)
     auto window = Open(0);
     Choose(*window, QDate(2027, 1, 3));
     EXPECT_EQ(window->WeekFirstDay(), QDate(2027, 1, 3));
+}
+
+// On a small and on a large screen (a process each, support/ScreenProcess.h), the diary filling
+// the screen: 70,000 characters pasted into the pop-up editor over a day of the bottom row, then a
+// letter into the full box, then Esc answered No. The editor keeps its place and size in both
+// layouts; its note stands beside it, on the screen.
+TEST(DiaryEditorScreens, ThePopUpKeepsItsPlaceAndSizeWhateverIsPasted)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)})
+        RunOnScreen(size,
+                    QStringLiteral("DiaryWindowTest.OnItsScreenThePopUpKeepsItsPlaceAndSize"));
+}
+
+TEST_F(DiaryWindowTest, OnItsScreenThePopUpKeepsItsPlaceAndSize)
+{
+    if (!ScreenUnderTest().isValid())
+        GTEST_SKIP() << "run by DiaryEditorScreens, in a process with its own screen";
+    InstallScreenFit();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen.size(), ScreenUnderTest());
+    QString pasted;
+    while (pasted.size() < 70000)
+        pasted += QStringLiteral("Lorem ipsum dolor sit amet ");
+    pasted.truncate(70000);
+
+    // Thursday 21 March 2024: a day of the week layout's bottom row.
+    const QDate thursday(2024, 3, 21);
+    for (const int layout : {1, 0}) {
+        auto window = Open(layout, screen.size() - QSize(10, 40));
+        window->move(screen.topLeft() + QPoint(5, 35));
+        ASSERT_TRUE(Activate(*window));
+        Choose(*window, thursday);
+        const int index = thursday.dayOfWeek() % 7;
+        scripts.push_back([&](frmEditText& editor) {
+            const QRect place = editor.geometry();
+            auto* text = EditorText(editor);
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+            QApplication::processEvents();
+            EXPECT_EQ(editor.geometry(), place) << "layout " << layout;
+            EXPECT_EQ(text->toPlainText().size(), MaxTextLength) << "layout " << layout;
+            auto* note = editor.findChild<QLabel*>(QStringLiteral("txtNote"));
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisible()) << "layout " << layout;
+            EXPECT_TRUE(screen.contains(note->geometry())) << "layout " << layout;
+            EXPECT_FALSE(note->geometry().intersects(place)) << "layout " << layout;
+
+            QTest::keyClick(text, Qt::Key_X);
+            QApplication::processEvents();
+            EXPECT_EQ(editor.geometry(), place) << "layout " << layout;
+            shell.answers = {MessageAnswer::No};
+            QTest::keyClick(text, Qt::Key_Escape);
+            QApplication::processEvents();
+            EXPECT_TRUE(editor.isVisible()) << "layout " << layout;
+            EXPECT_EQ(editor.geometry(), place) << "layout " << layout;
+            shell.answers = {MessageAnswer::Yes};
+            Click(editor, "cmdEsc");
+        });
+        ClickBox(*window, index);
+        EXPECT_EQ(editorsShown, layout == 1 ? 1 : 2);
+        EXPECT_TRUE(Box(*window, index)->toPlainText().isEmpty());
+    }
 }

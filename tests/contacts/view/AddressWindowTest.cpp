@@ -13,6 +13,7 @@
 #include "storage/RandomValues.h"
 #include "support/KeyTable.h"
 #include "support/Screenshot.h"
+#include "support/WindowSystemKeys.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -200,6 +201,33 @@ TEST_F(AddressWindow, AddEditAndDeleteAreBackAfterARestart)
     EXPECT_EQ(Rows(), QStringList{"Young, Zoe"});
     EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("Spouse:\tYan")));
     EXPECT_TRUE(window->Pane()->toPlainText().contains(QStringLiteral("zoe@example.org")));
+}
+
+// Ctrl+N and a name typed straight after it, as a keyboard sends them (support/
+// WindowSystemKeys.h): the keys typed while the editor opens reach its first box, in order. The
+// editor opens in its own modal loop, as in the program.
+TEST_F(AddressWindow, ANameTypedWhileTheEditorOpensReachesIt)
+{
+#ifndef KELVANE_QT_WINDOW_EVENTS
+    GTEST_SKIP() << "this build does not reach the window system's queue";
+#else
+    MainWindowSlots().ShowModal = nullptr;
+    Open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->List()->setFocus();
+    const QString typed = QStringLiteral("J\u00FCrgen");
+
+    TypedEditorWatch<frmEditAddress> watch(
+        typed.size(), [](frmEditAddress& editor) { return Box(editor, "ctlFirstName")->text(); });
+    QueueKey(Qt::Key_N, Qt::ControlModifier, QString(QChar(14)));
+    for (const QChar c : typed)
+        QueueCharacter(c);
+    EXPECT_TRUE(watch.Ended());
+    ASSERT_EQ(watch.Seen(), typed);
+    EXPECT_EQ(Rows(), QStringList{typed});
+#endif
 }
 
 TEST_F(AddressWindow, AFailedLoadLeavesNoContactToWriteUnderAnotherKey)

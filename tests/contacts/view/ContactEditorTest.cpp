@@ -7,12 +7,17 @@
 #include "shell/dialogs/frmEditCategories.h"
 #include "shell/services/ScreenFit.h"
 #include "storage/OwnedText.h"
+#include "support/KeyTable.h"
+#include "support/ScreenProcess.h"
 #include "texts/MessageTable.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 
 using namespace kv;
 using namespace kvtest;
@@ -298,6 +303,108 @@ TEST_F(ContactEditor, TheChosenNameFormFollowsChangedNames)
     Box(e, "ctlLastName")->setText(QStringLiteral("Jones"));
     QTest::keyPress(Box(e, "ctlLastName"), Qt::Key_Control, Qt::ControlModifier);
     EXPECT_EQ(FileAs(e), QStringLiteral("Jones"));
+}
+
+// Typed as a person types, from the first-name box the editor opens in: OK gives the same FileAs
+// whether it is reached by Enter, by Ctrl+Enter or by a click, which alone leaves the name box.
+TEST_F(ContactEditor, OkGivesOneFileAsHoweverItIsReached)
+{
+    enum class Way { Enter, CtrlEnter, Click };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::Enter, "Enter"}, {Way::CtrlEnter, "Ctrl+Enter"}, {Way::Click, "click"}};
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(code), modifiers);
+    };
+    const auto type = [](const QString& text) { TypeText(QApplication::focusWidget(), text); };
+    const auto finish = [](frmEditAddress& e, Way way) {
+        QWidget* focus = QApplication::focusWidget();
+        if (way == Way::Click) {
+            QTest::mouseClick(Child<QPushButton>(e, "cmdOK"), Qt::LeftButton);
+            return;
+        }
+        // A keyboard sends the Ctrl key down before the Enter it goes with.
+        if (way == Way::CtrlEnter)
+            QTest::keyPress(focus, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_Return,
+                        way == Way::CtrlEnter ? Qt::ControlModifier : Qt::NoModifier);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(frmEditAddress&)> typing;
+        QString fileAs;
+    };
+    const Case cases[] = {
+        {"first, Tab, last",
+         [&](frmEditAddress&) {
+             type(QStringLiteral("J\u00FCrgen"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("M\u00FCller"));
+         },
+         QStringLiteral("M\u00FCller, J\u00FCrgen")},
+        {"Latin names",
+         [&](frmEditAddress&) {
+             type(QStringLiteral("Ann"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("Smith"));
+         },
+         QStringLiteral("Smith, Ann")},
+        // Ctrl in the last-name box builds the forms; in the first-name box only OK does.
+        {"first name mended last",
+         [&](frmEditAddress&) {
+             type(QStringLiteral("Zoe"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("N\u00FA\u00F1ez"));
+             key(Qt::Key_Tab);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             key(Qt::Key_Backtab, Qt::ShiftModifier);
+             key(Qt::Key_End);
+             key(Qt::Key_Backspace);
+             type(QStringLiteral("\u00EB"));
+         },
+         QStringLiteral("N\u00FA\u00F1ez, Zo\u00EB")},
+        // A form chosen from the list follows the names changed after it (with a company: without
+        // one the first form is taken).
+        {"chosen form, then a name changed",
+         [&](frmEditAddress& e) {
+             type(QStringLiteral("J\u00FCrgen"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("M\u00FCller"));
+             Box(e, "ctlCompanyName")->setText(QStringLiteral("Acme"));
+             key(Qt::Key_Tab);
+             auto* fileAs = Child<QComboBox>(e, "ctlFileAs");
+             fileAs->setCurrentIndex(EntryOf(fileAs, 11));
+             Box(e, "ctlLastName")->setFocus();
+             key(Qt::Key_A, Qt::ControlModifier);
+             type(QStringLiteral("Meier"));
+         },
+         QStringLiteral("J\u00FCrgen Meier")},
+        // A FileAs typed after the names is the user's: nothing builds over it.
+        {"FileAs typed by the user",
+         [&](frmEditAddress& e) {
+             type(QStringLiteral("J\u00FCrgen"));
+             key(Qt::Key_Tab);
+             type(QStringLiteral("M\u00FCller"));
+             key(Qt::Key_Tab);
+             Child<QComboBox>(e, "ctlFileAs")->setFocus();
+             key(Qt::Key_A, Qt::ControlModifier);
+             type(QStringLiteral("Die M\u00FCllers"));
+         },
+         QStringLiteral("Die M\u00FCllers")},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [way, wayName] : ways) {
+            auto editor = Editor();
+            frmEditAddress& e = *editor;
+            ShowActive(e);
+            ASSERT_EQ(QApplication::focusWidget(), Box(e, "ctlFirstName"));
+            c.typing(e);
+            finish(e, way);
+            EXPECT_EQ(e.result(), QDialog::Accepted) << c.name << " by " << wayName;
+            EXPECT_EQ(e.Result().Edited.FileAs, c.fileAs) << c.name << " by " << wayName;
+            EXPECT_TRUE(Messages().isEmpty()) << c.name << " by " << wayName;
+        }
+    }
 }
 
 TEST_F(ContactEditor, ChoosingACategoryAddsOrRemovesIt)
@@ -791,4 +898,73 @@ TEST_F(ContactEditor, AFullContactFitsTheScreenWithNothingClipped)
 
     if (const QByteArray folder = qgetenv("KELVANE_SCREENSHOT_DIR"); !folder.isEmpty())
         e.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/frmEditAddress.png"));
+}
+
+// On a small and on a large screen (a process each, support/ScreenProcess.h), shown as the
+// program shows it: 70,000 characters pasted into the first and the last name, then Tab, a
+// letter and Esc answered No. The window keeps its size and place and its scrolling area its
+// size; the note of each cut text lies in the form's body, in sight and on the screen.
+TEST(ContactEditorScreens, KeepsItsSizeAndPlaceWhateverIsPasted)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1600, 1000)})
+        RunOnScreen(size, QStringLiteral("ContactEditor.OnItsScreenKeepsItsSizeAndPlace"));
+}
+
+TEST_F(ContactEditor, OnItsScreenKeepsItsSizeAndPlace)
+{
+    if (!ScreenUnderTest().isValid())
+        GTEST_SKIP() << "run by ContactEditorScreens, in a process with its own screen";
+    InstallScreenFit();
+    auto editor = Editor();
+    frmEditAddress& e = *editor;
+    ShowActive(e);
+    QApplication::processEvents();
+    const QRect screen = e.screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), ScreenUnderTest());
+    const QRect place = e.geometry();
+    auto* scroller = e.findChild<QScrollArea*>(QStringLiteral("FormScroller"));
+    ASSERT_NE(scroller, nullptr);
+    const QSize area = scroller->size();
+    EXPECT_TRUE(screen.contains(place));
+
+    QString pasted;
+    while (pasted.size() < 70000)
+        pasted += QStringLiteral("Lorem ipsum dolor sit amet ");
+    pasted.truncate(70000);
+    QApplication::clipboard()->setText(pasted);
+    const auto key = [](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(code), modifiers);
+    };
+    const auto holds = [&](const char* step, const char* cut) {
+        QApplication::processEvents();
+        EXPECT_EQ(e.geometry(), place) << step;
+        EXPECT_EQ(scroller->size(), area) << step;
+        if (!cut)
+            return;
+        EXPECT_EQ(Box(e, cut)->text().size(), MaxTextLength) << step;
+        EXPECT_FALSE(ShownInputNote(Box(e, cut)).isEmpty()) << step;
+        auto* note = e.findChild<QLabel*>(QLatin1String(cut) + QStringLiteral("Note"));
+        ASSERT_NE(note, nullptr) << step;
+        EXPECT_EQ(note->parentWidget(), scroller->widget()) << step;
+        const QRect inView(note->mapTo(scroller->viewport(), QPoint(0, 0)), note->size());
+        EXPECT_TRUE(scroller->viewport()->rect().contains(inView)) << step << ": out of sight";
+        EXPECT_TRUE(screen.contains(QRect(note->mapToGlobal(QPoint(0, 0)), note->size()))) << step;
+    };
+    ASSERT_EQ(QApplication::focusWidget(), Box(e, "ctlFirstName"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    holds("pasted into First", "ctlFirstName");
+    key(Qt::Key_Tab);
+    key(Qt::Key_V, Qt::ControlModifier);
+    holds("pasted into Last", "ctlLastName");
+    key(Qt::Key_Tab);
+    key(Qt::Key_X);
+    holds("a letter in Title", nullptr);
+    shell.answers = {MessageAnswer::No};
+    key(Qt::Key_Escape);
+    EXPECT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(e.isVisible());
+    holds("Esc answered No", nullptr);
+    shell.answers = {MessageAnswer::Yes};
+    e.cmdEsc_Click();
+    EXPECT_EQ(e.result(), QDialog::Rejected);
 }

@@ -1,13 +1,21 @@
 // The note beside a box that could not read its text: its wording, where it stands (never over
-// the control being typed into nor over another note), and when it goes.
+// the control being typed into nor over another note, in a scrolling form's body, beside a window
+// that keeps its size), and when it goes.
 #include "shell/controls/InputNote.h"
+
+#include "shell/services/ScreenFit.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kv;
 
@@ -88,4 +96,126 @@ TEST(InputNote, StandsClearOfTheFocusAndOfOtherNotesAndGoesWhenTheBoxIsEntered)
     EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("ctlAmountNote")).size(), 1);
     HideInputNote(boxes[0]);
     EXPECT_TRUE(ShownInputNote(boxes[0]).isEmpty());
+}
+
+// A form whose controls scroll on a small screen: its notes live in the scrolling body, so that
+// the window and the scrolling area keep their sizes; a note with no free place lengthens the
+// body and is scrolled into sight; the notes shown before stay, clear of each other.
+TEST(InputNote, InAScrollingFormLengthensTheBodyNotTheWindow)
+{
+    QWidget form;
+    QWidget* body = ScrollingFormBody(&form);
+    auto* layout = new QVBoxLayout(body);
+    layout->setSpacing(0);
+    std::vector<QLineEdit*> boxes;
+    for (int i = 0; i < 12; ++i) {
+        boxes.push_back(new QLineEdit(body));
+        boxes.back()->setObjectName(QStringLiteral("box%1").arg(i));
+        layout->addWidget(boxes.back());
+    }
+    form.resize(260, 160);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* area = form.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const QRect place = form.geometry();
+    const QSize areaSize = area->size();
+    const QString text =
+        QStringLiteral("This box keeps 65,000 characters.\nOf the 70,000 characters "
+                       "put in, the first 65,000 were taken.");
+
+    for (QLineEdit* box : {boxes[0], boxes[11], boxes[5]}) {
+        box->setFocus();
+        ShowInputNote(box, text);
+        QApplication::processEvents();
+        const std::string name = box->objectName().toStdString();
+        EXPECT_EQ(form.geometry(), place) << name;
+        EXPECT_EQ(area->size(), areaSize) << name;
+        auto* note = body->findChild<QLabel*>(box->objectName() + QStringLiteral("Note"));
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_EQ(note->parentWidget(), body) << name;
+        EXPECT_EQ(ShownInputNote(box), text) << name;
+        const QRect inView(note->mapTo(area->viewport(), QPoint(0, 0)), note->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(inView)) << name << ": out of sight";
+        for (const QLineEdit* other : boxes)
+            EXPECT_FALSE(note->geometry().intersects(other->geometry()))
+                << name << " covers " << other->objectName().toStdString();
+    }
+    boxes[1]->setFocus();
+    QApplication::processEvents();
+    std::vector<QRect> notes;
+    for (QLineEdit* box : {boxes[0], boxes[11], boxes[5]}) {
+        EXPECT_EQ(ShownInputNote(box), text) << box->objectName().toStdString();
+        notes.push_back(
+            body->findChild<QLabel*>(box->objectName() + QStringLiteral("Note"))->geometry());
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        for (std::size_t j = i + 1; j < notes.size(); ++j)
+            EXPECT_FALSE(notes[i].intersects(notes[j])) << i << " and " << j;
+}
+
+// A window that covers a control of another (the diary's pop-up editor) keeps its place and size:
+// its notes stand beside it on the screen, windows of their own, and step away while another
+// window is the active one.
+TEST(InputNote, BesideAWindowThatKeepsItsPlaceAndSize)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Popup {
+        QWidget window{nullptr, Qt::Dialog | Qt::FramelessWindowHint};
+        QPlainTextEdit* text = new QPlainTextEdit(&window);
+        QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
+
+        explicit Popup(const QPoint& corner)
+        {
+            text->setObjectName(QStringLiteral("txt"));
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(text);
+            layout->addWidget(ok);
+            ShowNotesBeside(&window);
+            window.setGeometry(QRect(corner, QSize(216, 120)));
+            window.show();
+            window.activateWindow();
+        }
+    };
+    const QString note = QStringLiteral("This box keeps 65,000 characters (a line break counts as "
+                                        "two).\nOf the 70,000 characters put in, the first 65,000 "
+                                        "were taken and the last 5,000 left out.");
+
+    // At the screen's foot, at its top, at its right edge.
+    for (const QPoint corner : {QPoint(100, screen.bottom() - 130), QPoint(100, screen.top() + 10),
+                                QPoint(screen.right() - 220, screen.center().y())}) {
+        Popup popup(corner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&popup.window));
+        const QRect place = popup.window.geometry();
+        popup.text->setFocus();
+        ShowInputNote(popup.text, note);
+        QApplication::processEvents();
+        EXPECT_EQ(popup.window.geometry(), place);
+        EXPECT_EQ(ShownInputNote(popup.text), note);
+        auto* label = popup.window.findChild<QLabel*>(QStringLiteral("txtNote"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isWindow());
+        EXPECT_TRUE(screen.contains(label->geometry())) << corner.x() << "," << corner.y();
+        EXPECT_FALSE(label->geometry().intersects(place)) << corner.x() << "," << corner.y();
+    }
+
+    // Another window in front: the note steps away, and comes back with its window; it goes with
+    // its window.
+    Popup popup(QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup.window));
+    popup.ok->setFocus();
+    ShowInputNote(popup.text, note);
+    QWidget question;
+    question.setGeometry(screen.center().x(), screen.center().y(), 100, 60);
+    question.show();
+    question.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+    EXPECT_TRUE(ShownInputNote(popup.text).isEmpty());
+    popup.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup.window));
+    EXPECT_EQ(ShownInputNote(popup.text), note);
+    popup.window.hide();
+    EXPECT_TRUE(ShownInputNote(popup.text).isEmpty());
 }

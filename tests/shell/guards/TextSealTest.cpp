@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -175,4 +176,36 @@ TEST(TextSeal, APlaceFilledAnewKeepsItsTextAndAnEntryThatWentIsPassedOver)
     EXPECT_EQ(w.list->item(0)->text(), QStringLiteral("listed anew"));
     EXPECT_EQ(w.label->text(), QStringLiteral("shown anew"));
     EXPECT_EQ(w.line->text(), Marked(8));
+}
+
+// A window whose notes stand beside it (the diary's pop-up editor): its note is a window of its
+// own, taken and given back with the window's texts, hidden meanwhile.
+TEST(TextSeal, TakesTheNoteStandingBesideItsWindow)
+{
+    QWidget popup(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    auto* text = new QPlainTextEdit(Marked(30), &popup);
+    auto* layout = new QVBoxLayout(&popup);
+    layout->addWidget(text);
+    ShowNotesBeside(&popup);
+    popup.setGeometry(100, 100, 220, 120);
+    popup.show();
+    popup.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&popup));
+    text->setFocus();
+    ShowInputNote(text, Marked(31));
+    QApplication::processEvents();
+    auto* note = popup.findChild<QLabel*>();
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isWindow());
+    ASSERT_TRUE(note->isVisible());
+
+    TextSeal seal;
+    seal.TakeShown(&popup);
+    EXPECT_TRUE(note->text().isEmpty());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    seal.Restore();
+    EXPECT_EQ(ShownInputNote(text), Marked(31));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(text->toPlainText(), Marked(30));
 }
